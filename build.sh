@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# ./build.sh run [database-file]   install, build and start the program
+# ./build.sh test                  install, build and run every test
+# ./build.sh bench                 install, build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT="$(pwd)"
+cmd="${1:-run}"
+shift || true
+
+"$ROOT/scripts/install-deps.sh"
+
+BUILD="$ROOT/build"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+configure() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+case "$cmd" in
+  run)
+    configure
+    cmake --build "$BUILD" -j "$JOBS" --target quovadrel
+    exec "$BUILD/app/quovadrel" "$@"
+    ;;
+  test)
+    configure
+    cmake --build "$BUILD" -j "$JOBS"
+    cd "$BUILD"
+    exec ctest --output-on-failure -j "$JOBS"
+    ;;
+  bench)
+    configure -DQUOVADREL_BENCH=ON
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench
+    exec "$BUILD/bench/qv_bench" "$@"
+    ;;
+  *)
+    echo "usage: $0 run [database-file] | test | bench" >&2
+    exit 2
+    ;;
+esac

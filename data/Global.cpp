@@ -1,0 +1,77 @@
+#include "Global.h"
+
+std::unique_ptr<TDbConnection> DatabaseConnection;
+QString CurrentDatabaseName;
+QList<TSortConfRec> SortConfList;
+TConfigRec ConfigRec;
+
+QString UpperAscii(const QString &S)
+{
+    QString R = S;
+    for (qsizetype I = 0; I < R.size(); ++I) {
+        const char16_t C = R[I].unicode();
+        if (C >= u'a' && C <= u'z')
+            R[I] = QChar(char16_t(C - 32));
+    }
+    return R;
+}
+
+QString UpperPerUnit(const QString &S)
+{
+    QString R = S;
+    for (qsizetype I = 0; I < R.size(); ++I)
+        R[I] = QChar(QChar::toUpper(R[I].unicode()));
+    return R;
+}
+
+QString TrimBlanks(const QString &S)
+{
+    qsizetype B = 0, E = S.size();
+    while (B < E && S[B].unicode() <= 0x20)
+        ++B;
+    while (E > B && S[E - 1].unicode() <= 0x20)
+        --E;
+    return S.mid(B, E - B);
+}
+
+QString TrimLeftBlanks(const QString &S)
+{
+    qsizetype B = 0;
+    while (B < S.size() && S[B].unicode() <= 0x20)
+        ++B;
+    return S.mid(B);
+}
+
+QString TrimRightBlanks(const QString &S)
+{
+    qsizetype E = S.size();
+    while (E > 0 && S[E - 1].unicode() <= 0x20)
+        --E;
+    return S.left(E);
+}
+
+bool IsSQLiteDatabase(const QString &FileName)
+{
+    const QString Name = UpperAscii(FileName.isEmpty() ? CurrentDatabaseName : FileName);
+    const qsizetype Slash = Name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    if (Dot < 0 || Dot < Slash)
+        return false;
+    return Name.mid(Dot) == QLatin1String(".QVDL2");
+}
+
+QString SQLVarCharType() { return IsSQLiteDatabase() ? QStringLiteral("WideChar") : QStringLiteral("VarChar"); }
+QString SQLMemoType() { return IsSQLiteDatabase() ? QStringLiteral("Text") : QStringLiteral("LongChar"); }
+QString SQLAutoIncType() { return IsSQLiteDatabase() ? QStringLiteral("Integer Primary Key") : QStringLiteral("Counter"); }
+QString SQLBooleanType() { return QStringLiteral("Bit"); }
+QString SQLBlobType() { return IsSQLiteDatabase() ? QStringLiteral("Blob") : QStringLiteral("OLEObject"); }
+
+int WideStringFieldSize() { return IsSQLiteDatabase() ? 2000 : 255; }
+
+void FinalizeGlobal()
+{
+    DatabaseConnection.reset();
+    SortConfList.clear();
+    ConfigRec = TConfigRec();
+    CurrentDatabaseName.clear();
+}

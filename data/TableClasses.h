@@ -1,0 +1,7 @@
+#pragma once
+// The table-object classes, one header each.
+#include "BaseTable.h"
+#include "ConfigTable.h"
+#include "FontStylesTable.h"
+#include "GlosTable.h"
+#include "SortConfTable.h"

@@ -1,0 +1,56 @@
+#pragma once
+// The one database connection: a QSqlDatabase with the dialect of its format.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class TDbConnection {
+public:
+    enum TDialect { dlSQLite, dlAccess };
+
+    TDbConnection();
+    ~TDbConnection();
+    TDbConnection(const TDbConnection &) = delete;
+    TDbConnection &operator=(const TDbConnection &) = delete;
+
+    // Version 2: opens (creating a missing file when CreateMissing) a SQLite file and
+    // applies the connection settings in their fixed order. Throws EDatabaseError.
+    void OpenSQLite(const QString &FileName, bool CreateMissing = true);
+    // Version 1: an Access file through the ODBC driver manager. Throws EDatabaseError.
+    void OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password);
+    void Close();
+
+    bool Connected() const { return FConnected; }
+    TDialect Dialect() const { return FDialect; }
+    QString FileName() const { return FFileName; }
+    QSqlDatabase Database() const;
+    QString ConnectionName() const { return FName; }
+
+    // Runs one statement without parameters or results. Throws EDatabaseError.
+    void ExecDirect(const QString &Sql);
+
+    // Nesting transactions: only the outermost Start/Commit talks to the database.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FTransactionDepth > 0; }
+
+    // Statements run on the connection since it was created (tests and diagnostics).
+    quint64 StatementCount() const { return FStatementCount; }
+    void CountStatement() { ++FStatementCount; }
+
+private:
+    void ApplySQLiteSettings();
+
+    QString FName;
+    QString FFileName;
+    TDialect FDialect = dlAccess;
+    bool FConnected = false;
+    int FTransactionDepth = 0;
+    bool FRollbackOnly = false;
+    quint64 FStatementCount = 0;
+};
+
+// Text of a Qt Sql error, the driver's message first.
+QString SqlErrorText(const class QSqlError &Error);

@@ -1,0 +1,1043 @@
+#include "DbDataSet.h"
+#include "DbConnection.h"
+#include "DbValue.h"
+#include "Exceptions.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- TDbField
+
+TDbField::TDbField(TDbDataSet *DataSet, const QString &Name, TFieldType Type, int Size, int FieldNo)
+    : FDataSet(DataSet), FFieldName(Name), FDataType(Type), FSize(Size), FFieldNo(FieldNo)
+{
+}
+
+int TDbField::Index() const
+{
+    const auto L = FDataSet->FieldList();
+    return int(L.indexOf(const_cast<TDbField *>(this)));
+}
+
+void TDbField::SetIndex(int NewIndex)
+{
+    FDataSet->MoveField(this, NewIndex);
+}
+
+QVariant TDbField::Value() const
+{
+    return FDataSet->CurrentValue(this);
+}
+
+void TDbField::SetValue(const QVariant &V)
+{
+    FDataSet->SetCurrentValue(this, V);
+}
+
+bool TDbField::IsNull() const
+{
+    return DbValue::IsNull(Value());
+}
+
+QString TDbField::AsString() const
+{
+    const QVariant V = Value();
+    if (DbValue::IsNull(V))
+        return DbValue::EmptyText();
+    if (V.typeId() == QMetaType::QByteArray)
+        throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (Array Byte) into type (OleStr)"));
+    return DbValue::NonNull(V.toString());
+}
+
+int TDbField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TDbField::AsLargeInt() const
+{
+    const QVariant V = Value();
+    if (DbValue::IsNull(V))
+        return 0;
+    bool Ok = false;
+    const qint64 R = V.toLongLong(&Ok);
+    if (!Ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(V.toString()));
+    return R;
+}
+
+bool TDbField::AsBoolean() const
+{
+    const QVariant V = Value();
+    if (DbValue::IsNull(V))
+        return false;
+    if (V.typeId() == QMetaType::QString) {
+        const QString S = V.toString().trimmed().toUpper();
+        return S == QLatin1String("TRUE") || S == QLatin1String("YES") || S == QLatin1String("-1") || S == QLatin1String("1");
+    }
+    return V.toLongLong() != 0;
+}
+
+QByteArray TDbField::AsBytes() const
+{
+    const QVariant V = Value();
+    if (DbValue::IsNull(V))
+        return QByteArray();
+    if (V.typeId() == QMetaType::QString)
+        return V.toString().toUtf8();
+    return V.toByteArray();
+}
+
+QVariant TDbField::OldValue() const
+{
+    return FDataSet->OldValue(this);
+}
+
+QString TDbField::DisplayText() const
+{
+    const QVariant V = Value();
+    if (OnGetText)
+        return OnGetText(*this, V);
+    if (DbValue::IsNull(V))
+        return QString();
+    if (FDataType == TFieldType::ftBoolean)
+        return V.toLongLong() != 0 || V.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("True")
+                   : QStringLiteral("False");
+    if (V.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return V.toString();
+}
+
+QString TDbField::DisplayTextAt(int Row) const
+{
+    const QVariant V = FDataSet->ValueAt(Row, this);
+    if (OnGetText)
+        return OnGetText(*this, V);
+    if (DbValue::IsNull(V))
+        return QString();
+    if (FDataType == TFieldType::ftBoolean)
+        return V.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    if (V.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return V.toString();
+}
+
+// ---------------------------------------------------------------- TDbDataSet
+
+TDbDataSet::TDbDataSet(QObject *Parent) : QObject(Parent) {}
+
+TDbDataSet::~TDbDataSet() = default;
+
+TDbField *TDbDataSet::AddField(const QString &Name, TFieldType Type, int Size)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (FindField(Name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(Name));
+    FFieldStore.push_back(std::make_unique<TDbField>(this, Name, Type, Size, int(FFieldStore.size())));
+    FFieldList.push_back(FFieldStore.back().get());
+    return FFieldList.back();
+}
+
+void TDbDataSet::ClearFields()
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    FFieldList.clear();
+    FFieldStore.clear();
+    FFieldsFromResult = false;
+}
+
+TDbField *TDbDataSet::FindField(const QString &Name) const
+{
+    for (TDbField *F : FFieldList)
+        if (F->FieldName().compare(Name, Qt::CaseInsensitive) == 0)
+            return F;
+    return nullptr;
+}
+
+TDbField *TDbDataSet::FieldByName(const QString &Name) const
+{
+    TDbField *F = FindField(Name);
+    if (!F)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
+    return F;
+}
+
+void TDbDataSet::MoveField(TDbField *F, int NewIndex)
+{
+    auto It = std::find(FFieldList.begin(), FFieldList.end(), F);
+    if (It == FFieldList.end())
+        return;
+    FFieldList.erase(It);
+    NewIndex = std::clamp(NewIndex, 0, int(FFieldList.size()));
+    FFieldList.insert(FFieldList.begin() + NewIndex, F);
+}
+
+QList<TDbField *> TDbDataSet::FieldList() const
+{
+    return QList<TDbField *>(FFieldList.begin(), FFieldList.end());
+}
+
+void TDbDataSet::CheckActive() const
+{
+    if (FState == dsInactive)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDbDataSet::SetState(TDataSetState S)
+{
+    if (FState != S) {
+        FState = S;
+        NotifyState();
+    }
+}
+
+void TDbDataSet::Open()
+{
+    if (Active())
+        Close();
+    FRows.clear();
+    DoOpen();
+    FCurrent = FRows.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FRows.empty();
+    FModified = false;
+    FState = dsBrowse;
+    NotifyState();
+    NotifyReset();
+    NotifyCurrent();
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (!FRows.empty())
+        DoAfterScroll();
+}
+
+void TDbDataSet::Close()
+{
+    if (FState == dsInactive)
+        return;
+    DoClose();
+    FRows.clear();
+    FRows.shrink_to_fit();
+    FOldValues.clear();
+    FCurrent = -1;
+    FEof = FBof = true;
+    FModified = false;
+    FState = dsInactive;
+    if (FFieldsFromResult) {
+        FFieldList.clear();
+        FFieldStore.clear();
+        FFieldsFromResult = false;
+    }
+    NotifyState();
+    NotifyReset();
+}
+
+void TDbDataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    NotifyReset();
+}
+
+void TDbDataSet::DoAfterScroll()
+{
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDbDataSet::MoveTo(int Row)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FRows.empty()) {
+        FCurrent = -1;
+        FEof = FBof = true;
+        NotifyCurrent();
+        return;
+    }
+    Row = std::clamp(Row, 0, int(FRows.size()) - 1);
+    const bool Moved = Row != FCurrent;
+    FCurrent = Row;
+    FEof = FBof = false;
+    NotifyCurrent();
+    if (Moved)
+        DoAfterScroll();
+}
+
+void TDbDataSet::First()
+{
+    MoveTo(0);
+    FBof = true;
+    FEof = FRows.empty();
+}
+
+void TDbDataSet::Last()
+{
+    MoveTo(int(FRows.size()) - 1);
+    FEof = true;
+    FBof = FRows.empty();
+}
+
+void TDbDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FCurrent >= int(FRows.size()) - 1) {
+        FEof = true;
+        return;
+    }
+    MoveTo(FCurrent + 1);
+}
+
+void TDbDataSet::Prior()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FCurrent <= 0) {
+        FBof = true;
+        return;
+    }
+    MoveTo(FCurrent - 1);
+}
+
+void TDbDataSet::MoveBy(int Distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FRows.empty())
+        return;
+    const int Target = FCurrent + Distance;
+    if (Target >= int(FRows.size())) {
+        MoveTo(int(FRows.size()) - 1);
+        FEof = true;
+    } else if (Target < 0) {
+        MoveTo(0);
+        FBof = true;
+    } else {
+        MoveTo(Target);
+    }
+}
+
+void TDbDataSet::SetRecNo(int Row)
+{
+    MoveTo(Row);
+}
+
+void TDbDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    if (FRows.empty()) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    FOldValues = FRows[size_t(FCurrent)].Values;
+    FModified = false;
+    SetState(dsEdit);
+}
+
+void TDbDataSet::InsertAt(int Row)
+{
+    TRecord R;
+    R.Values.resize(FFieldStore.size());
+    R.Id = NextRowId();
+    Row = std::clamp(Row, 0, int(FRows.size()));
+    FRows.insert(FRows.begin() + Row, std::move(R));
+    FCurrent = Row;
+    FEof = FBof = false;
+    FOldValues = FRows[size_t(Row)].Values;
+    FAssigned.assign(FFieldStore.size(), false);
+    FModified = false;
+    FState = dsInsert;
+    NotifyInserted(Row);
+    NotifyState();
+    NotifyCurrent();
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void TDbDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    InsertAt(FCurrent < 0 ? 0 : FCurrent);
+}
+
+void TDbDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    InsertAt(int(FRows.size()));
+}
+
+void TDbDataSet::Post()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    if (BeforePost && !SkipBeforePost)
+        BeforePost(*this);
+    // A hook may have cancelled the row.
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    TRecord &R = FRows[size_t(FCurrent)];
+    if (FState == dsInsert)
+        DoPostInsert(R);
+    else
+        DoPostEdit(R, FOldValues);
+    FOldValues.clear();
+    FModified = false;
+    SetState(dsBrowse);
+    NotifyRow(FCurrent);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TDbDataSet::Cancel()
+{
+    if (FState == dsInsert) {
+        const int Row = FCurrent;
+        FRows.erase(FRows.begin() + Row);
+        FState = dsBrowse;
+        FModified = false;
+        FOldValues.clear();
+        NotifyRemoved(Row);
+        FCurrent = FRows.empty() ? -1 : std::min(Row, int(FRows.size()) - 1);
+        FEof = FBof = FRows.empty();
+        NotifyState();
+        NotifyCurrent();
+    } else if (FState == dsEdit) {
+        FRows[size_t(FCurrent)].Values = FOldValues;
+        FOldValues.clear();
+        FModified = false;
+        FState = dsBrowse;
+        NotifyRow(FCurrent);
+        NotifyState();
+    } else {
+        return;
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TDbDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FRows.empty())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const int Row = FCurrent;
+    TRecord Stored = FRows[size_t(Row)];
+    if (FState == dsEdit)
+        Stored.Values = FOldValues;
+    DoDelete(Stored, Row);
+    FRows.erase(FRows.begin() + Row);
+    FOldValues.clear();
+    FModified = false;
+    FState = dsBrowse;
+    NotifyRemoved(Row);
+    FCurrent = FRows.empty() ? -1 : std::min(Row, int(FRows.size()) - 1);
+    FEof = FBof = FRows.empty();
+    NotifyState();
+    NotifyCurrent();
+    if (AfterDelete)
+        AfterDelete(*this);
+    DoAfterScroll();
+}
+
+void TDbDataSet::CheckBrowseMode()
+{
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+TDbField *TDbDataSet::KeyField() const
+{
+    for (TDbField *F : FFieldList)
+        if (F->InKey)
+            return F;
+    for (TDbField *F : FFieldList)
+        if (F->DataType() == TFieldType::ftAutoInc)
+            return F;
+    return nullptr;
+}
+
+TDbBookmark TDbDataSet::GetBookmark() const
+{
+    TDbBookmark B;
+    if (FCurrent < 0 || FState == dsInactive)
+        return B;
+    B.Valid = true;
+    B.RowId = FRows[size_t(FCurrent)].Id;
+    if (TDbField *K = KeyField()) {
+        const QVariant V = FState == dsEdit ? FOldValues.value(K->FieldNo()) : FRows[size_t(FCurrent)].Values.value(K->FieldNo());
+        if (!DbValue::IsNull(V))
+            B.Key = V;
+    }
+    return B;
+}
+
+int TDbDataSet::RowOfBookmark(const TDbBookmark &B) const
+{
+    if (!B.Valid)
+        return -1;
+    if (TDbField *K = KeyField(); K && B.Key.isValid()) {
+        const int No = K->FieldNo();
+        for (size_t I = 0; I < FRows.size(); ++I)
+            if (DbValue::SameValue(FRows[I].Values.value(No), B.Key))
+                return int(I);
+        return -1;
+    }
+    for (size_t I = 0; I < FRows.size(); ++I)
+        if (FRows[I].Id == B.RowId)
+            return int(I);
+    return -1;
+}
+
+bool TDbDataSet::GotoBookmark(const TDbBookmark &B)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int Row = RowOfBookmark(B);
+    if (Row < 0)
+        return false;
+    MoveTo(Row);
+    return true;
+}
+
+bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    TDbField *F = FieldByName(FieldName);
+    const int No = F->FieldNo();
+    const bool Partial = Options & loPartialKey;
+    const Qt::CaseSensitivity Cs = (Options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool Text = Value.typeId() == QMetaType::QString;
+    const QString Wanted = Value.toString();
+    for (size_t I = 0; I < FRows.size(); ++I) {
+        const QVariant &V = FRows[I].Values[No];
+        bool Match;
+        if (DbValue::IsNull(V))
+            Match = DbValue::IsNull(Value);
+        else if (Text) {
+            const QString S = V.toString();
+            Match = Partial ? S.startsWith(Wanted, Cs) : S.compare(Wanted, Cs) == 0;
+        } else
+            Match = DbValue::SameValue(V, Value);
+        if (Match) {
+            MoveTo(int(I));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDbDataSet::DisableControls()
+{
+    ++FDisableCount;
+}
+
+void TDbDataSet::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0 && FResetPending) {
+        FResetPending = false;
+        emit DataSetReset();
+        emit StateChanged();
+        emit CurrentRowChanged(FCurrent);
+    }
+}
+
+QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
+{
+    if (Row < 0 || Row >= int(FRows.size()))
+        return QVariant();
+    return FRows[size_t(Row)].Values.value(F->FieldNo());
+}
+
+QVariant TDbDataSet::CurrentValue(const TDbField *F) const
+{
+    CheckActive();
+    if (FCurrent < 0)
+        return QVariant();
+    return FRows[size_t(FCurrent)].Values.value(F->FieldNo());
+}
+
+void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (F->ReadOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(F->FieldName()));
+    QVariant Stored;
+    if (!DbValue::IsNull(V)) {
+        Stored = V;
+        if (F->IsText() && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
+            Stored = QVariant(DbValue::NonNull(V.toString()));
+        else if (V.typeId() == QMetaType::QString)
+            Stored = QVariant(DbValue::NonNull(V.toString()));
+    }
+    FRows[size_t(FCurrent)].Values[F->FieldNo()] = Stored;
+    if (FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size())
+        FAssigned[size_t(F->FieldNo())] = true;
+    FModified = true;
+    NotifyRow(FCurrent);
+}
+
+QVariant TDbDataSet::OldValue(const TDbField *F) const
+{
+    if (FState == dsEdit || FState == dsInsert)
+        return FOldValues.value(F->FieldNo());
+    return CurrentValue(F);
+}
+
+bool TDbDataSet::FieldAssigned(const TDbField *F) const
+{
+    return FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size() && FAssigned[size_t(F->FieldNo())];
+}
+
+void TDbDataSet::NotifyReset()
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit DataSetReset();
+}
+
+void TDbDataSet::NotifyRow(int Row)
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit RowChanged(Row);
+}
+
+void TDbDataSet::NotifyInserted(int Row)
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit RowInserted(Row);
+}
+
+void TDbDataSet::NotifyRemoved(int Row)
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit RowRemoved(Row);
+}
+
+void TDbDataSet::NotifyCurrent()
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit CurrentRowChanged(FCurrent);
+}
+
+void TDbDataSet::NotifyState()
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit StateChanged();
+}
+
+// ---------------------------------------------------------------- TDbQuery
+
+namespace {
+
+bool IsNameStart(QChar C) { return C.isLetter() || C == QLatin1Char('_'); }
+bool IsNameChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
+
+// Replaces every ":Name" outside quotes by "?" and lists the names in text order.
+void ParseParams(const QString &Text, QString &Out, QStringList &Names)
+{
+    Out.clear();
+    Out.reserve(Text.size());
+    Names.clear();
+    QChar Quote;
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar C = Text[I];
+        if (!Quote.isNull()) {
+            Out += C;
+            if (C == Quote)
+                Quote = QChar();
+            continue;
+        }
+        if (C == QLatin1Char('\'') || C == QLatin1Char('"')) {
+            Quote = C;
+            Out += C;
+            continue;
+        }
+        if (C == QLatin1Char(':') && I + 1 < Text.size() && IsNameStart(Text[I + 1])
+            && (I == 0 || (Text[I - 1] != QLatin1Char(':') && !IsNameChar(Text[I - 1])))) {
+            qsizetype J = I + 1;
+            while (J < Text.size() && IsNameChar(Text[J]))
+                ++J;
+            Names << Text.mid(I + 1, J - I - 1);
+            Out += QLatin1Char('?');
+            I = J - 1;
+            continue;
+        }
+        Out += C;
+    }
+}
+
+QVariant ParamValueForBind(const TDbParam &P)
+{
+    if (DbValue::IsNull(P.Value))
+        return DbValue::ToSql(QVariant());
+    switch (P.DataType) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        return QVariant(P.Value.toLongLong());
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo:
+        return QVariant(DbValue::NonNull(P.Value.toString()));
+    default:
+        return DbValue::ToSql(P.Value);
+    }
+}
+
+} // namespace
+
+TDbQuery::TDbQuery(TDbConnection *Connection, QObject *Parent) : TDbDataSet(Parent), FConnection(Connection) {}
+
+void TDbQuery::SetSQL(const QString &Text)
+{
+    if (Active())
+        Close();
+    FSQL = Text;
+    QStringList Names;
+    ParseParams(Text, FExecSQL, Names);
+    FMarkerNames = Names;
+    QList<TDbParam> NewParams;
+    for (const QString &N : Names) {
+        bool Seen = false;
+        for (const TDbParam &P : NewParams)
+            if (P.Name.compare(N, Qt::CaseInsensitive) == 0)
+                Seen = true;
+        if (Seen)
+            continue;
+        TDbParam P;
+        P.Name = N;
+        if (const TDbParam *Old = FindParam(N)) {
+            P.DataType = Old->DataType;
+            P.Value = Old->Value;
+        }
+        NewParams << P;
+    }
+    FParams = NewParams;
+}
+
+TDbParam *TDbQuery::FindParam(const QString &Name)
+{
+    for (TDbParam &P : FParams)
+        if (P.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return &P;
+    return nullptr;
+}
+
+TDbParam &TDbQuery::ParamByName(const QString &Name)
+{
+    TDbParam *P = FindParam(Name);
+    if (!P)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(Name));
+    return *P;
+}
+
+void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const
+{
+    if (!FConnection || !FConnection->Connected())
+        throw EDatabaseError(QStringLiteral("No database connection"));
+    FConnection->CountStatement();
+    if (!Q.prepare(Text))
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    for (const QVariant &V : Values)
+        Q.addBindValue(V);
+}
+
+void TDbQuery::DoOpen()
+{
+    QList<QVariant> Values;
+    Values.reserve(FMarkerNames.size());
+    for (const QString &N : FMarkerNames)
+        Values << ParamValueForBind(*FindParam(N));
+    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
+    Q.setForwardOnly(true);
+    Prepare(Q, FExecSQL, Values);
+    if (!Q.exec())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    const QSqlRecord Rec = Q.record();
+    if (FFieldStore.empty()) {
+        for (int I = 0; I < Rec.count(); ++I) {
+            TFieldType T;
+            switch (Rec.field(I).metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                T = TFieldType::ftInteger;
+                break;
+            case QMetaType::Double:
+                T = TFieldType::ftFloat;
+                break;
+            case QMetaType::QByteArray:
+                T = TFieldType::ftBlob;
+                break;
+            case QMetaType::Bool:
+                T = TFieldType::ftBoolean;
+                break;
+            default:
+                T = TFieldType::ftWideString;
+            }
+            QString Name = Rec.fieldName(I);
+            if (FindField(Name))
+                Name += QStringLiteral("_%1").arg(I);
+            AddField(Name, T);
+        }
+        FFieldsFromResult = true;
+    }
+    const int N = int(FFieldStore.size());
+    std::vector<int> Column(size_t(N), -1);
+    std::vector<bool> TextField(size_t(N), false);
+    for (int No = 0; No < N; ++No) {
+        const TDbField *F = FFieldStore[size_t(No)].get();
+        Column[size_t(No)] = FFieldsFromResult ? No : Rec.indexOf(F->FieldName());
+        if (Column[size_t(No)] < 0)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
+        TextField[size_t(No)] = F->IsText();
+    }
+    while (Q.next()) {
+        TRecord R;
+        R.Values.resize(N);
+        for (int No = 0; No < N; ++No) {
+            QVariant V = Q.value(Column[size_t(No)]);
+            if (V.isNull()) {
+                continue;
+            }
+            if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
+                V = QVariant(V.toString());
+            R.Values[No] = std::move(V);
+        }
+        R.Id = NextRowId();
+        FRows.push_back(std::move(R));
+    }
+    if (Q.lastError().isValid())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    if (!AutoIncFieldName.isEmpty())
+        if (TDbField *F = FindField(AutoIncFieldName))
+            F->InKey = true;
+}
+
+void TDbQuery::ExecSQL()
+{
+    if (Active())
+        Close();
+    QList<QVariant> Values;
+    for (const QString &N : FMarkerNames)
+        Values << ParamValueForBind(*FindParam(N));
+    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
+    Prepare(Q, FExecSQL, Values);
+    if (!Q.exec())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    FRowsAffected = Q.numRowsAffected();
+}
+
+void TDbQuery::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const TDbBookmark B = GetBookmark();
+    const int OldRow = FCurrent;
+    FRows.clear();
+    DoOpen();
+    int Row = RowOfBookmark(B);
+    if (Row < 0)
+        Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
+    FCurrent = Row;
+    FEof = FBof = FRows.empty();
+    NotifyReset();
+    NotifyCurrent();
+    if (!FRows.empty())
+        DoAfterScroll();
+}
+
+QString TDbQuery::TableName() const
+{
+    if (!UpdateTableName.isEmpty())
+        return UpdateTableName;
+    static const QRegularExpression From(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto M = From.match(FSQL);
+    if (!M.hasMatch())
+        throw EDatabaseError(QStringLiteral("Cannot determine the table to update"));
+    return M.captured(1);
+}
+
+QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const
+{
+    if (TDbField *K = KeyField()) {
+        Values << DbValue::ToSql(Stored.value(K->FieldNo()));
+        return QStringLiteral(" where ") + K->FieldName() + QStringLiteral(" = ?");
+    }
+    // Key-less tables are located by every original value.
+    QStringList Conds;
+    for (TDbField *F : FFieldList) {
+        const QVariant &V = Stored.value(F->FieldNo());
+        if (DbValue::IsNull(V))
+            Conds << F->FieldName() + QStringLiteral(" is null");
+        else {
+            Conds << F->FieldName() + QStringLiteral(" = ?");
+            Values << DbValue::ToSql(V);
+        }
+    }
+    return QStringLiteral(" where ") + Conds.join(QStringLiteral(" and "));
+}
+
+void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId)
+{
+    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
+    Prepare(Q, Sql, Values);
+    if (!Q.exec())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    if (ExpectOneRow) {
+        const int N = Q.numRowsAffected();
+        if (N != 1)
+            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
+                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+    }
+    if (InsertId)
+        *InsertId = Q.lastInsertId();
+}
+
+void TDbQuery::DoPostInsert(TRecord &R)
+{
+    QStringList Cols;
+    QList<QVariant> Values;
+    for (TDbField *F : FFieldList) {
+        if (!FieldAssigned(F))
+            continue;
+        Cols << F->FieldName();
+        Values << DbValue::ToSql(R.Values[F->FieldNo()]);
+    }
+    const QString Table = TableName();
+    QString Sql;
+    if (Cols.isEmpty())
+        Sql = QStringLiteral("insert into ") + Table + QStringLiteral(" default values");
+    else
+        Sql = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Cols.join(QStringLiteral(", "))
+              + QStringLiteral(") Values (") + QStringList(Cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+              + QStringLiteral(")");
+    QVariant NewId;
+    TDbField *AutoInc = AutoIncFieldName.isEmpty() ? nullptr : FindField(AutoIncFieldName);
+    if (!AutoInc)
+        for (TDbField *F : FFieldList)
+            if (F->DataType() == TFieldType::ftAutoInc)
+                AutoInc = F;
+    RunWrite(Sql, Values, false, AutoInc ? &NewId : nullptr);
+    if (AutoInc && !FieldAssigned(AutoInc) && NewId.isValid())
+        R.Values[AutoInc->FieldNo()] = QVariant(NewId.toLongLong());
+}
+
+void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
+{
+    QStringList Sets;
+    QList<QVariant> Values;
+    for (TDbField *F : FFieldList) {
+        const int No = F->FieldNo();
+        if (DbValue::SameValue(R.Values[No], Old.value(No)))
+            continue;
+        Sets << F->FieldName() + QStringLiteral(" = ?");
+        Values << DbValue::ToSql(R.Values[No]);
+    }
+    if (Sets.isEmpty())
+        return;
+    QString Sql = QStringLiteral("update ") + TableName() + QStringLiteral(" set ") + Sets.join(QStringLiteral(", "));
+    Sql += WhereForRow(Old, Values);
+    RunWrite(Sql, Values, true, nullptr);
+}
+
+void TDbQuery::DoDelete(const TRecord &R, int)
+{
+    QList<QVariant> Values;
+    const QString Sql = QStringLiteral("delete from ") + TableName() + WhereForRow(R.Values, Values);
+    RunWrite(Sql, Values, true, nullptr);
+}
+
+// ---------------------------------------------------------------- TDbMemTable
+
+void TDbMemTable::EmptyDataSet()
+{
+    if (!Active())
+        return;
+    FRows.clear();
+    FOldValues.clear();
+    FCurrent = -1;
+    FEof = FBof = true;
+    FModified = false;
+    SetState(dsBrowse);
+    NotifyReset();
+    NotifyCurrent();
+}
+
+// ---------------------------------------------------------------- TDbDataSource
+
+TDbDataSource::TDbDataSource(TDbDataSet *DataSet, QObject *Parent) : QObject(Parent)
+{
+    SetDataSet(DataSet);
+}
+
+void TDbDataSource::SetDataSet(TDbDataSet *DataSet)
+{
+    for (const auto &L : FLinks)
+        disconnect(L);
+    FLinks.clear();
+    FDataSet = DataSet;
+    if (DataSet) {
+        FLinks << connect(DataSet, &TDbDataSet::DataSetReset, this, &TDbDataSource::DataSetReset);
+        FLinks << connect(DataSet, &TDbDataSet::RowChanged, this, &TDbDataSource::RowChanged);
+        FLinks << connect(DataSet, &TDbDataSet::RowInserted, this, &TDbDataSource::RowInserted);
+        FLinks << connect(DataSet, &TDbDataSet::RowRemoved, this, &TDbDataSource::RowRemoved);
+        FLinks << connect(DataSet, &TDbDataSet::CurrentRowChanged, this, &TDbDataSource::CurrentRowChanged);
+        FLinks << connect(DataSet, &TDbDataSet::StateChanged, this, &TDbDataSource::StateChanged);
+        FLinks << connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
+    }
+    emit DataSetChanged();
+}

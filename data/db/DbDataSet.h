@@ -1,0 +1,291 @@
+#pragma once
+// The data-access layer's datasets: a query over the shared connection that
+// fetches all its rows at open, keeps a current record with browse/edit/insert
+// states and writes posted rows back to its one base table; and an in-memory
+// table with the same interface.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDbConnection;
+class TDbDataSet;
+class QSqlQuery;
+
+enum class TFieldType { ftUnknown, ftInteger, ftAutoInc, ftLargeint, ftWideString, ftWideMemo, ftBoolean, ftBlob, ftFloat };
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDbField {
+public:
+    TDbField(TDbDataSet *DataSet, const QString &Name, TFieldType Type, int Size, int FieldNo);
+
+    const QString &FieldName() const { return FFieldName; }
+    TFieldType DataType() const { return FDataType; }
+    int Size() const { return FSize; }
+    TDbDataSet *DataSet() const { return FDataSet; }
+    int FieldNo() const { return FFieldNo; } // storage slot in a record, fixed while open
+
+    // Position in the dataset's field list (the display order); moving it moves no data.
+    int Index() const;
+    void SetIndex(int NewIndex);
+
+    QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const QString &L) { FDisplayLabel = L; }
+    bool Visible = true;
+    int DisplayWidth = 0; // in characters; 0 = derived from the size
+    int Tag = 0;
+    bool ReadOnly = false;
+    bool InKey = false; // locates the row when an update or delete is written
+    // Display text hook; without it the value's text (NULL shows empty).
+    std::function<QString(const TDbField &, const QVariant &)> OnGetText;
+
+    // Current record.
+    QVariant Value() const;
+    void SetValue(const QVariant &V); // needs edit or insert state
+    bool IsNull() const;
+    QString AsString() const; // NULL reads as ""
+    void SetAsString(const QString &S) { SetValue(QVariant(S.isNull() ? QStringLiteral("") : S)); }
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    bool AsBoolean() const;
+    QByteArray AsBytes() const;
+    void Clear() { SetValue(QVariant()); }
+    QVariant OldValue() const; // the stored value of the row being edited
+    QVariant NewValue() const { return Value(); }
+    QString DisplayText() const;
+    QString DisplayTextAt(int Row) const;
+    bool IsText() const { return FDataType == TFieldType::ftWideString || FDataType == TFieldType::ftWideMemo; }
+
+private:
+    friend class TDbDataSet;
+    TDbDataSet *FDataSet;
+    QString FFieldName;
+    TFieldType FDataType;
+    int FSize;
+    int FFieldNo;
+    QString FDisplayLabel;
+};
+
+struct TDbBookmark {
+    QVariant Key;      // key value of keyed datasets
+    quint64 RowId = 0; // otherwise the row's identity while open
+    bool Valid = false;
+};
+
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+
+class TDbDataSet : public QObject {
+    Q_OBJECT
+public:
+    using THook = std::function<void(TDbDataSet &)>;
+
+    explicit TDbDataSet(QObject *Parent = nullptr);
+    ~TDbDataSet() override;
+
+    // Hooks that table objects and windows install, save and restore.
+    THook BeforePost, AfterPost, BeforeDelete, AfterDelete, BeforeInsert, AfterInsert, AfterScroll, AfterOpen,
+        AfterCancel, BeforeEdit;
+    // Set while a store writes defaults: posts then skip BeforePost.
+    bool SkipBeforePost = false;
+
+    // Fields, defined before open or created from the result when none are defined.
+    TDbField *AddField(const QString &Name, TFieldType Type, int Size = 0);
+    void ClearFields();
+    int FieldCount() const { return int(FFieldList.size()); }
+    TDbField *Fields(int I) const { return FFieldList.at(size_t(I)); }
+    TDbField *FindField(const QString &Name) const;
+    TDbField *FieldByName(const QString &Name) const; // throws "Field 'X' not found"
+    void MoveField(TDbField *F, int NewIndex);
+    QList<TDbField *> FieldList() const;
+
+    bool Active() const { return FState != dsInactive; }
+    TDataSetState State() const { return FState; }
+    void Open();
+    void Close();
+    virtual void Refresh();
+
+    int RecordCount() const { return int(FRows.size()); }
+    bool IsEmpty() const { return FRows.empty(); }
+    int RecNo() const { return FCurrent; } // 0-based; -1 when empty
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveBy(int Distance);
+    void SetRecNo(int Row); // 0-based; posts first
+
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode(); // posts a modified edit, cancels an untouched one
+    bool Modified() const { return FModified; }
+
+    TDbBookmark GetBookmark() const;
+    bool GotoBookmark(const TDbBookmark &B);
+    int RowOfBookmark(const TDbBookmark &B) const;
+    bool Locate(const QString &FieldName, const QVariant &Value, int Options = 0);
+
+    // Suspends change notifications; nests and saturates at zero.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // Row-indexed reads for views (never move the current record).
+    QVariant ValueAt(int Row, const TDbField *F) const;
+    // Values of the current record and of the row being edited.
+    QVariant CurrentValue(const TDbField *F) const;
+    void SetCurrentValue(TDbField *F, const QVariant &V);
+    QVariant OldValue(const TDbField *F) const;
+    bool FieldAssigned(const TDbField *F) const;
+
+signals:
+    void DataSetReset();
+    void RowChanged(int Row);
+    void RowInserted(int Row);
+    void RowRemoved(int Row);
+    void CurrentRowChanged(int Row);
+    void StateChanged();
+
+protected:
+    struct TRecord {
+        QList<QVariant> Values;
+        quint64 Id = 0;
+    };
+    // Fills FRows (and defines fields from the result when none are defined).
+    virtual void DoOpen() = 0;
+    virtual void DoClose() {}
+    // Writes a posted row; in-memory tables write nothing.
+    virtual void DoPostInsert(TRecord &) {}
+    virtual void DoPostEdit(TRecord &, const QList<QVariant> &) {}
+    virtual void DoDelete(const TRecord &, int) {}
+    virtual void CreateFieldsFromResult() {}
+
+    TDbField *KeyField() const;
+    quint64 NextRowId() { return ++FLastRowId; }
+    void NotifyReset();
+    void NotifyRow(int Row);
+    void NotifyInserted(int Row);
+    void NotifyRemoved(int Row);
+    void NotifyCurrent();
+    void NotifyState();
+    void DoAfterScroll();
+    void SetState(TDataSetState S);
+    void CheckActive() const;
+    void MoveTo(int Row);
+    void InsertAt(int Row);
+
+    std::vector<std::unique_ptr<TDbField>> FFieldStore; // owns, by FieldNo
+    std::vector<TDbField *> FFieldList;                  // display order
+    std::vector<TRecord> FRows;
+    int FCurrent = -1;
+    bool FEof = true;
+    bool FBof = true;
+    TDataSetState FState = dsInactive;
+    bool FModified = false;
+    bool FFieldsFromResult = false;
+    QList<QVariant> FOldValues;   // the row as stored, while editing
+    std::vector<bool> FAssigned;  // fields assigned while inserting
+    quint64 FLastRowId = 0;
+    int FDisableCount = 0;
+    bool FResetPending = false;
+};
+
+struct TDbParam {
+    QString Name;
+    TFieldType DataType = TFieldType::ftUnknown;
+    QVariant Value;
+};
+
+class TDbQuery : public TDbDataSet {
+    Q_OBJECT
+public:
+    explicit TDbQuery(TDbConnection *Connection = nullptr, QObject *Parent = nullptr);
+
+    TDbConnection *Connection() const { return FConnection; }
+    void SetConnection(TDbConnection *C) { FConnection = C; }
+
+    // Replacing the text closes an open result; parameters whose names the old
+    // text also had keep their type and value.
+    void SetSQL(const QString &Text);
+    const QString &SQL() const { return FSQL; }
+
+    int ParamCount() const { return FParams.size(); }
+    TDbParam &Params(int I) { return FParams[I]; }
+    TDbParam *FindParam(const QString &Name);
+    TDbParam &ParamByName(const QString &Name); // throws "Parameter 'X' not found"
+
+    void ExecSQL();
+    int RowsAffected() const { return FRowsAffected; }
+
+    // The base table posted rows are written to; by default the first name after "from".
+    QString UpdateTableName;
+    // The auto-incremented field whose new value an insert reads back.
+    QString AutoIncFieldName;
+
+    void Refresh() override;
+
+protected:
+    void DoOpen() override;
+    void DoPostInsert(TRecord &R) override;
+    void DoPostEdit(TRecord &R, const QList<QVariant> &Old) override;
+    void DoDelete(const TRecord &R, int Row) override;
+
+private:
+    void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
+    void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
+    QString TableName() const;
+    QString WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const;
+
+    TDbConnection *FConnection;
+    QString FSQL;
+    QString FExecSQL;              // the text with positional markers
+    QStringList FMarkerNames;      // parameter name of each marker, in text order
+    QList<TDbParam> FParams;
+    int FRowsAffected = 0;
+};
+
+// A table that lives only in memory: fields are defined, CreateDataSet opens it empty.
+class TDbMemTable : public TDbDataSet {
+    Q_OBJECT
+public:
+    explicit TDbMemTable(QObject *Parent = nullptr) : TDbDataSet(Parent) {}
+    void CreateDataSet() { Open(); }
+    void EmptyDataSet();
+
+protected:
+    void DoOpen() override {}
+};
+
+// What grids bind to: follows one dataset and forwards its notifications.
+class TDbDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDbDataSource(TDbDataSet *DataSet = nullptr, QObject *Parent = nullptr);
+    TDbDataSet *DataSet() const { return FDataSet; }
+    void SetDataSet(TDbDataSet *DataSet);
+
+signals:
+    void DataSetChanged();
+    void DataSetReset();
+    void RowChanged(int Row);
+    void RowInserted(int Row);
+    void RowRemoved(int Row);
+    void CurrentRowChanged(int Row);
+    void StateChanged();
+
+private:
+    QPointer<TDbDataSet> FDataSet;
+    QList<QMetaObject::Connection> FLinks;
+};

@@ -1,0 +1,128 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QTemporaryDir *Home = nullptr;
+}
+
+void SetUpTestEnvironment()
+{
+    if (Home)
+        return;
+    Home = new QTemporaryDir(); // lives for the whole test run
+    const QString H = Home->path();
+    QDir(H).mkpath(QStringLiteral("config"));
+    QDir(H).mkpath(QStringLiteral("data"));
+    QDir(H).mkpath(QStringLiteral("cache"));
+    QDir(H).mkpath(QStringLiteral("Documents"));
+    qputenv("HOME", H.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (H + QStringLiteral("/Documents")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, H + QStringLiteral("/system-settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, H + QStringLiteral("/system-settings"));
+}
+
+QString TestHome()
+{
+    return Home ? Home->path() : QString();
+}
+
+TScriptedDialogs::TScriptedDialogs()
+{
+    SetUserDialogs(this);
+}
+
+TScriptedDialogs::~TScriptedDialogs()
+{
+    if (UserDialogs() == this)
+        SetUserDialogs(nullptr);
+}
+
+void TScriptedDialogs::Expect(const QString &Text, int Answer, TMsgDlgButtons Buttons, int DefaultButton, int DlgType)
+{
+    TExpectedQuestion Q;
+    Q.Text = Text;
+    Q.Answer = Answer;
+    Q.Buttons = Buttons;
+    Q.DefaultButton = DefaultButton;
+    Q.DlgType = DlgType;
+    FQueue << Q;
+}
+
+static QString Visible(QString S)
+{
+    return S.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+int TScriptedDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int DefaultButton,
+                                 int)
+{
+    Asked << Msg;
+    if (FQueue.isEmpty()) {
+        FFailed = true;
+        qWarning("Unexpected question: %s", qPrintable(Visible(Msg)));
+        return EscapeResult(Buttons);
+    }
+    const TExpectedQuestion Q = FQueue.takeFirst();
+    bool Ok = true;
+    if (!Q.Text.isEmpty() && Q.Text != Msg)
+        Ok = false;
+    if (Q.Buttons && Q.Buttons != Buttons)
+        Ok = false;
+    if (Q.DefaultButton != -2 && Q.DefaultButton != DefaultButton)
+        Ok = false;
+    if (Q.DlgType != -1 && Q.DlgType != int(DlgType))
+        Ok = false;
+    if (!Ok) {
+        FFailed = true;
+        qWarning("Question differs.\n  expected: %s (buttons %u, default %d, type %d)\n  asked:    %s (buttons %u, default %d, type %d)",
+                 qPrintable(Visible(Q.Text)), Q.Buttons, Q.DefaultButton, Q.DlgType, qPrintable(Visible(Msg)), Buttons,
+                 DefaultButton, int(DlgType));
+    }
+    return Q.Answer;
+}
+
+void TScriptedDialogs::VerifyDone()
+{
+    const bool Left = !FQueue.isEmpty();
+    QStringList LeftTexts;
+    for (const auto &Q : FQueue)
+        LeftTexts << Visible(Q.Text);
+    FQueue.clear();
+    FFileAnswers.clear();
+    const bool WasFailed = FFailed;
+    FFailed = false;
+    QVERIFY2(!WasFailed, "a question was unexpected or differed (see warnings)");
+    QVERIFY2(!Left, qPrintable(QStringLiteral("expected questions not asked: ") + LeftTexts.join(QStringLiteral(" | "))));
+}
+
+bool TScriptedDialogs::OpenDocument(const QString &FileName)
+{
+    OpenedDocuments << FileName;
+    return true;
+}
+
+QString TScriptedDialogs::OpenFileName(const QString &, const QString &, const QString &)
+{
+    return FFileAnswers.isEmpty() ? QString() : FFileAnswers.takeFirst();
+}
+
+QString TScriptedDialogs::SaveFileName(const QString &, const QString &, const QString &, const QString &)
+{
+    return FFileAnswers.isEmpty() ? QString() : FFileAnswers.takeFirst();
+}
+
+QString TScriptedDialogs::BrowseFolder(const QString &, const QString &)
+{
+    return FFileAnswers.isEmpty() ? QString() : FFileAnswers.takeFirst();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Test environment: private HOME, XDG folders and settings; scripted dialogs.
+
+#include "data/Dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Points HOME, XDG folders, QStandardPaths and QSettings at a private folder.
+void SetUpTestEnvironment();
+QString TestHome();
+
+// A scripted answer to one expected question.
+struct TExpectedQuestion {
+    QString Text;          // exact text, CRs included; empty = any text
+    int Answer = mrOk;
+    int DlgType = -1;      // -1 = any
+    TMsgDlgButtons Buttons = 0; // 0 = any
+    int DefaultButton = -2; // -2 = any
+};
+
+class TScriptedDialogs : public IUserDialogs {
+public:
+    TScriptedDialogs();
+    ~TScriptedDialogs() override;
+
+    void Expect(const QString &Text, int Answer, TMsgDlgButtons Buttons = 0, int DefaultButton = -2, int DlgType = -1);
+    void ExpectFileName(const QString &Answer) { FFileAnswers << Answer; }
+    // Questions asked so far (texts).
+    QStringList Asked;
+    QStringList OpenedDocuments;
+    // Fails the current test when expected questions are left over; clears the script.
+    void VerifyDone();
+    bool Failed() const { return FFailed; }
+
+    int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int DefaultButton,
+                   int HelpCtx) override;
+    bool OpenDocument(const QString &FileName) override;
+    QString OpenFileName(const QString &Title, const QString &Folder, const QString &Filter) override;
+    QString SaveFileName(const QString &Title, const QString &Folder, const QString &FileName,
+                         const QString &Filter) override;
+    QString BrowseFolder(const QString &Title, const QString &Folder) override;
+
+private:
+    QList<TExpectedQuestion> FQueue;
+    QStringList FFileAnswers;
+    bool FFailed = false;
+};
+
+// Runs a QtTest object after setting up the environment.
+#define QV_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        SetUpTestEnvironment();                                                                                        \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+#define QV_TEST_MAIN_CORE(TestObject)                                                                                  \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        SetUpTestEnvironment();                                                                                        \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -1,0 +1,592 @@
+// The data-access layer and the database lifecycle on real SQLite files.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "data/db/DbValue.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QSqlQuery>
+
+namespace {
+
+// Raw SQL for byte-level checks: on the program's own connection (no argument)
+// or on a second, independent connection to a file.
+class TProbe {
+public:
+    TProbe() : FName(DatabaseConnection->ConnectionName()), FOwn(false) {}
+    explicit TProbe(const QString &File)
+    {
+        FName = QStringLiteral("probe_%1").arg(++Counter);
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
+        Db.setDatabaseName(File);
+        Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+        Db.open();
+    }
+    ~TProbe()
+    {
+        if (!FOwn)
+            return;
+        QSqlDatabase::database(FName, false).close();
+        QSqlDatabase::removeDatabase(FName);
+    }
+    // First column of each row; "<error: …>" when the statement fails.
+    QStringList Column(const QString &Sql)
+    {
+        QSqlQuery Q(QSqlDatabase::database(FName, false));
+        QStringList R;
+        if (!Q.exec(Sql))
+            return {QStringLiteral("<error>")};
+        while (Q.next())
+            R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+        return R;
+    }
+
+private:
+    QString FName;
+    bool FOwn = true;
+    static inline int Counter = 0;
+};
+
+// A table object over a free-form test table.
+class TTestTable : public TBaseTable {
+public:
+    bool OpenAll() override
+    {
+        SelectClause = QStringLiteral("select *");
+        FromClause = QStringLiteral("from T");
+        WhereClause.clear();
+        OrderByClause = QStringLiteral("order by id");
+        const bool R = Open();
+        Query->AutoIncFieldName = QStringLiteral("id");
+        if (TDbField *F = DataSet->FindField(QStringLiteral("id")))
+            F->InKey = true;
+        return R;
+    }
+    int Upgrades = 0;
+    static inline bool DoUpgrade = false;
+    void UpdateStructure() override
+    {
+        ++Upgrades;
+        if (!DoUpgrade)
+            return;
+        SQLList.clear();
+        SQLList << QStringLiteral("alter table T add extra WideChar") << QStringLiteral("insert into T (name) Values ('upgraded')");
+        ExecSQLList();
+    }
+    QStringList Events;
+    void BeforePost(TDbDataSet &D) override
+    {
+        TBaseTable::BeforePost(D);
+        Events << QStringLiteral("BeforePost");
+        if (RefusePost)
+            throw EAbort();
+    }
+    void AfterPost(TDbDataSet &) override { Events << QStringLiteral("AfterPost"); }
+    void BeforeDelete(TDbDataSet &) override { Events << QStringLiteral("BeforeDelete"); }
+    void BeforeInsert(TDbDataSet &) override { Events << QStringLiteral("BeforeInsert"); }
+    bool RefusePost = false;
+};
+
+} // namespace
+
+class TestDataAccess : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+
+    void OpenScratch(const QString &Name)
+    {
+        CloseDatabase();
+        QFile::remove(Path(Name));
+        OpenDatabase(Path(Name), true);
+        DatabaseConnection->ExecDirect(
+            QStringLiteral("create table T (id Integer Primary Key, name WideChar, note WideChar, n Integer, b Blob)"));
+    }
+
+private slots:
+    void cleanup() { CloseDatabase(); }
+
+    void formatDetection_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("v2");
+        QTest::newRow("lower") << "/a/b.qvdl2" << true;
+        QTest::newRow("upper") << "/a/B.QVDL2" << true;
+        QTest::newRow("mixed") << "x.QvDl2" << true;
+        QTest::newRow("v1") << "/a/b.qvdl" << false;
+        QTest::newRow("db") << "/a/b.db" << false;
+        QTest::newRow("bak") << "/a/b.qvdl2.bak" << false;
+        QTest::newRow("noext") << "/a/b" << false;
+        QTest::newRow("dotfolder") << "/a.qvdl2/b" << false;
+    }
+    void formatDetection()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, v2);
+        QCOMPARE(IsSQLiteDatabase(name), v2);
+    }
+
+    void dialectWords()
+    {
+        CloseDatabase();
+        QCOMPARE(SQLVarCharType(), QStringLiteral("VarChar"));
+        QCOMPARE(SQLMemoType(), QStringLiteral("LongChar"));
+        QCOMPARE(SQLAutoIncType(), QStringLiteral("Counter"));
+        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
+        QCOMPARE(SQLBlobType(), QStringLiteral("OLEObject"));
+        QCOMPARE(WideStringFieldSize(), 255);
+        OpenScratch(QStringLiteral("dialect.qvdl2"));
+        QCOMPARE(SQLVarCharType(), QStringLiteral("WideChar"));
+        QCOMPARE(SQLMemoType(), QStringLiteral("Text"));
+        QCOMPARE(SQLAutoIncType(), QStringLiteral("Integer Primary Key"));
+        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
+        QCOMPARE(SQLBlobType(), QStringLiteral("Blob"));
+        QCOMPARE(WideStringFieldSize(), 2000);
+    }
+
+    void statementTextAndParameterNumbering()
+    {
+        OpenScratch(QStringLiteral("stmt.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        T->SelectClause.clear();
+        QCOMPARE(T->AddParam(QStringLiteral("a"), TFieldType::ftWideString), QStringLiteral(":Param1"));
+        QCOMPARE(T->AddParam(7, TFieldType::ftInteger), QStringLiteral(":Param2"));
+        T->SelectClause = QStringLiteral("select *");
+        T->FromClause = QStringLiteral("from T");
+        T->WhereClause = QStringLiteral("where name = :Param1 or n = :Param2");
+        T->Open();
+        QCOMPARE(T->Query->SQL(), QStringLiteral("select * from T where name = :Param1 or n = :Param2 "));
+        QCOMPARE(T->AddParam(1, TFieldType::ftInteger), QStringLiteral(":Param1"));
+        T->ClearParamQueue();
+        T->WhereClause.clear();
+        T->Open();
+        QCOMPARE(T->Query->SQL(), QStringLiteral("select * from T  "));
+        T->SelectClause.clear();
+        T->FromClause.clear();
+        QCOMPARE(T->SelectClause + ' ' + T->FromClause + ' ' + T->WhereClause + ' ' + T->OrderByClause, QStringLiteral("   "));
+    }
+
+    void unknownParameterKeepsQueue()
+    {
+        OpenScratch(QStringLiteral("param.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        T->SelectClause = QStringLiteral("select *");
+        T->FromClause = QStringLiteral("from T");
+        T->WhereClause = QStringLiteral("where name = :Param1");
+        T->AddParam(QStringLiteral("x"), TFieldType::ftWideString);
+        T->AddParam(QStringLiteral("y"), TFieldType::ftWideString);
+        try {
+            T->Open();
+            QFAIL("expected an error");
+        } catch (const EDatabaseError &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Parameter 'Param2' not found"));
+        }
+        QCOMPARE(T->ParamQueue.size(), 2);
+    }
+
+    void parameterCarryOverOnReopen()
+    {
+        OpenScratch(QStringLiteral("carry.qvdl2"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
+        auto T = MakeTable<TTestTable>();
+        T->SelectClause = QStringLiteral("select *");
+        T->FromClause = QStringLiteral("from T");
+        T->WhereClause = QStringLiteral("where name like ") + T->AddParam(QStringLiteral("%o%"), TFieldType::ftWideString);
+        QVERIFY(T->Open());
+        QCOMPARE(T->DataSet->RecordCount(), 1);
+        // Re-sort: same where clause, empty queue, new order.
+        T->OrderByClause = QStringLiteral("order by id desc");
+        QVERIFY(T->Open());
+        QCOMPARE(T->DataSet->RecordCount(), 1);
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("dog"));
+    }
+
+    void nullAndEmptyRoundTrip()
+    {
+        OpenScratch(QStringLiteral("null.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        T->OpenAll();
+        T->DataSet->Append();
+        T->SetValue(QStringLiteral("name"), QVariant(QString()));      // a null QString is still text
+        T->SetValue(QStringLiteral("note"), QVariant());               // NULL
+        T->SetValue(QStringLiteral("n"), 0);
+        T->DataSet->Post();
+        T->DataSet->Append();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("  "));
+        T->SetValue(QStringLiteral("note"), QStringLiteral("x "));
+        T->DataSet->Post();
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("select typeof(name) from T order by id")), QStringList({"text", "text"}));
+        QCOMPARE(P.Column(QStringLiteral("select typeof(note) from T order by id")), QStringList({"null", "text"}));
+        QCOMPARE(P.Column(QStringLiteral("select length(name) || '|' || ifnull(note,'?') from T order by id")),
+                 QStringList({"0|?", "2|x "}));
+        T->OpenAll();
+        T->DataSet->First();
+        QCOMPARE(T->GetValue(QStringLiteral("name")).toString(), QString(""));
+        QVERIFY(!T->GetValue(QStringLiteral("name")).toString().isNull());
+        QCOMPARE(T->GetValue(QStringLiteral("note")).toString(), QStringLiteral(" "));
+        QVERIFY(T->DataSet->FieldByName(QStringLiteral("note"))->IsNull());
+        QVERIFY(!T->DataSet->FieldByName(QStringLiteral("name"))->IsNull());
+        T->DataSet->Next();
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("  "));
+        QCOMPARE(T->GetText(QStringLiteral("note")), QStringLiteral("x "));
+    }
+
+    void unicodeAndEncoding()
+    {
+        OpenScratch(QStringLiteral("utf16.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        T->OpenAll();
+        const QString Text = QStringLiteral("Ā Ж 日本 \U0001F600");
+        T->DataSet->Append();
+        T->SetValue(QStringLiteral("name"), Text);
+        T->DataSet->Post();
+        T->OpenAll();
+        QCOMPARE(T->GetText(QStringLiteral("name")), Text);
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA encoding")), QStringList({"UTF-16be"}));
+    }
+
+    void postCancelDeleteRefreshCycle()
+    {
+        OpenScratch(QStringLiteral("cycle.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        QVERIFY(!T->OpenAll());
+        TDbDataSet *D = T->DataSet;
+        QCOMPARE(D->State(), dsBrowse);
+        // Insert with auto-increment key read back before AfterPost.
+        D->Append();
+        QCOMPARE(D->State(), dsInsert);
+        T->SetValue(QStringLiteral("name"), QStringLiteral("one"));
+        D->Post();
+        QCOMPARE(T->PostState, dsInsert);
+        QCOMPARE(D->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+        D->Append();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("two"));
+        T->SetValue(QStringLiteral("note"), QStringLiteral("n2"));
+        D->Post();
+        QCOMPARE(D->FieldByName(QStringLiteral("id"))->AsInteger(), 2);
+        QCOMPARE(T->Events, QStringList({"BeforeInsert", "BeforePost", "AfterPost", "BeforeInsert", "BeforePost", "AfterPost"}));
+
+        // Edit: only the changed column is written (another writer's change survives).
+        D->First();
+        D->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
+        QCOMPARE(D->FieldByName(QStringLiteral("name"))->OldValue().toString(), QStringLiteral("one"));
+        QCOMPARE(D->FieldByName(QStringLiteral("name"))->NewValue().toString(), QStringLiteral("ONE"));
+        DatabaseConnection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
+        const quint64 Before = DatabaseConnection->StatementCount();
+        D->Post();
+        QCOMPARE(DatabaseConnection->StatementCount(), Before + 1);
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("select name || '/' || note from T where id = 1")), QStringList({"ONE/theirs"}));
+
+        // Editing without a change writes nothing, but the hooks run.
+        T->Events.clear();
+        D->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
+        const quint64 Before2 = DatabaseConnection->StatementCount();
+        D->Post();
+        QCOMPARE(DatabaseConnection->StatementCount(), Before2);
+        QCOMPARE(T->Events, QStringList({"BeforePost", "AfterPost"}));
+
+        // Cancel restores an edit and removes an insert.
+        D->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("changed"));
+        D->Cancel();
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("ONE"));
+        D->Append();
+        QCOMPARE(D->RecordCount(), 3);
+        D->Cancel();
+        QCOMPARE(D->RecordCount(), 2);
+
+        // A refused post keeps the row in edit state with its values.
+        D->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("refused"));
+        T->RefusePost = true;
+        QVERIFY_THROWS_EXCEPTION(EAbort, D->Post());
+        QCOMPARE(D->State(), dsEdit);
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("refused"));
+        T->RefusePost = false;
+        D->Cancel();
+
+        // Moving posts a modified row.
+        D->Last();
+        D->Edit();
+        T->SetValue(QStringLiteral("note"), QStringLiteral("moved"));
+        D->First();
+        QCOMPARE(D->State(), dsBrowse);
+        QCOMPARE(P.Column(QStringLiteral("select note from T where id = 2")), QStringList({"moved"}));
+
+        // Refresh re-runs the statement and keeps the current row by key.
+        D->Last();
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
+        D->Refresh();
+        QCOMPARE(D->RecordCount(), 3);
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("two"));
+
+        // Delete.
+        T->Events.clear();
+        D->Delete();
+        QCOMPARE(T->Events, QStringList({"BeforeDelete"}));
+        QCOMPARE(P.Column(QStringLiteral("select count(*) from T")), QStringList({"2"}));
+        QCOMPARE(D->RecordCount(), 2);
+
+        // Assigning in browse state is refused.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->SetValue(QStringLiteral("name"), QStringLiteral("x")));
+    }
+
+    void bookmarksAndLocate()
+    {
+        OpenScratch(QStringLiteral("bm.qvdl2"));
+        for (const char *N : {"alpha", "Beta", "gamma"})
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>();
+        T->OpenAll();
+        TDbDataSet *D = T->DataSet;
+        D->Last();
+        const TDbBookmark B = D->GetBookmark();
+        D->First();
+        D->Delete(); // rows shift; the bookmark is a key, not a position
+        QVERIFY(D->GotoBookmark(B));
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("gamma"));
+        QVERIFY(D->Locate(QStringLiteral("name"), QStringLiteral("be"), loCaseInsensitive | loPartialKey));
+        QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("Beta"));
+        QVERIFY(!D->Locate(QStringLiteral("name"), QStringLiteral("be"), loPartialKey));
+    }
+
+    void suspendedNotificationsNestAndSaturate()
+    {
+        OpenScratch(QStringLiteral("notify.qvdl2"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>();
+        T->OpenAll();
+        int Resets = 0, Rows = 0;
+        QObject::connect(T->DataSource, &TDbDataSource::DataSetReset, [&] { ++Resets; });
+        QObject::connect(T->DataSource, &TDbDataSource::RowChanged, [&] { ++Rows; });
+        T->DataSet->DisableControls();
+        T->DataSet->DisableControls();
+        T->DataSet->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("b"));
+        T->DataSet->Post();
+        T->DataSet->EnableControls();
+        QCOMPARE(Resets + Rows, 0);
+        T->DataSet->EnableControls();
+        QCOMPARE(Resets, 1);
+        T->DataSet->EnableControls(); // saturates at zero
+        QVERIFY(!T->DataSet->ControlsDisabled());
+        T->DataSet->Edit();
+        T->SetValue(QStringLiteral("name"), QStringLiteral("c"));
+        QCOMPARE(Rows, 1);
+        T->DataSet->Cancel();
+    }
+
+    void keylessRowsLocatedByAllValues()
+    {
+        OpenScratch(QStringLiteral("keyless.qvdl2"));
+        DatabaseConnection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
+        TDbQuery Q(DatabaseConnection.get());
+        Q.SetSQL(QStringLiteral("select * from K order by b"));
+        Q.Open();
+        Q.Edit(); // the row with b NULL
+        Q.FieldByName(QStringLiteral("a"))->SetValue(QStringLiteral("z"));
+        Q.Post();
+        Q.Next();
+        Q.Delete();
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("select a || '/' || ifnull(b, '-') from K")), QStringList({"z/-"}));
+    }
+
+    void inMemoryTable()
+    {
+        TDbMemTable M;
+        M.AddField(QStringLiteral("i"), TFieldType::ftInteger);
+        M.AddField(QStringLiteral("s"), TFieldType::ftWideString, 20);
+        M.CreateDataSet();
+        QVERIFY(M.Active());
+        QVERIFY(M.IsEmpty());
+        M.Append();
+        M.FieldByName(QStringLiteral("i"))->SetValue(1);
+        M.FieldByName(QStringLiteral("s"))->SetValue(QStringLiteral("one"));
+        M.Post();
+        M.Append();
+        M.FieldByName(QStringLiteral("i"))->SetValue(2);
+        M.Post();
+        QCOMPARE(M.RecordCount(), 2);
+        M.First();
+        QCOMPARE(M.FieldByName(QStringLiteral("s"))->AsString(), QStringLiteral("one"));
+        M.EmptyDataSet();
+        QVERIFY(M.IsEmpty());
+    }
+
+    void updateStructureRunsOnceAndSwallowsErrors()
+    {
+        OpenScratch(QStringLiteral("upgrade.qvdl2"));
+        TTestTable::DoUpgrade = true;
+        {
+            auto T = MakeTable<TTestTable>();
+            QCOMPARE(T->Upgrades, 1);
+        }
+        // Second construction: the first statement fails, the second is not run.
+        auto T2 = MakeTable<TTestTable>();
+        TTestTable::DoUpgrade = false;
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("select count(*) from T where name = 'upgraded'")), QStringList({"1"}));
+    }
+
+    void execSQLListStopsAtFirstFailure()
+    {
+        OpenScratch(QStringLiteral("list.qvdl2"));
+        auto T = MakeTable<TTestTable>();
+        T->SQLList = QStringList{QStringLiteral("insert into T (name) Values ('a')"), QStringLiteral("insert into NOPE Values (1)"),
+                                 QStringLiteral("insert into T (name) Values ('c')")};
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->ExecSQLList());
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("select name from T where name in ('a','c','upgraded') order by name")),
+                 QStringList({"a"}));
+        QCOMPARE(T->SQLList.size(), 3);
+    }
+
+    void createOpenCloseDatabase()
+    {
+        const QString File = Path(QStringLiteral("new.qvdl2"));
+        QFile::remove(File);
+        CreateDatabase(File);
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(!DatabaseConnection);
+        QCOMPARE(ReadRecentDatabases().value(0), File);
+        {
+            TProbe P(File);
+            QCOMPARE(P.Column(QStringLiteral("PRAGMA encoding")), QStringList({"UTF-16be"}));
+            const QStringList Objects = P.Column(QStringLiteral("select name from sqlite_master order by name"));
+            for (const char *N : {"CONFIG", "CONFIG_1", "GLOS", "GLOS_1", "GLOS_2", "SORTCONF", "SORTCONF_1"})
+                QVERIFY2(Objects.contains(QLatin1String(N)), N);
+            QVERIFY(!Objects.join(',').contains(QLatin1String("EXP")));
+        }
+        OpenDatabase(File);
+        QCOMPARE(CurrentDatabaseName, File);
+        QVERIFY(IsSQLiteDatabase());
+        CloseDatabase();
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        CloseDatabase(); // twice is harmless
+        QCOMPARE(ReadRecentDatabases().value(0), File);
+    }
+
+    void exclusiveLockingSeenFromSecondConnection()
+    {
+        const QString File = Path(QStringLiteral("lock.qvdl2"));
+        QFile::remove(File);
+        CreateDatabase(File);
+        OpenDatabase(File);
+        auto G = MakeTable<TGlosTable>();
+        G->SQLList = {QStringLiteral("insert into GLOS (cGlosName) Values ('x')")};
+        G->ExecSQLList();
+        TProbe P(File);
+        QCOMPARE(P.Column(QStringLiteral("select count(*) from GLOS")), QStringList({"<error>"}));
+        G.reset();
+        CloseDatabase();
+        TProbe P2(File);
+        QCOMPARE(P2.Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // "-" = no file
+        QTest::newRow("missing") << "missing.qvdl2" << QByteArray("-");
+        QTest::newRow("empty") << "empty.qvdl2" << QByteArray();
+        QTest::newRow("garbage") << "garbage.qvdl2" << QByteArray(4096, 'x');
+        QTest::newRow("version1 without driver") << "old.qvdl" << QByteArray("Standard Jet DB");
+    }
+    void badFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString File = Path(name);
+        QFile::remove(File);
+        if (content != "-") {
+            QFile F(File);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(content);
+        }
+        WriteLastDatabasePath(QStringLiteral("/somewhere/else"));
+        try {
+            OpenDatabase(File);
+            QFAIL("open should fail");
+        } catch (const Exception &E) {
+            QVERIFY2(E.Message().startsWith(QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r")),
+                     qPrintable(E.Message()));
+            QVERIFY(E.Message().size() > QStringLiteral("Problem Opening Database '").size() + File.size() + 3);
+        }
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(!DatabaseConnection);
+        QCOMPARE(ReadLastDatabasePath(), Dir.path());
+        if (content == "-")
+            QVERIFY(!QFile::exists(File));
+    }
+
+    void lockedFileFromAnotherConnection()
+    {
+        const QString File = Path(QStringLiteral("held.qvdl2"));
+        QFile::remove(File);
+        CreateDatabase(File);
+        // Another holder of the file in exclusive mode, with a write done.
+        TDbConnection Other;
+        Other.OpenSQLite(File);
+        Other.ExecDirect(QStringLiteral("insert into GLOS (cGlosName) Values ('held')"));
+        try {
+            OpenDatabase(File);
+            QFAIL("open should fail");
+        } catch (const Exception &E) {
+            QVERIFY2(E.Message().contains(QStringLiteral("locked")), qPrintable(E.Message()));
+        }
+        QVERIFY(CurrentDatabaseName.isEmpty());
+    }
+
+    void version1CreateWithoutTemplate()
+    {
+        const QString File = Path(QStringLiteral("v1.qvdl"));
+        try {
+            CreateDatabase(File);
+            QFAIL("create should fail");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Empty database '") + ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty' not found"));
+        }
+        QVERIFY(!QFile::exists(File));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+    }
+
+    void trimHelpers_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("both");
+        QTest::newRow("blanks") << "  a b  " << "a b";
+        QTest::newRow("controls") << QString("\x01\ta\r\n") << "a";
+        QTest::newRow("nbsp kept") << QString(QChar(0xA0)) + "a" << QString(QChar(0xA0)) + "a";
+        QTest::newRow("all blank") << "   " << "";
+    }
+    void trimHelpers()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, both);
+        QCOMPARE(TrimBlanks(in), both);
+    }
+
+    void upperPerUnit()
+    {
+        QCOMPARE(UpperPerUnit(QStringLiteral("straße")), QStringLiteral("STRAßE"));
+        QCOMPARE(UpperPerUnit(QStringLiteral("ıi")), QStringLiteral("II"));
+        QCOMPARE(UpperAscii(QStringLiteral("é.qvdl2")), QStringLiteral("é.QVDL2"));
+    }
+};
+
+QV_TEST_MAIN(TestDataAccess)
+#include "tst_dataaccess.moc"
