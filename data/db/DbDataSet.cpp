@@ -256,7 +256,15 @@ void TDbDataSet::DoAfterScroll()
 void TDbDataSet::MoveTo(int Row)
 {
     CheckActive();
-    CheckBrowseMode();
+    if (FState == dsEdit || FState == dsInsert) {
+        // Cancelling an untouched inserted row shifts the rows below it: aim by identity.
+        const quint64 TargetId = Row >= 0 && Row < int(FRows.size()) ? FRows[size_t(Row)].Id : 0;
+        CheckBrowseMode();
+        if (TargetId != 0 && (Row >= int(FRows.size()) || FRows[size_t(Row)].Id != TargetId))
+            for (int I : {Row - 1, Row + 1})
+                if (I >= 0 && I < int(FRows.size()) && FRows[size_t(I)].Id == TargetId)
+                    Row = I;
+    }
     if (FRows.empty()) {
         FCurrent = -1;
         FEof = FBof = true;

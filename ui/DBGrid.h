@@ -1,0 +1,143 @@
+#pragma once
+// The data grid of every grid window: a QTableView over a table model that
+// follows a dataset through its data source, with the record navigator.
+// The dataset owns the current record; the view's current row follows it, and
+// moving the view's current row moves (and so posts) the dataset.
+
+#include "data/db/DbDataSet.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class TDbGridModel;
+
+struct TGridColumn {
+    QString FieldName;
+    QString Title;
+    int Width = 64; // pixels
+    bool Visible = true;
+};
+
+class TDbGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDbGridModel(QObject *Parent = nullptr);
+
+    void SetDataSource(TDbDataSource *Source);
+    TDbDataSource *DataSource() const { return FSource; }
+    TDbDataSet *DataSet() const;
+
+    // Columns: by default one per visible field, rebuilt at every reopen; a window
+    // that sets its own columns keeps them (fields are looked up by name).
+    void SetColumns(const QList<TGridColumn> &Columns);
+    void RestoreDefaultColumns();
+    bool DefaultColumns() const { return FDefaultColumns; }
+    const QList<TGridColumn> &Columns() const { return FColumns; }
+    void SetColumnWidth(int Column, int Width);
+    void SetColumnTitle(int Column, const QString &Title);
+    TDbField *FieldOfColumn(int Column) const;
+    int ColumnOfField(const QString &FieldName) const;
+    // Pixel width of DisplayWidth characters in the grid's font.
+    std::function<int(int Chars)> CharsToPixels;
+
+    // Optional per-cell attributes: Qt::FontRole and Qt::ForegroundRole, computed by row.
+    std::function<QVariant(int Row, const TDbField *F, int Role)> CellAttribute;
+
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &Index) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+
+signals:
+    void ColumnsRebuilt();
+
+private:
+    void OnReset();
+    void ResolveFields();
+    void BuildDefaultColumns();
+
+    QPointer<TDbDataSource> FSource;
+    QList<QMetaObject::Connection> FLinks;
+    QList<TGridColumn> FColumns;
+    QList<TDbField *> FFields; // resolved per column at every reset
+    bool FDefaultColumns = true;
+    int FRowCount = 0;
+};
+
+class TZRXTNTDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TZRXTNTDBGrid(QWidget *Parent = nullptr);
+    ~TZRXTNTDBGrid() override;
+
+    void SetDataSource(TDbDataSource *Source);
+    TDbDataSource *DataSource() const;
+    TDbDataSet *DataSet() const;
+    TDbGridModel *GridModel() const { return FModel; }
+
+    int DefaultRowHeight() const;
+    void SetDefaultRowHeight(int Height);
+    bool EditorMode() const { return state() == QAbstractItemView::EditingState; }
+    void SetAlwaysShowEditor(bool On);
+    bool AlwaysShowEditor() const { return FAlwaysShowEditor; }
+    // Current data column (0-based), and its field.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int Column);
+    TDbField *SelectedField() const;
+    // Writes an open cell editor into the dataset (without posting).
+    void CommitEditor();
+    // Widths and hidden flags of the view from the model's columns.
+    void ApplyColumnLayout();
+    // Wheel events move one record instead of scrolling.
+    bool WheelMovesRecord = true;
+    // Down on the last row appends a new row.
+    bool AppendOnDownAtEnd = true;
+
+    // Raised after the grid's own handling of every mouse press.
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnAfterMouseDown;
+
+protected:
+    void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+
+private:
+    void FollowDataSet();
+    void OnColumnsRebuilt();
+
+    TDbGridModel *FModel;
+    bool FSyncing = false;
+    bool FAlwaysShowEditor = false;
+};
+
+// Record navigator: first, prior, next, last, insert, delete, edit, post, cancel, refresh.
+class TDBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
+    static constexpr int ButtonCount = 10;
+
+    explicit TDBNavigator(QWidget *Parent = nullptr);
+    void SetDataSource(TDbDataSource *Source);
+    TDbDataSource *DataSource() const { return FSource; }
+    QToolButton *Button(TNavigateBtn B) const { return FButtons[B]; }
+    void SetButtonVisible(TNavigateBtn B, bool Visible);
+    // Where the focus goes after a click.
+    QPointer<QWidget> FocusTarget;
+    bool ConfirmDelete = true;
+    void BtnClick(TNavigateBtn B);
+    void UpdateButtons();
+
+private:
+    QPointer<TDbDataSource> FSource;
+    QToolButton *FButtons[ButtonCount];
+};
