@@ -1,41 +1,514 @@
 #include "Settings.h"
+#include "Global.h"
 
 #include <QSettings>
 
-#define UserSettings() QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE"))
+#include <cmath>
+#include <memory>
 
-void WriteLastDatabasePath(const QString &Path)
+namespace {
+
+const QString ProgramKey = QStringLiteral("Quovadrel UE");
+
+QString NormalSubKey(const QString &SubKey)
 {
-    UserSettings().setValue(QStringLiteral("Last Database Path"), Path);
+    QString S = SubKey;
+    S.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (S.startsWith(QLatin1Char('/')))
+        S.remove(0, 1);
+    while (S.endsWith(QLatin1Char('/')))
+        S.chop(1);
+    return S;
+}
+
+// The program's key under the root, positioned on SubKey.
+std::unique_ptr<QSettings> OpenKey(TRegRoot Root, const QString &SubKey)
+{
+    std::unique_ptr<QSettings> S;
+    if (Root == rrLocalMachine)
+        S = std::make_unique<QSettings>(QSettings::SystemScope, ProgramKey, ProgramKey);
+    else
+        S = std::make_unique<QSettings>(ProgramKey, ProgramKey);
+    // A per-user value never comes from the machine-wide store.
+    S->setFallbacksEnabled(false);
+    const QString Group = NormalSubKey(SubKey);
+    if (!Group.isEmpty())
+        S->beginGroup(Group);
+    return S;
+}
+
+// The stored value as text; false when missing or not a scalar.
+bool StoredText(TRegRoot Root, const QString &Name, const QString &SubKey, QString &Text)
+{
+    const auto S = OpenKey(Root, SubKey);
+    const QVariant V = S->value(Name);
+    switch (V.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        Text = V.toString();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WriteValue(TRegRoot Root, const QString &Name, const QString &SubKey, const QString &Text)
+{
+    const auto S = OpenKey(Root, SubKey);
+    const bool Had = S->contains(Name);
+    const QVariant Old = S->value(Name);
+    S->setValue(Name, Text.isNull() ? QStringLiteral("") : Text);
+    S->sync();
+    const QSettings::Status Status = S->status();
+    if (Status == QSettings::NoError)
+        return;
+    // The process-wide cache would otherwise keep answering the value that was not stored.
+    if (Had)
+        S->setValue(Name, Old);
+    else
+        S->remove(Name);
+    switch (Status) {
+    case QSettings::NoError:
+        return;
+    case QSettings::AccessError:
+        throw Exception(QStringLiteral("Unable To Write Setting '") + Name + QStringLiteral("'.\rAccess Denied."));
+    case QSettings::FormatError:
+        throw Exception(QStringLiteral("Unable To Write Setting '") + Name + QStringLiteral("'.\rFormat Error."));
+    }
+}
+
+const QDate OleDateBase(1899, 12, 30);
+constexpr qint64 MSecsPerDay = 86400000;
+// 1 January 100 to 31 December 9999.
+constexpr double MinOleDate = -657434.0;
+constexpr double MaxOleDate = 2958466.0;
+
+} // namespace
+
+QDateTime DefaultSettingDate()
+{
+    return QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+}
+
+bool ParseSettingInteger(const QString &Text, int &Value)
+{
+    bool Ok = false;
+    const int V = Text.toInt(&Ok);
+    if (Ok)
+        Value = V;
+    return Ok;
+}
+
+bool ParseSettingBool(const QString &Text, bool &Value)
+{
+    if (Text == QLatin1String("true")) {
+        Value = true;
+        return true;
+    }
+    if (Text == QLatin1String("false")) {
+        Value = false;
+        return true;
+    }
+    int I = 0;
+    if (!ParseSettingInteger(Text, I))
+        return false;
+    Value = I != 0;
+    return true;
+}
+
+bool ParseSettingDate(const QString &Text, QDateTime &Value)
+{
+    const QString T = Text.trimmed();
+    if (T.isEmpty())
+        return false;
+    bool Ok = false;
+    const double Days = T.toDouble(&Ok);
+    if (!Ok) {
+        QDateTime D = QDateTime::fromString(T, Qt::ISODateWithMs);
+        if (!D.isValid())
+            return false;
+        if (D.timeSpec() != Qt::LocalTime)
+            D = D.toLocalTime();
+        Value = D;
+        return true;
+    }
+    if (!std::isfinite(Days) || Days < MinOleDate || Days >= MaxOleDate)
+        return false;
+    // The whole part counts days, the fraction's magnitude is the time of day, also before 1899.
+    const double Whole = std::trunc(Days);
+    qint64 MSecs = qint64(std::llround(std::fabs(Days - Whole) * double(MSecsPerDay)));
+    qint64 Day = qint64(Whole);
+    if (MSecs >= MSecsPerDay) {
+        MSecs -= MSecsPerDay;
+        Day += Days < 0 ? -1 : 1;
+    }
+    const QDateTime D(OleDateBase.addDays(Day), QTime::fromMSecsSinceStartOfDay(int(MSecs)));
+    if (!D.isValid())
+        return false;
+    Value = D;
+    return true;
+}
+
+QString FormatSettingDate(const QDateTime &Value)
+{
+    if (!Value.isValid())
+        return QStringLiteral("");
+    return Value.toLocalTime().toString(Qt::ISODateWithMs);
+}
+
+QString RegReadString(TRegRoot Root, const QString &Name, const QString &Default, const QString &SubKey)
+{
+    const auto S = OpenKey(Root, SubKey);
+    const QVariant V = S->value(Name);
+    if (V.typeId() != QMetaType::QString)
+        return Default;
+    const QString R = V.toString();
+    return R.isNull() ? QStringLiteral("") : R;
+}
+
+int RegReadInteger(TRegRoot Root, const QString &Name, int Default, const QString &SubKey)
+{
+    QString Text;
+    int V = 0;
+    if (StoredText(Root, Name, SubKey, Text) && ParseSettingInteger(Text, V))
+        return V;
+    return Default;
+}
+
+bool RegReadBool(TRegRoot Root, const QString &Name, bool Default, const QString &SubKey)
+{
+    QString Text;
+    bool V = false;
+    if (StoredText(Root, Name, SubKey, Text) && ParseSettingBool(Text, V))
+        return V;
+    return Default;
+}
+
+QDateTime RegReadDate(TRegRoot Root, const QString &Name, const QString &SubKey, const QDateTime &Default)
+{
+    QString Text;
+    QDateTime V;
+    if (StoredText(Root, Name, SubKey, Text) && ParseSettingDate(Text, V))
+        return V;
+    return Default;
+}
+
+void RegWriteString(TRegRoot Root, const QString &Name, const QString &Value, const QString &SubKey)
+{
+    WriteValue(Root, Name, SubKey, Value);
+}
+
+void RegWriteInteger(TRegRoot Root, const QString &Name, int Value, const QString &SubKey)
+{
+    WriteValue(Root, Name, SubKey, QString::number(Value));
+}
+
+void RegWriteBool(TRegRoot Root, const QString &Name, bool Value, const QString &SubKey)
+{
+    WriteValue(Root, Name, SubKey, Value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void RegWriteDate(TRegRoot Root, const QString &Name, const QString &SubKey, const QDateTime &Value)
+{
+    WriteValue(Root, Name, SubKey, FormatSettingDate(Value));
+}
+
+// Named readers and writers.
+
+QString ReadRecentDatabase(int Number)
+{
+    return RegReadString(rrCurrentUser, RegName::OpenedDatabase + QString::number(Number), QStringLiteral(""));
+}
+
+void WriteRecentDatabase(int Number, const QString &FileName)
+{
+    RegWriteString(rrCurrentUser, RegName::OpenedDatabase + QString::number(Number), FileName);
+}
+
+QString ReadLastImportExportPath()
+{
+    return RegReadString(rrCurrentUser, RegName::LastImportExportPath, QStringLiteral(""));
+}
+
+void WriteLastImportExportPath(const QString &Path)
+{
+    RegWriteString(rrCurrentUser, RegName::LastImportExportPath, Path);
 }
 
 QString ReadLastDatabasePath()
 {
-    return UserSettings().value(QStringLiteral("Last Database Path")).toString();
+    return RegReadString(rrCurrentUser, RegName::LastDatabasePath, QStringLiteral(""));
 }
 
-void AddRecentDatabase(const QString &FileName)
+void WriteLastDatabasePath(const QString &Path)
 {
-    QSettings S(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE"));
-    QStringList L = S.value(QStringLiteral("Recent Databases")).toStringList();
-    L.removeAll(FileName);
-    L.prepend(FileName);
-    S.setValue(QStringLiteral("Recent Databases"), L);
+    RegWriteString(rrCurrentUser, RegName::LastDatabasePath, Path);
 }
 
-QStringList ReadRecentDatabases()
+QString ReadFromEmailAddress()
 {
-    return UserSettings().value(QStringLiteral("Recent Databases")).toStringList();
+    return RegReadString(rrCurrentUser, RegName::FromEmailAddress, QStringLiteral(""));
+}
+
+void WriteFromEmailAddress(const QString &Address)
+{
+    RegWriteString(rrCurrentUser, RegName::FromEmailAddress, Address);
+}
+
+bool ReadUseLegacyFind()
+{
+    return RegReadBool(rrCurrentUser, RegName::UseLegacyFind, false);
+}
+
+void WriteUseLegacyFind(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::UseLegacyFind, Value);
+}
+
+bool ReadSpeedUpSearches()
+{
+    return RegReadBool(rrCurrentUser, RegName::SpeedUpSearches, false);
+}
+
+void WriteSpeedUpSearches(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::SpeedUpSearches, Value);
+}
+
+int ReadCheckForUpdatesFrequency()
+{
+    return RegReadInteger(rrCurrentUser, RegName::CheckForUpdatesFrequency, 30);
+}
+
+void WriteCheckForUpdatesFrequency(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::CheckForUpdatesFrequency, Value);
+}
+
+QDateTime ReadLastCheckedForUpdates()
+{
+    return RegReadDate(rrCurrentUser, RegName::LastCheckedForUpdates, QString(), DefaultSettingDate());
+}
+
+void WriteLastCheckedForUpdates(const QDateTime &Value)
+{
+    RegWriteDate(rrCurrentUser, RegName::LastCheckedForUpdates, QString(), Value);
+}
+
+int ReadDatabaseBackupsToKeep()
+{
+    return RegReadInteger(rrCurrentUser, RegName::DatabaseBackupsToKeep, 3);
+}
+
+void WriteDatabaseBackupsToKeep(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::DatabaseBackupsToKeep, Value);
+}
+
+int ReadOfficePackage()
+{
+    return RegReadInteger(rrCurrentUser, RegName::OfficePackage, 1);
+}
+
+void WriteOfficePackage(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::OfficePackage, Value);
+}
+
+bool ReadRunningOnAMac()
+{
+    return RegReadBool(rrCurrentUser, RegName::RunningOnAMac, false);
+}
+
+void WriteRunningOnAMac(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::RunningOnAMac, Value);
+}
+
+bool ReadDisableMinimizeOnMac()
+{
+    return RegReadBool(rrCurrentUser, RegName::DisableMinimizeOnMac, false);
+}
+
+void WriteDisableMinimizeOnMac(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::DisableMinimizeOnMac, Value);
+}
+
+QString ReadLastPrinterUsed()
+{
+    return RegReadString(rrCurrentUser, RegName::LastPrinterUsed, QStringLiteral(""));
+}
+
+void WriteLastPrinterUsed(const QString &Printer)
+{
+    RegWriteString(rrCurrentUser, RegName::LastPrinterUsed, Printer);
+}
+
+QString ReadPrinterOrientation()
+{
+    return RegReadString(rrCurrentUser, RegName::PrinterOrientation, QStringLiteral("Portrait"));
+}
+
+void WritePrinterOrientation(const QString &Orientation)
+{
+    RegWriteString(rrCurrentUser, RegName::PrinterOrientation, Orientation);
+}
+
+int ReadReportColumnWidth()
+{
+    return RegReadInteger(rrCurrentUser, RegName::ReportColumnWidth, 0);
+}
+
+void WriteReportColumnWidth(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::ReportColumnWidth, Value);
+}
+
+int ReadCursorOnExpressionsOpen()
+{
+    return RegReadInteger(rrCurrentUser, RegName::CursorOnExpressionsOpen, 0);
+}
+
+void WriteCursorOnExpressionsOpen(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::CursorOnExpressionsOpen, Value);
+}
+
+int ReadCheckForNewsFrequency()
+{
+    return RegReadInteger(rrCurrentUser, RegName::CheckForNewsFrequency, 7);
+}
+
+void WriteCheckForNewsFrequency(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::CheckForNewsFrequency, Value);
+}
+
+QDateTime ReadLastCheckedForNews()
+{
+    return RegReadDate(rrCurrentUser, RegName::LastCheckedForNews, QString(), DefaultSettingDate());
+}
+
+void WriteLastCheckedForNews(const QDateTime &Value)
+{
+    RegWriteDate(rrCurrentUser, RegName::LastCheckedForNews, QString(), Value);
+}
+
+int ReadDatabaseVersionForNewDatabases()
+{
+    return RegReadInteger(rrCurrentUser, RegName::DatabaseVersionForNewDatabases, 1);
+}
+
+void WriteDatabaseVersionForNewDatabases(int Value)
+{
+    RegWriteInteger(rrCurrentUser, RegName::DatabaseVersionForNewDatabases, Value);
+}
+
+bool ReadDoExpressionCount()
+{
+    return RegReadBool(rrCurrentUser, RegName::DoExpressionCount, true);
+}
+
+void WriteDoExpressionCount(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::DoExpressionCount, Value);
+}
+
+bool ReadEnableQuickEditing()
+{
+    return RegReadBool(rrCurrentUser, RegName::EnableQuickEditing, false);
+}
+
+void WriteEnableQuickEditing(bool Value)
+{
+    RegWriteBool(rrCurrentUser, RegName::EnableQuickEditing, Value);
 }
 
 QString ReadAccessOdbcDriver()
 {
-    return UserSettings()
-        .value(QStringLiteral("Access ODBC Driver"), QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"))
-        .toString();
+    return RegReadString(rrCurrentUser, RegName::AccessOdbcDriver,
+                         QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"));
+}
+
+void WriteAccessOdbcDriver(const QString &Driver)
+{
+    RegWriteString(rrCurrentUser, RegName::AccessOdbcDriver, Driver);
 }
 
 QString ReadVersion1DatabasePassword()
 {
-    return UserSettings().value(QStringLiteral("Version 1 Database Password"), QString()).toString();
+    return RegReadString(rrCurrentUser, RegName::Version1DatabasePassword, QStringLiteral(""));
+}
+
+void WriteVersion1DatabasePassword(const QString &Password)
+{
+    RegWriteString(rrCurrentUser, RegName::Version1DatabasePassword, Password);
+}
+
+// Recent databases.
+
+QStringList ReadRecentDatabases()
+{
+    QStringList L;
+    for (int I = 1; I <= RecentDatabaseCount; ++I)
+        L << ReadRecentDatabase(I);
+    return L;
+}
+
+void AddRecentDatabase(const QString &FileName)
+{
+    QStringList L = ReadRecentDatabases();
+    L.removeAll(FileName);
+    while (L.size() < RecentDatabaseCount)
+        L << QStringLiteral("");
+    L.prepend(FileName);
+    for (int I = 1; I <= RecentDatabaseCount; ++I)
+        WriteRecentDatabase(I, L.at(I - 1));
+}
+
+// Window placement.
+
+QString FormBaseName(const QString &ComponentName)
+{
+    const qsizetype P = ComponentName.indexOf(QLatin1Char('_'));
+    return P < 0 ? ComponentName : ComponentName.left(P);
+}
+
+void LoadFormPlacement(const QString &ComponentName, TFormPlacement &Placement)
+{
+    const QString Base = FormBaseName(ComponentName) + QLatin1Char(' ');
+    const int Height = RegReadInteger(rrCurrentUser, Base + RegName::FormHeight, Placement.Height, RegFormsSubKey);
+    const int Width = RegReadInteger(rrCurrentUser, Base + RegName::FormWidth, Placement.Width, RegFormsSubKey);
+    const int State =
+        RegReadInteger(rrCurrentUser, Base + RegName::FormWindowState, Placement.WindowState, RegFormsSubKey);
+    Placement.Height = Height;
+    Placement.Width = Width;
+    Placement.WindowState = State == fwsMinimized ? fwsNormal : State;
+}
+
+void SaveFormPlacement(const QString &ComponentName, const TFormPlacement &Placement)
+{
+    const QString Base = FormBaseName(ComponentName) + QLatin1Char(' ');
+    if (Placement.WindowState != fwsMaximized) {
+        RegWriteInteger(rrCurrentUser, Base + RegName::FormHeight, Placement.Height, RegFormsSubKey);
+        RegWriteInteger(rrCurrentUser, Base + RegName::FormWidth, Placement.Width, RegFormsSubKey);
+    }
+    RegWriteInteger(rrCurrentUser, Base + RegName::FormWindowState, Placement.WindowState, RegFormsSubKey);
+}
+
+// The earlier product registers its program under the system's "App Paths" key.
+QString ReadPreviousVersionPath()
+{
+    QSettings S(QSettings::SystemScope, QStringLiteral("Microsoft"), QStringLiteral("Windows"));
+    S.setFallbacksEnabled(false);
+    const QVariant V = S.value(QStringLiteral("CurrentVersion/App Paths/Kelt5Rov.exe/Path"));
+    if (V.typeId() != QMetaType::QString)
+        return QStringLiteral("");
+    return TrimBlanks(V.toString());
 }

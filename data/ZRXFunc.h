@@ -1,0 +1,26 @@
+#pragma once
+// General-purpose routines used throughout the program. None keeps state.
+// The message box with a chosen default button, MessageDlgDef, lives in Dialogs.h.
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+// Splits Text at the one-character Delimiter into List (emptied first when Clear).
+// A trailing piece after the last delimiter counts as a piece; a blank Text gives none.
+void Split(const QString &Text, QStringList &List, const QString &Delimiter, bool Clear);
+void SplitWide(const QString &Text, QStringList &List, const QString &Delimiter, bool Clear);
+// Replaces each of / \ : * ? " < > | by one blank.
+QString SafeFileName(const QString &Name);
+// Opens a document or starts a program with the desktop; false when that failed.
+bool ExecuteFile(const QString &FileName);
+// The file's size in bytes; 0 when it does not exist.
+qint64 GetFileSizeByName(const QString &FileName);
+// PadChar in front of S until its length is at least Len.
+QString PadLeftW(const QString &S, int Len, QChar PadChar);
+// Count characters from Start (1 = first); Count <= 0 means to the end.
+QString MidStrW(const QString &S, int Start, int Count);
+// "2.1.1.54" gives 2.010154 (piece i divided by 100 to the power i); throws EConvertError
+// when a piece is not a whole number.
+double VersionToNumber(const QString &Version);
