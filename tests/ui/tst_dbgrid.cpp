@@ -1,0 +1,298 @@
+// The data grid, its model, the navigator and the column-font rules, driven headless.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "ui/DBGrid.h"
+#include "ui/GridFonts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+
+namespace {
+
+class TNames : public TBaseTable {
+public:
+    bool OpenAll() override
+    {
+        SelectClause = QStringLiteral("select *");
+        FromClause = QStringLiteral("from N");
+        WhereClause.clear();
+        OrderByClause = QStringLiteral("order by id");
+        Query->AutoIncFieldName = QStringLiteral("id");
+        const bool R = Open();
+        DataSet->FieldByName(QStringLiteral("id"))->Visible = false;
+        return R;
+    }
+    bool Refuse = false;
+    void BeforePost(TDbDataSet &D) override
+    {
+        TBaseTable::BeforePost(D);
+        if (Refuse && GetText(QStringLiteral("name")) == QStringLiteral("bad")) {
+            ShowErrorMessage(QStringLiteral("Bad Name!"));
+            Abort();
+        }
+    }
+};
+
+} // namespace
+
+class TestDbGrid : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    std::unique_ptr<TNames> Table;
+    std::unique_ptr<TZRXTNTDBGrid> Grid;
+    TScriptedDialogs Dialogs;
+
+    void Populate(int Rows)
+    {
+        DatabaseConnection->ExecDirect(QStringLiteral("delete from N"));
+        for (int I = 1; I <= Rows; ++I)
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into N (name) Values ('row %1')").arg(I));
+        Table->OpenAll();
+        Grid->GridModel()->RestoreDefaultColumns();
+        Grid->ApplyColumnLayout();
+    }
+    QString Stored(int Id)
+    {
+        TDbQuery Q(DatabaseConnection.get());
+        Q.SetSQL(QStringLiteral("select name from N where id = %1").arg(Id));
+        Q.Open();
+        return Q.IsEmpty() ? QStringLiteral("<none>") : Q.FieldByName(QStringLiteral("name"))->AsString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString File = Dir.filePath(QStringLiteral("grid.qvdl2"));
+        OpenDatabase(File, true);
+        DatabaseConnection->ExecDirect(QStringLiteral("create table N (id Integer Primary Key, name WideChar)"));
+        Table = MakeTable<TNames>();
+        Grid = std::make_unique<TZRXTNTDBGrid>();
+        Grid->resize(400, 300);
+        Grid->SetDataSource(Table->DataSource);
+        Grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
+    }
+    void cleanupTestCase()
+    {
+        Grid.reset();
+        Table.reset();
+        CloseDatabase();
+    }
+    void cleanup() { Dialogs.VerifyDone(); }
+
+    void defaultColumnsFollowVisibleFields()
+    {
+        Populate(3);
+        QCOMPARE(Grid->GridModel()->columnCount(), 1);
+        QCOMPARE(Grid->GridModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("name"));
+        QCOMPARE(Grid->GridModel()->rowCount(), 3);
+        QCOMPARE(Grid->currentIndex().row(), 0);
+    }
+
+    void viewFollowsDataSetAndBack()
+    {
+        Populate(5);
+        Table->DataSet->Last();
+        QCOMPARE(Grid->currentIndex().row(), 4);
+        Grid->setCurrentIndex(Grid->GridModel()->index(1, 0));
+        QCOMPARE(Table->DataSet->RecNo(), 1);
+        QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 2"));
+    }
+
+    void editingThenMovingPostsTheRow()
+    {
+        Populate(3);
+        Grid->setFocus();
+        QTest::keyClick(Grid.get(), Qt::Key_C); // typing opens the cell editor
+        QVERIFY(Grid->EditorMode());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hanged"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(Table->DataSet->State(), dsBrowse);
+        QCOMPARE(Table->DataSet->RecNo(), 1);
+        QCOMPARE(Stored(1), QStringLiteral("changed"));
+    }
+
+    void refusedPostKeepsEditedRowCurrent()
+    {
+        Populate(3);
+        Table->Refuse = true;
+        Table->DataSet->Edit();
+        Table->SetValue(QStringLiteral("name"), QStringLiteral("bad"));
+        Dialogs.Expect(QStringLiteral("Bad Name!"), mrOk, mbOK);
+        Grid->setCurrentIndex(Grid->GridModel()->index(2, 0));
+        QTRY_COMPARE(Grid->currentIndex().row(), 0);
+        QCOMPARE(Table->DataSet->State(), dsEdit);
+        QCOMPARE(Table->DataSet->RecNo(), 0);
+        Table->Refuse = false;
+        Table->DataSet->Cancel();
+        QCOMPARE(Stored(1), QStringLiteral("row 1"));
+    }
+
+    void escapeCancelsAnEdit()
+    {
+        Populate(2);
+        Table->DataSet->Edit();
+        Table->SetValue(QStringLiteral("name"), QStringLiteral("typed"));
+        Grid->setFocus();
+        QTest::keyClick(Grid.get(), Qt::Key_Escape);
+        QCOMPARE(Table->DataSet->State(), dsBrowse);
+        QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 1"));
+    }
+
+    void downOnLastRowAppendsOnce()
+    {
+        Populate(2);
+        Table->DataSet->Last();
+        Grid->setFocus();
+        QTest::keyClick(Grid.get(), Qt::Key_Down);
+        QCOMPARE(Table->DataSet->State(), dsInsert);
+        QCOMPARE(Grid->GridModel()->rowCount(), 3);
+        QTest::keyClick(Grid.get(), Qt::Key_Down); // an untouched new row does not append again
+        QCOMPARE(Grid->GridModel()->rowCount(), 3);
+        QTest::keyClick(Grid.get(), Qt::Key_Up); // leaving it cancels it
+        QCOMPARE(Table->DataSet->State(), dsBrowse);
+        QCOMPARE(Grid->GridModel()->rowCount(), 2);
+        QCOMPARE(Table->DataSet->RecNo(), 1);
+    }
+
+    void wheelMovesOneRecord()
+    {
+        Populate(3);
+        Table->DataSet->First();
+        QWheelEvent Down(QPointF(10, 10), Grid->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Grid->viewport(), &Down);
+        QCOMPARE(Table->DataSet->RecNo(), 1);
+        QWheelEvent Up(QPointF(10, 10), Grid->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Grid->viewport(), &Up);
+        QApplication::sendEvent(Grid->viewport(), &Up);
+        QCOMPARE(Table->DataSet->RecNo(), 0);
+    }
+
+    void navigatorButtons()
+    {
+        Populate(3);
+        TDBNavigator Nav;
+        Nav.SetDataSource(Table->DataSource);
+        Nav.FocusTarget = Grid.get();
+        Table->DataSet->First();
+        QVERIFY(!Nav.Button(TDBNavigator::nbPrior)->isEnabled());
+        QVERIFY(Nav.Button(TDBNavigator::nbNext)->isEnabled());
+        QVERIFY(!Nav.Button(TDBNavigator::nbPost)->isEnabled());
+        QTest::mouseClick(Nav.Button(TDBNavigator::nbLast), Qt::LeftButton);
+        QCOMPARE(Table->DataSet->RecNo(), 2);
+        QCOMPARE(Grid->currentIndex().row(), 2);
+        QTest::mouseClick(Nav.Button(TDBNavigator::nbEdit), Qt::LeftButton);
+        QVERIFY(Nav.Button(TDBNavigator::nbPost)->isEnabled());
+        QTest::mouseClick(Nav.Button(TDBNavigator::nbCancel), Qt::LeftButton);
+        Dialogs.Expect(QStringLiteral("Delete record?"), mrCancel, mbOK | mbCancel);
+        QTest::mouseClick(Nav.Button(TDBNavigator::nbDelete), Qt::LeftButton);
+        QCOMPARE(Table->DataSet->RecordCount(), 3);
+        Dialogs.Expect(QStringLiteral("Delete record?"), mrOk, mbOK | mbCancel);
+        QTest::mouseClick(Nav.Button(TDBNavigator::nbDelete), Qt::LeftButton);
+        QCOMPARE(Table->DataSet->RecordCount(), 2);
+        QCOMPARE(Stored(3), QStringLiteral("<none>"));
+    }
+
+    void afterMouseDownSeesTheClickedRow()
+    {
+        Populate(4);
+        int SeenRow = -1;
+        Grid->OnAfterMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { SeenRow = Table->DataSet->RecNo(); };
+        const QRect R = Grid->visualRect(Grid->GridModel()->index(2, 0));
+        QTest::mouseClick(Grid->viewport(), Qt::RightButton, Qt::NoModifier, R.center());
+        QCOMPARE(SeenRow, 2);
+        Grid->OnAfterMouseDown = nullptr;
+    }
+
+    void rowHeightTable_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("height");
+        const int Expected[] = {15, 17, 18, 20, 22, 23, 25, 27, 28, 29, 32, 33, 34, 37};
+        for (int S = 7; S <= 20; ++S)
+            QTest::addRow("%d", S) << S << Expected[S - 7];
+        QTest::newRow("6") << 6 << 24;
+        QTest::newRow("21") << 21 << 24;
+    }
+    void rowHeightTable()
+    {
+        QFETCH(int, size);
+        QFETCH(int, height);
+        QCOMPARE(RowHeightForFontSize(size), height);
+    }
+
+    void colourConversion_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("Red") << clRed << QColor(255, 0, 0);
+        QTest::newRow("Blue") << clBlue << QColor(0, 0, 255);
+        QTest::newRow("Black") << clBlack << QColor(0, 0, 0);
+        QTest::newRow("Green") << clGreen << QColor(0, 128, 0);
+        QTest::newRow("Yellow") << clYellow << QColor(255, 255, 0);
+        QTest::newRow("Purple") << clPurple << QColor(128, 0, 128);
+        QTest::newRow("Aqua") << clAqua << QColor(0, 255, 255);
+        QTest::newRow("Fuchsia") << clFuchsia << QColor(255, 0, 255);
+    }
+    void colourConversion()
+    {
+        QFETCH(int, stored);
+        QFETCH(QColor, colour);
+        QCOMPARE(ColorToQColor(stored), colour);
+        QCOMPARE(QColorToColor(colour), stored);
+    }
+
+    void systemColourIsASentinel()
+    {
+        QCOMPARE(ColorToQColor(clWindowText, QColor(1, 2, 3)), QColor(1, 2, 3));
+    }
+
+    void fontSizeClamps()
+    {
+        QCOMPARE(ClampFontSize(22), 20);
+        QCOMPARE(ClampFontSize(5), 7);
+        QCOMPARE(ClampFontSize(19 + 2), 20);
+        QCOMPARE(ClampFontSize(12), 12);
+    }
+
+    void ellipsisRule()
+    {
+        const QFontMetrics M(QApplication::font());
+        const QString Text = QStringLiteral("The quick brown fox jumps over the lazy dog");
+        const int Wide = M.horizontalAdvance(Text + QStringLiteral("...")) + 1;
+        QCOMPARE(EllipsisText(Text, M, Wide), Text);
+        // Reference: the linear search as the rule states it.
+        auto Linear = [&](int Width) {
+            for (int K = 1; K <= Text.size(); ++K)
+                if (M.horizontalAdvance(Text.left(K) + QStringLiteral("...")) > Width)
+                    return K <= 3 ? QStringLiteral("...") : Text.left(K - 3) + QStringLiteral("...");
+            return Text;
+        };
+        for (int W : {0, 5, 20, 60, 120, Wide - 2})
+            QCOMPARE(EllipsisText(Text, M, W), Linear(W));
+        QCOMPARE(EllipsisText(Text, M, 1), QStringLiteral("..."));
+    }
+
+    void greyImage()
+    {
+        QImage I(3, 1, QImage::Format_RGB32);
+        I.setPixel(0, 0, qRgb(30, 60, 90));
+        I.setPixel(1, 0, qRgb(255, 255, 255));
+        I.setPixel(2, 0, qRgb(255, 255, 254));
+        const QImage G = GreyImage(I);
+        QCOMPARE(QColor(G.pixel(0, 0)), QColor(60, 60, 60));
+        QCOMPARE(QColor(G.pixel(1, 0)), QColor(255, 255, 255));
+        QCOMPARE(QColor(G.pixel(2, 0)), QColor(254, 254, 254));
+    }
+};
+
+QV_TEST_MAIN(TestDbGrid)
+#include "tst_dbgrid.moc"
