@@ -2,6 +2,8 @@
 #include "Global.h"
 #include "db/DbValue.h"
 
+#include <utility>
+
 TBaseTable::TBaseTable()
 {
     FQuery = std::make_unique<TDbQuery>(DatabaseConnection.get());
@@ -72,8 +74,14 @@ QString TBaseTable::AddParam(const QVariant &Value, TFieldType DataType)
 
 void TBaseTable::ExecSQLList()
 {
+    const QList<TParamRec> Queued = std::exchange(ParamQueue, {});
     for (const QString &Sql : std::as_const(SQLList)) {
         Query->SetSQL(Sql);
+        for (const TParamRec &P : Queued)
+            if (TDbParam *Param = Query->FindParam(P.Name)) {
+                Param->DataType = P.DataType;
+                Param->Value = P.Value;
+            }
         Query->ExecSQL();
     }
 }

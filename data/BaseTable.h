@@ -49,6 +49,8 @@ public:
     QString AddParam(const QVariant &Value, TFieldType DataType);
     // Drops queued parameters (used when a built statement is not run after all).
     void ClearParamQueue() { ParamQueue.clear(); }
+    // Runs SQLList in order; queued parameters are bound to the statements that
+    // name them, and the queue is emptied.
     void ExecSQLList();
 
     // NULL reads as one space; "" stays "".

@@ -1,9 +1,88 @@
 #include "ConfigTable.h"
 #include "Global.h"
+#include "Settings.h"
+#include "db/DbValue.h"
 
-// Placeholder until the configuration store is built.
-bool TConfigTable::OpenAll() { return false; }
-void TConfigTable::UpdateStructure() {}
+#include <limits>
+
+namespace {
+
+const QString KeyUnlimitedFieldWidth = QStringLiteral("Unlimited Field Width");
+const QString KeyDefaultGridFontSize = QStringLiteral("Default Grid Font Size");
+const QString KeyDefaultExpressionColumnWidth = QStringLiteral("Default Expression Column Width");
+const QString KeyDefaultExpressionRowHeight = QStringLiteral("Default Expression Row Height");
+const QString KeyCheckForDuplicateExpressions = QStringLiteral("Check For Duplicate Expressions");
+const QString KeyMultiGlossarySearchGlosNums = QStringLiteral("Multi Glossary Search Glos Nums");
+const QString KeyChooseFontStylesByLanguage = QStringLiteral("Choose Font Styles By Language");
+
+// Optional sign and decimal digits only, within 32 bits.
+bool ParseDecimal(const QString &Text, int &Value)
+{
+    qsizetype I = 0;
+    bool Negative = false;
+    if (I < Text.size() && (Text[I] == QLatin1Char('+') || Text[I] == QLatin1Char('-'))) {
+        Negative = Text[I] == QLatin1Char('-');
+        ++I;
+    }
+    if (I == Text.size())
+        return false;
+    qint64 V = 0;
+    for (; I < Text.size(); ++I) {
+        const char16_t C = Text[I].unicode();
+        if (C < u'0' || C > u'9')
+            return false;
+        V = V * 10 + (C - u'0');
+        if (V > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (Negative)
+        V = -V;
+    if (V > std::numeric_limits<int>::max())
+        return false;
+    Value = int(V);
+    return true;
+}
+
+QString YesNo(bool B)
+{
+    return B ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+} // namespace
+
+bool TConfigTable::OpenAll()
+{
+    return false;
+}
+
+void TConfigTable::UpdateStructure()
+{
+    SelectClause = QStringLiteral("select cConfigMemo");
+    FromClause = QStringLiteral("from CONFIG");
+    WhereClause.clear();
+    bool Missing = false;
+    try {
+        Open();
+    } catch (...) {
+        Missing = true;
+    }
+    DataSet->Close();
+    if (Missing) {
+        SQLList.clear();
+        SQLList << QStringLiteral("alter table CONFIG add cConfigMemo ") + SQLMemoType();
+        ExecSQLList();
+    }
+}
+
+bool TConfigTable::FindConfig(const QString &Key)
+{
+    SelectClause = QStringLiteral("select cConfigValue, cConfigMemo");
+    FromClause = QStringLiteral("from CONFIG");
+    WhereClause = QStringLiteral("where cConfigName = ") + AddParam(DbValue::Text(Key), TFieldType::ftWideString);
+    OrderByClause.clear();
+    return TBaseTable::Open();
+}
+
 void TConfigTable::CreateTable()
 {
     SQLList.clear();
@@ -12,12 +91,125 @@ void TConfigTable::CreateTable()
     SQLList << QStringLiteral("create unique index CONFIG_1 on CONFIG (cConfigName)");
     ExecSQLList();
 }
+
 void TConfigTable::ReadConfig()
 {
-    SelectClause = QStringLiteral("select cConfigValue, cConfigMemo");
-    FromClause = QStringLiteral("from CONFIG");
-    WhereClause.clear();
-    OrderByClause.clear();
-    BaseOpen();
+    // The stored text of the key's value; NULL reads as one space, like any value read.
+    const auto Value = [this](const QString &Key, QString &Text) {
+        if (!FindConfig(Key))
+            return false;
+        const QVariant V = GetValue(QStringLiteral("cConfigValue"));
+        Text = V.typeId() == QMetaType::QByteArray ? QString::fromUtf8(V.toByteArray()) : DbValue::NonNull(V.toString());
+        return true;
+    };
+    const auto Flag = [&](const QString &Key) {
+        QString Text;
+        return Value(Key, Text) && Text == QLatin1String("YES");
+    };
+    const auto Number = [&](const QString &Key, int Default) {
+        QString Text;
+        int N = Default;
+        if (Value(Key, Text) && ParseDecimal(Text, N))
+            return N;
+        return Default;
+    };
+
+    ConfigRec.UnlimitedFieldWidth = Flag(KeyUnlimitedFieldWidth);
+    ConfigRec.DefaultGridFontSize = Number(KeyDefaultGridFontSize, 12);
+    ConfigRec.DefaultExpressionColumnWidth = Number(KeyDefaultExpressionColumnWidth, 20);
+    ConfigRec.DefaultExpressionRowHeight = Number(KeyDefaultExpressionRowHeight, 1);
+    {
+        QString Text;
+        ConfigRec.CheckForDuplicateExpressions =
+            Value(KeyCheckForDuplicateExpressions, Text) && !Text.isEmpty()
+            && QStringLiteral("YyTt").contains(Text.front());
+    }
+    ConfigRec.MultiGlossarySearchGlosNums = DbValue::EmptyText();
+    if (FindConfig(KeyMultiGlossarySearchGlosNums)) {
+        const QVariant V = DataSet->FieldByName(QStringLiteral("cConfigMemo"))->Value();
+        if (!DbValue::IsNull(V))
+            ConfigRec.MultiGlossarySearchGlosNums = DbValue::NonNull(
+                V.typeId() == QMetaType::QByteArray ? QString::fromUtf8(V.toByteArray()) : V.toString());
+    }
+    ConfigRec.ChooseFontStylesByLanguage = Flag(KeyChooseFontStylesByLanguage);
+    DataSet->Close();
+
+    ConfigRec.UseLegacyFind = ReadUseLegacyFind();
+    ConfigRec.CheckForUpdatesFrequency = ReadCheckForUpdatesFrequency();
+    ConfigRec.DatabaseBackupsToKeep = ReadDatabaseBackupsToKeep();
+    ConfigRec.OfficePackage = ReadOfficePackage();
+    ConfigRec.RunningOnAMac = ReadRunningOnAMac();
+    ConfigRec.DisableMinimizeOnMac = ConfigRec.RunningOnAMac && ReadDisableMinimizeOnMac();
+    ConfigRec.CursorOnExpressionsOpen = ReadCursorOnExpressionsOpen();
+    ConfigRec.CheckForNewsFrequency = ReadCheckForNewsFrequency();
+    ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
+    ConfigRec.DoExpressionCountInGlossaryIndex = ReadDoExpressionCount();
+    ConfigRec.EnableQuickEditingInGrids = ReadEnableQuickEditing();
 }
-void TConfigTable::WriteConfig() {}
+
+void TConfigTable::WriteConfig()
+{
+    struct TEntry {
+        const QString &Key;
+        QString Value;
+        bool Memo;
+        bool Found;
+    };
+    TEntry Entries[] = {
+        {KeyUnlimitedFieldWidth, YesNo(ConfigRec.UnlimitedFieldWidth), false, false},
+        {KeyDefaultGridFontSize, QString::number(ConfigRec.DefaultGridFontSize), false, false},
+        {KeyDefaultExpressionColumnWidth, QString::number(ConfigRec.DefaultExpressionColumnWidth), false, false},
+        {KeyDefaultExpressionRowHeight, QString::number(ConfigRec.DefaultExpressionRowHeight), false, false},
+        {KeyCheckForDuplicateExpressions, YesNo(ConfigRec.CheckForDuplicateExpressions), false, false},
+        {KeyMultiGlossarySearchGlosNums, DbValue::NonNull(ConfigRec.MultiGlossarySearchGlosNums), true, false},
+        {KeyChooseFontStylesByLanguage, YesNo(ConfigRec.ChooseFontStylesByLanguage), false, false},
+    };
+
+    // Every lookup runs before the statements are built: a lookup consumes the parameter queue.
+    for (TEntry &E : Entries)
+        E.Found = FindConfig(E.Key);
+    DataSet->Close();
+
+    SQLList.clear();
+    ClearParamQueue();
+    for (const TEntry &E : Entries) {
+        const QString Column = E.Memo ? QStringLiteral("cConfigMemo") : QStringLiteral("cConfigValue");
+        if (E.Found) {
+            const QString V = AddParam(DbValue::Text(E.Value), TFieldType::ftWideString);
+            const QString K = AddParam(DbValue::Text(E.Key), TFieldType::ftWideString);
+            SQLList << QStringLiteral("update CONFIG set ") + Column + QStringLiteral(" = ") + V
+                           + QStringLiteral(" where cConfigName = ") + K;
+        } else {
+            const QString K = AddParam(DbValue::Text(E.Key), TFieldType::ftWideString);
+            const QString V = AddParam(DbValue::Text(E.Value), TFieldType::ftWideString);
+            SQLList << QStringLiteral("insert into CONFIG (cConfigName, ") + Column + QStringLiteral(") Values (") + K
+                           + QLatin1Char(',') + V + QLatin1Char(')');
+        }
+    }
+
+    WriteUseLegacyFind(ConfigRec.UseLegacyFind);
+    WriteCheckForUpdatesFrequency(ConfigRec.CheckForUpdatesFrequency);
+    WriteDatabaseBackupsToKeep(ConfigRec.DatabaseBackupsToKeep);
+    WriteOfficePackage(ConfigRec.OfficePackage);
+    WriteRunningOnAMac(ConfigRec.RunningOnAMac);
+    WriteDisableMinimizeOnMac(ConfigRec.DisableMinimizeOnMac);
+    WriteCursorOnExpressionsOpen(ConfigRec.CursorOnExpressionsOpen);
+    WriteCheckForNewsFrequency(ConfigRec.CheckForNewsFrequency);
+    WriteDatabaseVersionForNewDatabases(ConfigRec.DatabaseVersionForNewDatabases);
+    WriteDoExpressionCount(ConfigRec.DoExpressionCountInGlossaryIndex);
+    WriteEnableQuickEditing(ConfigRec.EnableQuickEditingInGrids);
+
+    const bool Transaction = IsSQLiteDatabase();
+    if (!Transaction) {
+        ExecSQLList();
+        return;
+    }
+    DatabaseConnection->StartTransaction();
+    try {
+        ExecSQLList();
+    } catch (...) {
+        DatabaseConnection->Rollback();
+        throw;
+    }
+    DatabaseConnection->Commit();
+}

@@ -38,17 +38,25 @@ void ResetFontAttr(TFontAttrRec &Attr);
 
 class TFontStylesTable : public TBaseTable {
 public:
+    // Defines cCode (read-only), cDesc and the hidden cFontAttr, then opens.
     bool Open() override;
+    // Every style, ordered by code (the default style first).
     bool OpenAll() override;
+    // Creates FONTSTYLES with its 27 rows when it cannot be read.
     void UpdateStructure() override;
+    // Refusals: the default style cannot be edited, no style inserted or deleted.
     void BeforePost(TDbDataSet &DataSet) override;
     void BeforeDelete(TDbDataSet &DataSet) override;
     void BeforeInsert(TDbDataSet &DataSet) override;
 
     void CreateTable();
     void InsertDefaults();
+    // True when the style exists; it is then the current row.
     bool FindStyle(const QString &Code);
+    // The style's attributes, or the default record when there is no such style.
     void GetFontAttr(const QString &Code, TFontAttrRec &Attr);
+    // Copies the current row's stored bytes over the start of Attr.
     void ReadFontAttr(TFontAttrRec &Attr) const;
+    // Stores Attr in the current row; outside an edit the row is edited and posted at once.
     void WriteFontAttr(const TFontAttrRec &Attr);
 };
