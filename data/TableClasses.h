@@ -4,4 +4,5 @@
 #include "ConfigTable.h"
 #include "FontStylesTable.h"
 #include "GlosTable.h"
+#include "MultiGlossarySearchTable.h"
 #include "SortConfTable.h"
