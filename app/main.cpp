@@ -1,22 +1,62 @@
-#include "data/Global.h"
+// Quovadrel UE: the program's entry point and its order of start-up and finalisation.
+//
+// With QUOVADREL_QUIT_AFTER_START set (=1) the program runs its start-up sequence with
+// every question answered by its default button, then closes its main window
+// (closing the database and making its backup copy) and ends: a smoke test.
 
-#include <QApplication>
-#include <QMainWindow>
+#include "data/Dialogs.h"
+#include "data/Global.h"
+#include "data/ZRXInfo.h"
+#include "ui/Application.h"
+#include "ui/FormMain.h"
+#include "ui/FormSplash.h"
+#include "ui/Guard.h"
+#include "ui/MessageDialogs.h"
+
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication App(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quovadrel UE"));
+    TQuovadrelApplication App(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quovadrel UE"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quovadrel UE"));
-    QMainWindow Main;
-    Main.setWindowTitle(QStringLiteral("Quovadrel UE"));
-    Main.resize(900, 600);
-    Main.show();
-    if (qEnvironmentVariableIsSet("QUOVADREL_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &App, &QApplication::quit);
-    const int Rc = App.exec();
+    QApplication::setApplicationName(QStringLiteral("Quovadrel UE"));
+    // Closing the splash or a progress window must never end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const bool Unattended = qEnvironmentVariableIsSet("QUOVADREL_QUIT_AFTER_START");
+    std::unique_ptr<IUserDialogs> Dialogs;
+    if (Unattended)
+        Dialogs = std::make_unique<TUnattendedDialogs>();
+    else
+        Dialogs = std::make_unique<TQtUserDialogs>();
+    SetUserDialogs(Dialogs.get());
+
+    CurrentDatabaseName.clear();
+    SortConfList.clear();
+    InitSysInfo();
+
+    const QStringList Arguments = QApplication::arguments().mid(1);
+    ShowSplash(Arguments);
+
+    int Rc = 1;
+    {
+        TFormPtr<TfrmMain> Main;
+        const bool Created = Guarded([&] { Main = MakeForm<TfrmMain>(Arguments); });
+        if (Created) {
+            QApplication::setWindowIcon(Main->windowIcon());
+            QObject::connect(Main.get(), &TfrmMain::MainWindowClosed, &App, [] { QCoreApplication::exit(0); },
+                             Qt::QueuedConnection);
+            if (Unattended)
+                QObject::connect(Main.get(), &TfrmMain::StartUpFinished, Main.get(), [&Main] { Main->close(); },
+                                 Qt::QueuedConnection);
+            Main->ShowWindow();
+            Rc = App.exec();
+        }
+    }
+    FreeSplash();
     FinalizeGlobal();
+    SetUserDialogs(nullptr);
     return Rc;
 }

@@ -1,0 +1,928 @@
+// The main window on real databases: start-up, the database commands, the
+// open-windows guard, the recent list, backups on exit, owned windows with their
+// names, placement, menus, pending edits and the busy state.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/Settings.h"
+#include "data/db/DbDataSet.h"
+#include "ui/DatabaseBackup.h"
+#include "ui/FormMain.h"
+#include "ui/FormSplash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace {
+
+const QString OpenRefusal =
+    QStringLiteral("You Cannot Open Another Database Until All Other Quovadrel Windows Are Closed!");
+const QString CloseAll = QStringLiteral("\r\rClose All Opened Windows?");
+const QString Welcome =
+    QStringLiteral("To Create A New Database For Yourself, Simply Select New Database Off Of The File Menu.");
+const QDate Today(2024, 3, 15);
+
+// A window the main window owns, standing in for the grid and News windows.
+class TTestChild : public TfrmBase {
+public:
+    explicit TTestChild(const QString &DesignName) : TfrmBase(DesignName) {}
+    QPointer<TDbDataSet> Pending;
+    QMenu *Menu = nullptr;
+    TDbDataSet *PendingEditDataSet() const override { return Pending; }
+    QMenu *ChildMenu() const override { return Menu; }
+};
+
+class TTestMain : public TfrmMain {
+public:
+    using TfrmMain::TfrmMain;
+    QStringList Log;
+    QString UploadedName;
+    QString DatabaseDuringUpload = QStringLiteral("<not run>");
+
+protected:
+    TfrmBase *CreateGlossaryIndex() override
+    {
+        Log << QStringLiteral("GlossaryIndex");
+        return MakeMdiChild<TTestChild>(QStringLiteral("frmGlossaryIndex"));
+    }
+    TfrmBase *CreateExpressions() override { return MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions")); }
+    TfrmBase *CreateNews() override
+    {
+        Log << QStringLiteral("News");
+        return MakeMdiChild<TTestChild>(QStringLiteral("frmNews"));
+    }
+    void ShowCheckForUpdates() override { Log << QStringLiteral("CheckForUpdates"); }
+    void ShowUploadDatabase(const QString &DatabaseFile) override
+    {
+        UploadedName = DatabaseFile;
+        DatabaseDuringUpload = CurrentDatabaseName;
+    }
+};
+
+QString Documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
+}
+
+QStringList MenuTexts(QMenu *Menu)
+{
+    QStringList R;
+    for (QAction *A : Menu->actions())
+        R << A->text();
+    return R;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
+        WriteCheckForUpdatesFrequency(0);
+        WriteCheckForNewsFrequency(0);
+        Dir = std::make_unique<QTemporaryDir>();
+        Dialogs = std::make_unique<TScriptedDialogs>();
+        Main = MakeForm<TTestMain>();
+        Main->RunStartUpOnShow = false;
+        Main->Clock = [] { return QDateTime(Today, QTime(9, 30, 5)); };
+    }
+
+    void cleanup()
+    {
+        Dialogs->VerifyDone();
+        for (TfrmBase *W : Main->OwnedWindows())
+            W->SetControlsEnabled(true);
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FreeSplash();
+        FinalizeGlobal();
+        Dialogs.reset();
+        Dir.reset();
+        QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
+        QFile::remove(Documents() + QStringLiteral("Sample.qvdl"));
+    }
+
+    void startUpWithArgument()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        frmSplash = new TfrmSplash(false);
+        Main->Arguments = QStringList{Db};
+        Main->StartUpSequence();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Terms.qvdl2"));
+        QVERIFY(CommandsEnabled());
+        QVERIFY(Main->frmGlossaryIndex);
+        QCOMPARE(Main->Log, QStringList{"GlossaryIndex"});
+        QVERIFY(!frmSplash);
+        QVERIFY(Main->StartUpDone());
+    }
+
+    void startUpUsesNewestRecent_data()
+    {
+        QTest::addColumn<QStringList>("Args");
+        QTest::newRow("no argument") << QStringList();
+        QTest::newRow("/NOLOGO") << QStringList{"/NOLOGO"};
+        QTest::newRow("-nologo") << QStringList{"-nologo"};
+    }
+    void startUpUsesNewestRecent()
+    {
+        QFETCH(QStringList, Args);
+        const QString Db = NewDb("Recent.qvdl2");
+        WriteRecentDatabase(1, Db);
+        Main->Arguments = Args;
+        Main->StartUpSequence();
+        QCOMPARE(CurrentDatabaseName, Db);
+    }
+
+    void startUpMissingFileShowsOpenDialog()
+    {
+        const QString Other = NewDb("Other.qvdl2");
+        Main->Arguments = QStringList{Dir->filePath("Missing.qvdl2")};
+        Dialogs->ExpectFileName(Other);
+        Main->StartUpSequence();
+        QCOMPARE(CurrentDatabaseName, Other);
+
+        // Cancelled: no database and no welcome message.
+        Main.reset();
+        FinalizeGlobal();
+        Main = MakeForm<TTestMain>(QStringList{Dir->filePath("Missing.qvdl2")});
+        Main->StartUpSequence();
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
+        QVERIFY(!CommandsEnabled());
+        QVERIFY(Dialogs->Asked.isEmpty());
+    }
+
+    void startUpWelcome_data()
+    {
+        QTest::addColumn<QString>("Sample");
+        QTest::addColumn<bool>("StaleRecent");
+        QTest::newRow("no sample") << QString() << false;
+        QTest::newRow("Sample.qvdl2") << "Sample.qvdl2" << false;
+        QTest::newRow("vanished recent entry, Sample.qvdl2") << "Sample.qvdl2" << true;
+    }
+    void startUpWelcome()
+    {
+        QFETCH(QString, Sample);
+        QFETCH(bool, StaleRecent);
+        QDir().mkpath(Documents());
+        if (!Sample.isEmpty())
+            QVERIFY(CreateAt(Documents() + Sample));
+        for (int I = 1; I <= RecentDatabaseCount; ++I)
+            WriteRecentDatabase(I, QString());
+        if (StaleRecent)
+            WriteRecentDatabase(1, Dir->filePath("Gone_qvdl_backup_20240101_000000.qvdl2"));
+        WriteDatabaseVersionForNewDatabases(0);
+        ConfigRec.DatabaseVersionForNewDatabases = 7;
+        Dialogs->Expect(Welcome, mrOk, mbOK, -2, mtInformation);
+        Main->StartUpSequence();
+        if (Sample.isEmpty()) {
+            QVERIFY(CurrentDatabaseName.isEmpty());
+            QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, 0);
+            QVERIFY(!CommandsEnabled());
+        } else {
+            QCOMPARE(CurrentDatabaseName, Documents() + Sample);
+            QVERIFY(CommandsEnabled());
+        }
+    }
+
+    void startUpWelcomeTriesVersion1Sample()
+    {
+        QDir().mkpath(Documents());
+        QFile F(Documents() + QStringLiteral("Sample.qvdl"));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write("not an access file");
+        F.close();
+        frmSplash = new TfrmSplash(false);
+        Dialogs->Expect(Welcome, mrOk, mbOK);
+        Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
+        Main->StartUpSequence();
+        QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + Documents() + "Sample.qvdl'.\r"));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(!frmSplash);
+    }
+
+    void failedOpen()
+    {
+        const QString Bad = Dir->filePath("Broken.qvdl2");
+        QFile F(Bad);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray(4096, 'x'));
+        F.close();
+        const QString Good = NewDb("Good.qvdl2");
+        WriteRecentDatabase(1, Good);
+        frmSplash = new TfrmSplash(false);
+        WriteCheckForUpdatesFrequency(1);
+        ConfigRec.OfficePackage = 0;
+        Main->Arguments = QStringList{Bad};
+        Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
+        Main->StartUpSequence();
+        QVERIFY(Dialogs->Asked.value(0).startsWith("Problem Opening Database '" + Bad + "'.\r"));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
+        QVERIFY(!CommandsEnabled());
+        QVERIFY(!frmSplash);
+        QVERIFY(!Main->frmGlossaryIndex);
+        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), QStringList{"0. " + Good});
+        QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
+    }
+
+    void startUpQuestions_data()
+    {
+        QTest::addColumn<int>("UpdateDays");
+        QTest::addColumn<int>("UpdateAgo");
+        QTest::addColumn<int>("NewsDays");
+        QTest::addColumn<int>("NewsAgo");
+        QTest::addColumn<int>("UpdateAnswer"); // mrNone: not asked
+        QTest::addColumn<int>("NewsAnswer");
+        QTest::addColumn<QStringList>("Log");
+        const QStringList Opened{"GlossaryIndex"};
+        QTest::newRow("both due, No") << 30 << 30 << 7 << 7 << int(mrNo) << int(mrNo) << Opened;
+        QTest::newRow("update 29 days ago") << 30 << 29 << 0 << 100 << int(mrNone) << int(mrNone) << Opened;
+        QTest::newRow("never") << 0 << 10000 << 0 << 10000 << int(mrNone) << int(mrNone) << Opened;
+        QTest::newRow("update Yes") << 30 << 40 << 7 << 3 << int(mrYes) << int(mrNone)
+                                    << QStringList{"GlossaryIndex", "CheckForUpdates", "GlossaryIndex"};
+        QTest::newRow("news Yes") << 0 << 0 << 7 << 8 << int(mrNone) << int(mrYes)
+                                  << QStringList{"GlossaryIndex", "News"};
+        QTest::newRow("both Yes") << 1 << 1 << 1 << 1 << int(mrYes) << int(mrYes)
+                                  << QStringList{"GlossaryIndex", "CheckForUpdates", "GlossaryIndex", "News"};
+    }
+    void startUpQuestions()
+    {
+        QFETCH(int, UpdateDays);
+        QFETCH(int, UpdateAgo);
+        QFETCH(int, NewsDays);
+        QFETCH(int, NewsAgo);
+        QFETCH(int, UpdateAnswer);
+        QFETCH(int, NewsAnswer);
+        QFETCH(QStringList, Log);
+        const QString Db = NewDb("Terms.qvdl2");
+        WriteCheckForUpdatesFrequency(UpdateDays);
+        WriteCheckForNewsFrequency(NewsDays);
+        const QDateTime UpdateLast(Today.addDays(-UpdateAgo), QTime(13, 0));
+        const QDateTime NewsLast(Today.addDays(-NewsAgo), QTime(13, 0));
+        WriteLastCheckedForUpdates(UpdateLast);
+        WriteLastCheckedForNews(NewsLast);
+        if (UpdateAnswer != mrNone)
+            Dialogs->Expect(CheckForUpdatesQuestion(Today.addDays(UpdateDays)), UpdateAnswer, mbYes | mbNo, mrYes,
+                            mtConfirmation);
+        if (NewsAnswer != mrNone)
+            Dialogs->Expect(CheckForNewsQuestion(Today.addDays(NewsDays)), NewsAnswer, mbYes | mbNo, mrYes,
+                            mtConfirmation);
+        Main->Arguments = QStringList{Db};
+        Main->StartUpSequence();
+        QCOMPARE(Main->Log, Log);
+        QCOMPARE(ReadLastCheckedForUpdates().date(), UpdateAnswer != mrNone ? Today : UpdateLast.date());
+        QCOMPARE(ReadLastCheckedForNews().date(), NewsAnswer != mrNone ? Today : NewsLast.date());
+        QVERIFY(Main->frmGlossaryIndex);
+        QCOMPARE(Main->OwnedWindows().size(), qsizetype(NewsAnswer == mrYes ? 2 : 1));
+    }
+
+    void officeCommandsFollowConfiguration()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        QVERIFY(!Main->btnImportExcel->isVisible() && !Main->miUtilitiesExportToWord->isVisible());
+        WriteOfficePackage(2);
+        Main->Arguments = QStringList{Db};
+        Main->StartUpSequence();
+        for (QAction *A : {Main->btnImportExcel, Main->btnImportWord, Main->btnExportExcel, Main->btnExportWord,
+                           Main->miUtilitiesImportFromExcelFile, Main->miUtilitiesImportFromWordFile,
+                           Main->miUtilitiesExportToExcel, Main->miUtilitiesExportToWord})
+            QVERIFY2(A->isVisible(), qPrintable(A->objectName()));
+        QVERIFY(Main->btnImportText->isVisible());
+        // A later open applies the setting again.
+        WriteOfficePackage(0);
+        CloseOwned();
+        Dialogs->ExpectFileName(Db);
+        Main->miFileOpenDatabase->trigger();
+        QVERIFY(!Main->btnExportExcel->isVisible());
+        QVERIFY(Main->btnExportText->isVisible());
+        QVERIFY(!Main->miFileDefineFontStyles->isVisible());
+    }
+
+    void databaseCommandsFollowState()
+    {
+        QVERIFY(!CommandsEnabled());
+        for (QAction *A : {Main->btnImportText, Main->btnExportWord, Main->miFileDatabaseSaveAs,
+                           Main->miHelpUploadDatabase, Main->miFileDefineFontStyles})
+            QVERIFY2(!A->isEnabled(), qPrintable(A->objectName()));
+        QVERIFY(Main->miFileOpenDatabase->isEnabled());
+        QVERIFY(Main->miFileNewDatabase->isEnabled());
+        QVERIFY(Main->miHelpNews->isEnabled());
+        QVERIFY(Main->btnExit->isEnabled());
+        Main->OpenDatabase(NewDb("Terms.qvdl2"), false);
+        QVERIFY(CommandsEnabled());
+        QVERIFY(Main->btnExportWord->isEnabled());
+        Main->CloseDatabase();
+        QVERIFY(!CommandsEnabled());
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
+    }
+
+    void guard_data()
+    {
+        QTest::addColumn<int>("Windows");
+        QTest::addColumn<int>("Answer");
+        QTest::addColumn<bool>("Busy");
+        QTest::addColumn<bool>("Stops");
+        QTest::addColumn<int>("Left");
+        QTest::newRow("no windows") << 0 << int(mrNone) << false << false << 0;
+        QTest::newRow("No") << 2 << int(mrNo) << false << true << 2;
+        QTest::newRow("Yes") << 2 << int(mrYes) << false << false << 0;
+        QTest::newRow("Yes, one busy") << 2 << int(mrYes) << true << true << 1;
+    }
+    void guard()
+    {
+        QFETCH(int, Windows);
+        QFETCH(int, Answer);
+        QFETCH(bool, Busy);
+        QFETCH(bool, Stops);
+        QFETCH(int, Left);
+        QList<QPointer<TfrmBase>> Made;
+        for (int I = 0; I < Windows; ++I)
+            Made << MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        if (Busy)
+            Made.last()->SetControlsEnabled(false);
+        if (Answer != mrNone)
+            Dialogs->Expect("Some Refusal!" + CloseAll, Answer, mbYes | mbNo, mrYes, mtInformation);
+        QCOMPARE(Main->CheckOpenWindows("Some Refusal!"), Stops);
+        QCOMPARE(Main->OwnedWindows().size(), qsizetype(Left));
+        if (Busy)
+            QVERIFY(Made.last() && Main->OwnedWindows().contains(Made.last().data()));
+    }
+
+    void guardStopsOpenCommand()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        QVERIFY(Main->frmGlossaryIndex);
+        MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Dialogs->Expect(OpenRefusal + CloseAll, mrNo);
+        Main->miFileOpenDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Main->OwnedWindows().size(), qsizetype(2));
+        // Yes closes both and shows the dialog; cancelling it leaves the database open.
+        Dialogs->Expect(OpenRefusal + CloseAll, mrYes);
+        Main->miFileOpenDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QVERIFY(Main->OwnedWindows().isEmpty());
+        QVERIFY(!Main->frmGlossaryIndex);
+    }
+
+    void newDatabaseExtensionRule()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        CloseOwned();
+        ConfigRec.DatabaseVersionForNewDatabases = 0;
+        Dialogs->ExpectFileName(Dir->filePath("New.txt"));
+        Dialogs->Expect("Database must be saved with extension .qvdl.", mrOk, mbOK, -2, mtError);
+        Main->miFileNewDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QVERIFY(!QFile::exists(Dir->filePath("New.txt")));
+        QVERIFY(Main->StatusText(1).isEmpty());
+
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Dir->filePath("New.QVDL"));
+        Dialogs->Expect("Database must be saved with extension .qvdl2.", mrOk);
+        Main->miFileNewDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+    }
+
+    void newDatabaseCreatesAndOpens()
+    {
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Dir->filePath("Fresh"));
+        Main->miFileNewDatabase->trigger();
+        const QString Made = Dir->filePath("Fresh.qvdl2");
+        QCOMPARE(CurrentDatabaseName, Made);
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Fresh.qvdl2"));
+        QVERIFY(Main->frmGlossaryIndex);
+        QVERIFY(Main->StatusText(1).isEmpty());
+    }
+
+    void newDatabaseOverwrite()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        const QString Target = Dir->filePath("Target.qvdl2");
+        {
+            QFile F(Target);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write("keep me");
+        }
+        Main->OpenDatabase(Db, false);
+        CloseOwned();
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        const QString Question = QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?");
+        Dialogs->ExpectFileName(Target);
+        Dialogs->Expect(Question, mrNo, mbYes | mbNo, mrNo, mtInformation);
+        Main->miFileNewDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QFile Kept(Target);
+        QVERIFY(Kept.open(QIODevice::ReadOnly));
+        QCOMPARE(Kept.readAll(), QByteArray("keep me"));
+        Kept.close();
+
+        Dialogs->ExpectFileName(Target);
+        Dialogs->Expect(Question, mrYes, mbYes | mbNo, mrNo);
+        Main->miFileNewDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Target);
+
+        // Over the open database itself: closed first, then replaced by an empty one.
+        CloseOwned();
+        Dialogs->ExpectFileName(Target);
+        Dialogs->Expect(Question, mrYes);
+        Main->miFileNewDatabase->trigger();
+        QCOMPARE(CurrentDatabaseName, Target);
+    }
+
+    void newDatabaseFailedCreateLeavesNothingOpen()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        CloseOwned();
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Dir->filePath("no/such/folder/New.qvdl2"));
+        Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
+        Main->miFileNewDatabase->trigger();
+        QVERIFY(Dialogs->Asked.last().startsWith("Error Creating New Database.\r"));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(!CommandsEnabled());
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
+        QVERIFY(Main->StatusText(1).isEmpty());
+    }
+
+    void saveAs()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        CloseOwned();
+        const QString Refused = QStringLiteral("The Database Cannot Be Saved Over Itself.  Please Choose Another File Name.");
+        Dialogs->ExpectFileName(Db);
+        Dialogs->Expect(Refused, mrOk, mbOK, -2, mtError);
+        Main->miFileDatabaseSaveAs->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        Dialogs->ExpectFileName(Dir->path() + "/./Terms.qvdl2");
+        Dialogs->Expect(Refused, mrOk);
+        Main->miFileDatabaseSaveAs->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+        Dialogs->ExpectFileName(Dir->filePath("Copy.qvdl"));
+        Dialogs->Expect("Database must be saved with extension .qvdl2.", mrOk);
+        Main->miFileDatabaseSaveAs->trigger();
+        QCOMPARE(CurrentDatabaseName, Db);
+
+        const QString Copy = Dir->filePath("Copy.qvdl2");
+        {
+            QFile F(Copy);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write("older file");
+        }
+        Dialogs->ExpectFileName(Dir->filePath("Copy"));
+        Main->miFileDatabaseSaveAs->trigger();
+        QCOMPARE(CurrentDatabaseName, Copy);
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Copy.qvdl2"));
+        QVERIFY(QFileInfo(Db).size() > 0);
+        QCOMPARE(QFileInfo(Copy).size(), QFileInfo(Db).size());
+        QVERIFY(Main->StatusText(1).isEmpty());
+        QVERIFY(Main->frmGlossaryIndex);
+        // The original went to the top of the recent list when it was closed.
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+    }
+
+    void saveAsGuard()
+    {
+        Main->OpenDatabase(NewDb("Terms.qvdl2"), false);
+        Dialogs->Expect("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!" + CloseAll,
+                        mrNo);
+        Main->miFileDatabaseSaveAs->trigger();
+    }
+
+    void recentSubmenu()
+    {
+        const QString A = NewDb("A.qvdl2"), B = NewDb("B.qvdl2"), D = NewDb("D & more.qvdl2");
+        const QString C = Dir->filePath("C.qvdl2");
+        WriteRecentDatabase(1, A);
+        WriteRecentDatabase(2, B);
+        WriteRecentDatabase(3, QString());
+        WriteRecentDatabase(4, C);
+        WriteRecentDatabase(5, D);
+        QVERIFY(!Main->miFileRecentDatabases->menuAction()->isEnabled() || Main->miFileRecentDatabases->isEmpty());
+        Main->OpenDatabase(A, false);
+        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"1. " + B, "4. " + QString(D).replace("&", "&&")}));
+        QCOMPARE(Main->miFileRecentDatabases->actions().at(1)->data().toInt(), 4);
+        QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
+
+        Dialogs->Expect(OpenRefusal + CloseAll, mrYes);
+        Main->miFileRecentDatabases->actions().at(1)->trigger();
+        QCOMPARE(CurrentDatabaseName, D);
+        // A, now closed, heads the list; the menu holds the others that exist.
+        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
+    }
+
+    void backupWarningOnOpen()
+    {
+        const QString Backup = NewDb("Terms_qvdl_backup_20240101_000000.qvdl2");
+        Dialogs->Expect("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should Choose "
+                        "'Database Save As...' Off Of The File Menu And Save It As Something Else.",
+                        mrOk, mbOK, -2, mtWarning);
+        Main->OpenDatabase(Backup, false);
+        QCOMPARE(CurrentDatabaseName, Backup);
+        // Closing it makes no copy and deletes none.
+        QVERIFY(Main->close());
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2"});
+    }
+
+    void backupsOnClose()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        for (int Day = 1; Day <= 4; ++Day) {
+            QFile F(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day)));
+            QVERIFY(F.open(QIODevice::WriteOnly));
+        }
+        WriteDatabaseBackupsToKeep(3);
+        Main->OpenDatabase(Db, false);
+        QSignalSpy Closed(Main.get(), &TfrmMain::MainWindowClosed);
+        QVERIFY(Main->close());
+        QCOMPARE(Closed.size(), 1);
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(Main->OwnedWindows().isEmpty());
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files),
+                 (QStringList{"Terms.qvdl2", "Terms_qvdl_backup_20240103_120000.qvdl2",
+                              "Terms_qvdl_backup_20240104_120000.qvdl2", "Terms_qvdl_backup_20240315_093005.qvdl2"}));
+        QCOMPARE(QFileInfo(Dir->filePath("Terms_qvdl_backup_20240315_093005.qvdl2")).size(), QFileInfo(Db).size());
+    }
+
+    void closeWithoutDatabase()
+    {
+        QVERIFY(Main->close());
+        QVERIFY(Dialogs->Asked.isEmpty());
+    }
+
+    void busyChildKeepsProgramOpen()
+    {
+        Main->OpenDatabase(NewDb("Terms.qvdl2"), false);
+        TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmMultiGlossarySearch"));
+        Child->SetControlsEnabled(false);
+        QVERIFY(!Main->close());
+        QVERIFY(!CurrentDatabaseName.isEmpty());
+        QVERIFY(!Child->MdiSubWindow()->close());
+        QVERIFY(Main->OwnedWindows().contains(Child));
+        Child->SetControlsEnabled(true);
+        QVERIFY(Main->close());
+        QVERIFY(CurrentDatabaseName.isEmpty());
+    }
+
+    void singleInstanceAndExpressions()
+    {
+        Main->OpenDatabase(NewDb("Terms.qvdl2"), false);
+        QPointer<TfrmBase> First = Main->frmGlossaryIndex;
+        QVERIFY(First);
+        Main->miFileGlossaryIndex->trigger();
+        QCOMPARE(Main->frmGlossaryIndex.data(), First.data());
+        QCOMPARE(Main->Log, QStringList{"GlossaryIndex"});
+        QVERIFY(First->CloseWindow());
+        QVERIFY(!Main->ShowIfOpen(First));
+        Main->btnGlossaryIndex->trigger();
+        QVERIFY(Main->frmGlossaryIndex && Main->frmGlossaryIndex != First);
+        for (int I = 0; I < 3; ++I)
+            Main->miFileExpressions->trigger();
+        QStringList Names;
+        for (TfrmBase *W : Main->OwnedWindows())
+            Names << W->Name();
+        QCOMPARE(Names, (QStringList{"frmGlossaryIndex", "frmExpressions", "frmExpressions_1", "frmExpressions_2"}));
+        QCOMPARE(Main->OwnedWindows().at(1)->HelpContext(), 30);
+        QCOMPARE(Main->OwnedWindows().at(2)->HelpContext(), 10);
+        QCOMPARE(Main->OwnedWindows().at(0)->HelpContext(), 20);
+    }
+
+    void placementRoundTrip()
+    {
+        Main->show();
+        TfrmBase *W = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        TfrmBase *W1 = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        QCOMPARE(W1->Name(), QStringLiteral("frmExpressions_1"));
+        W->MdiSubWindow()->resize(400, 300);
+        W1->MdiSubWindow()->resize(420, 310);
+        QVERIFY(W->CloseWindow());
+        QVERIFY(W1->CloseWindow());
+        TFormPlacement P;
+        LoadFormPlacement(QStringLiteral("frmExpressions"), P);
+        QCOMPARE(P.Width, 420);
+        QCOMPARE(P.Height, 310);
+        QCOMPARE(P.WindowState, int(fwsNormal));
+
+        TfrmBase *Again = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        QCOMPARE(Again->MdiSubWindow()->size(), QSize(420, 310));
+        Again->MdiSubWindow()->showMaximized();
+        QVERIFY(Again->CloseWindow());
+        P = TFormPlacement();
+        LoadFormPlacement(QStringLiteral("frmExpressions"), P);
+        QCOMPARE(P.WindowState, int(fwsMaximized));
+        QCOMPARE(P.Width, 420);
+        QCOMPARE(P.Height, 310);
+        TfrmBase *Max = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        QVERIFY(Max->MdiSubWindow()->isMaximized());
+        Max->MdiSubWindow()->showMinimized();
+        QVERIFY(Max->CloseWindow());
+        QCOMPARE(RegReadInteger(rrCurrentUser, "frmExpressions Window State", -1, RegFormsSubKey), int(fwsMinimized));
+        TfrmBase *Normal = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        QVERIFY(!Normal->MdiSubWindow()->isMinimized());
+        QVERIFY(!Normal->MdiSubWindow()->isMaximized());
+        QCOMPARE(Normal->MdiSubWindow()->size(), QSize(420, 310));
+        // Minimized after a change of size: the normal size is what stays.
+        Normal->MdiSubWindow()->resize(450, 320);
+        Normal->MdiSubWindow()->showMinimized();
+        QVERIFY(Normal->CloseWindow());
+        QCOMPARE(RegReadInteger(rrCurrentUser, "frmExpressions Width", -1, RegFormsSubKey), 450);
+        QCOMPARE(RegReadInteger(rrCurrentUser, "frmExpressions Height", -1, RegFormsSubKey), 320);
+
+        // The main window's own placement is stored when it closes.
+        Main->resize(700, 500);
+        QVERIFY(Main->close());
+        QCOMPARE(RegReadInteger(rrCurrentUser, "frmMain Width", -1, RegFormsSubKey), 700);
+        QCOMPARE(RegReadInteger(rrCurrentUser, "frmMain Height", -1, RegFormsSubKey), 500);
+    }
+
+    void menusAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<QString>("Shortcut");
+        const QList<QStringList> Rows = {
+            {"miFileOpenDatabase", "&Open Database", "Ctrl+O"},
+            {"miFileNewDatabase", "&New Database", "Ctrl+N"},
+            {"miFileDatabaseSaveAs", "Database Save &As...", ""},
+            {"miFileGlossaryIndex", "&Glossary Index", "Ctrl+G"},
+            {"miFileExpressions", "&Expressions", "Ctrl+E"},
+            {"miFileMultiGlossarySearch", "&Multi Glossary Search", ""},
+            {"miFileSearchAndSortConfigurations", "Search And Sort Configurations", ""},
+            {"miFileDefineFontStyles", "Define Font Styles", ""},
+            {"miFileExit", "E&xit", ""},
+            {"miUtilitiesConfiguration", "&Configuration", ""},
+            {"miUtilitiesImportPreviousVersion", "&Previous Version", ""},
+            {"miUtilitiesImportFromTextFile", "From &Text File", ""},
+            {"miUtilitiesImportFromExcelFile", "From &Excel File", ""},
+            {"miUtilitiesImportFromWordFile", "From &Word File", ""},
+            {"miUtilitiesExportToTextFile", "To &Text File", ""},
+            {"miUtilitiesExportToExcel", "To &Excel", ""},
+            {"miUtilitiesExportToWord", "To &Word", ""},
+            {"miHelpContents", "&Contents", "F1"},
+            {"miHelpSendEmail", "&Send Email", ""},
+            {"miHelpCheckForUpdates", "Check For &Updates", ""},
+            {"miHelpUploadDatabase", "Upload &Database", ""},
+            {"miHelpNews", "&News", ""},
+            {"miHelpAbout", "&About", ""},
+            {"miWindowCascade", "&Cascade", ""},
+            {"miWindowTileHorizontally", "&Horizontally", ""},
+            {"miWindowTileVertically", "&Vertically", ""},
+            {"btnExit", "Exit The Application", ""},
+            {"btnGlossaryIndex", "Glossary Index", ""},
+            {"btnExpressions", "Expressions", ""},
+            {"btnMultiGlossarySearch", "Multi Glossary Search", ""},
+            {"btnImportText", "Import From A Text File", ""},
+            {"btnImportExcel", "Import From An Excel File", ""},
+            {"btnImportWord", "Import From Word Files", ""},
+            {"btnExportText", "Export To A Text File", ""},
+            {"btnExportExcel", "Export To An Excel File", ""},
+            {"btnExportWord", "Export To Word Files", ""},
+        };
+        for (const QStringList &R : Rows)
+            QTest::newRow(qPrintable(R[0])) << R[0] << R[1] << R[2];
+    }
+    void menusAndShortcuts()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QString, Caption);
+        QFETCH(QString, Shortcut);
+        auto *A = Main->findChild<QAction *>(Name);
+        QVERIFY(A);
+        if (Name.startsWith("btn"))
+            QCOMPARE(A->toolTip(), Caption);
+        else
+            QCOMPARE(A->text(), Caption);
+        QCOMPARE(A->shortcut().toString(), Shortcut);
+    }
+
+    void menuOrder()
+    {
+        QStringList Top;
+        for (QAction *A : Main->MenuBar()->actions())
+            Top << A->text();
+        QCOMPARE(Top, (QStringList{"&File", "&Utilities", "&Help", "&Window"}));
+        QStringList File;
+        for (QAction *A : Main->miFile->actions())
+            File << (A->isSeparator() ? QStringLiteral("-") : A->text());
+        QCOMPARE(File, (QStringList{"&Open Database", "&New Database", "Database Save &As...", "-", "&Recent Databases",
+                                    "-", "&Glossary Index", "&Expressions", "&Multi Glossary Search",
+                                    "Search And Sort Configurations", "Define Font Styles", "-", "E&xit"}));
+        QStringList Tools;
+        for (QAction *A : Main->ToolBarBase->actions())
+            Tools << (A->isSeparator() ? QStringLiteral("-") : A->objectName());
+        QCOMPARE(Tools, (QStringList{"btnExit", "-", "btnGlossaryIndex", "btnExpressions", "btnMultiGlossarySearch",
+                                     "-", "", "-", "btnImportText", "btnImportExcel", "btnImportWord", "-", "", "-",
+                                     "btnExportText", "btnExportExcel", "btnExportWord"}));
+    }
+
+    void mergedChildMenu()
+    {
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        auto *A = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        A->Menu = new QMenu(QStringLiteral("Expressions Menu"), A);
+        auto *B = MakeMdiChild<TTestChild>(QStringLiteral("frmSortConf"));
+        Main->MdiArea->setActiveSubWindow(A->MdiSubWindow());
+        QCOMPARE(Main->MenuBar()->actions().last(), A->Menu->menuAction());
+        Main->MdiArea->setActiveSubWindow(B->MdiSubWindow());
+        QCOMPARE(Main->MenuBar()->actions().size(), qsizetype(4));
+        Main->MdiArea->setActiveSubWindow(A->MdiSubWindow());
+        QCOMPARE(Main->MenuBar()->actions().size(), qsizetype(5));
+        QVERIFY(A->CloseWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(Main->MenuBar()->actions().size(), qsizetype(4));
+    }
+
+    void tilingArrangesChildren()
+    {
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        QList<TfrmBase *> W;
+        for (int I = 0; I < 3; ++I)
+            W << MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        const QRect Area = Main->MdiArea->viewport()->rect();
+        Main->miWindowTileHorizontally->trigger();
+        for (TfrmBase *F : W)
+            QCOMPARE(F->MdiSubWindow()->width(), Area.width());
+        Main->miWindowTileVertically->trigger();
+        for (TfrmBase *F : W)
+            QCOMPARE(F->MdiSubWindow()->height(), Area.height());
+        Main->miWindowCascade->trigger();
+        QVERIFY(W[0]->MdiSubWindow()->pos() != W[1]->MdiSubWindow()->pos());
+    }
+
+    void setAllWindowsEnabled()
+    {
+        TfrmBase *A = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Main->SetAllWindowsEnabled(false);
+        QVERIFY(!Main->isEnabled());
+        QVERIFY(!A->MdiSubWindow()->isEnabled());
+        Main->SetAllWindowsEnabled(true);
+        QVERIFY(Main->isEnabled());
+        QVERIFY(A->isEnabled());
+    }
+
+    void pendingEditsPostFirstCreated()
+    {
+        auto *A = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        auto *B = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        TDbMemTable TA, TB;
+        for (TDbMemTable *T : {&TA, &TB}) {
+            T->AddField(QStringLiteral("Name"), TFieldType::ftWideString, 20);
+            T->CreateDataSet();
+            T->Append();
+            T->SetCurrentValue(T->FieldByName(QStringLiteral("Name")), QStringLiteral("x"));
+        }
+        A->Pending = &TA;
+        B->Pending = &TB;
+        B->PostPendingEdits();
+        QCOMPARE(TA.State(), dsBrowse);
+        QCOMPARE(TB.State(), dsInsert);
+        Main->PostPendingEdits();
+        QCOMPARE(TB.State(), dsBrowse);
+    }
+
+    void refusedPostIsNotRetriedOnActivation()
+    {
+        Main->show();
+        QApplication::setActiveWindow(Main.get());
+        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        QTest::qWait(20);
+        auto *A = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        TDbMemTable T;
+        T.AddField(QStringLiteral("Name"), TFieldType::ftWideString, 20);
+        T.CreateDataSet();
+        T.Append();
+        T.SetCurrentValue(T.FieldByName(QStringLiteral("Name")), QStringLiteral("x"));
+        int Tries = 0;
+        T.BeforePost = [&](TDbDataSet &) {
+            ++Tries;
+            throw Exception(QStringLiteral("Refused"));
+        };
+        A->Pending = &T;
+        Dialogs->Expect("Refused", mrOk, mbOK, -2, mtError);
+        Main->Activated();
+        QCOMPARE(Tries, 1);
+        QCOMPARE(T.State(), dsInsert);
+        // The activation that comes back from the box posts nothing.
+        Main->Activated();
+        A->Activated();
+        QCOMPARE(Tries, 1);
+        // Once the row changes, the next activation posts again.
+        T.SetCurrentValue(T.FieldByName(QStringLiteral("Name")), QStringLiteral("y"));
+        T.BeforePost = nullptr;
+        Main->Activated();
+        QCOMPARE(T.State(), dsBrowse);
+    }
+
+    void uploadClosesAndReopens()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        CloseOwned();
+        const QString Question = QStringLiteral(
+            "Are You Sure You Want To Upload Your Current Database For Review?  Note That It May Take A Long Time "
+            "Depending On Your Internet Connection.");
+        Dialogs->Expect(Question, mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+        Main->miHelpUploadDatabase->trigger();
+        QCOMPARE(Main->UploadedName, QString());
+        Dialogs->Expect(Question, mrYes);
+        Main->miHelpUploadDatabase->trigger();
+        QCOMPARE(Main->UploadedName, Db);
+        QCOMPARE(Main->DatabaseDuringUpload, QString());
+        QCOMPARE(CurrentDatabaseName, Db);
+    }
+
+    void helpFileMissing()
+    {
+        Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
+        Main->miHelpContents->trigger();
+        QVERIFY(HelpFileName().endsWith(".chm"));
+        WriteRunningOnAMac(true);
+        QVERIFY(HelpFileName().endsWith(".pdf"));
+    }
+
+    void minimizeDisabledOnMac()
+    {
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        ConfigRec.DisableMinimizeOnMac = true;
+        Main->showMinimized();
+        QTRY_VERIFY(!Main->isMinimized());
+        TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Child->MdiSubWindow()->showMinimized();
+        QVERIFY(Child->MdiSubWindow()->isMinimized());
+        ConfigRec.DisableMinimizeOnMac = false;
+        Main->showMinimized();
+        QTest::qWait(10);
+        QVERIFY(Main->isMinimized());
+    }
+
+    void exitCommandCloses()
+    {
+        Main->show();
+        QSignalSpy Closed(Main.get(), &TfrmMain::MainWindowClosed);
+        Main->btnExit->trigger();
+        QCOMPARE(Closed.size(), 1);
+        QVERIFY(!Main->isVisible());
+    }
+
+private:
+    QString NewDb(const QString &Name)
+    {
+        const QString Path = Dir->filePath(Name);
+        if (!CreateAt(Path))
+            return QString();
+        return Path;
+    }
+    static bool CreateAt(const QString &Path)
+    {
+        try {
+            CreateDatabase(Path);
+        } catch (const Exception &E) {
+            qWarning("%s", qPrintable(E.Message()));
+            return false;
+        }
+        return true;
+    }
+    bool CommandsEnabled() const
+    {
+        return Main->miFileGlossaryIndex->isEnabled() && Main->miUtilities->menuAction()->isEnabled()
+               && Main->btnExpressions->isEnabled() && Main->btnImportText->isEnabled()
+               && Main->miFileDatabaseSaveAs->isEnabled();
+    }
+    void CloseOwned()
+    {
+        for (TfrmBase *W : Main->OwnedWindows())
+            W->CloseWindow();
+    }
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+    TFormPtr<TTestMain> Main;
+};
+
+QV_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,658 @@
+// The shell's parts without the main window: command line, names and help
+// contexts, due dates, tiling, backups and safe copies, message boxes, the
+// please-wait, progress, splash and About windows, the folder picker and the
+// base window's busy and modal behaviour.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Settings.h"
+#include "data/db/Exceptions.h"
+#include "ui/CommandLine.h"
+#include "ui/DatabaseBackup.h"
+#include "ui/FolderBrowser.h"
+#include "ui/FormAbout.h"
+#include "ui/FormBase.h"
+#include "ui/FormMain.h"
+#include "ui/FormMessage.h"
+#include "ui/FormProgress.h"
+#include "ui/FormSplash.h"
+#include "ui/Guard.h"
+#include "ui/MessageDialogs.h"
+
+#include <QApplication>
+#include <bit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QToolBar>
+
+namespace {
+
+void WriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile F(Path);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+QStringList FileNames(const QStringList &Paths)
+{
+    QStringList R;
+    for (const QString &P : Paths)
+        R << QFileInfo(P).fileName();
+    return R;
+}
+
+// A plain dialog window with a button, for the busy and modal rules.
+class TTestDialog : public TfrmBase {
+public:
+    TTestDialog() : TfrmBase(QStringLiteral("frmTestDialog"))
+    {
+        btnOk = new QPushButton(QStringLiteral("&Ok"), Client());
+        btnCancel = new QPushButton(QStringLiteral("&Cancel"), Client());
+        btnCancel->move(0, 40);
+    }
+    QPushButton *btnOk;
+    QPushButton *btnCancel;
+    int Creates = 0;
+    int Closes = 0;
+    int Destroys = 0;
+
+protected:
+    void FormCreate() override
+    {
+        TfrmBase::FormCreate();
+        ++Creates;
+    }
+    void FormClose() override { ++Closes; }
+    void FormDestroy() override
+    {
+        ++Destroys;
+        TfrmBase::FormDestroy();
+    }
+};
+
+// Runs Action once the next modal window is up.
+void WhenModal(std::function<void(QWidget *)> Action)
+{
+    QTimer::singleShot(0, [Action] {
+        QWidget *W = QApplication::activeModalWidget();
+        if (!W) {
+            WhenModal(Action);
+            return;
+        }
+        Action(W);
+    });
+}
+
+} // namespace
+
+class TestShellParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Dialogs = std::make_unique<TScriptedDialogs>(); }
+    void cleanup()
+    {
+        Dialogs->VerifyDone();
+        Dialogs.reset();
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("Args");
+        QTest::addColumn<QString>("Database");
+        QTest::addColumn<bool>("NoLogo");
+        const QString Cwd = QDir::currentPath();
+        QTest::newRow("none") << QStringList() << QString() << false;
+        QTest::newRow("/NOLOGO") << QStringList{"/NOLOGO"} << QString() << true;
+        QTest::newRow("-nologo") << QStringList{"-nologo"} << QString() << true;
+        QTest::newRow("/NoLogo then file") << QStringList{"/NoLogo", "/data/x.qvdl2"} << QString() << true;
+        QTest::newRow("absolute file") << QStringList{"/data/Terms.qvdl2"} << QStringLiteral("/data/Terms.qvdl2")
+                                       << false;
+        QTest::newRow("file then -NOLOGO") << QStringList{"/data/T.qvdl2", "-NOLOGO"}
+                                           << QStringLiteral("/data/T.qvdl2") << true;
+        QTest::newRow("relative file") << QStringList{"terms.qvdl2"} << Cwd + QStringLiteral("/terms.qvdl2") << false;
+        QTest::newRow("unknown switch is a file") << QStringList{"/INI=x"} << QStringLiteral("/INI=x") << false;
+        QTest::newRow("switch word with more") << QStringList{"-NOLOGOS"} << Cwd + QStringLiteral("/-NOLOGOS")
+                                               << false;
+        QTest::newRow("bare slash word") << QStringList{"NOLOGO"} << Cwd + QStringLiteral("/NOLOGO") << false;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, Args);
+        QFETCH(QString, Database);
+        QFETCH(bool, NoLogo);
+        QCOMPARE(StartUpDatabaseArgument(Args), Database);
+        QCOMPARE(HasCommandLineSwitch(Args, QStringLiteral("NOLOGO")), NoLogo);
+    }
+
+    void helpContexts_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<int>("Context");
+        QTest::newRow("index") << "frmGlossaryIndex" << 20;
+        QTest::newRow("expressions") << "frmExpressions" << 30;
+        QTest::newRow("expressions_1") << "frmExpressions_1" << 10;
+        QTest::newRow("mgs") << "frmMultiGlossarySearch" << 40;
+        QTest::newRow("sortconf") << "frmSortConf" << 50;
+        QTest::newRow("config") << "frmConfiguration" << 60;
+        QTest::newRow("import") << "frmImport" << 70;
+        QTest::newRow("export") << "frmExport" << 80;
+        QTest::newRow("email") << "frmSendEmail" << 90;
+        QTest::newRow("updates") << "frmCheckForUpdates" << 100;
+        QTest::newRow("upload") << "frmUploadDatabase" << 110;
+        QTest::newRow("fontstyles") << "frmFontStyles" << 130;
+        QTest::newRow("news") << "frmNews" << 140;
+        QTest::newRow("main") << "frmMain" << 10;
+        QTest::newRow("about") << "frmAbout" << 10;
+        QTest::newRow("case matters") << "frmglossaryindex" << 10;
+    }
+    void helpContexts()
+    {
+        QFETCH(QString, Name);
+        QFETCH(int, Context);
+        QCOMPARE(FormHelpContext(Name), Context);
+    }
+
+    void uniqueNames()
+    {
+        QCOMPARE(UniqueFormName("frmExpressions", {}), QStringLiteral("frmExpressions"));
+        QCOMPARE(UniqueFormName("frmExpressions", {"frmExpressions"}), QStringLiteral("frmExpressions_1"));
+        QCOMPARE(UniqueFormName("frmExpressions", {"frmExpressions", "frmExpressions_1"}),
+                 QStringLiteral("frmExpressions_2"));
+        QCOMPARE(UniqueFormName("frmExpressions", {"frmExpressions", "frmExpressions_2"}),
+                 QStringLiteral("frmExpressions_1"));
+
+        // Live windows: a second one of the same design name gets "_1", and the name frees up again.
+        auto A = MakeForm<TTestDialog>();
+        auto B = MakeForm<TTestDialog>();
+        QCOMPARE(A->Name(), QStringLiteral("frmTestDialog"));
+        QCOMPARE(B->Name(), QStringLiteral("frmTestDialog_1"));
+        QCOMPARE(B->HelpContext(), 10);
+        A.reset();
+        auto C = MakeForm<TTestDialog>();
+        QCOMPARE(C->Name(), QStringLiteral("frmTestDialog"));
+    }
+
+    void dueDates_data()
+    {
+        QTest::addColumn<int>("Frequency");
+        QTest::addColumn<int>("DaysAgo");
+        QTest::addColumn<bool>("Due");
+        QTest::newRow("30 after 30") << 30 << 30 << true;
+        QTest::newRow("30 after 29") << 30 << 29 << false;
+        QTest::newRow("30 after 31") << 30 << 31 << true;
+        QTest::newRow("never") << 0 << 10000 << false;
+        QTest::newRow("daily today") << 1 << 0 << false;
+        QTest::newRow("daily yesterday") << 1 << 1 << true;
+    }
+    void dueDates()
+    {
+        QFETCH(int, Frequency);
+        QFETCH(int, DaysAgo);
+        QFETCH(bool, Due);
+        const QDate Today(2024, 3, 15);
+        QCOMPARE(IsCheckDue(Frequency, Today.addDays(-DaysAgo), Today), Due);
+    }
+
+    void questionTexts()
+    {
+        const QDate Next(2024, 4, 14);
+        const QString D = QLocale::system().toString(Next, QLocale::ShortFormat);
+        QCOMPARE(CheckForUpdatesQuestion(Next),
+                 "Do You Want To Check For Updates?  You Will Be Asked Again On (or after) " + D
+                     + ".\r\rTo Change The Check For Updates Frequency, Please Go To Configuration.");
+        QCOMPARE(CheckForNewsQuestion(Next),
+                 "Do You Want To Check For News?  You Will Be Asked Again On (or after) " + D
+                     + ".\r\rTo Change The Check For News Frequency, Please Go To Configuration.");
+    }
+
+    void tiling_data()
+    {
+        QTest::addColumn<int>("Count");
+        QTest::addColumn<bool>("Horizontally");
+        for (int N : {1, 2, 3, 4, 5, 7, 10})
+            for (bool H : {true, false})
+                QTest::addRow("%d %s", N, H ? "horizontally" : "vertically") << N << H;
+    }
+    void tiling()
+    {
+        QFETCH(int, Count);
+        QFETCH(bool, Horizontally);
+        const QRect Area(0, 0, 900, 600);
+        const QList<QRect> Rects = TileRects(Count, Area, Horizontally);
+        QCOMPARE(Rects.size(), Count);
+        // The rectangles cover the area exactly, without overlaps.
+        qint64 Sum = 0;
+        for (int I = 0; I < Count; ++I) {
+            QVERIFY(Area.contains(Rects[I]));
+            Sum += qint64(Rects[I].width()) * Rects[I].height();
+            for (int J = I + 1; J < Count; ++J)
+                QVERIFY(!Rects[I].intersects(Rects[J]));
+        }
+        QCOMPARE(Sum, qint64(Area.width()) * Area.height());
+        if (Count <= 3)
+            for (const QRect &R : Rects) {
+                if (Horizontally)
+                    QCOMPARE(R.width(), Area.width());
+                else
+                    QCOMPARE(R.height(), Area.height());
+            }
+    }
+
+    void extensions()
+    {
+        QCOMPARE(ExtensionWithDot("/a/b.c/terms"), QString());
+        QCOMPARE(ExtensionWithDot("/a/terms.QVDL2"), QStringLiteral(".QVDL2"));
+        QCOMPARE(WithDefaultExtension("/a/terms", "qvdl2"), QStringLiteral("/a/terms.qvdl2"));
+        QCOMPARE(WithDefaultExtension("/a/terms.txt", "qvdl2"), QStringLiteral("/a/terms.txt"));
+        QCOMPARE(WithDefaultExtension("/a.b/terms", "qvdl"), QStringLiteral("/a.b/terms.qvdl"));
+    }
+
+    void backupNames()
+    {
+        QCOMPARE(BackupFileName("/data/Terms.qvdl2", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))),
+                 QStringLiteral("/data/Terms_qvdl_backup_20240131_235958.qvdl2"));
+        QCOMPARE(BackupFileName("/data/x.y/My Terms.qvdl", QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6))),
+                 QStringLiteral("/data/x.y/My Terms_qvdl_backup_20240203_040506.qvdl"));
+        QVERIFY(IsBackupDatabase("/data/Terms_qvdl_backup_20240131_235958.qvdl2"));
+        QVERIFY(!IsBackupDatabase("/data/old_qvdl_backup_/Terms.qvdl2"));
+    }
+
+    void backupRotation_data()
+    {
+        QTest::addColumn<QString>("Base");
+        QTest::addColumn<int>("Keep");
+        QTest::addColumn<QStringList>("Remaining");
+        const QString Now = QStringLiteral("_qvdl_backup_20240315_101112.qvdl2");
+        QTest::newRow("keep 3") << "Terms" << 3
+                                << QStringList{"Terms_qvdl_backup_20240103_000000.qvdl2",
+                                               "Terms_qvdl_backup_20240104_000000.qvdl2", "Terms" + Now};
+        QTest::newRow("keep 1") << "Terms" << 1 << QStringList{"Terms" + Now};
+        QTest::newRow("keep 0") << "Terms" << 0 << QStringList();
+        QTest::newRow("keep 10") << "Terms" << 10
+                                 << QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2",
+                                                "Terms_qvdl_backup_20240102_000000.qvdl2",
+                                                "Terms_qvdl_backup_20240103_000000.qvdl2",
+                                                "Terms_qvdl_backup_20240104_000000.qvdl2", "Terms" + Now};
+        QTest::newRow("pattern characters") << "T[1]*?" << 2
+                                            << QStringList{"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now};
+    }
+    void backupRotation()
+    {
+        QFETCH(QString, Base);
+        QFETCH(int, Keep);
+        QFETCH(QStringList, Remaining);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath(Base + ".qvdl2");
+        WriteFile(Db, "database bytes");
+        for (int Day = 1; Day <= 4; ++Day)
+            WriteFile(Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000.qvdl2").arg(Day)), "old");
+        // Neighbours that are not backups of this database stay.
+        WriteFile(Dir.filePath(Base + "_qvdl_backup_20240101_000000.qvdl"), "other format");
+        WriteFile(Dir.filePath("Other_qvdl_backup_20240101_000000.qvdl2"), "other database");
+        QDir(Dir.path()).mkdir(Base + "_qvdl_backup_folder.qvdl2");
+
+        RotateBackups(Db, Keep, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+
+        QCOMPARE(FileNames(FindBackupFiles(Db)), Remaining);
+        if (Keep > 0)
+            QCOMPARE(ReadFile(Dir.filePath(Base + "_qvdl_backup_20240315_101112.qvdl2")), QByteArray("database bytes"));
+        QVERIFY(QFile::exists(Dir.filePath(Base + "_qvdl_backup_20240101_000000.qvdl")));
+        QVERIFY(QFile::exists(Dir.filePath("Other_qvdl_backup_20240101_000000.qvdl2")));
+        QVERIFY(QFileInfo(Dir.filePath(Base + "_qvdl_backup_folder.qvdl2")).isDir());
+        QCOMPARE(ReadFile(Db), QByteArray("database bytes"));
+    }
+
+    void backupOfBackupIsNotMade()
+    {
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Db, "x");
+        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2"});
+    }
+
+    void safeCopy()
+    {
+        QTemporaryDir Dir;
+        WriteFile(Dir.filePath("a.qvdl2"), "new content");
+        WriteFile(Dir.filePath("b.qvdl2"), "old content that is longer");
+        QString Why;
+        QVERIFY(CopyDatabaseFile(Dir.filePath("a.qvdl2"), Dir.filePath("b.qvdl2"), &Why));
+        QCOMPARE(ReadFile(Dir.filePath("b.qvdl2")), QByteArray("new content"));
+        QVERIFY(!CopyDatabaseFile(Dir.filePath("missing.qvdl2"), Dir.filePath("c.qvdl2"), &Why));
+        QVERIFY(!Why.isEmpty());
+        QVERIFY(!QFile::exists(Dir.filePath("c.qvdl2")));
+        QVERIFY(!CopyDatabaseFile(Dir.filePath("a.qvdl2"), Dir.filePath("no/such/folder/c.qvdl2"), &Why));
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"a.qvdl2", "b.qvdl2"}));
+    }
+
+    void fileFilters_data()
+    {
+        QTest::addColumn<QString>("Filter");
+        QTest::addColumn<QString>("Qt");
+        QTest::newRow("two patterns") << "Quovadrel Databases|*.qvdl;*.qvdl2" << "Quovadrel Databases (*.qvdl *.qvdl2)";
+        QTest::newRow("space before bar") << "Quovadrel Databases |*.qvdl2" << "Quovadrel Databases (*.qvdl2)";
+        QTest::newRow("file name") << "Previous Glossary Version|glos.dbf" << "Previous Glossary Version (glos.dbf)";
+        QTest::newRow("two filters") << "Text File|*.txt|Excel Files|*.xls;*.xlsx"
+                                     << "Text File (*.txt);;Excel Files (*.xls *.xlsx)";
+    }
+    void fileFilters()
+    {
+        QFETCH(QString, Filter);
+        QFETCH(QString, Qt);
+        QCOMPARE(QtFileFilter(Filter), Qt);
+    }
+
+    void messageText()
+    {
+        QCOMPARE(DisplayMessageText("A\r\rB\r\nC"), QStringLiteral("A\n\nB\nC"));
+    }
+
+    void messageBoxButtons_data()
+    {
+        QTest::addColumn<uint>("Buttons");
+        QTest::addColumn<int>("Default");
+        QTest::addColumn<int>("DefaultResult"); // mrNone: no default button
+        QTest::addColumn<int>("EscapeResult");
+        QTest::newRow("yes/no default no") << uint(mbYes | mbNo) << int(mrNo) << int(mrNo) << int(mrNo);
+        QTest::newRow("yes/no default yes") << uint(mbYes | mbNo) << int(mrYes) << int(mrYes) << int(mrNo);
+        QTest::newRow("yes/no no default") << uint(mbYes | mbNo) << int(mrNone) << int(mrNone) << int(mrNo);
+        QTest::newRow("ok/cancel no default") << uint(mbOK | mbCancel) << int(mrAll) << int(mrNone) << int(mrCancel);
+        QTest::newRow("yes/no/cancel") << uint(mbYes | mbNo | mbCancel) << int(mrYes) << int(mrYes) << int(mrCancel);
+        QTest::newRow("ok") << uint(mbOK) << int(mrOk) << int(mrOk) << int(mrOk);
+        QTest::newRow("to all") << uint(mbYes | mbNo | mbYesToAll | mbNoToAll) << int(mrNoToAll) << int(mrNoToAll)
+                                << int(mrNo);
+        QTest::newRow("all") << uint(mbYes | mbNo | mbAll) << int(mrAll) << int(mrAll) << int(mrNo);
+    }
+    void messageBoxButtons()
+    {
+        QFETCH(uint, Buttons);
+        QFETCH(int, Default);
+        QFETCH(int, DefaultResult);
+        QFETCH(int, EscapeResult);
+        TMessageBox M = BuildMessageBox("Question\rsecond line", mtConfirmation, Buttons, Default);
+        QCOMPARE(M.Box->textFormat(), Qt::PlainText);
+        QCOMPARE(M.Box->text(), QStringLiteral("Question\nsecond line"));
+        QCOMPARE(M.Box->windowTitle(), QStringLiteral("Confirm"));
+        QCOMPARE(M.Results.size(), qsizetype(std::popcount(Buttons)));
+        M.Box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(M.Box.get()));
+        int FoundDefault = mrNone;
+        int Defaults = 0;
+        for (auto It = M.Results.cbegin(); It != M.Results.cend(); ++It) {
+            auto *B = qobject_cast<QPushButton *>(It.key());
+            QVERIFY(B);
+            QVERIFY(!B->autoDefault());
+            if (B->isDefault()) {
+                FoundDefault = It.value();
+                ++Defaults;
+            }
+        }
+        QCOMPARE(FoundDefault, DefaultResult);
+        QVERIFY(Defaults <= 1);
+        QVERIFY(M.Box->escapeButton());
+        QCOMPARE(M.Results.value(M.Box->escapeButton()), EscapeResult);
+        M.Box->hide();
+    }
+
+    void messageBoxRealRun()
+    {
+        // Enter takes the default button; Escape the escape button.
+        TQtUserDialogs Qt;
+        WhenModal([](QWidget *W) { QTest::keyClick(W, Qt::Key_Return); });
+        QCOMPARE(Qt.MessageDlg("Overwrite?", mtInformation, mbYes | mbNo, mrNo, 0), int(mrNo));
+        WhenModal([](QWidget *W) { QTest::keyClick(W, Qt::Key_Escape); });
+        QCOMPARE(Qt.MessageDlg("Continue?", mtConfirmation, mbYes | mbNo | mbCancel, mrYes, 0), int(mrCancel));
+        WhenModal([](QWidget *W) {
+            for (QPushButton *B : W->findChildren<QPushButton *>())
+                if (B->text() == QStringLiteral("Yes to &All"))
+                    B->click();
+        });
+        QCOMPARE(Qt.MessageDlg("All?", mtConfirmation, mbYes | mbNo | mbYesToAll | mbNoToAll, mrYes, 0),
+                 int(mrYesToAll));
+    }
+
+    void guardShowsErrorsOnce()
+    {
+        Dialogs->Expect("Something Failed\rbadly", mrOk, mbOK, -2, mtError);
+        QVERIFY(!Guarded([] { throw Exception("Something Failed\rbadly"); }));
+        QVERIFY(!Guarded([] { Abort(); }));
+        QVERIFY(Guarded([] {}));
+    }
+
+    void progressWrap_data()
+    {
+        QTest::addColumn<int>("Position");
+        QTest::addColumn<int>("Step");
+        QTest::addColumn<int>("Next");
+        QTest::newRow("inside") << 5 << 1 << 6;
+        QTest::newRow("to max") << 99 << 1 << 100;
+        QTest::newRow("past max") << 100 << 1 << 0;
+        QTest::newRow("big step past") << 95 << 10 << 0;
+    }
+    void progressWrap()
+    {
+        QFETCH(int, Position);
+        QFETCH(int, Step);
+        QFETCH(int, Next);
+        QCOMPARE(SteppedPosition(Position, Step, 0, 100), Next);
+    }
+
+    void progressWindow()
+    {
+        auto P = MakeForm<TfrmProgress>();
+        QCOMPARE(P->Step(), 1);
+        QCOMPARE(P->Step2(), 1);
+        QVERIFY(P->ProgressBar2->isHidden());
+        QVERIFY(P->btnCancel->isHidden());
+        QCOMPARE(P->ProgressBar1->maximum(), 100);
+        QCOMPARE(P->ProgressBar1->value(), 0);
+        P->SetCaption("Re-sorting");
+        P->SetMax(3);
+        P->SetShowSecondBar(true);
+        P->SetMax2(2);
+        P->SetStep2(2);
+        P->SetCancelable(true);
+        P->show();
+        QList<int> Seen;
+        for (int I = 0; I < 5; ++I) {
+            P->StepIt();
+            Seen << P->ProgressBar1->value();
+        }
+        QCOMPARE(Seen, (QList<int>{1, 2, 3, 0, 1}));
+        P->StepIt2();
+        QCOMPARE(P->ProgressBar2->value(), 2);
+        P->StepIt2();
+        QCOMPARE(P->ProgressBar2->value(), 0);
+        QVERIFY(!P->Cancelled());
+        QTest::mouseClick(P->btnCancel, Qt::LeftButton);
+        QVERIFY(P->Cancelled());
+        QTest::mouseClick(P->btnCancel, Qt::LeftButton);
+        QVERIFY(P->Cancelled());
+        // The user cannot close it; its caller frees it.
+        QCloseEvent UserClose;
+        QSpontaneKeyEvent::setSpontaneous(&UserClose);
+        qApp->notify(P.get(), &UserClose);
+        QVERIFY(!UserClose.isAccepted());
+        QVERIFY(P->isVisible());
+    }
+
+    void messageWindow()
+    {
+        auto M = MakeForm<TfrmMessage>();
+        QCOMPARE(M->Caption(), QStringLiteral("Message"));
+        QVERIFY(M->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(M->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(M->btnCancel->isHidden());
+        M->SetMessage("Making A Database Backup, Please Wait ... and a long text to be wider than the panels");
+        M->show();
+        QVERIFY(QTest::qWaitForWindowExposed(M.get()));
+        QCOMPARE(M->width(), M->lblMessage->width() + 30);
+        QCOMPARE(M->height(), 160);
+        const QSize Shown = M->size();
+        M->SetMessage("Short");
+        QCOMPARE(M->lblMessage->text(), QStringLiteral("Short"));
+        QCOMPARE(M->size(), Shown);
+        // Without Cancel, Escape does nothing.
+        QTest::keyClick(M->focusWidget() ? M->focusWidget() : M.get(), Qt::Key_Escape);
+        QVERIFY(!M->Cancelled());
+        QVERIFY(M->isVisible());
+    }
+
+    void messageWindowCancel()
+    {
+        auto M = MakeForm<TfrmMessage>();
+        M->SetCancelable(true);
+        M->SetMessage("Searching");
+        M->show();
+        QVERIFY(QTest::qWaitForWindowExposed(M.get()));
+        QCOMPARE(M->size(), QSize(679, 228));
+        QTest::keyClick(M->focusWidget() ? M->focusWidget() : M.get(), Qt::Key_Escape);
+        QVERIFY(M->Cancelled());
+        QVERIFY(M->isVisible());
+    }
+
+    void splashFade()
+    {
+        TfrmSplash Splash(true);
+        QList<int> Opacities;
+        QList<int> Pauses;
+        Splash.OnOpacity = [&](int O) { Opacities << O; };
+        Splash.Pause = [&](int Ms) { Pauses << Ms; };
+        Splash.show();
+        Splash.FormActivate();
+        Splash.FormActivate(); // only once
+        QList<int> Expected;
+        for (int A = 0; A <= 252; A += 4)
+            Expected << A;
+        for (int A = 252; A >= 0; A -= 4)
+            Expected << A;
+        QCOMPARE(Opacities, Expected);
+        QCOMPARE(Pauses.size(), 64 + 1 + 64);
+        QCOMPARE(Pauses.count(1), 128);
+        QCOMPARE(Pauses.at(64), 500);
+        QCOMPARE(Splash.Opacity(), 0);
+        QVERIFY(Splash.isVisible());
+        QCOMPARE(Splash.size(), QSize(501, 236));
+    }
+
+    void splashNoLogo()
+    {
+        int Pauses = 0;
+        ShowSplash({"-noLOGO"});
+        QVERIFY(frmSplash);
+        QVERIFY(!frmSplash->Fades());
+        frmSplash->Pause = [&](int) { ++Pauses; };
+        frmSplash->FormActivate();
+        QCOMPARE(Pauses, 0);
+        QCOMPARE(frmSplash->Opacity(), 255);
+        QVERIFY(frmSplash->isVisible());
+        FreeSplash();
+        QVERIFY(!frmSplash);
+        FreeSplash();
+    }
+
+    void aboutBox()
+    {
+        auto About = MakeForm<TfrmAbout>();
+        QCOMPARE(About->Caption(), QStringLiteral("About Quovadrel UE"));
+        QCOMPARE(About->ProductName->text(), QStringLiteral(" Quovadrel UE"));
+        WhenModal([&](QWidget *) {
+            QVERIFY(About->Version->text().startsWith(QStringLiteral("Version " QUOVADREL_VERSION_STRING " ")));
+            QTest::keyClick(About->btnOk, Qt::Key_Escape);
+        });
+        QCOMPARE(About->ShowModal(), int(mrCancel));
+        QVERIFY(!About->isVisible());
+        WhenModal([&](QWidget *W) { QTest::keyClick(W, Qt::Key_Return); });
+        QCOMPARE(About->ShowModal(), int(mrOk));
+        WhenModal([&](QWidget *) { QTest::mouseClick(About->btnOk, Qt::LeftButton); });
+        QCOMPARE(About->ShowModal(), int(mrOk));
+
+        QTest::mouseClick(About->lblDesignerEmail, Qt::LeftButton);
+        QCOMPARE(Dialogs->OpenedDocuments,
+                 QStringList{"mailto:" + DesignerEmailAddress() + "?subject=Quovadrel%20UE%20Question"});
+        QCOMPARE(AboutMailUrl("a b@x.org"), QStringLiteral("mailto:a%20b@x.org?subject=Quovadrel%20UE%20Question"));
+    }
+
+    void folderBrowser()
+    {
+        QTemporaryDir Dir;
+        QCOMPARE(BrowseStartFolder(Dir.path() + "/"), Dir.path());
+        QCOMPARE(BrowseStartFolder("/"), QStringLiteral("/"));
+        QString Folder = "stale";
+        QVERIFY(!BrowseForFolder("Select", Dir.path(), Folder));
+        QVERIFY(Folder.isEmpty());
+        Dialogs->ExpectFileName(Dir.path());
+        QVERIFY(BrowseForFolder("Select", Dir.path() + "/", Folder));
+        QCOMPARE(Folder, Dir.path());
+    }
+
+    void busyWindowRefusesToClose()
+    {
+        auto D = MakeForm<TTestDialog>();
+        QCOMPARE(D->Creates, 1);
+        D->SetDefaultButton(D->btnOk);
+        D->SetCancelButton(D->btnCancel);
+        QObject::connect(D->btnCancel, &QPushButton::clicked, D.get(), [&] { D->SetModalResult(mrCancel); });
+        WhenModal([&](QWidget *Host) {
+            {
+                TBusyScope Busy(D.get());
+                QVERIFY(D->Busy());
+                QVERIFY(!D->ToolBarBase->isEnabled());
+                QTest::keyClick(Host, Qt::Key_Escape);
+                QVERIFY(Host->isVisible());
+                QVERIFY(!Host->close());
+                QVERIFY(!D->CloseWindow());
+                QVERIFY(!D->SetModalResult(mrOk));
+                QVERIFY(Host->isVisible());
+            }
+            QVERIFY(!D->Busy());
+            QVERIFY(D->ToolBarBase->isEnabled());
+            QTest::keyClick(Host, Qt::Key_Escape);
+        });
+        QCOMPARE(D->ShowModal(), int(mrCancel));
+        QCOMPARE(D->Closes, 1);
+        // Enter clicks the one default button.
+        QObject::connect(D->btnOk, &QPushButton::clicked, D.get(), [&] { D->SetModalResult(mrOk); });
+        WhenModal([&](QWidget *Host) { QTest::keyClick(Host, Qt::Key_Return); });
+        QCOMPARE(D->ShowModal(), int(mrOk));
+        QVERIFY(!D->btnCancel->isDefault());
+        QCOMPARE(D->Destroys, 0);
+        TfrmBase *Raw = D.get();
+        QPointer<TfrmBase> Alive(Raw);
+        D.reset();
+        QVERIFY(!Alive);
+    }
+
+    void busyScopeAfterException()
+    {
+        auto D = MakeForm<TTestDialog>();
+        try {
+            TBusyScope Busy(D.get());
+            throw Exception("x");
+        } catch (const Exception &) {
+        }
+        QVERIFY(!D->Busy());
+        QVERIFY(D->FormCloseQuery());
+    }
+
+private:
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+};
+
+QV_TEST_MAIN(TestShellParts)
+#include "tst_shellparts.moc"

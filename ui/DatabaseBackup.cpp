@@ -1,0 +1,106 @@
+#include "DatabaseBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+struct TNameParts {
+    QString Folder; // ends with "/"
+    QString Base;   // file name without folder and extension
+    QString Ext;    // extension with its dot, or ""
+};
+
+TNameParts SplitName(const QString &DatabaseFile)
+{
+    const QFileInfo Info(DatabaseFile);
+    TNameParts P;
+    P.Folder = Info.absolutePath();
+    if (!P.Folder.endsWith(QLatin1Char('/')))
+        P.Folder += QLatin1Char('/');
+    const QString Name = Info.fileName();
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    if (Dot > 0) {
+        P.Base = Name.left(Dot);
+        P.Ext = Name.mid(Dot);
+    } else {
+        P.Base = Name;
+    }
+    return P;
+}
+
+} // namespace
+
+bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *ErrorText)
+{
+    const auto Fail = [&](const QString &Why) {
+        if (ErrorText)
+            *ErrorText = Why;
+        return false;
+    };
+    QFile In(Source);
+    if (!In.open(QIODevice::ReadOnly))
+        return Fail(In.errorString());
+    QSaveFile Out(Target);
+    if (!Out.open(QIODevice::WriteOnly))
+        return Fail(Out.errorString());
+    QByteArray Buffer;
+    while (!In.atEnd()) {
+        Buffer = In.read(1 << 20);
+        if (Buffer.isEmpty() && In.error() != QFileDevice::NoError)
+            break;
+        if (Out.write(Buffer) != Buffer.size())
+            return Fail(Out.errorString());
+    }
+    if (In.error() != QFileDevice::NoError) {
+        Out.cancelWriting();
+        return Fail(In.errorString());
+    }
+    if (!Out.commit())
+        return Fail(Out.errorString());
+    return true;
+}
+
+bool IsBackupDatabase(const QString &DatabaseFile)
+{
+    return QFileInfo(DatabaseFile).fileName().contains(QLatin1String(BackupMarker));
+}
+
+QString BackupFileName(const QString &DatabaseFile, const QDateTime &When)
+{
+    const TNameParts P = SplitName(DatabaseFile);
+    return P.Folder + P.Base + QLatin1String(BackupMarker) + When.toString(QStringLiteral("yyyyMMdd_HHmmss")) + P.Ext;
+}
+
+QStringList FindBackupFiles(const QString &DatabaseFile)
+{
+    const TNameParts P = SplitName(DatabaseFile);
+    const QString Prefix = P.Base + QLatin1String(BackupMarker);
+    QStringList Found;
+    const QFileInfoList Entries =
+        QDir(P.Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &E : Entries) {
+        const QString Name = E.fileName();
+        if (Name.size() >= Prefix.size() + P.Ext.size() && Name.startsWith(Prefix) && Name.endsWith(P.Ext))
+            Found << P.Folder + Name;
+    }
+    std::sort(Found.begin(), Found.end(),
+              [](const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; });
+    return Found;
+}
+
+void RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now)
+{
+    if (IsBackupDatabase(DatabaseFile))
+        return;
+    Keep = std::max(Keep, 0);
+    if (Keep > 0)
+        CopyDatabaseFile(DatabaseFile, BackupFileName(DatabaseFile, Now));
+    const QStringList Backups = FindBackupFiles(DatabaseFile);
+    for (qsizetype I = 0; I < Backups.size() - Keep; ++I)
+        QFile::remove(Backups.at(I));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Database files on disk: safe copies and the rotating backup copies made when
+// the program closes.
+//
+// A backup of /data/Terms.qvdl2 made on 31 January 2024 at 23:59:58 is
+// /data/Terms_qvdl_backup_20240131_235958.qvdl2.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+inline constexpr const char *BackupMarker = "_qvdl_backup_";
+
+// Copies Source to Target through a temporary file beside Target, which replaces
+// Target only once the copy is complete. False, with the reason, when that failed.
+bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *ErrorText = nullptr);
+// True when the file name (not its folder) contains "_qvdl_backup_".
+bool IsBackupDatabase(const QString &DatabaseFile);
+// The backup name for a copy made at When (local time).
+QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
+// The backup copies of DatabaseFile in its folder, by prefix and suffix, sorted
+// ascending without regard to letter case (the oldest first).
+QStringList FindBackupFiles(const QString &DatabaseFile);
+// Makes a new copy stamped Now (when Keep > 0), then deletes the oldest copies until
+// at most Keep remain (Keep 0: all of them). A backup copy is never backed up.
+// Failures are silent: the program closes anyway.
+void RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);

@@ -1,0 +1,236 @@
+#pragma once
+// TfrmMain: the program's main window. An MDI frame with the menus and the tool
+// bar from which every command starts; it runs the start-up sequence, keeps the
+// registry of the windows it owns (in creation order), keeps single-instance
+// windows single, guards the commands that need every other window closed, and
+// drives the database lifecycle: open, close, new, save as, the recent list, the
+// close and reopen around an upload, and the backup copies made when it closes.
+//
+// Windows of other parts of the program are created through the protected
+// virtual Create…/Show… functions (ui/FormMainLinks.cpp); a window that the main
+// window should own is made with MakeMdiChild or MakeOwnedForm (ui/FormBase.h).
+//
+// The program ends when the main window's close is accepted: it emits
+// MainWindowClosed, which the program's main() turns into the end of the event loop.
+
+#include "FormBase.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+class TfrmMain;
+// The main window from its construction to its destruction.
+extern TfrmMain *frmMain;
+
+// True when a check with a frequency of FrequencyDays (0 = never) last made on Last is due on Today.
+bool IsCheckDue(int FrequencyDays, const QDate &Last, const QDate &Today);
+// The start-up questions, with the date on which they come back.
+QString CheckForUpdatesQuestion(const QDate &NextDate);
+QString CheckForNewsQuestion(const QDate &NextDate);
+// Places Count windows in Area: Horizontally one above the other (a grid beyond three),
+// otherwise side by side (a grid beyond three).
+QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally);
+// The extension of FileName with its dot ("" when none); a name without one gets "." + Ext.
+QString ExtensionWithDot(const QString &FileName);
+QString WithDefaultExtension(const QString &FileName, const QString &Ext);
+
+class TfrmMain : public TfrmBase {
+    Q_OBJECT
+public:
+    // Arguments: the program's arguments after its own name.
+    explicit TfrmMain(const QStringList &Arguments = QStringList());
+    ~TfrmMain() override;
+
+    QStringList Arguments;
+    // The clock of the start-up questions and of backup names.
+    std::function<QDateTime()> Clock;
+    // Whether the first show runs the start-up sequence (queued, once).
+    bool RunStartUpOnShow = true;
+
+    // The recent list as read at the last OpenDatabase (five entries, empty ones included).
+    QStringList RecentList;
+
+    // Single-instance windows; a pointer may outlive the window's close only as null.
+    QPointer<TfrmBase> frmGlossaryIndex;
+    QPointer<TfrmBase> frmMultiGlossarySearch;
+    QPointer<TfrmBase> frmSortConf;
+    QPointer<TfrmBase> frmNews;
+    // The Configuration dialog while it is shown.
+    QPointer<TfrmBase> frmConfiguration;
+
+    QMdiArea *MdiArea = nullptr;
+
+    QMenu *miFile = nullptr;
+    QAction *miFileOpenDatabase = nullptr;
+    QAction *miFileNewDatabase = nullptr;
+    QAction *miFileDatabaseSaveAs = nullptr;
+    QMenu *miFileRecentDatabases = nullptr;
+    QAction *miFileGlossaryIndex = nullptr;
+    QAction *miFileExpressions = nullptr;
+    QAction *miFileMultiGlossarySearch = nullptr;
+    QAction *miFileSearchAndSortConfigurations = nullptr;
+    QAction *miFileDefineFontStyles = nullptr;
+    QAction *miFileExit = nullptr;
+    QMenu *miUtilities = nullptr;
+    QAction *miUtilitiesConfiguration = nullptr;
+    QMenu *miUtilitiesImport = nullptr;
+    QAction *miUtilitiesImportPreviousVersion = nullptr;
+    QAction *miUtilitiesImportFromTextFile = nullptr;
+    QAction *miUtilitiesImportFromExcelFile = nullptr;
+    QAction *miUtilitiesImportFromWordFile = nullptr;
+    QMenu *miUtilitiesExport = nullptr;
+    QAction *miUtilitiesExportToTextFile = nullptr;
+    QAction *miUtilitiesExportToExcel = nullptr;
+    QAction *miUtilitiesExportToWord = nullptr;
+    QMenu *miHelp = nullptr;
+    QAction *miHelpContents = nullptr;
+    QAction *miHelpSendEmail = nullptr;
+    QAction *miHelpCheckForUpdates = nullptr;
+    QAction *miHelpUploadDatabase = nullptr;
+    QAction *miHelpNews = nullptr;
+    QAction *miHelpAbout = nullptr;
+    QMenu *Window1 = nullptr;
+    QAction *miWindowCascade = nullptr;
+    QMenu *miWindowTile = nullptr;
+    QAction *miWindowTileHorizontally = nullptr;
+    QAction *miWindowTileVertically = nullptr;
+
+    QAction *btnExit = nullptr;
+    QAction *btnGlossaryIndex = nullptr;
+    QAction *btnExpressions = nullptr;
+    QAction *btnMultiGlossarySearch = nullptr;
+    QAction *btnImportText = nullptr;
+    QAction *btnImportExcel = nullptr;
+    QAction *btnImportWord = nullptr;
+    QAction *btnExportText = nullptr;
+    QAction *btnExportExcel = nullptr;
+    QAction *btnExportWord = nullptr;
+
+    // Registry of the windows the main window owns, in creation order.
+    void RegisterWindow(TfrmBase *Form);
+    void UnregisterWindow(TfrmBase *Form);
+    QList<TfrmBase *> OwnedWindows() const;
+    // Puts a window into the MDI area (the factories call it).
+    QMdiSubWindow *AddMdiChild(TfrmBase *Form);
+    // The owned window Form, if it is still open, is shown and brought forward: true.
+    bool ShowIfOpen(TfrmBase *Form);
+    // The open-windows guard: true means that the command must stop.
+    bool CheckOpenWindows(const QString &Message);
+    // Every MDI child, then the main window, enabled or disabled.
+    void SetAllWindowsEnabled(bool Enabled);
+    // Shows the active MDI child's menu after the main window's own menus.
+    void UpdateMergedMenu();
+    QAction *MergedMenuAction() const { return FMergedMenuAction; }
+    // True while the main window closes its owned windows because the program ends.
+    bool ApplicationEnding() const { return FApplicationEnding; }
+
+    // Database lifecycle. OpenDatabase with an empty FileName opens the newest recent
+    // entry; Welcome chooses the welcome message and sample database (start-up only)
+    // over the Open Database command when there is nothing to open.
+    void OpenDatabase(QString FileName, bool Welcome);
+    void CloseDatabase();
+    void BackupDatabase(const QString &FileName);
+    void UpdateDatabaseCommands();
+    void ApplyOfficeVisibility();
+    void ApplyFontStylesVisibility();
+
+    // Opens one more Expressions window on the glossary GlosNum (the Glossary Index's
+    // Expressions command).
+    virtual void OpenExpressions(int GlosNum);
+
+    // Arranging the MDI children.
+    void Cascade();
+    void Tile(bool Horizontally);
+
+    // The start-up sequence: open the start-up database, ask the update and news
+    // questions when they are due, free the splash, apply the Office commands.
+    void StartUpSequence();
+    bool StartUpDone() const { return FStartUpDone; }
+
+public slots:
+    void miFileExitClick();
+    void miFileOpenDatabaseClick();
+    void miFileNewDatabaseClick();
+    void miFileDatabaseSaveAsClick();
+    void RecentDatabaseClick(int Index);
+    void miFileGlossaryIndexClick();
+    void miFileExpressionsClick();
+    void miFileMultiGlossarySearchClick();
+    void miFileSearchAndSortConfigurationsClick();
+    void miFileDefineFontStylesClick();
+    void miUtilitiesConfigurationClick();
+    void miHelpContentsClick();
+    void miHelpSendEmailClick();
+    void miHelpCheckForUpdatesClick();
+    void miHelpUploadDatabaseClick();
+    void miHelpNewsClick();
+    void miHelpAboutClick();
+    void miWindowCascadeClick();
+    void miWindowTileHorizontallyClick();
+    void miWindowTileVerticallyClick();
+
+    // Import and export launchers.
+    virtual void miUtilitiesImportPreviousVersionClick();
+    virtual void miUtilitiesImportFromTextFileClick();
+    virtual void miUtilitiesImportFromExcelFileClick();
+    virtual void miUtilitiesImportFromWordFileClick();
+    virtual void miUtilitiesExportToTextFileClick();
+    virtual void miUtilitiesExportToExcelClick();
+    virtual void miUtilitiesExportToWordClick();
+
+signals:
+    void MainWindowClosed();
+    void StartUpFinished();
+
+protected:
+    // Windows of other parts: each creates and shows its window (nullptr while none exists).
+    virtual TfrmBase *CreateGlossaryIndex();
+    virtual TfrmBase *CreateExpressions();
+    virtual TfrmBase *CreateMultiGlossarySearch();
+    virtual TfrmBase *CreateSortConf();
+    virtual TfrmBase *CreateNews();
+    // Modal dialogs of other parts: each creates, shows and frees its dialog.
+    virtual void ShowFontStyles();
+    virtual void ShowConfiguration();
+    virtual void ShowSendEmail();
+    virtual void ShowCheckForUpdates();
+    virtual void ShowUploadDatabase(const QString &DatabaseFile);
+    virtual void ShowAbout();
+
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    void closeEvent(QCloseEvent *E) override;
+    void changeEvent(QEvent *E) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    QAction *AddMenuItem(QMenu *Menu, const char *Name, const QString &Caption, int Image,
+                         void (TfrmMain::*Handler)(), const QKeySequence &Shortcut = QKeySequence());
+    QAction *AddToolButton(const char *Name, const QString &Hint, int Image, void (TfrmMain::*Handler)());
+    void RebuildRecentDatabases(const QString &FileName);
+    void AskStartUpQuestions();
+    void ProcessPendingEvents();
+    QList<QAction *> DatabaseCommands() const;
+    QList<QAction *> OfficeCommands() const;
+    QDateTime Now() const;
+
+    QList<QPointer<TfrmBase>> FWindows;
+    QPointer<QAction> FMergedMenuAction;
+    bool FApplicationEnding = false;
+    bool FClosed = false;
+    bool FStartUpQueued = false;
+    bool FStartUpDone = false;
+    bool FTileHorizontally = true;
+};
