@@ -1,19 +1,435 @@
 #include "GlosTable.h"
+#include "Dialogs.h"
+#include "ExpTable.h"
 #include "Global.h"
+#include "SortConfTable.h"
+#include "db/DbValue.h"
 
-// Placeholder until the glossary table is built.
-bool TGlosTable::OpenAll() { return false; }
-void TGlosTable::CreateTable()
+#include <array>
+
+namespace {
+
+std::array<QString, 13> MakeNames(const char *Prefix)
 {
-    const QString T = SQLVarCharType();
-    QString S = QStringLiteral("create table GLOS (iGlosNum ") + SQLAutoIncType() + QStringLiteral(", cGlosName ") + T
+    std::array<QString, 13> Names;
+    for (int N = 1; N <= 12; ++N)
+        Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
+    return Names;
+}
+
+// A language value read as text; a value that cannot be read as text counts as empty.
+QString LanguageText(const QVariant &V)
+{
+    if (DbValue::IsNull(V) || V.typeId() == QMetaType::QByteArray)
+        return QString();
+    return V.toString();
+}
+
+const QString GlosNumField = QStringLiteral("iGlosNum");
+const QString GlosNameField = QStringLiteral("cGlosName");
+const QString GlosSortField = QStringLiteral("cGlosSort");
+const QString LangOrderField = QStringLiteral("cLangOrder");
+const QString MemoExpField = QStringLiteral("lMemoExp");
+const QString FontAttrField = QStringLiteral("cFontAttr");
+
+} // namespace
+
+const QString &LangFieldName(int Slot)
+{
+    static const auto Names = MakeNames("cLang");
+    return Names.at(size_t(Slot));
+}
+
+const QString &FontCodeFieldName(int Slot)
+{
+    static const auto Names = MakeNames("cFontCode");
+    return Names.at(size_t(Slot));
+}
+
+// ---------------------------------------------------------------- dialect
+
+TSchemaDialect TSchemaDialect::Of(bool Version2)
+{
+    TSchemaDialect D;
+    D.Version2 = Version2;
+    if (Version2) {
+        D.TextType = QStringLiteral("WideChar");
+        D.MemoType = QStringLiteral("Text");
+        D.AutoIncType = QStringLiteral("Integer Primary Key");
+        D.BlobType = QStringLiteral("Blob");
+        D.WideStringSize = 2000;
+    } else {
+        D.TextType = QStringLiteral("VarChar");
+        D.MemoType = QStringLiteral("LongChar");
+        D.AutoIncType = QStringLiteral("Counter");
+        D.BlobType = QStringLiteral("OLEObject");
+        D.WideStringSize = 255;
+    }
+    D.BooleanType = QStringLiteral("Bit");
+    return D;
+}
+
+TSchemaDialect TSchemaDialect::Current()
+{
+    TSchemaDialect D;
+    D.Version2 = IsSQLiteDatabase();
+    D.TextType = SQLVarCharType();
+    D.MemoType = SQLMemoType();
+    D.AutoIncType = SQLAutoIncType();
+    D.BooleanType = SQLBooleanType();
+    D.BlobType = SQLBlobType();
+    D.WideStringSize = WideStringFieldSize();
+    return D;
+}
+
+// ---------------------------------------------------------------- statements
+
+QStringList TGlosTable::CreateTableSQL(const TSchemaDialect &D)
+{
+    const QString T = D.TextType;
+    QString S = QStringLiteral("create table GLOS (iGlosNum ") + D.AutoIncType + QStringLiteral(", cGlosName ") + T
                 + QStringLiteral(", cGlosSort ") + T + QStringLiteral(", ");
     for (int N = 1; N <= 12; ++N)
         S += QStringLiteral("cLang%1 %2, cFontCode%1 %2, ").arg(N).arg(T);
-    S += QStringLiteral(" cLangOrder ") + T + QStringLiteral(",  lMemoExp ") + SQLBooleanType()
-         + QStringLiteral(",  cFontAttr ") + SQLBlobType() + QStringLiteral(")");
-    SQLList.clear();
-    SQLList << S << QStringLiteral("create unique index GLOS_1 on GLOS (iGlosNum)")
-            << QStringLiteral("create index GLOS_2 on GLOS (cGlosSort)");
+    S += QStringLiteral(" cLangOrder ") + T + QStringLiteral(",  lMemoExp ") + D.BooleanType
+         + QStringLiteral(",  cFontAttr ") + D.BlobType + QStringLiteral(")");
+    return {S, QStringLiteral("create unique index GLOS_1 on GLOS (iGlosNum)"),
+            QStringLiteral("create index GLOS_2 on GLOS (cGlosSort)")};
+}
+
+QStringList TGlosTable::AddFontCodesSQL(const TSchemaDialect &D)
+{
+    QStringList L;
+    for (int N = 1; N <= 12; ++N)
+        L << QStringLiteral("alter table GLOS add cFontCode%1 %2").arg(N).arg(D.TextType);
+    return L;
+}
+
+QStringList TGlosTable::DefaultFontCodesSQL()
+{
+    QStringList L;
+    for (int N = 1; N <= 12; ++N)
+        L << QStringLiteral("update GLOS set cFontCode%1 = '  '").arg(N);
+    return L;
+}
+
+QString TGlosTable::OrderByFor(bool Ascending, const TSchemaDialect &D)
+{
+    QString S = D.Version2 ? QStringLiteral("order by upper(cGlosSort)") : QStringLiteral("order by cGlosSort");
+    if (!Ascending)
+        S += QStringLiteral(" desc");
+    return S;
+}
+
+// ---------------------------------------------------------------- TGlosTable
+
+TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
+{
+    Query->AfterWrite = [this](TDbDataSet &) { FinishLanguageTransaction(true); };
+    Query->OnPostError = [this](TDbDataSet &) { FinishLanguageTransaction(false); };
+}
+
+bool TGlosTable::LanguageUsed(const QVariant &LanguageName)
+{
+    return !IsBlank(LanguageText(LanguageName));
+}
+
+void TGlosTable::CreateTable()
+{
+    SQLList = CreateTableSQL(Dialect);
     ExecSQLList();
+}
+
+void TGlosTable::UpdateStructure()
+{
+    SQLList = AddFontCodesSQL(Dialect);
+    ExecSQLList();
+    SQLList = DefaultFontCodesSQL();
+    ExecSQLList();
+}
+
+bool TGlosTable::OpenSorted(bool Ascending)
+{
+    Query->Close();
+    Query->ClearFields();
+    const int Size = Dialect.WideStringSize;
+    TDbField *F = Query->AddField(GlosNumField, Dialect.Version2 ? TFieldType::ftInteger : TFieldType::ftAutoInc);
+    F->SetDisplayLabel(QStringLiteral("Glossary Number"));
+    F->Visible = false;
+    F->InKey = Dialect.Version2;
+    F = Query->AddField(GlosNameField, TFieldType::ftWideString, Size);
+    F->SetDisplayLabel(QStringLiteral("Glossary Name"));
+    F->DisplayWidth = 35;
+    F = Query->AddField(GlosSortField, TFieldType::ftWideString, Size);
+    F->SetDisplayLabel(QStringLiteral("Glossary Sort"));
+    F->Visible = false;
+    for (int N = 1; N <= 12; ++N) {
+        F = Query->AddField(LangFieldName(N), TFieldType::ftWideString, Size);
+        F->SetDisplayLabel(QStringLiteral("Language ") + QString::number(N));
+        F->DisplayWidth = 15;
+        if (ConfigRec.ChooseFontStylesByLanguage) {
+            F = Query->AddField(FontCodeFieldName(N), TFieldType::ftWideString, Size);
+            F->SetDisplayLabel(QStringLiteral("Font Code ") + QString::number(N));
+            F->DisplayWidth = 2;
+        }
+    }
+    F = Query->AddField(LangOrderField, TFieldType::ftWideString, Size);
+    F->SetDisplayLabel(QStringLiteral("Language Order"));
+    F->Visible = false;
+    F = Query->AddField(MemoExpField, TFieldType::ftBoolean);
+    F->SetDisplayLabel(QStringLiteral("Unlimited Field Widths?"));
+    F->ReadOnly = true;
+    F = Query->AddField(FontAttrField, TFieldType::ftBlob);
+    F->SetDisplayLabel(QStringLiteral("Font Attributes"));
+    F->Visible = false;
+    OrderByClause = OrderByFor(Ascending, Dialect);
+    const bool Found = BaseOpen();
+    Query->AutoIncFieldName = GlosNumField;
+    return Found;
+}
+
+bool TGlosTable::OpenAll()
+{
+    SelectClause = QStringLiteral("select *");
+    FromClause = QStringLiteral("from GLOS");
+    WhereClause.clear();
+    return OpenSorted(true);
+}
+
+bool TGlosTable::OpenGlossary(int GlosNum)
+{
+    SelectClause = QStringLiteral("select *");
+    FromClause = QStringLiteral("from GLOS");
+    WhereClause = QStringLiteral("where iGlosNum = ") + QString::number(GlosNum);
+    return OpenSorted(true);
+}
+
+int TGlosTable::LanguageCount() const
+{
+    int Count = 0;
+    for (int N = 1; N <= 12; ++N)
+        if (LanguageUsed(DataSet->FieldByName(LangFieldName(N))->Value()))
+            ++Count;
+    return Count;
+}
+
+void TGlosTable::ReadFontAttrs(TFontAttrArray &Attrs) const
+{
+    Attrs.AssignBytes(DataSet->FieldByName(FontAttrField)->AsBytes());
+}
+
+void TGlosTable::WriteFontAttrs(const TFontAttrArray &Attrs)
+{
+    const bool Editing = DataSet->State() == dsEdit || DataSet->State() == dsInsert;
+    if (!Editing)
+        DataSet->Edit();
+    DataSet->FieldByName(FontAttrField)->SetValue(Attrs.ToBytes());
+    if (!Editing)
+        DataSet->Post();
+}
+
+bool TGlosTable::AskUnlimitedWidth(const QString &Name)
+{
+    if (WidthQuestionMode == wqmAlwaysUnlimited || WidthQuestionMode == wqmYesToAllChosen)
+        return true;
+    if (Dialect.Version2 || !ConfigRec.UnlimitedFieldWidth)
+        return false;
+    if (WidthQuestionMode == wqmNeverUnlimited || WidthQuestionMode == wqmNoToAllChosen)
+        return false;
+    QString Msg = QStringLiteral("Create Glossary '%1' With Unlimited Expression Field Width?\r\rNote: Doing So Will "
+                                 "Result In Slow Searches On This Glossary.")
+                      .arg(Name);
+    TMsgDlgButtons Buttons = mbYes | mbNo;
+    if (WidthQuestionMode == wqmAskWithAll) {
+        Msg += QStringLiteral("\r\rAdditional Note: Answering Yes To All Or No To All Will Apply To The Remaining "
+                              "Glossaries To Be Imported And Keep This Message From Appearing Again.");
+        Buttons |= mbNoToAll | mbYesToAll;
+    }
+    switch (MessageDlgDef(Msg, mtConfirmation, Buttons, mrNo, 0)) {
+    case mrYes:
+        return true;
+    case mrYesToAll:
+        WidthQuestionMode = wqmYesToAllChosen;
+        return true;
+    case mrNoToAll:
+        WidthQuestionMode = wqmNoToAllChosen;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TGlosTable::FinishLanguageTransaction(bool Commit)
+{
+    if (!FLanguageTransaction)
+        return;
+    FLanguageTransaction = false;
+    if (!DatabaseConnection)
+        return;
+    if (Commit)
+        DatabaseConnection->Commit();
+    else
+        DatabaseConnection->Rollback();
+}
+
+void TGlosTable::BeforePost(TDbDataSet &D)
+{
+    TBaseTable::BeforePost(D);
+    auto Other = MakeTable<TGlosTable>();
+    auto Fonts = MakeTable<TFontStylesTable>();
+
+    const QVariant NameValue = D.FieldByName(GlosNameField)->Value();
+    if (IsBlank(LanguageText(NameValue))) {
+        MessageDlg(QStringLiteral("Glossary Name Cannot Be Blank!"), mtError, mbOK, 0);
+        Abort();
+    }
+    const QString Name = D.FieldByName(GlosNameField)->AsString();
+
+    if (D.State() == dsEdit) {
+        if (ConfigRec.ChooseFontStylesByLanguage) {
+            for (int N = 1; N <= 12; ++N) {
+                TDbField *Code = D.FindField(FontCodeFieldName(N));
+                if (!Code)
+                    continue;
+                const QString Value = Code->IsNull() ? QStringLiteral("  ") : UpperAscii(Code->AsString());
+                Code->SetValue(Value);
+                try {
+                    Fonts->Query->Close();
+                } catch (const Exception &) {
+                }
+                if (!Fonts->FindStyle(Value))
+                    throw Exception(QStringLiteral("Invalid Font Style Code ") + Value);
+            }
+        }
+
+        const int Num = D.FieldByName(GlosNumField)->AsInteger();
+        Other->SelectClause = QStringLiteral("select iGlosNum");
+        Other->FromClause = QStringLiteral("from GLOS");
+        Other->WhereClause = QStringLiteral("where iGlosNum <> ") + QString::number(Num) + QStringLiteral(" and cGlosName = ")
+                             + Other->AddParam(Name, TFieldType::ftWideString);
+        Other->OrderByClause.clear();
+        if (Other->Open()) {
+            MessageDlg(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mtError, mbOK, 0);
+            Abort();
+        }
+
+        auto Exp = MakeTable<TExpTable>(Num);
+        QList<int> Removed, Added;
+        QString RemovedNames;
+        for (int N = 1; N <= 12; ++N) {
+            const TDbField *Lang = D.FieldByName(LangFieldName(N));
+            const QVariant Old = Lang->OldValue();
+            const QVariant New = Lang->Value();
+            if (LanguageUsed(Old) && !LanguageUsed(New)) {
+                Removed << N;
+                RemovedNames += LanguageText(Old) + QLatin1Char('\r');
+            } else if (!LanguageUsed(Old) && LanguageUsed(New)) {
+                Added << N;
+            }
+        }
+        if (!Removed.isEmpty()
+            && MessageDlgDef(QStringLiteral("Are You Sure You Want To Remove These Languages?\r\r") + RemovedNames
+                                 + QStringLiteral("\rDoing So Will Remove Associated Expressions."),
+                             mtConfirmation, mbYes | mbNo, mrYes, 0)
+                   != mrYes)
+            Abort();
+
+        if (!Removed.isEmpty() || !Added.isEmpty()) {
+            // Version 2 changes the schema and writes the row as one unit; the
+            // dataset's completion hooks commit or roll back.
+            if (Dialect.Version2 && !FLanguageTransaction) {
+                DatabaseConnection->StartTransaction();
+                FLanguageTransaction = true;
+            }
+            for (int N = 1; N <= 12; ++N) {
+                if (Removed.contains(N)) {
+                    Exp->RemoveLanguage(N);
+                    TFontAttrArray Attrs;
+                    ReadFontAttrs(Attrs);
+                    ResetFontAttr(Attrs[N]);
+                    WriteFontAttrs(Attrs);
+                } else if (Added.contains(N)) {
+                    Exp->AddLanguage(N);
+                }
+            }
+        }
+    } else if (D.State() == dsInsert) {
+        Other->SelectClause = QStringLiteral("select iGlosNum");
+        Other->FromClause = QStringLiteral("from GLOS");
+        Other->OrderByClause.clear();
+        Other->WhereClause = QStringLiteral("where cGlosName = ") + Other->AddParam(Name, TFieldType::ftWideString);
+        int K = 0;
+        while (Other->Open()) {
+            ++K;
+            Other->WhereClause = QStringLiteral("where cGlosName = ")
+                                 + Other->AddParam(Name + QStringLiteral(" - ") + QString::number(K), TFieldType::ftWideString);
+        }
+        if (K > 0)
+            D.FieldByName(GlosNameField)->SetValue(Name + QStringLiteral(" - ") + QString::number(K));
+
+        for (int N = 1; N <= 12; ++N) {
+            TDbField *Lang = D.FieldByName(LangFieldName(N));
+            if (Lang->IsNull())
+                Lang->SetValue(QStringLiteral(" "));
+        }
+
+        TDbField *Memo = D.FieldByName(MemoExpField);
+        const bool Unlimited = AskUnlimitedWidth(D.FieldByName(GlosNameField)->AsString());
+        Memo->ReadOnly = false;
+        try {
+            Memo->SetValue(Unlimited);
+        } catch (...) {
+            Memo->ReadOnly = true;
+            throw;
+        }
+        Memo->ReadOnly = true;
+
+        TFontAttrArray Attrs;
+        for (int N = 1; N <= 12; ++N)
+            ResetFontAttr(Attrs[N]);
+        WriteFontAttrs(Attrs);
+    }
+
+    auto SortConf = MakeTable<TSortConfTable>();
+    D.FieldByName(GlosSortField)->SetValue(SortConf->MakeSortKey(D.FieldByName(GlosNameField)->AsString()));
+}
+
+void TGlosTable::AfterPost(TDbDataSet &D)
+{
+    TBaseTable::AfterPost(D);
+    if (PostState != dsInsert)
+        return;
+    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+    // A table left behind by a failed drop of a deleted glossary with the same number.
+    if (Dialect.Version2) {
+        TDbQuery Probe(DatabaseConnection.get());
+        Probe.SetSQL(QStringLiteral("select name from sqlite_master where type = 'table' and upper(name) = :Name"));
+        Probe.ParamByName(QStringLiteral("Name")).DataType = TFieldType::ftWideString;
+        Probe.ParamByName(QStringLiteral("Name")).Value = Exp->TableName();
+        Probe.Open();
+        if (!Probe.IsEmpty())
+            Exp->DropTable();
+    } else {
+        try {
+            Exp->DropTable();
+        } catch (const Exception &) {
+        }
+    }
+    Exp->CreateTable(D);
+}
+
+void TGlosTable::BeforeDelete(TDbDataSet &D)
+{
+    TBaseTable::BeforeDelete(D);
+    const TDbField *NameField = D.FieldByName(GlosNameField);
+    const QString Name = NameField->IsNull() ? QStringLiteral("<NULL>") : NameField->AsString();
+    if (MessageDlgDef(QStringLiteral("Delete Glossary '") + Name + QStringLiteral("' And Associated Expressions?"),
+                      mtConfirmation, mbYes | mbNo, mrYes, 0)
+        != mrYes)
+        Abort();
+    try {
+        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+        Exp->DropTable();
+    } catch (const Exception &) {
+    }
 }

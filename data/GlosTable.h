@@ -1,8 +1,74 @@
 #pragma once
+// The glossary table GLOS: one row per glossary with its name, languages, language
+// order, unlimited-width flag and font attribute records; its hooks keep each
+// glossary's expression table (EXP + number) in step with the row.
+
 #include "BaseTable.h"
+#include "FontStylesTable.h"
+
+#include <QString>
+#include <QStringList>
+
+// The SQL words of one database format. Table objects take the open database's at
+// construction; the statement builders take any format, so both can be checked.
+struct TSchemaDialect {
+    bool Version2 = true;
+    QString TextType;    // names, languages, sort keys, expressions
+    QString MemoType;    // long text
+    QString AutoIncType; // auto-numbered key
+    QString BooleanType;
+    QString BlobType;
+    int WideStringSize = 2000; // size of wide-string fields defined in memory
+
+    static TSchemaDialect Of(bool Version2);
+    static TSchemaDialect Current();
+};
+
+// How a new glossary's unlimited-width question is answered.
+enum TWidthQuestionMode : quint8 {
+    wqmAsk = 0,
+    wqmAskWithAll = 1,
+    wqmAlwaysUnlimited = 2,
+    wqmNeverUnlimited = 3,
+    wqmYesToAllChosen = 4,
+    wqmNoToAllChosen = 5,
+};
 
 class TGlosTable : public TBaseTable {
 public:
+    TGlosTable();
+
+    TWidthQuestionMode WidthQuestionMode = wqmAsk;
+    TSchemaDialect Dialect;
+
     bool OpenAll() override;
+    void BeforePost(TDbDataSet &DataSet) override;
+    void AfterPost(TDbDataSet &DataSet) override;
+    void BeforeDelete(TDbDataSet &DataSet) override;
+    void UpdateStructure() override;
+
     void CreateTable();
+    bool OpenSorted(bool Ascending);
+    bool OpenGlossary(int GlosNum);
+    int LanguageCount() const;
+    void ReadFontAttrs(TFontAttrArray &Attrs) const;
+    void WriteFontAttrs(const TFontAttrArray &Attrs);
+    bool AskUnlimitedWidth(const QString &Name);
+
+    // A language slot is used when its name is not NULL and not blank.
+    static bool LanguageUsed(const QVariant &LanguageName);
+
+    static QStringList CreateTableSQL(const TSchemaDialect &D);
+    // The structure upgrade: the column list, then the default font codes.
+    static QStringList AddFontCodesSQL(const TSchemaDialect &D);
+    static QStringList DefaultFontCodesSQL();
+    static QString OrderByFor(bool Ascending, const TSchemaDialect &D);
+
+private:
+    void FinishLanguageTransaction(bool Commit);
+    bool FLanguageTransaction = false;
 };
+
+// Names of the per-slot columns, slot 1..12.
+const QString &LangFieldName(int Slot);
+const QString &FontCodeFieldName(int Slot);

@@ -4,10 +4,13 @@
 #include "Exceptions.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -398,16 +401,27 @@ void TDbDataSet::Post()
     CheckActive();
     if (FState != dsEdit && FState != dsInsert)
         return;
-    if (BeforePost && !SkipBeforePost)
-        BeforePost(*this);
-    // A hook may have cancelled the row.
-    if (FState != dsEdit && FState != dsInsert)
-        return;
-    TRecord &R = FRows[size_t(FCurrent)];
-    if (FState == dsInsert)
-        DoPostInsert(R);
-    else
-        DoPostEdit(R, FOldValues);
+    try {
+        if (BeforePost && !SkipBeforePost)
+            BeforePost(*this);
+        // A hook may have cancelled the row.
+        if (FState != dsEdit && FState != dsInsert) {
+            if (OnPostError)
+                OnPostError(*this);
+            return;
+        }
+        TRecord &R = FRows[size_t(FCurrent)];
+        if (FState == dsInsert)
+            DoPostInsert(R);
+        else
+            DoPostEdit(R, FOldValues);
+        if (AfterWrite)
+            AfterWrite(*this);
+    } catch (...) {
+        if (OnPostError)
+            OnPostError(*this);
+        throw;
+    }
     FOldValues.clear();
     FModified = false;
     SetState(dsBrowse);
@@ -747,6 +761,8 @@ QVariant ParamValueForBind(const TDbParam &P)
 
 TDbQuery::TDbQuery(TDbConnection *Connection, QObject *Parent) : TDbDataSet(Parent), FConnection(Connection) {}
 
+TDbQuery::~TDbQuery() = default;
+
 void TDbQuery::SetSQL(const QString &Text)
 {
     if (Active())
@@ -801,12 +817,149 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         Q.addBindValue(V);
 }
 
+namespace {
+
+sqlite3 *SQLiteHandle(TDbConnection *C)
+{
+    if (!C || !C->Connected() || C->Dialect() != TDbConnection::dlSQLite)
+        return nullptr;
+    const QSqlDatabase Db = C->Database();
+    if (!Db.driver())
+        return nullptr;
+    const QVariant H = Db.driver()->handle();
+    if (!H.isValid() || qstrcmp(H.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(H.constData());
+}
+
+class TStatementHolder {
+public:
+    ~TStatementHolder() { sqlite3_finalize(S); }
+    sqlite3_stmt *S = nullptr;
+};
+
+// Binds one value as the QSQLITE driver does.
+int BindSQLite(sqlite3_stmt *S, int I, const QVariant &V)
+{
+    if (V.isNull() || (V.typeId() == QMetaType::QString && static_cast<const QString *>(V.constData())->isNull())
+        || (V.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(V.constData())->isNull()))
+        return sqlite3_bind_null(S, I);
+    switch (V.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray *B = static_cast<const QByteArray *>(V.constData());
+        return sqlite3_bind_blob(S, I, B->constData(), int(B->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(S, I, V.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(S, I, V.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(S, I, V.toLongLong());
+    case QMetaType::QString: {
+        const QString *T = static_cast<const QString *>(V.constData());
+        return sqlite3_bind_text16(S, I, T->unicode(), int(T->size() * 2), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString T = V.toString();
+        return sqlite3_bind_text16(S, I, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column value as the QSQLITE driver reads it (NULL left invalid).
+QVariant ReadSQLite(sqlite3_stmt *S, int C)
+{
+    switch (sqlite3_column_type(S, C)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(S, C)), sqlite3_column_bytes(S, C)));
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(S, C)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(S, C));
+    default: {
+        const auto *Text = static_cast<const QChar *>(sqlite3_column_text16(S, C));
+        return QVariant(QString(Text, sqlite3_column_bytes16(S, C) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
+} // namespace
+
+// Reads a SQLite result straight from the connection's handle into defined fields,
+// skipping the driver's per-row copy of every column. Declines (false, nothing
+// fetched) whenever the driver path would behave differently or report the error.
+bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
+{
+    sqlite3 *Db = FFieldStore.empty() ? nullptr : SQLiteHandle(FConnection);
+    if (!Db)
+        return false;
+    TStatementHolder St;
+    const void *Tail = nullptr;
+    if (sqlite3_prepare16_v2(Db, FExecSQL.utf16(), int(FExecSQL.size() * 2), &St.S, &Tail) != SQLITE_OK || !St.S)
+        return false;
+    if (Tail && !QString(static_cast<const QChar *>(Tail)).trimmed().isEmpty())
+        return false;
+    if (sqlite3_bind_parameter_count(St.S) != Values.size())
+        return false;
+    for (int I = 0; I < Values.size(); ++I)
+        if (BindSQLite(St.S, I + 1, Values[I]) != SQLITE_OK)
+            return false;
+    FConnection->CountStatement();
+
+    const int N = int(FFieldStore.size());
+    const int Count = sqlite3_column_count(St.S);
+    QStringList Names;
+    for (int C = 0; C < Count; ++C)
+        Names << QString(static_cast<const QChar *>(sqlite3_column_name16(St.S, C))).remove(QLatin1Char('"'));
+    std::vector<int> Column(size_t(N), -1);
+    std::vector<bool> TextField(size_t(N), false);
+    for (int No = 0; No < N; ++No) {
+        const TDbField *F = FFieldStore[size_t(No)].get();
+        for (int C = 0; C < Count && Column[size_t(No)] < 0; ++C)
+            if (Names[C].compare(F->FieldName(), Qt::CaseInsensitive) == 0)
+                Column[size_t(No)] = C;
+        if (Column[size_t(No)] < 0)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
+        TextField[size_t(No)] = F->IsText();
+    }
+    int Rc;
+    while ((Rc = sqlite3_step(St.S)) == SQLITE_ROW) {
+        TRecord R;
+        R.Values.resize(N);
+        for (int No = 0; No < N; ++No) {
+            QVariant V = ReadSQLite(St.S, Column[size_t(No)]);
+            if (!V.isValid())
+                continue;
+            if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
+                V = QVariant(V.toString());
+            R.Values[No] = std::move(V);
+        }
+        R.Id = NextRowId();
+        FRows.push_back(std::move(R));
+    }
+    if (Rc != SQLITE_DONE) {
+        sqlite3_reset(St.S);
+        throw EDatabaseError(QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))));
+    }
+    return true;
+}
+
 void TDbQuery::DoOpen()
 {
     QList<QVariant> Values;
     Values.reserve(FMarkerNames.size());
     for (const QString &N : FMarkerNames)
         Values << ParamValueForBind(*FindParam(N));
+    if (FetchSQLite(Values)) {
+        if (!AutoIncFieldName.isEmpty())
+            if (TDbField *F = FindField(AutoIncFieldName))
+                F->InKey = true;
+        return;
+    }
     QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
     Q.setForwardOnly(true);
     Prepare(Q, FExecSQL, Values);
@@ -941,10 +1094,28 @@ QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Va
 
 void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId)
 {
-    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
-    Prepare(Q, Sql, Values);
-    if (!Q.exec())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    if (!FConnection || !FConnection->Connected())
+        throw EDatabaseError(QStringLiteral("No database connection"));
+    // Posts of one table repeat the same statement: keep it prepared.
+    if (!FWriteQuery || FWriteSql != Sql || FWriteConnection != FConnection->ConnectionName()) {
+        FWriteQuery.reset();
+        auto Prepared = std::make_unique<QSqlQuery>(FConnection->Database());
+        if (!Prepared->prepare(Sql))
+            throw EDatabaseError(SqlErrorText(Prepared->lastError()));
+        FWriteQuery = std::move(Prepared);
+        FWriteSql = Sql;
+        FWriteConnection = FConnection->ConnectionName();
+    }
+    FConnection->CountStatement();
+    QSqlQuery &Q = *FWriteQuery;
+    for (int I = 0; I < Values.size(); ++I)
+        Q.bindValue(I, Values[I]);
+    if (!Q.exec()) {
+        const QString Msg = SqlErrorText(Q.lastError());
+        FWriteQuery.reset();
+        FWriteSql.clear();
+        throw EDatabaseError(Msg);
+    }
     if (ExpectOneRow) {
         const int N = Q.numRowsAffected();
         if (N != 1)

@@ -94,6 +94,11 @@ public:
         AfterCancel, BeforeEdit;
     // Set while a store writes defaults: posts then skip BeforePost.
     bool SkipBeforePost = false;
+    // Completion hooks of Post, owned by the table object and never swapped by windows:
+    // AfterWrite runs once the row is written, before the state changes (a throw there
+    // fails the post); OnPostError runs when a post that began its BeforePost did not
+    // write the row (a hook or the write threw, or a hook cancelled the row).
+    THook AfterWrite, OnPostError;
 
     // Fields, defined before open or created from the result when none are defined.
     TDbField *AddField(const QString &Name, TFieldType Type, int Size = 0);
@@ -212,6 +217,7 @@ class TDbQuery : public TDbDataSet {
     Q_OBJECT
 public:
     explicit TDbQuery(TDbConnection *Connection = nullptr, QObject *Parent = nullptr);
+    ~TDbQuery() override;
 
     TDbConnection *Connection() const { return FConnection; }
     void SetConnection(TDbConnection *C) { FConnection = C; }
@@ -244,6 +250,7 @@ protected:
 
 private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
+    bool FetchSQLite(const QList<QVariant> &Values);
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
     QString WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const;
@@ -254,6 +261,9 @@ private:
     QStringList FMarkerNames;      // parameter name of each marker, in text order
     QList<TDbParam> FParams;
     int FRowsAffected = 0;
+    std::unique_ptr<QSqlQuery> FWriteQuery; // the last row-writing statement, prepared
+    QString FWriteSql;
+    QString FWriteConnection;
 };
 
 // A table that lives only in memory: fields are defined, CreateDataSet opens it empty.

@@ -1,0 +1,345 @@
+#include "ExpTable.h"
+#include "Global.h"
+#include "SortConfTable.h"
+#include "ZRXFunc.h"
+#include "db/DbValue.h"
+
+#include <array>
+
+namespace {
+
+std::array<QString, 13> MakeNames(const char *Prefix)
+{
+    std::array<QString, 13> Names;
+    for (int N = 1; N <= 12; ++N)
+        Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
+    return Names;
+}
+
+const QString ExpNumField = QStringLiteral("iExpNum");
+
+QString SortColumn(int Slot)
+{
+    return QStringLiteral("cSort") + QString::number(Slot);
+}
+
+} // namespace
+
+const QString &ExpFieldName(int Slot)
+{
+    static const auto Names = MakeNames("cExp");
+    return Names.at(size_t(Slot));
+}
+
+const QString &SortFieldName(int Slot)
+{
+    static const auto Names = MakeNames("cSort");
+    return Names.at(size_t(Slot));
+}
+
+// ---------------------------------------------------------------- statements
+
+QString TExpTable::TableNameOf(int GlosNum)
+{
+    return QStringLiteral("EXP") + QString::number(GlosNum);
+}
+
+QStringList TExpTable::CreateTableSQL(int GlosNum, const TSchemaDialect &D)
+{
+    const QString T = TableNameOf(GlosNum);
+    QStringList L;
+    L << QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType + QStringLiteral(")");
+    if (D.Version2)
+        for (int N = 1; N <= 12; ++N) {
+            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType;
+            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
+        }
+    L << QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)");
+    return L;
+}
+
+QStringList TExpTable::AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
+{
+    const QString T = TableNameOf(GlosNum);
+    const QString N = QString::number(Slot);
+    const QString Index = T + QLatin1Char('_') + N;
+    if (D.Version2)
+        return {QStringLiteral("create index ") + Index + QStringLiteral(" on ") + T + QStringLiteral(" (cSort") + N
+                + QStringLiteral(" collate nocase)")};
+    const QString C = MemoExp ? D.MemoType : D.TextType;
+    QStringList L;
+    L << QStringLiteral("alter table ") + T + QStringLiteral(" add cExp") + N + QLatin1Char(' ') + C;
+    L << QStringLiteral("alter table ") + T + QStringLiteral(" add cSort") + N + QLatin1Char(' ') + C;
+    if (!MemoExp)
+        L << QStringLiteral("create index ") + Index + QStringLiteral(" on ") + T + QStringLiteral(" (cSort") + N
+                 + QLatin1Char(')');
+    return L;
+}
+
+QStringList TExpTable::RemoveLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
+{
+    const QString T = TableNameOf(GlosNum);
+    const QString N = QString::number(Slot);
+    const QString Index = T + QLatin1Char('_') + N;
+    QStringList L;
+    if (D.Version2) {
+        L << QStringLiteral("update ") + T + QStringLiteral(" set cExp") + N + QStringLiteral(" = ' '");
+        L << QStringLiteral("update ") + T + QStringLiteral(" set cSort") + N + QStringLiteral(" = ' '");
+        L << QStringLiteral("drop index ") + Index;
+        return L;
+    }
+    if (!MemoExp)
+        L << QStringLiteral("drop index ") + Index + QStringLiteral(" on ") + T;
+    L << QStringLiteral("alter table ") + T + QStringLiteral(" drop cExp") + N;
+    L << QStringLiteral("alter table ") + T + QStringLiteral(" drop cSort") + N;
+    return L;
+}
+
+QStringList TExpTable::DropTableSQL(int GlosNum)
+{
+    return {QStringLiteral("drop table ") + TableNameOf(GlosNum)};
+}
+
+QString TExpTable::OrderByFor(int SortLang, bool Ascending, int DefaultSlot, const TSchemaDialect &D)
+{
+    const int Slot = SortLang < 0 ? DefaultSlot : SortLang;
+    QString S;
+    if (Slot > 0)
+        S = D.Version2 ? QStringLiteral("order by upper(") + SortColumn(Slot) + QLatin1Char(')')
+                       : QStringLiteral("order by ") + SortColumn(Slot);
+    else
+        S = QStringLiteral("order by iExpNum");
+    if (!Ascending)
+        S += QStringLiteral(" desc");
+    return S;
+}
+
+QStringList TExpTable::SplitLanguageOrder(const QString &Text)
+{
+    QStringList Pieces;
+    Split(Text, Pieces, QStringLiteral("/"), true);
+    return Pieces;
+}
+
+// ---------------------------------------------------------------- TExpTable
+
+TExpTable::TExpTable(int GlosNum) : GlosNum(GlosNum), Dialect(TSchemaDialect::Current())
+{
+    GlosTable = MakeTable<TGlosTable>();
+    if (!GlosTable->OpenGlossary(GlosNum))
+        throw Exception(QStringLiteral("Glossary Number ") + QString::number(GlosNum) + QStringLiteral(" Not Found"));
+    for (int N = 1; N <= 12; ++N)
+        if (TGlosTable::LanguageUsed(GlosTable->DataSet->FieldByName(LangFieldName(N))->Value()))
+            FUsedSlots << N;
+    FMemoExp = GlosTable->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean();
+}
+
+TExpTable::~TExpTable()
+{
+    GlosTable.reset();
+}
+
+void TExpTable::RunStatements(const QStringList &Statements)
+{
+    SQLList = Statements;
+    ExecSQLList();
+}
+
+void TExpTable::CreateTable(const TDbDataSet &GlosRow)
+{
+    RunStatements(CreateTableSQL(GlosNum, Dialect));
+    for (int N = 1; N <= 12; ++N)
+        if (TGlosTable::LanguageUsed(GlosRow.FieldByName(LangFieldName(N))->Value()))
+            AddLanguage(N);
+}
+
+void TExpTable::AddLanguage(int Slot)
+{
+    RunStatements(AddLanguageSQL(GlosNum, Slot, FMemoExp, Dialect));
+}
+
+void TExpTable::RemoveLanguage(int Slot)
+{
+    RunStatements(RemoveLanguageSQL(GlosNum, Slot, FMemoExp, Dialect));
+}
+
+void TExpTable::DropTable()
+{
+    RunStatements(DropTableSQL(GlosNum));
+}
+
+QList<int> TExpTable::DisplayOrder() const
+{
+    QList<int> Order;
+    const TDbField *Stored = GlosTable->DataSet->FieldByName(QStringLiteral("cLangOrder"));
+    const QVariant V = Stored->Value();
+    if (!DbValue::IsNull(V) && V.typeId() != QMetaType::QByteArray) {
+        for (const QString &Piece : SplitLanguageOrder(V.toString())) {
+            bool Ok = false;
+            const int Slot = Piece.toInt(&Ok);
+            if (Ok && QString::number(Slot) == Piece && SlotUsed(Slot) && !Order.contains(Slot))
+                Order << Slot;
+        }
+    }
+    for (int Slot : FUsedSlots)
+        if (!Order.contains(Slot))
+            Order << Slot;
+    return Order;
+}
+
+int TExpTable::DefaultSortSlot() const
+{
+    const QList<int> Order = DisplayOrder();
+    return Order.isEmpty() ? 0 : Order.first();
+}
+
+void TExpTable::DefineFields()
+{
+    Query->Close();
+    Query->ClearFields();
+    TDbField *F = Query->AddField(ExpNumField, Dialect.Version2 ? TFieldType::ftInteger : TFieldType::ftAutoInc);
+    F->SetDisplayLabel(QStringLiteral("Expression Number"));
+    F->Visible = false;
+    F->InKey = Dialect.Version2;
+    const bool Memo = !Dialect.Version2 && FMemoExp;
+    const TFieldType Kind = Memo ? TFieldType::ftWideMemo : TFieldType::ftWideString;
+    for (int Slot : DisplayOrder()) {
+        F = Query->AddField(ExpFieldName(Slot), Kind, Dialect.WideStringSize);
+        F->SetDisplayLabel(ExpFieldName(Slot));
+        F->DisplayWidth = 20;
+        F->Tag = Slot;
+        if (Memo)
+            F->OnGetText = [](const TDbField &, const QVariant &) { return QString(); };
+        F = Query->AddField(SortFieldName(Slot), Kind, Dialect.WideStringSize);
+        F->SetDisplayLabel(QStringLiteral("Sort ") + QString::number(Slot));
+        F->Visible = false;
+    }
+}
+
+bool TExpTable::OpenSorted(int SortLang, bool Ascending)
+{
+    DefineFields();
+    OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
+    const bool Found = BaseOpen();
+    Query->AutoIncFieldName = ExpNumField;
+    return Found;
+}
+
+bool TExpTable::OpenAll()
+{
+    SelectClause = QStringLiteral("select *");
+    FromClause = QStringLiteral("from ") + TableName();
+    WhereClause.clear();
+    return OpenSorted(-1, true);
+}
+
+void TExpTable::SetLanguageOrder(const QStringList &Order)
+{
+    QString Text = DbValue::EmptyText();
+    for (const QString &Item : Order) {
+        if (!IsBlank(Text))
+            Text += QLatin1Char('/');
+        Text += Item;
+    }
+    GlosTable->DataSet->Edit();
+    GlosTable->SetValue(QStringLiteral("cLangOrder"), Text);
+    GlosTable->DataSet->Post();
+}
+
+QString TExpTable::SortKey(const QString &Text)
+{
+    // The rules live in SortConfList, so one rule object serves every post and search.
+    if (!FSortConf)
+        FSortConf = MakeTable<TSortConfTable>();
+    return FSortConf->MakeSortKey(Text);
+}
+
+bool TExpTable::DuplicateExists()
+{
+    // Equality over no languages at all would make every row a duplicate.
+    if (FUsedSlots.isEmpty())
+        return false;
+    auto Other = MakeTable<TExpTable>(GlosNum);
+    Other->SelectClause = QStringLiteral("select iExpNum");
+    Other->FromClause = QStringLiteral("from ") + TableName();
+    Other->WhereClause = QStringLiteral("where ");
+    Other->OrderByClause.clear();
+    if (DataSet->State() == dsEdit)
+        Other->WhereClause += QStringLiteral("iExpNum <> ")
+                              + Other->AddParam(DataSet->FieldByName(ExpNumField)->AsInteger(), TFieldType::ftInteger)
+                              + QStringLiteral(" and ");
+    QStringList Conditions;
+    for (int Slot : FUsedSlots)
+        Conditions << QStringLiteral("Trim(") + ExpFieldName(Slot) + QStringLiteral(") = ")
+                          + Other->AddParam(GetValue(ExpFieldName(Slot)), TFieldType::ftWideString);
+    Other->WhereClause += Conditions.join(QStringLiteral(" and "));
+    return Other->Open();
+}
+
+void TExpTable::BeforePost(TDbDataSet &D)
+{
+    for (int Slot : FUsedSlots) {
+        TDbField *Exp = D.FieldByName(ExpFieldName(Slot));
+        TDbField *Sort = D.FieldByName(SortFieldName(Slot));
+        if (Exp->IsNull())
+            Exp->SetValue(QStringLiteral(" "));
+        QString Key;
+        try {
+            Key = SortKey(Exp->AsString());
+        } catch (const EVariantTypeCastError &) {
+            Key = QStringLiteral(" ");
+        }
+        Sort->SetValue(Key);
+    }
+    if (ConfigRec.CheckForDuplicateExpressions && DuplicateExists()) {
+        D.Cancel();
+        throw EDuplicatesNotAllowed();
+    }
+}
+
+QString TExpTable::BuildSearchCondition(int Lang, const QString &Text, bool FullWord)
+{
+    const QString K = SortKey(Text);
+    const QString C = SortColumn(Lang);
+    if (!FullWord)
+        return C + QStringLiteral(" like ") + AddParam(QStringLiteral("%") + K + QStringLiteral("%"), TFieldType::ftWideString);
+    auto Like = [&](const QString &Pattern) { return C + QStringLiteral(" like ") + AddParam(Pattern, TFieldType::ftWideString); };
+    QStringList Terms;
+    Terms << Like(K + QStringLiteral(" %"));
+    Terms << C + QStringLiteral(" = ") + AddParam(K, TFieldType::ftWideString);
+    Terms << Like(QStringLiteral("% ") + K);
+    Terms << Like(QStringLiteral("% ") + K + QStringLiteral(" %"));
+    static const QString Marks = QStringLiteral(".?!;:,");
+    for (QChar M : Marks)
+        Terms << Like(K + M + QLatin1Char('%'));
+    for (QChar M : Marks)
+        Terms << Like(QStringLiteral("% ") + K + M + QLatin1Char('%'));
+    return QLatin1Char('(') + Terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+bool TExpTable::Search(int Lang, const QString &Text, bool FullWord)
+{
+    SelectClause = QStringLiteral("select *");
+    FromClause = QStringLiteral("from ") + TableName();
+    WhereClause = QStringLiteral("where ");
+    int Count = 0;
+    if (Lang == -1) {
+        for (int Slot : FUsedSlots) {
+            if (Count > 0)
+                WhereClause += QStringLiteral(" or ");
+            WhereClause += BuildSearchCondition(Slot, Text, FullWord);
+            ++Count;
+        }
+        // No language to search in: an empty result rather than a broken statement.
+        if (Count == 0)
+            WhereClause += QStringLiteral("0 = 1");
+    } else {
+        WhereClause += BuildSearchCondition(Lang, Text, FullWord);
+    }
+    if (FullWord && !Dialect.Version2 && Count > 6) {
+        ClearParamQueue();
+        WhereClause.clear();
+        throw ETooManyFieldsFullWordSearch();
+    }
+    return OpenSorted(-1, true);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The expressions of one glossary: the table EXP + glossary number, its columns
+// and indexes per language slot, its opening orders, posting and searching.
+
+#include "GlosTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TSortConfTable;
+
+class TExpTable : public TBaseTable {
+public:
+    // Throws "Glossary Number N Not Found" when GLOS has no such row.
+    explicit TExpTable(int GlosNum);
+    ~TExpTable() override;
+
+    int GlosNum = 0;
+    // The glossary's row as it was read at construction.
+    std::unique_ptr<TGlosTable> GlosTable;
+    TSchemaDialect Dialect;
+
+    QString TableName() const { return TableNameOf(GlosNum); }
+
+    // Schema.
+    void CreateTable(const TDbDataSet &GlosRow);
+    void AddLanguage(int Slot);
+    void RemoveLanguage(int Slot);
+    void DropTable();
+
+    // Opening. SortLang > 0: by that slot's sort key; < 0: the default order; 0: by iExpNum.
+    bool OpenSorted(int SortLang, bool Ascending);
+    bool OpenAll() override;
+    void SetLanguageOrder(const QStringList &Order);
+    bool DuplicateExists();
+    void BeforePost(TDbDataSet &DataSet) override;
+
+    // Searching. Lang -1 searches every used slot.
+    bool Search(int Lang, const QString &Text, bool FullWord);
+    QString BuildSearchCondition(int Lang, const QString &Text, bool FullWord);
+
+    // Used language slots in slot order (as read at construction).
+    const QList<int> &UsedSlots() const { return FUsedSlots; }
+    bool SlotUsed(int Slot) const { return FUsedSlots.contains(Slot); }
+    bool MemoExp() const { return FMemoExp; }
+    // Used slots in display order: the usable entries of cLangOrder, then the rest.
+    QList<int> DisplayOrder() const;
+    // The slot of the default order; 0 when the glossary uses no slot.
+    int DefaultSortSlot() const;
+
+    static QString TableNameOf(int GlosNum);
+    static QStringList CreateTableSQL(int GlosNum, const TSchemaDialect &D);
+    static QStringList AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
+    static QStringList RemoveLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
+    static QStringList DropTableSQL(int GlosNum);
+    // DefaultSlot is used for a negative SortLang; 0 there means chronological.
+    static QString OrderByFor(int SortLang, bool Ascending, int DefaultSlot, const TSchemaDialect &D);
+    // Pieces of a stored language order between "/" delimiters, untrimmed.
+    static QStringList SplitLanguageOrder(const QString &Text);
+
+private:
+    void DefineFields();
+    void RunStatements(const QStringList &Statements);
+    QString SortKey(const QString &Text);
+
+    QList<int> FUsedSlots;
+    bool FMemoExp = false;
+    std::unique_ptr<TSortConfTable> FSortConf;
+};
+
+// Names of the per-slot expression columns, slot 1..12.
+const QString &ExpFieldName(int Slot);
+const QString &SortFieldName(int Slot);

@@ -1,0 +1,750 @@
+// Expression tables on real version-2 files: schema statements of both formats,
+// language order, posting (blanks, sort keys, duplicates) and searching.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "data/db/DbValue.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QStringList Column(const QString &Sql)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    if (!Q.exec(Sql))
+        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
+    QStringList R;
+    while (Q.next())
+        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+    return R;
+}
+
+using TLangs = QMap<int, QString>;
+
+int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant(),
+                TWidthQuestionMode Mode = wqmAsk)
+{
+    auto G = MakeTable<TGlosTable>();
+    G->WidthQuestionMode = Mode;
+    G->OpenAll();
+    G->DataSet->Append();
+    G->SetValue(QStringLiteral("cGlosName"), Name);
+    for (auto It = Langs.begin(); It != Langs.end(); ++It)
+        G->SetValue(LangFieldName(It.key()), It.value());
+    if (Order.isValid())
+        G->SetValue(QStringLiteral("cLangOrder"), Order);
+    G->DataSet->Post();
+    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+}
+
+TLangs SlotsNamed(const QList<int> &Slots)
+{
+    TLangs L;
+    for (int S : Slots)
+        L[S] = QStringLiteral("Language %1").arg(S);
+    return L;
+}
+
+// Appends one row; Values maps slots to expressions.
+void Append(TExpTable &E, const QMap<int, QString> &Values)
+{
+    E.DataSet->Append();
+    for (auto It = Values.begin(); It != Values.end(); ++It)
+        E.SetValue(ExpFieldName(It.key()), It.value());
+    E.DataSet->Post();
+}
+
+QList<int> VisibleTags(const TExpTable &E)
+{
+    QList<int> Tags;
+    for (const TDbField *F : E.DataSet->FieldList())
+        if (F->Visible)
+            Tags << F->Tag;
+    return Tags;
+}
+
+// The values of one field over all rows, in dataset order.
+QStringList Values(const TExpTable &E, const QString &Field)
+{
+    QStringList R;
+    const TDbField *F = E.DataSet->FieldByName(Field);
+    for (int Row = 0; Row < E.DataSet->RecordCount(); ++Row)
+        R << E.DataSet->ValueAt(Row, F).toString();
+    return R;
+}
+
+QString Key(const QString &Text)
+{
+    return MakeTable<TSortConfTable>()->MakeSortKey(Text);
+}
+
+} // namespace
+
+class TestExpressions : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    TScriptedDialogs Dialogs;
+
+    void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2"))
+    {
+        CloseDatabase();
+        const QString File = Dir.filePath(Name);
+        QFile::remove(File);
+        CreateDatabase(File);
+        OpenDatabase(File);
+        ConfigRec = TConfigRec();
+    }
+
+private slots:
+    void cleanup()
+    {
+        Dialogs.VerifyDone();
+        CloseDatabase();
+        ConfigRec = TConfigRec();
+    }
+
+    void statements_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("version2");
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<QStringList>("expected");
+        QStringList CreateV2{"create table EXP7 ( iExpNum Integer Primary Key)"};
+        for (int N = 1; N <= 12; ++N)
+            CreateV2 << QStringLiteral("alter table EXP7 add cExp%1 WideChar").arg(N)
+                     << QStringLiteral("alter table EXP7 add cSort%1 WideChar").arg(N);
+        CreateV2 << "create unique index EXP7_PRI on EXP7 (iExpNum)";
+        QTest::newRow("create v2") << "create" << true << false << CreateV2;
+        QTest::newRow("create v2 memo") << "create" << true << true << CreateV2;
+        QTest::newRow("create v1") << "create" << false << false
+                                   << QStringList{"create table EXP7 ( iExpNum Counter)",
+                                                  "create unique index EXP7_PRI on EXP7 (iExpNum)"};
+        QTest::newRow("add v2") << "add" << true << false
+                                << QStringList{"create index EXP7_3 on EXP7 (cSort3 collate nocase)"};
+        QTest::newRow("add v2 memo") << "add" << true << true
+                                     << QStringList{"create index EXP7_3 on EXP7 (cSort3 collate nocase)"};
+        QTest::newRow("add v1") << "add" << false << false
+                                << QStringList{"alter table EXP7 add cExp3 VarChar", "alter table EXP7 add cSort3 VarChar",
+                                               "create index EXP7_3 on EXP7 (cSort3)"};
+        QTest::newRow("add v1 memo") << "add" << false << true
+                                     << QStringList{"alter table EXP7 add cExp3 LongChar", "alter table EXP7 add cSort3 LongChar"};
+        QTest::newRow("remove v2") << "remove" << true << false
+                                   << QStringList{"update EXP7 set cExp3 = ' '", "update EXP7 set cSort3 = ' '", "drop index EXP7_3"};
+        QTest::newRow("remove v1") << "remove" << false << false
+                                   << QStringList{"drop index EXP7_3 on EXP7", "alter table EXP7 drop cExp3",
+                                                  "alter table EXP7 drop cSort3"};
+        QTest::newRow("remove v1 memo") << "remove" << false << true
+                                        << QStringList{"alter table EXP7 drop cExp3", "alter table EXP7 drop cSort3"};
+        QTest::newRow("drop v2") << "drop" << true << false << QStringList{"drop table EXP7"};
+        QTest::newRow("drop v1") << "drop" << false << false << QStringList{"drop table EXP7"};
+    }
+    void statements()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, version2);
+        QFETCH(bool, memo);
+        QFETCH(QStringList, expected);
+        const TSchemaDialect D = TSchemaDialect::Of(version2);
+        QStringList Actual;
+        if (operation == "create")
+            Actual = TExpTable::CreateTableSQL(7, D);
+        else if (operation == "add")
+            Actual = TExpTable::AddLanguageSQL(7, 3, memo, D);
+        else if (operation == "remove")
+            Actual = TExpTable::RemoveLanguageSQL(7, 3, memo, D);
+        else
+            Actual = TExpTable::DropTableSQL(7);
+        QCOMPARE(Actual, expected);
+    }
+
+    void operationsRunTheirStatements()
+    {
+        NewDatabase();
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("iGlosNum"), 7);
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Seven"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->DataSet->Post();
+        auto E = MakeTable<TExpTable>(7);
+        QCOMPARE(E->TableName(), QStringLiteral("EXP7"));
+        QCOMPARE(E->SQLList, QStringList());
+        E->AddLanguage(3);
+        QCOMPARE(E->SQLList, TExpTable::AddLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"1"}));
+        E->RemoveLanguage(3);
+        QCOMPARE(E->SQLList, TExpTable::RemoveLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"0"}));
+        // Removing a language whose index is gone fails at the index, after the two updates.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->RemoveLanguage(3));
+        E->DropTable();
+        QCOMPARE(E->SQLList, QStringList({"drop table EXP7"}));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where tbl_name = 'EXP7'")), QStringList({"0"}));
+        E->CreateTable(*G->DataSet);
+        QCOMPARE(Column(QStringLiteral("select name from sqlite_master where tbl_name = 'EXP7' order by name")),
+                 QStringList({"EXP7", "EXP7_1", "EXP7_PRI"}));
+    }
+
+    void glossaryNotFound_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("never existed") << 999;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("deleted") << 0; // replaced by a deleted glossary's number
+    }
+    void glossaryNotFound()
+    {
+        QFETCH(int, number);
+        NewDatabase();
+        if (number == 0) {
+            number = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+            DatabaseConnection->ExecDirect(QStringLiteral("delete from GLOS"));
+        }
+        try {
+            MakeTable<TExpTable>(number);
+            QFAIL("expected a failure");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Glossary Number %1 Not Found").arg(number));
+        }
+    }
+
+    void languageOrder_data()
+    {
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<QVariant>("order");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QString>("orderBy");
+        const QList<int> S123{1, 2, 3};
+        QTest::newRow("no order") << S123 << QVariant() << QList<int>{1, 2, 3} << "order by upper(cSort1)";
+        QTest::newRow("empty") << S123 << QVariant("") << QList<int>{1, 2, 3} << "order by upper(cSort1)";
+        QTest::newRow("blanks") << S123 << QVariant("   ") << QList<int>{1, 2, 3} << "order by upper(cSort1)";
+        QTest::newRow("3/1") << S123 << QVariant("3/1") << QList<int>{3, 1, 2} << "order by upper(cSort3)";
+        QTest::newRow("full") << S123 << QVariant("2/3/1") << QList<int>{2, 3, 1} << "order by upper(cSort2)";
+        QTest::newRow("trailing slash") << S123 << QVariant("2/") << QList<int>{2, 1, 3} << "order by upper(cSort2)";
+        QTest::newRow("unused slot first") << S123 << QVariant("9/3") << QList<int>{3, 1, 2} << "order by upper(cSort3)";
+        QTest::newRow("garbage first") << S123 << QVariant("x/2") << QList<int>{2, 1, 3} << "order by upper(cSort2)";
+        QTest::newRow("garbage only") << S123 << QVariant("garbage") << QList<int>{1, 2, 3} << "order by upper(cSort1)";
+        QTest::newRow("injection") << S123 << QVariant("1) ; drop table GLOS; --") << QList<int>{1, 2, 3}
+                                   << "order by upper(cSort1)";
+        QTest::newRow("blank around") << S123 << QVariant(" 3/1") << QList<int>{1, 2, 3} << "order by upper(cSort1)";
+        QTest::newRow("leading zero") << S123 << QVariant("03/2") << QList<int>{2, 1, 3} << "order by upper(cSort2)";
+        QTest::newRow("out of range") << S123 << QVariant("-1/0/13/3") << QList<int>{3, 1, 2} << "order by upper(cSort3)";
+        QTest::newRow("repeated") << S123 << QVariant("3/3/1") << QList<int>{3, 1, 2} << "order by upper(cSort3)";
+        QTest::newRow("empty pieces") << S123 << QVariant("//2") << QList<int>{2, 1, 3} << "order by upper(cSort2)";
+        QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << QVariant() << QList<int>{2, 5} << "order by upper(cSort2)";
+        QTest::newRow("no slot") << QList<int>{} << QVariant() << QList<int>{} << "order by iExpNum";
+        QTest::newRow("no slot, stored order") << QList<int>{} << QVariant("3/1") << QList<int>{} << "order by iExpNum";
+    }
+    void languageOrder()
+    {
+        QFETCH(QList<int>, used);
+        QFETCH(QVariant, order);
+        QFETCH(QList<int>, columns);
+        QFETCH(QString, orderBy);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed(used), order);
+        auto E = MakeTable<TExpTable>(Num);
+        QCOMPARE(E->UsedSlots(), used);
+        QVERIFY(!E->OpenAll());
+        QCOMPARE(VisibleTags(*E), columns);
+        QCOMPARE(E->OrderByClause, orderBy);
+        QCOMPARE(E->DataSet->FieldCount(), 1 + 2 * used.size());
+        for (int Slot : used) {
+            const TDbField *Exp = E->DataSet->FieldByName(ExpFieldName(Slot));
+            const TDbField *Sort = E->DataSet->FieldByName(SortFieldName(Slot));
+            QCOMPARE(Exp->DisplayWidth, 20);
+            QCOMPARE(Exp->DisplayLabel(), ExpFieldName(Slot));
+            QCOMPARE(Sort->DisplayLabel(), QStringLiteral("Sort %1").arg(Slot));
+            QVERIFY(!Sort->Visible);
+            QCOMPARE(Exp->Size(), 2000);
+        }
+        QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->DisplayLabel(), QStringLiteral("Expression Number"));
+        QCOMPARE(E->Query->AutoIncFieldName, QStringLiteral("iExpNum"));
+        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+    }
+
+    void orderClauses_data()
+    {
+        QTest::addColumn<int>("sortLang");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<int>("defaultSlot");
+        QTest::addColumn<bool>("version2");
+        QTest::addColumn<QString>("clause");
+        QTest::newRow("slot v2") << 4 << true << 1 << true << "order by upper(cSort4)";
+        QTest::newRow("slot v2 desc") << 4 << false << 1 << true << "order by upper(cSort4) desc";
+        QTest::newRow("slot v1") << 4 << true << 1 << false << "order by cSort4";
+        QTest::newRow("default v2") << -1 << true << 3 << true << "order by upper(cSort3)";
+        QTest::newRow("default v1 desc") << -1 << false << 3 << false << "order by cSort3 desc";
+        QTest::newRow("chronological") << 0 << true << 3 << true << "order by iExpNum";
+        QTest::newRow("chronological desc v1") << 0 << false << 3 << false << "order by iExpNum desc";
+        QTest::newRow("default without slot") << -1 << true << 0 << true << "order by iExpNum";
+    }
+    void orderClauses()
+    {
+        QFETCH(int, sortLang);
+        QFETCH(bool, ascending);
+        QFETCH(int, defaultSlot);
+        QFETCH(bool, version2);
+        QFETCH(QString, clause);
+        QCOMPARE(TExpTable::OrderByFor(sortLang, ascending, defaultSlot, TSchemaDialect::Of(version2)), clause);
+    }
+
+    void setLanguageOrder_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("three") << QStringList{"2", "1", "3"} << "2/1/3";
+        QTest::newRow("empty first") << QStringList{"", "2"} << "2";
+        QTest::newRow("blank first") << QStringList{" ", "2"} << " 2";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+    void setLanguageOrder()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, stored);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->SetLanguageOrder(items);
+        QCOMPARE(Column(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
+        QCOMPARE(E->GlosTable->DataSet->State(), dsBrowse);
+        // The glossary's own post hook ran: its sort key is there.
+        QCOMPARE(Column(QStringLiteral("select cGlosSort from GLOS")), QStringList({Key("Ordered")}));
+    }
+
+    void postingFillsBlanksAndKeys()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Posting"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        Append(*E, {{1, QStringLiteral("L'été")}});
+        const QString T = E->TableName();
+        QCOMPARE(Column("select cExp1 || '|' || cSort1 || '|' || cExp2 || '|' || cSort2 || '|' || typeof(cExp3) from " + T),
+                 QStringList({"L'été|L ETE| | |null"}));
+        QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger(), 1);
+        QCOMPARE(E->GetText(SortFieldName(1)), QStringLiteral("L ETE"));
+
+        // Editing recomputes every key; blanks are kept as entered.
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("Straße"));
+        E->SetValue(ExpFieldName(2), QStringLiteral("  "));
+        E->DataSet->Post();
+        QCOMPARE(Column("select cSort1 || '|' || cExp2 || '|' || cSort2 from " + T), QStringList({"STRASSE|  |  "}));
+        QCOMPARE(Key(QStringLiteral("ärger")), QStringLiteral("ARGER"));
+    }
+
+    void duplicates_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<QStringList>("stored");  // slot 1, slot 2 of the stored row
+        QTest::addColumn<QStringList>("posted");  // slot 1, slot 2 of the new row; a null string stays unset
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same") << true << QStringList{"cat", "chat"} << QStringList{"cat", "chat"} << true;
+        QTest::newRow("check off") << false << QStringList{"cat", "chat"} << QStringList{"cat", "chat"} << false;
+        QTest::newRow("letter case") << true << QStringList{"cat", "chat"} << QStringList{"Cat", "chat"} << false;
+        QTest::newRow("stored trailing blank") << true << QStringList{"cat ", " chat"} << QStringList{"cat", "chat"} << true;
+        QTest::newRow("posted trailing blank") << true << QStringList{"cat", "chat"} << QStringList{"cat ", "chat"} << false;
+        QTest::newRow("one slot differs") << true << QStringList{"cat", "chat"} << QStringList{"cat", "chien"} << false;
+        QTest::newRow("blank slot") << true << QStringList{"cat", " "} << QStringList{"cat", QString()} << false;
+    }
+    void duplicates()
+    {
+        QFETCH(bool, check);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, posted);
+        QFETCH(bool, refused);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        Append(*E, {{1, stored[0]}, {2, stored[1]}});
+        ConfigRec.CheckForDuplicateExpressions = check;
+        QMap<int, QString> Row{{1, posted[0]}};
+        if (!posted[1].isNull())
+            Row[2] = posted[1];
+        if (refused) {
+            try {
+                Append(*E, Row);
+                QFAIL("the duplicate should be refused");
+            } catch (const EDuplicatesNotAllowed &X) {
+                QCOMPARE(X.Message(), QStringLiteral("Duplicate Expressions Not Allowed"));
+            }
+            QCOMPARE(E->DataSet->State(), dsBrowse);
+            QCOMPARE(E->DataSet->RecordCount(), 1);
+        } else {
+            Append(*E, Row);
+            QCOMPARE(E->DataSet->RecordCount(), 2);
+        }
+        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({refused ? "1" : "2"}));
+    }
+
+    void duplicateOnEdit()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        E->OpenSorted(0, true);
+        Append(*E, {{1, "cat"}, {2, "chat"}});
+        Append(*E, {{1, "dog"}, {2, "chien"}});
+        ConfigRec.CheckForDuplicateExpressions = true;
+        // An unchanged row is not its own duplicate.
+        E->DataSet->First();
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("cat"));
+        E->DataSet->Post();
+        // Made equal to another row: refused, and the row returns to its stored values.
+        E->DataSet->Last();
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("cat"));
+        E->SetValue(ExpFieldName(2), QStringLiteral("chat"));
+        QVERIFY_THROWS_EXCEPTION(EDuplicatesNotAllowed, E->DataSet->Post());
+        QCOMPARE(E->DataSet->State(), dsBrowse);
+        QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("dog"));
+        QCOMPARE(Column("select cExp1 from " + E->TableName() + " order by iExpNum"), QStringList({"cat", "dog"}));
+    }
+
+    void searchCat_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<QStringList>("found"); // slot-1 values in the default order
+        const QStringList Plain{"(cat)", "a cat! here", "black cat", "Bobcat", "Cat", "cat food", "cat,", "cat.", "CATALOG",
+                                "cats", "dog", "scatter", "the cat sat"};
+        const QStringList Full{"a cat! here", "black cat", "Cat", "cat food", "cat,", "cat.", "dog", "the cat sat"};
+        QTest::newRow("plain, every slot") << -1 << false << Plain;
+        QTest::newRow("plain, slot 1") << 1 << false << QStringList(Plain).filter(QRegularExpression("^(?!dog)"));
+        QTest::newRow("full word, every slot") << -1 << true << Full;
+        QTest::newRow("full word, slot 1") << 1 << true << QStringList(Full).filter(QRegularExpression("^(?!dog)"));
+        QTest::newRow("full word, slot 2") << 2 << true << QStringList{"dog"};
+        QTest::newRow("unused slot") << 5 << false << QStringList{};
+    }
+    void searchCat()
+    {
+        QFETCH(int, lang);
+        QFETCH(bool, fullWord);
+        QFETCH(QStringList, found);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Cats"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        for (const char *V : {"Cat", "CATALOG", "Bobcat", "scatter", "cat food", "black cat", "the cat sat", "cat.", "cat,",
+                              "a cat! here", "cats", "(cat)"})
+            Append(*E, {{1, QString::fromUtf8(V)}, {2, QStringLiteral("x")}});
+        Append(*E, {{1, QStringLiteral("dog")}, {2, QStringLiteral("cat")}});
+        Append(*E, {{1, QStringLiteral("bird")}, {2, QStringLiteral("oiseau")}});
+        QCOMPARE(E->Search(lang, QStringLiteral("cat"), fullWord), !found.isEmpty());
+        QCOMPARE(Values(*E, ExpFieldName(1)), found);
+        QCOMPARE(E->OrderByClause, QStringLiteral("order by upper(cSort1)"));
+        QVERIFY(E->ParamQueue.isEmpty());
+    }
+
+    void searchWhereClause_data()
+    {
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("params");
+        QTest::newRow("plain 1 and 3") << QList<int>{1, 3} << false << "where cSort1 like :Param1 or cSort3 like :Param2"
+                                       << QStringList{"%CAT%", "%CAT%"};
+        QTest::newRow("plain 2 and 7") << QList<int>{2, 7} << false << "where cSort2 like :Param1 or cSort7 like :Param2"
+                                       << QStringList{"%CAT%", "%CAT%"};
+        QStringList Terms1, Terms3, Params;
+        const QStringList Patterns{"CAT %", "CAT", "% CAT", "% CAT %", "CAT.%", "CAT?%", "CAT!%", "CAT;%", "CAT:%", "CAT,%",
+                                   "% CAT.%", "% CAT?%", "% CAT!%", "% CAT;%", "% CAT:%", "% CAT,%"};
+        for (int I = 1; I <= 16; ++I) {
+            const QString Op = I == 2 ? QStringLiteral(" = ") : QStringLiteral(" like ");
+            Terms1 << QStringLiteral("cSort1") + Op + QStringLiteral(":Param%1").arg(I);
+            Terms3 << QStringLiteral("cSort3") + Op + QStringLiteral(":Param%1").arg(I + 16);
+        }
+        QTest::newRow("full 1 and 3") << QList<int>{1, 3} << true
+                                      << "where (" + Terms1.join(" or ") + ") or (" + Terms3.join(" or ") + ")"
+                                      << Patterns + Patterns;
+    }
+    void searchWhereClause()
+    {
+        QFETCH(QList<int>, used);
+        QFETCH(bool, fullWord);
+        QFETCH(QString, where);
+        QFETCH(QStringList, params);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Where"), SlotsNamed(used));
+        auto E = MakeTable<TExpTable>(Num);
+        QVERIFY(!E->Search(-1, QStringLiteral("cat"), fullWord));
+        QCOMPARE(E->WhereClause, where);
+        QStringList Bound;
+        for (int I = 0; I < E->Query->ParamCount(); ++I) {
+            QCOMPARE(E->Query->Params(I).Name, QStringLiteral("Param%1").arg(I + 1));
+            Bound << E->Query->Params(I).Value.toString();
+        }
+        QCOMPARE(Bound, params);
+    }
+
+    void awkwardSearchTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent matches all") << "%" << false << QStringList{"bat", "cat", "cut", "l'été"};
+        QTest::newRow("underscore is one character") << "c_t" << false << QStringList{"cat", "cut"};
+        QTest::newRow("empty text") << "" << false << QStringList{"bat", "cat", "cut", "l'été"};
+        QTest::newRow("apostrophe becomes a blank") << "l'ete" << true << QStringList{"l'été"};
+        QTest::newRow("quote in text") << "'; drop table GLOS; --" << false << QStringList{};
+        QTest::newRow("10000 characters") << QString(10000, QLatin1Char('x')) << false << QStringList{};
+        QTest::newRow("10000 characters full word") << QString(10000, QLatin1Char('c')) << true << QStringList{};
+        QTest::newRow("10000 non-latin characters") << QString(10000, QChar(0x65E5)) << false << QStringList{};
+    }
+    void awkwardSearchTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fullWord);
+        QFETCH(QStringList, found);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Awkward"), SlotsNamed({1}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        for (const char *V : {"cat", "cut", "bat", "l'été"})
+            Append(*E, {{1, QString::fromUtf8(V)}});
+        QCOMPARE(E->Search(-1, text, fullWord), !found.isEmpty());
+        QCOMPARE(Values(*E, ExpFieldName(1)), found);
+        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+    }
+
+    void fullWordLimitOnVersion1_data()
+    {
+        QTest::addColumn<int>("languages");
+        QTest::addColumn<bool>("version2");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("six, every slot") << 6 << false << -1 << true << false;
+        QTest::newRow("seven, every slot") << 7 << false << -1 << true << true;
+        QTest::newRow("twelve, every slot") << 12 << false << -1 << true << true;
+        QTest::newRow("seven, one slot") << 7 << false << 7 << true << false;
+        QTest::newRow("seven, plain") << 7 << false << -1 << false << false;
+        QTest::newRow("seven, version 2") << 7 << true << -1 << true << false;
+    }
+    void fullWordLimitOnVersion1()
+    {
+        QFETCH(int, languages);
+        QFETCH(bool, version2);
+        QFETCH(int, lang);
+        QFETCH(bool, fullWord);
+        QFETCH(bool, refused);
+        NewDatabase();
+        QList<int> Slots;
+        for (int N = 1; N <= languages; ++N)
+            Slots << N;
+        const int Num = AddGlossary(QStringLiteral("Many"), SlotsNamed(Slots));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        QMap<int, QString> Row;
+        for (int N = 1; N <= languages; ++N)
+            Row[N] = QStringLiteral("cat %1").arg(N);
+        Append(*E, Row);
+        E->Dialect = TSchemaDialect::Of(version2);
+        if (!refused) {
+            QVERIFY(E->Search(lang, QStringLiteral("cat"), fullWord));
+            QCOMPARE(E->DataSet->RecordCount(), 1);
+            return;
+        }
+        QVERIFY(E->Search(1, QStringLiteral("dog"), false) == false);
+        try {
+            E->Search(lang, QStringLiteral("cat"), fullWord);
+            QFAIL("the search should be refused");
+        } catch (const ETooManyFieldsFullWordSearch &X) {
+            QCOMPARE(X.Message(), QStringLiteral("Too Many Languages For Full Word Search"));
+        }
+        // The refused search leaves nothing behind: the object opens and re-sorts as usual.
+        QVERIFY(E->ParamQueue.isEmpty());
+        QCOMPARE(E->WhereClause, QString());
+        QVERIFY(E->OpenSorted(2, false));
+        QCOMPARE(E->DataSet->RecordCount(), 1);
+        QVERIFY(E->OpenAll());
+        QVERIFY(E->Search(1, QStringLiteral("cat"), true));
+    }
+
+    void reSortKeepsSearch()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Resort"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        Append(*E, {{1, "cat a"}, {2, "z"}});
+        Append(*E, {{1, "dog"}, {2, "y"}});
+        Append(*E, {{1, "cat b"}, {2, "x"}});
+        Append(*E, {{1, "cat c"}, {2, "y"}});
+        QVERIFY(E->Search(1, QStringLiteral("cat"), true));
+        QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"cat a", "cat b", "cat c"}));
+        QVERIFY(E->OpenSorted(2, false));
+        QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"cat a", "cat c", "cat b"}));
+        QVERIFY(E->OpenSorted(0, false));
+        QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"cat c", "cat b", "cat a"}));
+        QVERIFY(E->OpenAll());
+        QCOMPARE(E->DataSet->RecordCount(), 4);
+    }
+
+    void searchWithoutLanguages()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Empty"), {});
+        auto E = MakeTable<TExpTable>(Num);
+        QVERIFY(!E->OpenAll());
+        QCOMPARE(E->OrderByClause, QStringLiteral("order by iExpNum"));
+        QVERIFY(!E->Search(-1, QStringLiteral("cat"), true));
+        QVERIFY(!E->Search(-1, QStringLiteral("cat"), false));
+        ConfigRec.CheckForDuplicateExpressions = true;
+        Append(*E, {});
+        Append(*E, {});
+        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({"2"}));
+    }
+
+    void missingExpressionTable()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Broken"), SlotsNamed({1}));
+        DatabaseConnection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
+        auto E = MakeTable<TExpTable>(Num);
+        for (int Attempt = 0; Attempt < 2; ++Attempt) {
+            try {
+                E->OpenAll();
+                QFAIL("the table is missing");
+            } catch (const EDatabaseError &X) {
+                QVERIFY2(X.Message().contains(QStringLiteral("no such table")), qPrintable(X.Message()));
+            }
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->Search(-1, QStringLiteral("cat"), false));
+            QVERIFY(E->ParamQueue.isEmpty());
+        }
+    }
+
+    void unlimitedWidthFieldsOnVersion1()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
+        auto E = MakeTable<TExpTable>(Num);
+        QVERIFY(E->MemoExp());
+        E->OpenAll();
+        Append(*E, {{1, "long text"}});
+        QCOMPARE(E->DataSet->FieldByName(ExpFieldName(1))->DataType(), TFieldType::ftWideString);
+        E->Dialect = TSchemaDialect::Of(false);
+        QVERIFY(E->OpenAll());
+        const TDbField *F = E->DataSet->FieldByName(ExpFieldName(1));
+        QCOMPARE(F->DataType(), TFieldType::ftWideMemo);
+        QCOMPARE(E->DataSet->FieldByName(SortFieldName(1))->DataType(), TFieldType::ftWideMemo);
+        QCOMPARE(F->DisplayText(), QString());
+        QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("long text"));
+        QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->DataType(), TFieldType::ftAutoInc);
+        QCOMPARE(E->DataSet->FieldByName(ExpFieldName(1))->Size(), 255);
+    }
+
+    void postsSurviveSchemaChanges()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Changing"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        auto Schema = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        Append(*E, {{1, "one"}, {2, "un"}});
+        Schema->RemoveLanguage(2);
+        Schema->AddLanguage(3);
+        Append(*E, {{1, "two"}, {2, "deux"}});
+        DatabaseConnection->StartTransaction();
+        Append(*E, {{1, "three"}, {2, "trois"}});
+        DatabaseConnection->Rollback();
+        Schema->DropTable();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Append(*E, {{1, "lost"}}));
+        E->DataSet->Cancel();
+        Schema->CreateTable(*Schema->GlosTable->DataSet);
+        Append(*E, {{1, "four"}, {2, "quatre"}});
+        QCOMPARE(Column("select group_concat(cExp1 || '=' || cExp2, ',') from " + E->TableName()), QStringList({"four=quatre"}));
+        E->OpenAll();
+        QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"four"}));
+    }
+
+    // Tables with defined fields read the same values as tables whose fields come from the result.
+    void definedFieldsReadLikeResultFields()
+    {
+        NewDatabase();
+        DatabaseConnection->ExecDirect(QStringLiteral("create table V (k Integer Primary Key, t WideChar, b Blob)"));
+        const QStringList Rows{"null, null", "'', x''", "' ', x'00ff'", "'Ā 日本 \U0001F600', null", "12, 3", "1.5, 'text'"};
+        for (const QString &R : Rows)
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into V (t, b) Values (%1)").arg(R));
+        TDbQuery Defined(DatabaseConnection.get());
+        Defined.AddField(QStringLiteral("k"), TFieldType::ftInteger);
+        Defined.AddField(QStringLiteral("t"), TFieldType::ftWideString, 2000);
+        Defined.AddField(QStringLiteral("b"), TFieldType::ftBlob);
+        Defined.SetSQL(QStringLiteral("select * from V where k > :Low order by k"));
+        Defined.ParamByName(QStringLiteral("Low")).DataType = TFieldType::ftInteger;
+        Defined.ParamByName(QStringLiteral("Low")).Value = 0;
+        TDbQuery FromResult(DatabaseConnection.get());
+        FromResult.SetSQL(Defined.SQL());
+        FromResult.ParamByName(QStringLiteral("Low")).DataType = TFieldType::ftInteger;
+        FromResult.ParamByName(QStringLiteral("Low")).Value = 0;
+        Defined.Open();
+        FromResult.Open();
+        QCOMPARE(Defined.RecordCount(), Rows.size());
+        QCOMPARE(FromResult.RecordCount(), Rows.size());
+        for (int Row = 0; Row < Rows.size(); ++Row)
+            for (const char *Name : {"k", "t", "b"}) {
+                const QVariant A = Defined.ValueAt(Row, Defined.FieldByName(QLatin1String(Name)));
+                QVariant B = FromResult.ValueAt(Row, FromResult.FieldByName(QLatin1String(Name)));
+                if (QLatin1String(Name) == QLatin1String("t") && B.isValid() && B.typeId() != QMetaType::QString)
+                    B = QVariant(B.toString()); // a text field holds text
+                QCOMPARE(A.isValid(), B.isValid());
+                QCOMPARE(A.typeId(), B.typeId());
+                QCOMPARE(A, B);
+            }
+        QCOMPARE(Defined.ValueAt(1, Defined.FieldByName(QStringLiteral("t"))).toString(), QString(""));
+        QVERIFY(!Defined.ValueAt(1, Defined.FieldByName(QStringLiteral("t"))).toString().isNull());
+        QCOMPARE(Defined.ValueAt(4, Defined.FieldByName(QStringLiteral("t"))).toString(), QStringLiteral("12"));
+        // Errors read the same way too.
+        Defined.Close();
+        Defined.SetSQL(QStringLiteral("select * from Missing"));
+        FromResult.Close();
+        FromResult.SetSQL(QStringLiteral("select * from Missing"));
+        QString DefinedError, ResultError;
+        try {
+            Defined.Open();
+        } catch (const EDatabaseError &X) {
+            DefinedError = X.Message();
+        }
+        try {
+            FromResult.Open();
+        } catch (const EDatabaseError &X) {
+            ResultError = X.Message();
+        }
+        QCOMPARE(DefinedError, QStringLiteral("no such table: Missing"));
+        QCOMPARE(DefinedError, ResultError);
+    }
+
+    void splitLanguageOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("three") << "en/fr/de" << QStringList{"en", "fr", "de"};
+        QTest::newRow("trailing") << "en/fr/" << QStringList{"en", "fr"};
+        QTest::newRow("empty piece") << "a//b" << QStringList{"a", "", "b"};
+        QTest::newRow("blanks") << "   " << QStringList{};
+        QTest::newRow("untrimmed") << " 3 /1" << QStringList{" 3 ", "1"};
+        QTest::newRow("slash only") << "/" << QStringList{""};
+    }
+    void splitLanguageOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        QCOMPARE(TExpTable::SplitLanguageOrder(text), pieces);
+    }
+};
+
+QV_TEST_MAIN(TestExpressions)
+#include "tst_expressions.moc"

@@ -1,0 +1,688 @@
+// The glossary table on real version-2 files: schema, upgrade, naming rules,
+// the width question, font codes and the life cycle of a glossary's expression table.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "data/db/DbValue.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Raw SQL on the program's own connection (the file is held in exclusive mode).
+QStringList Column(const QString &Sql)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    if (!Q.exec(Sql))
+        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
+    QStringList R;
+    while (Q.next())
+        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+    return R;
+}
+
+void Exec(const QString &Sql)
+{
+    DatabaseConnection->ExecDirect(Sql);
+}
+
+QStringList IndexesOf(const QString &Table)
+{
+    return Column(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' order by name").arg(Table));
+}
+
+bool TableExists(const QString &Table)
+{
+    return Column(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(Table))
+           == QStringList{QStringLiteral("1")};
+}
+
+QStringList ColumnsOf(const QString &Table)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.exec(QStringLiteral("pragma table_info(%1)").arg(Table));
+    QStringList R;
+    while (Q.next())
+        R << Q.value(1).toString();
+    return R;
+}
+
+using TLangs = QMap<int, QString>;
+
+// Inserts a glossary through the table object and returns its number.
+int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant())
+{
+    auto G = MakeTable<TGlosTable>();
+    G->OpenAll();
+    G->DataSet->Append();
+    G->SetValue(QStringLiteral("cGlosName"), Name);
+    for (auto It = Langs.begin(); It != Langs.end(); ++It)
+        G->SetValue(LangFieldName(It.key()), It.value());
+    if (Order.isValid())
+        G->SetValue(QStringLiteral("cLangOrder"), Order);
+    G->DataSet->Post();
+    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+}
+
+void AddExpression(int GlosNum, const QStringList &Values)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    E->DataSet->Append();
+    for (int I = 0; I < Values.size(); ++I)
+        if (!Values[I].isNull())
+            E->SetValue(ExpFieldName(I + 1), Values[I]);
+    E->DataSet->Post();
+}
+
+QByteArray DefaultRecordBytes()
+{
+    return QByteArray::fromHex("00000000FFFFFFFF00000000");
+}
+
+} // namespace
+
+class TestGlossary : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    TScriptedDialogs Dialogs;
+
+    void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2"))
+    {
+        CloseDatabase();
+        const QString File = Dir.filePath(Name);
+        QFile::remove(File);
+        CreateDatabase(File);
+        OpenDatabase(File);
+        ConfigRec = TConfigRec();
+    }
+
+private slots:
+    void cleanup()
+    {
+        Dialogs.VerifyDone();
+        CloseDatabase();
+        ConfigRec = TConfigRec();
+    }
+
+    void createStatements_data()
+    {
+        QTest::addColumn<bool>("version2");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("version 2") << true << "WideChar" << "Integer Primary Key" << ",  cLangOrder WideChar,  lMemoExp Bit,  cFontAttr Blob)";
+        QTest::newRow("version 1") << false << "VarChar" << "Counter" << ",  cLangOrder VarChar,  lMemoExp Bit,  cFontAttr OLEObject)";
+    }
+    void createStatements()
+    {
+        QFETCH(bool, version2);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(QString, tail);
+        QString Create = QStringLiteral("create table GLOS (iGlosNum %1, cGlosName %2, cGlosSort %2").arg(key, text);
+        for (int N = 1; N <= 12; ++N)
+            Create += QStringLiteral(", cLang%1 %2, cFontCode%1 %2").arg(N).arg(text);
+        Create += tail;
+        QCOMPARE(TGlosTable::CreateTableSQL(TSchemaDialect::Of(version2)),
+                 QStringList({Create, "create unique index GLOS_1 on GLOS (iGlosNum)", "create index GLOS_2 on GLOS (cGlosSort)"}));
+        QStringList Add, Defaults;
+        for (int N = 1; N <= 12; ++N) {
+            Add << QStringLiteral("alter table GLOS add cFontCode%1 %2").arg(N).arg(text);
+            Defaults << QStringLiteral("update GLOS set cFontCode%1 = '  '").arg(N);
+        }
+        QCOMPARE(TGlosTable::AddFontCodesSQL(TSchemaDialect::Of(version2)), Add);
+        QCOMPARE(TGlosTable::DefaultFontCodesSQL(), Defaults);
+        QCOMPARE(TGlosTable::OrderByFor(true, TSchemaDialect::Of(version2)),
+                 version2 ? QStringLiteral("order by upper(cGlosSort)") : QStringLiteral("order by cGlosSort"));
+        QCOMPARE(TGlosTable::OrderByFor(false, TSchemaDialect::Of(version2)),
+                 version2 ? QStringLiteral("order by upper(cGlosSort) desc") : QStringLiteral("order by cGlosSort desc"));
+    }
+
+    void newDatabaseHoldsTheStatedSchema()
+    {
+        NewDatabase();
+        const QStringList Stored = Column(QStringLiteral("select lower(sql) from sqlite_master where name like 'GLOS%' order by name"));
+        QStringList Expected;
+        for (const QString &S : TGlosTable::CreateTableSQL(TSchemaDialect::Of(true)))
+            Expected << S.toLower();
+        QCOMPARE(Stored, Expected);
+        const TSchemaDialect Current = TSchemaDialect::Current();
+        const TSchemaDialect V2 = TSchemaDialect::Of(true);
+        QCOMPARE(Current.TextType, V2.TextType);
+        QCOMPARE(Current.MemoType, V2.MemoType);
+        QCOMPARE(Current.AutoIncType, V2.AutoIncType);
+        QCOMPARE(Current.BlobType, V2.BlobType);
+        QCOMPARE(Current.WideStringSize, 2000);
+    }
+
+    void upgradeAddsFontCodesOnce()
+    {
+        CloseDatabase();
+        const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
+        QFile::remove(File);
+        OpenDatabase(File, true);
+        QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
+        for (int N = 1; N <= 12; ++N)
+            Old += QStringLiteral(", cLang%1 WideChar").arg(N);
+        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob)");
+        Exec(Old);
+        Exec(QStringLiteral("insert into GLOS (cGlosName) Values ('Old')"));
+        {
+            auto G = MakeTable<TGlosTable>();
+            QCOMPARE(G->WidthQuestionMode, wqmAsk);
+        }
+        const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
+        QCOMPARE(Cols.mid(Cols.size() - 12), QStringList({"cFontCode1", "cFontCode2", "cFontCode3", "cFontCode4", "cFontCode5",
+                                                         "cFontCode6", "cFontCode7", "cFontCode8", "cFontCode9", "cFontCode10",
+                                                         "cFontCode11", "cFontCode12"}));
+        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
+        Exec(QStringLiteral("update GLOS set cFontCode1 = 'A '"));
+        MakeTable<TGlosTable>(); // the first statement fails, nothing else runs
+        QCOMPARE(Column(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
+        QCOMPARE(ColumnsOf(QStringLiteral("GLOS")).size(), Cols.size());
+    }
+
+    void openSortedFieldsAndOrder()
+    {
+        NewDatabase();
+        AddGlossary(QStringLiteral("beta"), {{1, "English"}});
+        AddGlossary(QStringLiteral("Alpha"), {{1, "English"}});
+        const int Gamma = AddGlossary(QStringLiteral("gamma"), {{1, "English"}});
+        auto G = MakeTable<TGlosTable>();
+        QVERIFY(G->OpenAll());
+        QStringList Names;
+        for (G->DataSet->First(); !G->DataSet->Eof(); G->DataSet->Next())
+            Names << G->GetText(QStringLiteral("cGlosName"));
+        QCOMPARE(Names, QStringList({"Alpha", "beta", "gamma"}));
+        QVERIFY(G->OpenSorted(false));
+        QCOMPARE(G->GetText(QStringLiteral("cGlosName")), QStringLiteral("gamma"));
+        QCOMPARE(G->Query->SQL(), QStringLiteral("select * from GLOS  order by upper(cGlosSort) desc"));
+
+        QVERIFY(G->OpenGlossary(Gamma));
+        QCOMPARE(G->DataSet->RecordCount(), 1);
+        QCOMPARE(G->WhereClause, QStringLiteral("where iGlosNum = %1").arg(Gamma));
+        QVERIFY(!G->OpenGlossary(999));
+
+        // Fields, labels and visibility.
+        G->OpenAll();
+        QStringList Visible, Labels;
+        for (TDbField *F : G->DataSet->FieldList()) {
+            Labels << F->DisplayLabel();
+            if (F->Visible)
+                Visible << F->FieldName();
+        }
+        QCOMPARE(Labels.mid(0, 4), QStringList({"Glossary Number", "Glossary Name", "Glossary Sort", "Language 1"}));
+        QCOMPARE(Labels.mid(Labels.size() - 3), QStringList({"Language Order", "Unlimited Field Widths?", "Font Attributes"}));
+        QCOMPARE(Visible.size(), 14);
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("cGlosName"))->DisplayWidth, 35);
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("cLang7"))->DisplayWidth, 15);
+        QVERIFY(G->DataSet->FieldByName(QStringLiteral("lMemoExp"))->ReadOnly);
+        QVERIFY(!G->DataSet->FindField(QStringLiteral("cFontCode1")));
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("cGlosName"))->Size(), 2000);
+
+        ConfigRec.ChooseFontStylesByLanguage = true;
+        G->OpenAll();
+        const TDbField *Code = G->DataSet->FieldByName(QStringLiteral("cFontCode3"));
+        QCOMPARE(Code->DisplayLabel(), QStringLiteral("Font Code 3"));
+        QCOMPARE(Code->DisplayWidth, 2);
+        QCOMPARE(Code->Index(), G->DataSet->FieldByName(QStringLiteral("cLang3"))->Index() + 1);
+    }
+
+    void languageCount_data()
+    {
+        QTest::addColumn<QVariantList>("langs"); // slot 1..12 values; invalid = NULL
+        QTest::addColumn<int>("count");
+        QTest::newRow("none") << QVariantList() << 0;
+        QTest::newRow("one") << QVariantList({"English"}) << 1;
+        QTest::newRow("gaps and blanks") << QVariantList({"English", " ", "", QVariant(), "\t", "French"}) << 2;
+        QTest::newRow("all") << QVariantList(12, QStringLiteral("x")) << 12;
+    }
+    void languageCount()
+    {
+        QFETCH(QVariantList, langs);
+        QFETCH(int, count);
+        NewDatabase();
+        TLangs L;
+        for (int I = 0; I < langs.size(); ++I)
+            if (langs[I].isValid())
+                L[I + 1] = langs[I].toString();
+        const int Num = AddGlossary(QStringLiteral("G"), L);
+        auto G = MakeTable<TGlosTable>();
+        QVERIFY(G->OpenGlossary(Num));
+        QCOMPARE(G->LanguageCount(), count);
+    }
+
+    void insertCreatesExpressionTable()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}, {2, "   "}, {3, "French"}});
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        QVERIFY(TableExists(T));
+        QStringList Expected{QStringLiteral("iExpNum")};
+        for (int N = 1; N <= 12; ++N)
+            Expected << QStringLiteral("cExp%1").arg(N) << QStringLiteral("cSort%1").arg(N);
+        QCOMPARE(ColumnsOf(T), Expected);
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_3", T + "_PRI"}));
+        QCOMPARE(Column(QStringLiteral("select lower(sql) from sqlite_master where name = '%1_3'").arg(T)),
+                 QStringList({QStringLiteral("create index %1_3 on %1 (csort3 collate nocase)").arg(T).toLower()}));
+
+        // The stored row: blank slots as given, NULL slots a single space, default fonts, sort key.
+        const QString Where = QStringLiteral(" from GLOS where iGlosNum = %1").arg(Num);
+        QCOMPARE(Column("select cLang2 || '|' || cLang4 || '|' || cLang12" + Where), QStringList({"   | | "}));
+        QCOMPARE(Column("select typeof(cFontCode1) || '|' || typeof(cLangOrder) || '|' || lMemoExp" + Where),
+                 QStringList({"null|null|0"}));
+        QCOMPARE(Column("select cGlosSort" + Where), QStringList({MakeTable<TSortConfTable>()->MakeSortKey("Medical")}));
+        QSqlQuery Q(DatabaseConnection->Database());
+        QVERIFY(Q.exec("select cFontAttr" + Where));
+        QVERIFY(Q.next());
+        QCOMPARE(Q.value(0).toByteArray(), DefaultRecordBytes().repeated(12));
+    }
+
+    void editAddsAndRemovesLanguages()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        AddExpression(Num, {"law", "Recht", "droit"});
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        TFontAttrArray Attrs;
+        Attrs[3].Bold = 1;
+        Attrs[3].Color = 0x0000FF;
+        Attrs[1].Italic = 1;
+        G->WriteFontAttrs(Attrs); // outside an edit: posts at once
+        QCOMPARE(G->DataSet->State(), dsBrowse);
+
+        // Declined: nothing changes and the row stays in edit state.
+        G->DataSet->Edit();
+        G->SetValue(LangFieldName(3), QStringLiteral(" "));
+        G->SetValue(LangFieldName(5), QStringLiteral("Italian"));
+        const QString Question = QStringLiteral(
+            "Are You Sure You Want To Remove These Languages?\r\rFrench\r\rDoing So Will Remove Associated Expressions.");
+        Dialogs.Expect(Question, mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+        QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
+        QCOMPARE(G->DataSet->State(), dsEdit);
+        QCOMPARE(G->GetText(LangFieldName(3)), QStringLiteral(" "));
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_PRI"}));
+        QVERIFY(!DatabaseConnection->InTransaction());
+
+        // Confirmed: slot 3 removed (values a single space, font record reset), slot 5 added.
+        Dialogs.Expect(Question, mrYes, mbYes | mbNo, mrYes, mtConfirmation);
+        G->DataSet->Post();
+        QCOMPARE(G->DataSet->State(), dsBrowse);
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_5", T + "_PRI"}));
+        QCOMPARE(Column("select cExp1 || '|' || cExp3 || '|' || cSort3 from " + T), QStringList({"law| | "}));
+        QCOMPARE(Column(QStringLiteral("select cLang3 || '|' || cLang5 from GLOS where iGlosNum = %1").arg(Num)),
+                 QStringList({" |Italian"}));
+        TFontAttrArray Read;
+        Read[3].Size = 99;
+        G->ReadFontAttrs(Read);
+        TFontAttrRec Default;
+        ResetFontAttr(Default);
+        QCOMPARE(Read[3], Default);
+        QCOMPARE(Read[1].Italic, quint8(1));
+
+        // Renaming a language changes nothing else; adding slot 3 back finds the single spaces.
+        G->DataSet->Edit();
+        G->SetValue(LangFieldName(1), QStringLiteral("British English"));
+        G->SetValue(LangFieldName(3), QStringLiteral("French"));
+        G->DataSet->Post();
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_5", T + "_PRI"}));
+        QCOMPARE(Column("select cExp3 from " + T), QStringList({" "}));
+    }
+
+    void languageChangesAreAtomic_data()
+    {
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("add fails") << "create index EXP%1_5 on EXP%1 (cSort5)" << "already exists";
+        QTest::newRow("row write fails")
+            << "create trigger NoUpdate before update on GLOS begin select raise(abort, 'row refused'); end" << "row refused";
+    }
+    void languageChangesAreAtomic()
+    {
+        QFETCH(QString, sabotage);
+        QFETCH(QString, message);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        AddExpression(Num, {"law", "Recht", "droit"});
+        Exec(QString(sabotage).replace(QStringLiteral("%1"), QString::number(Num)));
+        const QStringList IndexesBefore = IndexesOf(T);
+        const QString RowSql = QStringLiteral("select cGlosName || cLang1 || cLang2 || cLang3 || ifnull(cLang5, '-') || hex(cFontAttr) from GLOS");
+        const QStringList RowBefore = Column(RowSql);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        G->DataSet->Edit();
+        G->SetValue(LangFieldName(2), QStringLiteral(""));
+        G->SetValue(LangFieldName(5), QStringLiteral("Italian"));
+        Dialogs.Expect(QString(), mrYes);
+        try {
+            G->DataSet->Post();
+            QFAIL("the post should fail");
+        } catch (const EDatabaseError &E) {
+            QVERIFY2(E.Message().contains(message), qPrintable(E.Message()));
+        }
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(G->DataSet->State(), dsEdit);
+        QCOMPARE(IndexesOf(T), IndexesBefore);
+        QCOMPARE(Column("select cExp2 || '|' || cSort2 from " + T), QStringList({"Recht|RECHT"}));
+        QCOMPARE(Column(RowSql), RowBefore);
+        QCOMPARE(Column(QStringLiteral("select cLang2 from GLOS")), QStringList({"German"}));
+        // The connection is usable afterwards.
+        G->DataSet->Cancel();
+        AddExpression(Num, {"court", "Gericht", "tribunal"});
+        QCOMPARE(Column("select count(*) from " + T), QStringList({"2"}));
+    }
+
+    void uniqueNamesOnInsert_data()
+    {
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("three times") << QStringList{"Medical", "Medical", "Medical"}
+                                     << QStringList{"Medical", "Medical - 1", "Medical - 2"};
+        QTest::newRow("numbered name exists") << QStringList{"Medical", "Medical", "Medical - 1"}
+                                              << QStringList{"Medical", "Medical - 1", "Medical - 1 - 1"};
+        QTest::newRow("gap is filled") << QStringList{"Medical - 2", "Medical", "Medical"}
+                                       << QStringList{"Medical - 2", "Medical", "Medical - 1"};
+        QTest::newRow("case and blanks count") << QStringList{"Medical", "medical", "Medical "}
+                                               << QStringList{"Medical", "medical", "Medical "};
+    }
+    void uniqueNamesOnInsert()
+    {
+        QFETCH(QStringList, entered);
+        QFETCH(QStringList, stored);
+        NewDatabase();
+        QList<int> Nums;
+        for (const QString &Name : entered)
+            Nums << AddGlossary(Name, {{1, "English"}});
+        QStringList Names;
+        for (int Num : Nums)
+            Names << Column(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(Num)).value(0);
+        QCOMPARE(Names, stored);
+        for (int Num : Nums)
+            QVERIFY(TableExists(QStringLiteral("EXP%1").arg(Num)));
+    }
+
+    void blankNameRefused_data()
+    {
+        QTest::addColumn<QVariant>("name");
+        QTest::newRow("blanks") << QVariant(QStringLiteral("  "));
+        QTest::newRow("empty") << QVariant(QStringLiteral(""));
+        QTest::newRow("tab") << QVariant(QStringLiteral("\t"));
+        QTest::newRow("null") << QVariant();
+    }
+    void blankNameRefused()
+    {
+        QFETCH(QVariant, name);
+        NewDatabase();
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), name);
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
+        QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
+        QCOMPARE(G->DataSet->State(), dsInsert);
+        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP%'")), QStringList({"0"}));
+
+        // A blank name on an edit is refused the same way.
+        G->DataSet->Cancel();
+        const int Num = AddGlossary(QStringLiteral("Kept"), {{1, "English"}});
+        G->OpenGlossary(Num);
+        G->DataSet->Edit();
+        G->SetValue(QStringLiteral("cGlosName"), name);
+        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
+        QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
+        QCOMPARE(Column(QStringLiteral("select cGlosName from GLOS")), QStringList({"Kept"}));
+    }
+
+    void renameRules_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("other's name") << "Technical" << true;
+        QTest::newRow("own name") << "Medical" << false;
+        QTest::newRow("letter case only") << "MEDICAL" << false;
+        QTest::newRow("trailing blank") << "Technical " << false;
+        QTest::newRow("new name") << "Surgery" << false;
+    }
+    void renameRules()
+    {
+        QFETCH(QString, newName);
+        QFETCH(bool, refused);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
+        AddGlossary(QStringLiteral("Technical"), {{1, "English"}});
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        G->DataSet->Edit();
+        G->SetValue(QStringLiteral("cGlosName"), newName);
+        const QString Where = QStringLiteral(" from GLOS where iGlosNum = %1").arg(Num);
+        if (refused) {
+            Dialogs.Expect(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mrOk, mbOK, -2, mtError);
+            QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
+            QCOMPARE(G->DataSet->State(), dsEdit);
+            QCOMPARE(Column("select cGlosName" + Where), QStringList({"Medical"}));
+        } else {
+            G->DataSet->Post();
+            QCOMPARE(Column("select cGlosName || '|' || cGlosSort" + Where),
+                     QStringList({newName + '|' + MakeTable<TSortConfTable>()->MakeSortKey(newName)}));
+        }
+    }
+
+    void widthQuestion_data()
+    {
+        QTest::addColumn<bool>("version2");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("question"); // 0 none, 1 Yes/No, 2 with Yes to All and No to All
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("modeAfter");
+        QTest::newRow("v2 ask") << true << true << 0 << 0 << 0 << false << 0;
+        QTest::newRow("v2 ask with all") << true << true << 1 << 0 << 0 << false << 1;
+        QTest::newRow("v2 always") << true << false << 2 << 0 << 0 << true << 2;
+        QTest::newRow("v2 yes to all chosen") << true << true << 4 << 0 << 0 << true << 4;
+        QTest::newRow("v2 never") << true << true << 3 << 0 << 0 << false << 3;
+        QTest::newRow("v1 setting off") << false << false << 0 << 0 << 0 << false << 0;
+        QTest::newRow("v1 setting off, always") << false << false << 2 << 0 << 0 << true << 2;
+        QTest::newRow("v1 never") << false << true << 3 << 0 << 0 << false << 3;
+        QTest::newRow("v1 no to all chosen") << false << true << 5 << 0 << 0 << false << 5;
+        QTest::newRow("v1 ask, yes") << false << true << 0 << 1 << int(mrYes) << true << 0;
+        QTest::newRow("v1 ask, no") << false << true << 0 << 1 << int(mrNo) << false << 0;
+        QTest::newRow("v1 ask, closed") << false << true << 0 << 1 << int(mrCancel) << false << 0;
+        QTest::newRow("v1 all, yes") << false << true << 1 << 2 << int(mrYes) << true << 1;
+        QTest::newRow("v1 all, yes to all") << false << true << 1 << 2 << int(mrYesToAll) << true << 4;
+        QTest::newRow("v1 all, no to all") << false << true << 1 << 2 << int(mrNoToAll) << false << 5;
+        QTest::newRow("v1 all, no") << false << true << 1 << 2 << int(mrNo) << false << 1;
+    }
+    void widthQuestion()
+    {
+        QFETCH(bool, version2);
+        QFETCH(bool, setting);
+        QFETCH(int, mode);
+        QFETCH(int, question);
+        QFETCH(int, answer);
+        QFETCH(bool, result);
+        QFETCH(int, modeAfter);
+        NewDatabase();
+        ConfigRec.UnlimitedFieldWidth = setting;
+        auto G = MakeTable<TGlosTable>();
+        G->Dialect = TSchemaDialect::Of(version2);
+        G->WidthQuestionMode = TWidthQuestionMode(mode);
+        const QString Plain = QStringLiteral("Create Glossary 'Legal' With Unlimited Expression Field Width?\r\rNote: Doing So "
+                                             "Will Result In Slow Searches On This Glossary.");
+        if (question == 1)
+            Dialogs.Expect(Plain, answer, mbYes | mbNo, mrNo, mtConfirmation);
+        else if (question == 2)
+            Dialogs.Expect(Plain + QStringLiteral("\r\rAdditional Note: Answering Yes To All Or No To All Will Apply To The "
+                                                  "Remaining Glossaries To Be Imported And Keep This Message From Appearing Again."),
+                           answer, mbYes | mbNo | mbNoToAll | mbYesToAll, mrNo, mtConfirmation);
+        QCOMPARE(G->AskUnlimitedWidth(QStringLiteral("Legal")), result);
+        QCOMPARE(int(G->WidthQuestionMode), modeAfter);
+    }
+
+    void widthModeReachesTheRow()
+    {
+        NewDatabase();
+        auto G = MakeTable<TGlosTable>();
+        G->WidthQuestionMode = wqmAlwaysUnlimited;
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Wide"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->DataSet->Post();
+        QCOMPARE(Column(QStringLiteral("select lMemoExp from GLOS")), QStringList({"1"}));
+        QVERIFY(G->DataSet->FieldByName(QStringLiteral("lMemoExp"))->ReadOnly);
+        QVERIFY(G->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean());
+    }
+
+    void fontCodesOnEdit_data()
+    {
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<QString>("stored"); // empty = refused
+        QTest::newRow("lower case") << QVariant(QStringLiteral("a ")) << "A ";
+        QTest::newRow("upper case") << QVariant(QStringLiteral("Z ")) << "Z ";
+        QTest::newRow("null is the default") << QVariant() << "  ";
+        QTest::newRow("default") << QVariant(QStringLiteral("  ")) << "  ";
+        QTest::newRow("unknown") << QVariant(QStringLiteral("zz")) << "";
+        QTest::newRow("letter without blank") << QVariant(QStringLiteral("a")) << "";
+    }
+    void fontCodesOnEdit()
+    {
+        QFETCH(QVariant, typed);
+        QFETCH(QString, stored);
+        NewDatabase();
+        ConfigRec.ChooseFontStylesByLanguage = true;
+        const int Num = AddGlossary(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        G->DataSet->Edit();
+        G->SetValue(FontCodeFieldName(2), typed);
+        if (stored.isEmpty()) {
+            try {
+                G->DataSet->Post();
+                QFAIL("the code should be refused");
+            } catch (const EAbort &) {
+                QFAIL("no silent abort expected");
+            } catch (const Exception &E) {
+                QCOMPARE(E.Message(), QStringLiteral("Invalid Font Style Code ") + UpperAscii(typed.toString()));
+            }
+            QCOMPARE(Column(QStringLiteral("select typeof(cFontCode2) from GLOS")), QStringList({"null"}));
+            return;
+        }
+        G->DataSet->Post();
+        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode2 || '|' || cFontCode12 from GLOS")),
+                 QStringList({"  |" + stored + "|  "}));
+    }
+
+    void fontAttributes()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Fonts"), {{1, "English"}});
+        Exec(QStringLiteral("update GLOS set cFontAttr = null"));
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        TFontAttrArray Mine;
+        Mine[2].Color = 0x123456;
+        Mine[2].Size = 14;
+        TFontAttrArray Read = Mine;
+        G->ReadFontAttrs(Read);
+        QCOMPARE(Read.ToBytes(), Mine.ToBytes()); // NULL leaves the caller's records alone
+
+        // Inside an edit the value is only assigned.
+        G->DataSet->Edit();
+        G->WriteFontAttrs(Mine);
+        QCOMPARE(G->DataSet->State(), dsEdit);
+        QCOMPARE(Column(QStringLiteral("select typeof(cFontAttr) from GLOS")), QStringList({"null"}));
+        G->DataSet->Post();
+        QSqlQuery Q(DatabaseConnection->Database());
+        QVERIFY(Q.exec(QStringLiteral("select cFontAttr from GLOS")));
+        QVERIFY(Q.next());
+        QCOMPARE(Q.value(0).toByteArray(), Mine.ToBytes());
+        QCOMPARE(Q.value(0).toByteArray().size(), 144);
+    }
+
+    void deleteGlossary_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("tableMissing");
+        QTest::addColumn<bool>("nullName");
+        QTest::newRow("yes") << int(mrYes) << false << false;
+        QTest::newRow("no") << int(mrNo) << false << false;
+        QTest::newRow("table already missing") << int(mrYes) << true << false;
+        QTest::newRow("null name") << int(mrYes) << false << true;
+    }
+    void deleteGlossary()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, tableMissing);
+        QFETCH(bool, nullName);
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        AddExpression(Num, {"heart"});
+        if (tableMissing)
+            Exec("drop table " + T);
+        if (nullName)
+            Exec(QStringLiteral("update GLOS set cGlosName = null"));
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        Dialogs.Expect(QStringLiteral("Delete Glossary '%1' And Associated Expressions?").arg(nullName ? "<NULL>" : "Medical"),
+                       answer, mbYes | mbNo, mrYes, mtConfirmation);
+        if (answer != mrYes) {
+            QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Delete());
+            QVERIFY(TableExists(T));
+            QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+            return;
+        }
+        G->DataSet->Delete();
+        QVERIFY(!TableExists(T));
+        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T)), QStringList({"0"}));
+    }
+
+    void leftoverTableIsReplaced()
+    {
+        NewDatabase();
+        const int Old = AddGlossary(QStringLiteral("Old"), {{1, "English"}, {2, "German"}});
+        AddExpression(Old, {"old", "alt"});
+        // What a failed drop leaves behind: the row gone, its table still there.
+        Exec(QStringLiteral("delete from GLOS where iGlosNum = %1").arg(Old));
+        const int New = AddGlossary(QStringLiteral("New"), {{3, "French"}});
+        QCOMPARE(New, Old);
+        const QString T = QStringLiteral("EXP%1").arg(New);
+        QCOMPARE(Column("select count(*) from " + T), QStringList({"0"}));
+        QCOMPARE(IndexesOf(T), QStringList({T + "_3", T + "_PRI"}));
+    }
+
+    void deletedGlossaryNumber()
+    {
+        NewDatabase();
+        const int Num = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        Dialogs.Expect(QString(), mrYes);
+        G->DataSet->Delete();
+        try {
+            MakeTable<TExpTable>(Num);
+            QFAIL("the glossary is gone");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Glossary Number %1 Not Found").arg(Num));
+        }
+    }
+};
+
+QV_TEST_MAIN(TestGlossary)
+#include "tst_glossary.moc"
