@@ -276,6 +276,8 @@ TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new T
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     connect(FModel, &TDbGridModel::ColumnsRebuilt, this, &TZRXTNTDBGrid::OnColumnsRebuilt);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
     FModel->CharsToPixels = [this](int Chars) { return Chars * fontMetrics().averageCharWidth() + 4; };
 }
 
@@ -326,15 +328,43 @@ void TZRXTNTDBGrid::SetAlwaysShowEditor(bool On)
 
 int TZRXTNTDBGrid::SelectedIndex() const
 {
-    return currentIndex().isValid() ? currentIndex().column() : 0;
+    if (currentIndex().isValid())
+        return currentIndex().column();
+    return FSelectedColumn < FModel->columnCount() ? FSelectedColumn : 0;
+}
+
+void TZRXTNTDBGrid::SetRowSelect(bool On)
+{
+    setSelectionBehavior(On ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+int TZRXTNTDBGrid::GridColumnAt(const QPoint &GlobalPos) const
+{
+    const QHeaderView *Titles = horizontalHeader();
+    if (Titles->isVisible() && Titles->rect().contains(Titles->mapFromGlobal(GlobalPos))) {
+        const int Logical = Titles->logicalIndexAt(Titles->viewport()->mapFromGlobal(GlobalPos));
+        return Logical >= 0 ? Logical + 1 : -1;
+    }
+    const QHeaderView *Indicator = verticalHeader();
+    if (Indicator->isVisible() && Indicator->rect().contains(Indicator->mapFromGlobal(GlobalPos)))
+        return Indicator->logicalIndexAt(Indicator->viewport()->mapFromGlobal(GlobalPos)) >= 0 ? 0 : -1;
+    const QPoint P = viewport()->mapFromGlobal(GlobalPos);
+    if (!viewport()->rect().contains(P))
+        return -1;
+    const QModelIndex I = indexAt(P);
+    return I.isValid() ? I.column() + 1 : -1;
 }
 
 void TZRXTNTDBGrid::SetSelectedIndex(int Column)
 {
     TDbDataSet *D = DataSet();
     const int Row = D ? D->RecNo() : -1;
-    if (Row < 0 || Column < 0 || Column >= FModel->columnCount())
+    if (Column < 0 || Column >= FModel->columnCount())
         return;
+    if (Row < 0) {
+        FSelectedColumn = Column;
+        return;
+    }
     FSyncing = true;
     setCurrentIndex(FModel->index(Row, Column));
     FSyncing = false;
@@ -375,7 +405,7 @@ void TZRXTNTDBGrid::FollowDataSet()
     TDbDataSet *D = DataSet();
     if (!D || !D->Active() || D->RecNo() < 0 || FModel->columnCount() == 0)
         return;
-    int Column = currentIndex().isValid() ? currentIndex().column() : 0;
+    int Column = currentIndex().isValid() ? currentIndex().column() : FSelectedColumn;
     if (Column >= FModel->columnCount())
         Column = 0;
     const QModelIndex Target = FModel->index(D->RecNo(), Column);
@@ -390,19 +420,25 @@ void TZRXTNTDBGrid::FollowDataSet()
 void TZRXTNTDBGrid::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
 {
     QTableView::currentChanged(Current, Previous);
-    if (FSyncing || !Current.isValid())
+    if (!Current.isValid())
         return;
     TDbDataSet *D = DataSet();
-    if (!D || !D->Active() || Current.row() == D->RecNo())
-        return;
-    const bool Ok = Guarded([&] { D->SetRecNo(Current.row()); });
-    if (!Ok || D->RecNo() != Current.row()) {
-        // The post was refused: the edited row stays current.
-        QPointer<TZRXTNTDBGrid> Self(this);
-        QTimer::singleShot(0, this, [Self] {
-            if (Self)
-                Self->FollowDataSet();
-        });
+    if (!FSyncing && D && D->Active() && Current.row() != D->RecNo()) {
+        const bool Ok = Guarded([&] { D->SetRecNo(Current.row()); });
+        if (!Ok || D->RecNo() != Current.row()) {
+            // The post was refused: the edited row stays current.
+            QPointer<TZRXTNTDBGrid> Self(this);
+            QTimer::singleShot(0, this, [Self] {
+                if (Self)
+                    Self->FollowDataSet();
+            });
+            return;
+        }
+    }
+    if (Current.column() != FSelectedColumn) {
+        FSelectedColumn = Current.column();
+        if (OnColEnter)
+            Guarded([&] { OnColEnter(); });
     }
 }
 
@@ -411,6 +447,10 @@ void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
     const Qt::MouseButton Button = Event->button();
     const Qt::KeyboardModifiers Mods = Event->modifiers();
     const QPoint Pos = Event->position().toPoint();
+    if (OnMouseDown && !indexAt(Pos).isValid()) {
+        const QPoint Global = Event->globalPosition().toPoint();
+        Guarded([&] { OnMouseDown(Button, Mods, Global); });
+    }
     if (Button == Qt::RightButton) {
         // A right-click moves to the clicked cell like a left one.
         const QModelIndex I = indexAt(Pos);
@@ -418,14 +458,38 @@ void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
             setCurrentIndex(I);
     }
     QTableView::mousePressEvent(Event);
-    if (OnAfterMouseDown) {
-        QPointer<TZRXTNTDBGrid> Self(this);
+    if (OnAfterMouseDown)
         Guarded([&] { OnAfterMouseDown(Button, Mods, Pos); });
+}
+
+bool TZRXTNTDBGrid::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonPress
+        && (Watched == horizontalHeader()->viewport() || Watched == verticalHeader()->viewport())) {
+        const auto *Press = static_cast<QMouseEvent *>(Event);
+        const Qt::MouseButton Button = Press->button();
+        const Qt::KeyboardModifiers Mods = Press->modifiers();
+        const QPoint Global = Press->globalPosition().toPoint();
+        if (OnMouseDown)
+            Guarded([&] { OnMouseDown(Button, Mods, Global); });
+        if (OnAfterMouseDown) {
+            const QPoint Pos = viewport()->mapFromGlobal(Global);
+            Guarded([&] { OnAfterMouseDown(Button, Mods, Pos); });
+        }
     }
+    return QTableView::eventFilter(Watched, Event);
 }
 
 void TZRXTNTDBGrid::keyPressEvent(QKeyEvent *Event)
 {
+    if (OnKeyDown) {
+        bool Swallowed = false;
+        Guarded([&] { Swallowed = OnKeyDown(Event); });
+        if (Swallowed) {
+            Event->accept();
+            return;
+        }
+    }
     TDbDataSet *D = DataSet();
     const int Key = Event->key();
     const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
@@ -462,7 +526,8 @@ void TZRXTNTDBGrid::keyPressEvent(QKeyEvent *Event)
         }
         if (Key == Qt::Key_Delete && Mods == Qt::ControlModifier) {
             Guarded([&] {
-                if (!D->IsEmpty() && MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOK | mbCancel) == mrOk)
+                if (!D->IsEmpty()
+                    && (!ConfirmDelete || MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOK | mbCancel) == mrOk))
                     D->Delete();
             });
             Event->accept();

@@ -101,14 +101,32 @@ public:
     // Down on the last row appends a new row.
     bool AppendOnDownAtEnd = true;
 
-    // Raised after the grid's own handling of every mouse press.
+    // Ctrl+Del asks "Delete record?" before deleting.
+    bool ConfirmDelete = true;
+    // Whole rows are selected (no current cell of its own).
+    bool RowSelect() const { return selectionBehavior() == QAbstractItemView::SelectRows; }
+    void SetRowSelect(bool On);
+
+    // Grid column under a point in global coordinates: 0 for the indicator column,
+    // data column + 1 for a data column, -1 outside every cell.
+    int GridColumnAt(const QPoint &GlobalPos) const;
+
+    // Raised after the grid's own handling of every mouse press (position in viewport coordinates).
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnAfterMouseDown;
+    // Raised for presses on the titles, the indicator column and outside the cells,
+    // never for presses on data cells (position in global coordinates).
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnMouseDown;
+    // Raised before the grid handles a key; true swallows it.
+    std::function<bool(QKeyEvent *)> OnKeyDown;
+    // Raised when another data column became the selected one.
+    std::function<void()> OnColEnter;
 
 protected:
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FollowDataSet();
@@ -117,6 +135,8 @@ private:
     TDbGridModel *FModel;
     bool FSyncing = false;
     bool FAlwaysShowEditor = false;
+    // The selected column survives model resets (refresh, reopen, resumed updates).
+    int FSelectedColumn = 0;
 };
 
 // Record navigator: first, prior, next, last, insert, delete, edit, post, cancel, refresh.

@@ -4,11 +4,13 @@
 // Commands whose window does not exist yet do nothing.
 
 #include "FormAbout.h"
+#include "FormFontStyles.h"
+#include "FormGlossaryIndex.h"
 #include "FormMain.h"
 
 TfrmBase *TfrmMain::CreateGlossaryIndex()
 {
-    return nullptr;
+    return MakeMdiChild<TfrmGlossaryIndex>();
 }
 
 TfrmBase *TfrmMain::CreateExpressions()
@@ -33,6 +35,8 @@ TfrmBase *TfrmMain::CreateNews()
 
 void TfrmMain::ShowFontStyles()
 {
+    auto FontStyles = MakeOwnedForm<TfrmFontStyles>();
+    FontStyles->ShowModal();
 }
 
 void TfrmMain::OpenExpressions(int) {}

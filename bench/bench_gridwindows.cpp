@@ -1,0 +1,217 @@
+// Benchmark of the grid windows: the Glossary Index on many glossaries, from the
+// command to the first painted grid (offscreen), against the raw select of GLOS on
+// the same connection; then a sort by name, a row-height change and a jump to the
+// last row, each until the grid has painted again.
+//
+// Usage: qv_bench_grids [--glossaries N] [--runs N]
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "data/db/DbConnection.h"
+#include "ui/FormGlossaryIndex.h"
+#include "ui/FormMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Notes the end of the first paint of a widget after Arm().
+class TPaintWatch : public QObject {
+public:
+    bool Painted = false;
+    void Arm(QWidget *W)
+    {
+        Painted = false;
+        W->installEventFilter(this);
+        W->update();
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *E) override
+    {
+        if (E->type() == QEvent::Paint) {
+            auto *W = static_cast<QWidget *>(Watched);
+            W->removeEventFilter(this);
+            // The paint itself runs now, inside this call, so it is part of the time.
+            static_cast<QObject *>(W)->event(E);
+            Painted = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+void WaitForPaint(TPaintWatch &Watch)
+{
+    QElapsedTimer Limit;
+    Limit.start();
+    while (!Watch.Painted && Limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0.0 : V[V.size() / 2];
+}
+
+double Ms(const QElapsedTimer &T)
+{
+    return double(T.nsecsElapsed()) / 1e6;
+}
+
+void MakeGlossaries(int Count)
+{
+    DatabaseConnection->StartTransaction();
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.prepare(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) "
+                             "Values (?, ?, ?, ?, ?, 0)"));
+    for (int I = 0; I < Count; ++I) {
+        const QString Name = QStringLiteral("Glossary %1 of the benchmark").arg((I * 7919) % Count, 6, 10, QLatin1Char('0'));
+        Q.addBindValue(Name);
+        Q.addBindValue(UpperPerUnit(Name));
+        Q.addBindValue(QStringLiteral("English"));
+        Q.addBindValue(QStringLiteral("French"));
+        Q.addBindValue(QStringLiteral("German"));
+        if (!Q.exec())
+            throw Exception(QStringLiteral("insert failed"));
+    }
+    DatabaseConnection->Commit();
+}
+
+double RawSelect()
+{
+    QElapsedTimer T;
+    T.start();
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.setForwardOnly(true);
+    Q.exec(QStringLiteral("select * from GLOS order by upper(cGlosSort)"));
+    qint64 Sum = 0;
+    while (Q.next()) {
+        const QSqlRecord R = Q.record();
+        for (int C = 0; C < R.count(); ++C)
+            Sum += Q.value(C).toString().size();
+    }
+    const double Result = Ms(T);
+    if (Sum < 0)
+        std::printf("?");
+    return Result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir Home;
+    const QString H = Home.path();
+    for (const char *Sub : {"config", "data", "cache"})
+        QDir(H).mkpath(QLatin1String(Sub));
+    qputenv("HOME", H.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+
+    QApplication App(argc, argv);
+    int Glossaries = 5000, Runs = 7;
+    const QStringList Args = App.arguments();
+    for (int I = 1; I < Args.size(); ++I) {
+        if (Args[I] == QLatin1String("--glossaries") && I + 1 < Args.size())
+            Glossaries = Args[++I].toInt();
+        else if (Args[I] == QLatin1String("--runs") && I + 1 < Args.size())
+            Runs = std::max(1, Args[++I].toInt());
+        else {
+            std::fprintf(stderr, "usage: qv_bench_grids [--glossaries N] [--runs N]\n");
+            return 2;
+        }
+    }
+
+    try {
+        const QString File = H + QStringLiteral("/Grids.qvdl2");
+        CreateDatabase(File);
+        OpenDatabase(File);
+        MakeGlossaries(Glossaries);
+
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->resize(1200, 800);
+        Main->show();
+        Main->OpenDatabase(File, false);
+        if (TfrmGlossaryIndex *GI = GlossaryIndexWindow())
+            GI->CloseWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        std::vector<double> Raw, Open, Sort, Rows, End, Paint;
+        TPaintWatch Watch;
+        for (int Run = 0; Run < Runs; ++Run) {
+            Raw.push_back(RawSelect());
+
+            QElapsedTimer T;
+            T.start();
+            Main->miFileGlossaryIndexClick();
+            TfrmGlossaryIndex *GI = GlossaryIndexWindow();
+            if (!GI)
+                throw Exception(QStringLiteral("The Glossary Index did not open"));
+            Watch.Arm(GI->TheGrid->viewport());
+            WaitForPaint(Watch);
+            Open.push_back(Ms(T));
+
+            const auto Timed = [&](std::vector<double> &Into, const std::function<void()> &Step) {
+                QElapsedTimer S;
+                S.start();
+                Step();
+                Watch.Arm(GI->TheGrid->viewport());
+                WaitForPaint(Watch);
+                Into.push_back(Ms(S));
+            };
+            Timed(Sort, [&] { GI->miGlosColSortDescendingClick(); });
+            Timed(Rows, [&] { GI->miGridIncreaseRowHeightClick(); });
+            Timed(End, [&] { GI->DataSet()->Last(); });
+            QElapsedTimer P;
+            P.start();
+            GI->TheGrid->viewport()->repaint();
+            Paint.push_back(Ms(P));
+
+            GI->CloseWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        const double RawMs = Median(Raw);
+        std::printf("Glossary Index on %d glossaries, medians of %d runs (offscreen)\n", Glossaries, Runs);
+        std::printf("  raw select of GLOS (all rows, all columns)  %9.2f ms\n", RawMs);
+        std::printf("  open to first painted grid                  %9.2f ms   ratio %.2f\n", Median(Open),
+                    RawMs > 0 ? Median(Open) / RawMs : 0.0);
+        std::printf("  sort by name (descending), repainted        %9.2f ms   ratio %.2f\n", Median(Sort),
+                    RawMs > 0 ? Median(Sort) / RawMs : 0.0);
+        std::printf("  row height command, repainted               %9.2f ms\n", Median(Rows));
+        std::printf("  last row, repainted                         %9.2f ms\n", Median(End));
+        std::printf("  one full repaint of the grid                %9.2f ms\n", Median(Paint));
+
+        Main->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        FinalizeGlobal();
+    } catch (const Exception &E) {
+        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(E.Message()));
+        return 1;
+    }
+    return 0;
+}
