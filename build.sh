@@ -31,8 +31,9 @@ case "$cmd" in
     ;;
   bench)
     configure -DQUOVADREL_BENCH=ON
-    cmake --build "$BUILD" -j "$JOBS" --target qv_bench
-    exec "$BUILD/bench/qv_bench" "$@"
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids
+    "$BUILD/bench/qv_bench" "$@"
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_grids"
     ;;
   *)
     echo "usage: $0 run [database-file] | test | bench" >&2

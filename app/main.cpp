@@ -8,6 +8,7 @@
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
 #include "ui/Application.h"
+#include "ui/FormFind.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
 #include "ui/Guard.h"
@@ -44,6 +45,9 @@ int main(int argc, char *argv[])
     {
         TFormPtr<TfrmMain> Main;
         const bool Created = Guarded([&] { Main = MakeForm<TfrmMain>(Arguments); });
+        // The Find dialog lives for the whole run.
+        if (Created)
+            Guarded([] { CreateFindDialog(); });
         if (Created) {
             QApplication::setWindowIcon(Main->windowIcon());
             QObject::connect(Main.get(), &TfrmMain::MainWindowClosed, &App, [] { QCoreApplication::exit(0); },
@@ -56,6 +60,7 @@ int main(int argc, char *argv[])
         }
     }
     FreeSplash();
+    FreeFindDialog();
     FinalizeGlobal();
     SetUserDialogs(nullptr);
     return Rc;

@@ -156,6 +156,8 @@ TfrmMain::TfrmMain(const QStringList &Arguments) : TfrmBase(QStringLiteral("frmM
 
 TfrmMain::~TfrmMain()
 {
+    // Children closing during destruction must not reach the half-destroyed menu bar.
+    disconnect(MdiArea, nullptr, this, nullptr);
     for (TfrmBase *W : OwnedWindows())
         W->Destroy();
     if (frmMain == this)

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -13,6 +14,26 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+
+namespace {
+
+// Freeing a large result value by value takes about as long as reading it: the
+// rows of a closed or re-read result are freed on a worker thread. They are owned
+// by nothing else, and the values' shared data counts its references atomically.
+template <class TRow>
+void ReleaseRows(std::vector<TRow> &Rows)
+{
+    if (Rows.size() < 10000) {
+        Rows.clear();
+        Rows.shrink_to_fit();
+        return;
+    }
+    auto *Old = new std::vector<TRow>(std::move(Rows));
+    Rows = std::vector<TRow>();
+    QThreadPool::globalInstance()->start([Old] { delete Old; });
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- TDbField
 
@@ -135,7 +156,10 @@ QString TDbField::DisplayTextAt(int Row) const
 
 TDbDataSet::TDbDataSet(QObject *Parent) : QObject(Parent) {}
 
-TDbDataSet::~TDbDataSet() = default;
+TDbDataSet::~TDbDataSet()
+{
+    ReleaseRows(FRows);
+}
 
 TDbField *TDbDataSet::AddField(const QString &Name, TFieldType Type, int Size)
 {
@@ -227,8 +251,7 @@ void TDbDataSet::Close()
     if (FState == dsInactive)
         return;
     DoClose();
-    FRows.clear();
-    FRows.shrink_to_fit();
+    ReleaseRows(FRows);
     FOldValues.clear();
     FCurrent = -1;
     FEof = FBof = true;
@@ -376,6 +399,7 @@ void TDbDataSet::InsertAt(int Row)
     NotifyCurrent();
     if (AfterInsert)
         AfterInsert(*this);
+    DoAfterScroll();
 }
 
 void TDbDataSet::Insert()
@@ -432,6 +456,7 @@ void TDbDataSet::Post()
 
 void TDbDataSet::Cancel()
 {
+    const bool WasInsert = FState == dsInsert;
     if (FState == dsInsert) {
         const int Row = FCurrent;
         FRows.erase(FRows.begin() + Row);
@@ -455,6 +480,9 @@ void TDbDataSet::Cancel()
     }
     if (AfterCancel)
         AfterCancel(*this);
+    // The record under the cursor changed when an inserted row went away.
+    if (WasInsert && !FRows.empty())
+        DoAfterScroll();
 }
 
 void TDbDataSet::Delete()
@@ -1047,7 +1075,7 @@ void TDbQuery::Refresh()
     CheckBrowseMode();
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
-    FRows.clear();
+    ReleaseRows(FRows);
     DoOpen();
     int Row = RowOfBookmark(B);
     if (Row < 0)

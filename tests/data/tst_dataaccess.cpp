@@ -342,6 +342,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->SetValue(QStringLiteral("name"), QStringLiteral("x")));
     }
 
+    void afterScrollOnInsertAndCancelledInsert()
+    {
+        OpenScratch(QStringLiteral("scroll.qvdl2"));
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>();
+        T->OpenAll();
+        QList<int> Rows;
+        T->DataSet->AfterScroll = [&](TDbDataSet &D) { Rows << D.RecNo(); };
+        T->DataSet->Append();
+        QCOMPARE(Rows, QList<int>({1}));
+        T->DataSet->Cancel();
+        QCOMPARE(Rows, QList<int>({1, 0}));
+        T->DataSet->Edit();
+        T->DataSet->Cancel(); // cancelling an edit moves nothing
+        QCOMPARE(Rows, QList<int>({1, 0}));
+    }
+
     void bookmarksAndLocate()
     {
         OpenScratch(QStringLiteral("bm.qvdl2"));
