@@ -13,6 +13,4 @@ public:
     bool notify(QObject *Receiver, QEvent *E) override;
 };
 
-// Shows the exception being handled (call it inside a catch block): the message of
-// an Exception in the default error display, nothing for the silent abort.
-void ShowCurrentException() noexcept;
+#include "Guard.h"

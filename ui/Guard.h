@@ -6,8 +6,11 @@
 #include "data/Dialogs.h"
 #include "data/db/Exceptions.h"
 
-#include <exception>
 #include <utility>
+
+// Shows the exception being handled (call it inside a catch block): the message of
+// an Exception in the default error display, nothing for the silent abort.
+void ShowCurrentException() noexcept;
 
 template <class F>
 bool Guarded(F &&Body) noexcept
@@ -15,22 +18,8 @@ bool Guarded(F &&Body) noexcept
     try {
         std::forward<F>(Body)();
         return true;
-    } catch (const EAbort &) {
-    } catch (const Exception &E) {
-        try {
-            ShowErrorMessage(E.Message());
-        } catch (...) {
-        }
-    } catch (const std::exception &E) {
-        try {
-            ShowErrorMessage(QString::fromUtf8(E.what()));
-        } catch (...) {
-        }
     } catch (...) {
-        try {
-            ShowErrorMessage(QStringLiteral("Unknown error"));
-        } catch (...) {
-        }
+        ShowCurrentException();
     }
     return false;
 }
