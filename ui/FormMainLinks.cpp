@@ -4,9 +4,13 @@
 // Commands whose window does not exist yet do nothing.
 
 #include "FormAbout.h"
+#include "FormConfiguration.h"
 #include "FormFontStyles.h"
 #include "FormGlossaryIndex.h"
 #include "FormMain.h"
+#include "FormSortConf.h"
+
+#include <QScopeGuard>
 
 TfrmBase *TfrmMain::CreateGlossaryIndex()
 {
@@ -25,7 +29,7 @@ TfrmBase *TfrmMain::CreateMultiGlossarySearch()
 
 TfrmBase *TfrmMain::CreateSortConf()
 {
-    return nullptr;
+    return MakeMdiChild<TfrmSortConf>();
 }
 
 TfrmBase *TfrmMain::CreateNews()
@@ -41,7 +45,13 @@ void TfrmMain::ShowFontStyles()
 
 void TfrmMain::OpenExpressions(int) {}
 
-void TfrmMain::ShowConfiguration() {}
+void TfrmMain::ShowConfiguration()
+{
+    auto Configuration = MakeOwnedForm<TfrmConfiguration>();
+    frmConfiguration = Configuration.get();
+    const auto Clear = qScopeGuard([this] { frmConfiguration = nullptr; });
+    Configuration->ShowModal();
+}
 
 void TfrmMain::ShowSendEmail() {}
 
