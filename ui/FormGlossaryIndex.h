@@ -45,10 +45,13 @@ public:
     void btnExpressionsClick();
     void miGlosColSortAscendingClick();
     void miGlosColSortDescendingClick();
-    // Copy, cut and paste of whole glossaries.
-    virtual void miGridCopyGlossaryClick() {}
-    virtual void miGridCutGlossaryClick() {}
-    virtual void miGridPasteGlossaryClick() {}
+    // Copy, cut and paste of whole glossaries (ui/GlossaryPaste.cpp).
+    // ClipboardMode: 0 nothing noted, 1 noted by Copy Glossary, 2 noted by Cut Glossary.
+    qint32 ClipboardMode = 0;
+    qint32 ClipboardGlosNum = 0;
+    virtual void miGridCopyGlossaryClick();
+    virtual void miGridCutGlossaryClick();
+    virtual void miGridPasteGlossaryClick();
 
 protected:
     void FormCreate() override;
