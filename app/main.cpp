@@ -7,6 +7,7 @@
 #include "data/Dialogs.h"
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
+#include "transfer/TransferLaunchers.h"
 #include "ui/Application.h"
 #include "ui/FormFind.h"
 #include "ui/FormMain.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     CurrentDatabaseName.clear();
     SortConfList.clear();
     InitSysInfo();
+    InstallTransferCommands();
 
     const QStringList Arguments = QApplication::arguments().mid(1);
     ShowSplash(Arguments);

@@ -44,6 +44,14 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally);
 QString ExtensionWithDot(const QString &FileName);
 QString WithDefaultExtension(const QString &FileName, const QString &Ext);
 
+// Commands of the import and export part, which lies above this library; its
+// start-up installs them. An empty command does nothing.
+struct TTransferCommands {
+    std::function<void()> ImportFromTextFile;
+    std::function<void()> ExportToTextFile;
+};
+extern TTransferCommands TransferCommands;
+
 class TfrmMain : public TfrmBase {
     Q_OBJECT
 public:

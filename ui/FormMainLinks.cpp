@@ -67,13 +67,23 @@ void TfrmMain::ShowAbout()
 
 void TfrmMain::miUtilitiesImportPreviousVersionClick() {}
 
-void TfrmMain::miUtilitiesImportFromTextFileClick() {}
+TTransferCommands TransferCommands;
+
+void TfrmMain::miUtilitiesImportFromTextFileClick()
+{
+    if (TransferCommands.ImportFromTextFile)
+        TransferCommands.ImportFromTextFile();
+}
 
 void TfrmMain::miUtilitiesImportFromExcelFileClick() {}
 
 void TfrmMain::miUtilitiesImportFromWordFileClick() {}
 
-void TfrmMain::miUtilitiesExportToTextFileClick() {}
+void TfrmMain::miUtilitiesExportToTextFileClick()
+{
+    if (TransferCommands.ExportToTextFile)
+        TransferCommands.ExportToTextFile();
+}
 
 void TfrmMain::miUtilitiesExportToExcelClick() {}
 

@@ -1,0 +1,828 @@
+// The text exchange format end to end on real version-2 files: line and field
+// rules, encodings, the import and export runs, the error log, and the dialogs
+// with their launchers.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/Settings.h"
+#include "data/TableClasses.h"
+#include "data/ZRXInfo.h"
+#include "data/db/DbConnection.h"
+#include "transfer/ExportClasses.h"
+#include "transfer/FormExport.h"
+#include "transfer/FormImport.h"
+#include "transfer/ImportClasses.h"
+#include "transfer/TextCodec.h"
+#include "transfer/TransferLaunchers.h"
+#include "ui/FormBaseGrid.h"
+#include "ui/FormLanguageMatchup.h"
+#include "ui/FormMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+QStringList Column(const QString &Sql)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    if (!Q.exec(Sql))
+        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
+    QStringList R;
+    while (Q.next())
+        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+    return R;
+}
+
+int GlosNumOf(const QString &Name)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
+    Q.bindValue(QStringLiteral(":Name"), Name);
+    if (!Q.exec() || !Q.next())
+        return -1;
+    return Q.value(0).toInt();
+}
+
+QStringList Languages(int GlosNum)
+{
+    QStringList R;
+    for (int N = 1; N <= 12; ++N)
+        R << Column(QStringLiteral("select cLang%1 from GLOS where iGlosNum = %2").arg(N).arg(GlosNum)).value(0);
+    while (!R.isEmpty() && R.last() == QLatin1String(" "))
+        R.removeLast();
+    return R;
+}
+
+// Rows of EXP<n> as "a|b|c" over the given slots, in the order of insertion.
+QStringList Rows(int GlosNum, const QList<int> &Slots)
+{
+    QStringList Cols;
+    for (int S : Slots)
+        Cols << QStringLiteral("coalesce(cExp%1, '<NULL>')").arg(S);
+    return Column(QStringLiteral("select %1 from EXP%2 order by iExpNum")
+                      .arg(Cols.join(QStringLiteral(" || '|' || ")))
+                      .arg(GlosNum));
+}
+
+int AddGlossary(const QString &Name, const QMap<int, QString> &Langs)
+{
+    auto G = MakeTable<TGlosTable>();
+    G->OpenAll();
+    G->DataSet->Append();
+    G->SetValue(QStringLiteral("cGlosName"), Name);
+    for (auto It = Langs.begin(); It != Langs.end(); ++It)
+        G->SetValue(LangFieldName(It.key()), It.value());
+    G->DataSet->Post();
+    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+}
+
+void AddRow(int GlosNum, const QMap<int, QString> &Values)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    E->DataSet->Append();
+    for (auto It = Values.begin(); It != Values.end(); ++It)
+        E->SetValue(ExpFieldName(It.key()), It.value());
+    E->DataSet->Post();
+}
+
+QByteArray ReadAll(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &File, const QByteArray &Bytes)
+{
+    QFile F(File);
+    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(F.write(Bytes), Bytes.size());
+}
+
+QByteArray Utf8(const QString &S)
+{
+    return S.toUtf8();
+}
+
+// Runs Body once a modal window is up; gives up after ten seconds so that a failing test ends.
+void WhenModal(std::function<void(QWidget *)> Body)
+{
+    auto *Timer = new QTimer(qApp);
+    auto *Ticks = new int(0);
+    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
+        QWidget *M = QApplication::activeModalWidget();
+        if (M && M->isVisible()) {
+            Timer->stop();
+            Timer->deleteLater();
+            Body(M);
+        } else if (++*Ticks > 2000) {
+            Timer->stop();
+            Timer->deleteLater();
+        }
+    });
+    Timer->start(5);
+}
+
+template <class T>
+T *FindForm(QWidget *Modal)
+{
+    return Modal->findChild<T *>();
+}
+
+} // namespace
+
+class TestTextFormat : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    TScriptedDialogs Dialogs;
+
+    void NewDatabase(const QString &Name)
+    {
+        CloseDatabase();
+        const QString File = Dir.filePath(Name);
+        QFile::remove(File);
+        CreateDatabase(File);
+        OpenDatabase(File);
+        ConfigRec = TConfigRec();
+    }
+
+    // Imports the selected names of File as new glossaries (or into Target).
+    std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
+                                            const TImportProgressEvent &Progress = {})
+    {
+        auto Importer = std::make_unique<TImportTextFile>(File);
+        Importer->Import(Names, Target, Progress);
+        return Importer;
+    }
+
+    QString LastLogText()
+    {
+        if (Dialogs.OpenedDocuments.isEmpty())
+            return QStringLiteral("<no log>");
+        const QByteArray Bytes = ReadAll(Dialogs.OpenedDocuments.last());
+        return QString::fromUtf8(Bytes);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        InitSysInfo();
+        QVERIFY(!SysInfo.TempFolder.isEmpty());
+        InstallTransferCommands();
+    }
+
+    void init()
+    {
+        Dialogs.OpenedDocuments.clear();
+        NewDatabase(QStringLiteral("a.qvdl2"));
+    }
+
+    void cleanup()
+    {
+        Dialogs.VerifyDone();
+        if (DatabaseConnection)
+            QVERIFY(!DatabaseConnection->InTransaction());
+        CloseDatabase();
+        ConfigRec = TConfigRec();
+    }
+
+    void splitFields_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("two") << "a\tb" << QStringList{"a", "b"};
+        QTest::newRow("trailing tab adds nothing") << "a\tb\t" << QStringList{"a", "b"};
+        QTest::newRow("empty cells kept") << "a\t\tc" << QStringList{"a", "", "c"};
+        QTest::newRow("leading empty cell") << "\tb" << QStringList{"", "b"};
+        QTest::newRow("empty line") << "" << QStringList{};
+        QTest::newRow("blank line") << "   " << QStringList{};
+        QTest::newRow("only a tab") << "\t" << QStringList{""};
+        QTest::newRow("spaces kept") << " a \t b " << QStringList{" a ", " b "};
+    }
+    void splitFields()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QCOMPARE(TImportTextFile::SplitFields(line), fields);
+    }
+
+    void joinFields_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << QStringList{"a", "b"} << "a\tb";
+        QTest::newRow("empty first field") << QStringList{"", "b"} << " \tb";
+        QTest::newRow("empty later field") << QStringList{"a", "", "c"} << "a\t\tc";
+        QTest::newRow("single empty") << QStringList{""} << " ";
+    }
+    void joinFields()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, line);
+        QCOMPARE(TExportTextFile::JoinFields(fields), line);
+    }
+
+    void codec_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("Haus") << "Haus";
+        QTest::newRow("utf8") << Utf8(QStringLiteral("Straße €")) << QStringLiteral("Straße €");
+        QTest::newRow("cp1252") << QByteArray("Stra\xdf" "e \x80 \xe9t\xe9") << QStringLiteral("Straße € été");
+        QTest::newRow("truncated utf8 falls back") << QByteArray("caf\xc3") << QStringLiteral("cafÃ");
+        QTest::newRow("undefined cp1252 byte") << QByteArray("x\x81") << QStringLiteral("x\u0081");
+        QTest::newRow("bom kept") << QByteArray("\xef\xbb\xbfNew") << QStringLiteral("\ufeffNew");
+    }
+    void codec()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeTextLine(bytes), text);
+    }
+
+    void ansiOutput()
+    {
+        QCOMPARE(StringToAnsi(QStringLiteral("été € Ω 日 😀 x")), QByteArray("\xe9t\xe9 \x80 ? ? ? x"));
+        QCOMPARE(AnsiToString(StringToAnsi(QStringLiteral("Œuvre – “ok”"))), QStringLiteral("Œuvre – “ok”"));
+    }
+
+    void roundTrip()
+    {
+        const int G1 = AddGlossary(QStringLiteral("Wörterbuch"),
+                                   {{2, QStringLiteral("Deutsch")}, {5, QStringLiteral("Ελληνικά")}, {7, QStringLiteral("日本語")}});
+        AddRow(G1, {{2, QStringLiteral("Haus")}, {5, QStringLiteral("σπίτι")}, {7, QStringLiteral("家")}});
+        AddRow(G1, {{2, QStringLiteral("Apfel")}, {5, QStringLiteral("μήλο")}, {7, QStringLiteral("りんご")}});
+        AddRow(G1, {{2, QStringLiteral("Zug")}, {5, QStringLiteral("τρένο ")}, {7, QStringLiteral("電車")}});
+        QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
+        const int G2 = AddGlossary(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
+        AddRow(G2, {{1, QStringLiteral("да\tнет")}, {3, QStringLiteral("نعم")}});
+        AddGlossary(QStringLiteral("Empty"), {});
+
+        const QString File = Dir.filePath(QStringLiteral("round.txt"));
+        {
+            TExportTextFile Exporter(File, false);
+            Exporter.Export({QString::number(G1), QString::number(G2), QString::number(G2 + 1)}, {});
+            QCOMPARE(Exporter.GlossaryCounter, 3);
+            Exporter.Finish();
+        }
+        const QString Expected = QStringLiteral("New GLOSSARY\r\nWörterbuch\r\nDeutsch\tΕλληνικά\t日本語\r\n"
+                                                "Apfel\tμήλο\tりんご\r\nHaus\tσπίτι\t家\r\n \tτρένο \t電車\r\n"
+                                                "New GLOSSARY\r\nРусский\r\nРусский\tالعربية\r\nда\tнет\tنعم\r\n");
+        QCOMPARE(QString::fromUtf8(ReadAll(File)), Expected);
+        QCOMPARE(ReadAll(File), Expected.toUtf8());
+
+        NewDatabase(QStringLiteral("b.qvdl2"));
+        auto Importer = Import(File, {QStringLiteral("wörterbuch"), QStringLiteral("Русский")});
+        QVERIFY(Dialogs.OpenedDocuments.isEmpty());
+        QCOMPARE(Importer->RowsImported, 4);
+        const int N1 = GlosNumOf(QStringLiteral("Wörterbuch"));
+        QVERIFY(N1 > 0);
+        QCOMPARE(Languages(N1), (QStringList{"Deutsch", "Ελληνικά", "日本語"}));
+        QCOMPARE(Rows(N1, {1, 2, 3}), (QStringList{"Apfel |μήλο |りんご ", "Haus |σπίτι |家 ", "  |τρένο  |電車 "}));
+        const int N2 = GlosNumOf(QStringLiteral("Русский"));
+        QCOMPARE(Languages(N2), (QStringList{"Русский", "العربية"}));
+        QCOMPARE(Rows(N2, {1, 2}), QStringList{"да |нет "});
+    }
+
+    void previousVersionExport()
+    {
+        const int G = AddGlossary(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
+        AddRow(G, {{1, QStringLiteral("été")}, {2, QStringLiteral("καλοκαίρι")}});
+        const QString File = Dir.filePath(QStringLiteral("ansi.txt"));
+        TExportTextFile Exporter(File, false);
+        Exporter.PreviousVersionFormat = true;
+        Exporter.Export({QString::number(G)}, {});
+        Exporter.Finish();
+        QCOMPARE(ReadAll(File), QByteArray("New GLOSSARY\r\nCaf\xe9\r\nFran\xe7" "ais\t????????\r\n\xe9t\xe9\t?????????\r\n"));
+
+        // The ANSI file reads back with its accented letters.
+        NewDatabase(QStringLiteral("b.qvdl2"));
+        Import(File, {QStringLiteral("Café")});
+        const int N = GlosNumOf(QStringLiteral("Café"));
+        QCOMPARE(Languages(N), (QStringList{"Français", "????????"}));
+        QCOMPARE(Rows(N, {1}), QStringList{"été "});
+    }
+
+    void mixedEncodingsAndLineRules()
+    {
+        const QString File = Dir.filePath(QStringLiteral("mixed.txt"));
+        WriteAll(File, QByteArray("\xef\xbb\xbfNew GLOSSARY\r\nHidden\r\nL1\r\nh\r\n"
+                                  "New GLOSSARY\r\nG\xe4ste\r\n"
+                                  "Deutsch\tEnglish\r\n"
+                                  "K\xe4se\tcheese\r\n")
+                           + Utf8(QStringLiteral("Grüße\tgreetings\n"))
+                           + QByteArray("a\rb\tc\r\n"
+                                        "\r\n"
+                                        "x\x1ay\tlost\r\n"
+                                        "last\tno line end"));
+        TImportTextFile Probe(File);
+        QStringList Names;
+        Probe.ListGlossaries(Names);
+        QCOMPARE(Names, QStringList{QStringLiteral("Gäste")});
+
+        auto Importer = Import(File, Names);
+        const int N = GlosNumOf(QStringLiteral("Gäste"));
+        QCOMPARE(Languages(N), (QStringList{"Deutsch", "English"}));
+        QCOMPARE(Rows(N, {1, 2}), (QStringList{"Käse |cheese ", "Grüße |greetings ", "ab |c ", " | ", "x | ",
+                                                "last |no line end "}));
+        // "Hidden" follows a marker that carries a byte-order mark, so it is not listed.
+        QCOMPARE(GlosNumOf(QStringLiteral("Hidden")), -1);
+    }
+
+    void ctrlZEndsFile()
+    {
+        const QString File = Dir.filePath(QStringLiteral("ctrlz.txt"));
+        WriteAll(File, "New GLOSSARY\r\nG\r\nA\tB\r\n1\t2\r\n\x1aNew GLOSSARY\r\nH\r\nA\r\n");
+        TImportTextFile Probe(File);
+        QStringList Names;
+        Probe.ListGlossaries(Names);
+        QCOMPARE(Names, QStringList{"G"});
+        Import(File, {QStringLiteral("G"), QStringLiteral("H")});
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("G")), {1, 2}), QStringList{"1 |2 "});
+        QCOMPARE(GlosNumOf(QStringLiteral("H")), -1);
+    }
+
+    void blocksAndErrorLog()
+    {
+        const QString File = Dir.filePath(QStringLiteral("blocks.txt"));
+        QByteArray Wide = "w1";
+        for (int K = 2; K <= 14; ++K)
+            Wide += "\tw" + QByteArray::number(K);
+        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\t\tC\r\n1\t\t3\r\n\t2\t\r\n" + Wide + "\r\n"
+                       "New GLOSSARY\r\nSkipped\r\nX\r\nFirst\r\n"
+                       "New GLOSSARY\r\nNo Rows\r\nOnly\r\n"
+                       "New GLOSSARY\r\nLast\r\nL\r\nv\r\n");
+        TImportTextFile Probe(File);
+        QStringList Names;
+        Probe.ListGlossaries(Names);
+        QCOMPARE(Names, (QStringList{"First", "Skipped", "No Rows", "Last"}));
+
+        auto Importer = Import(File, {QStringLiteral("FIRST"), QStringLiteral("no rows")});
+        // A row of an unselected glossary equal to a selected name starts that glossary again.
+        const QStringList FirstNums = Column(QStringLiteral("select iGlosNum from GLOS where cGlosName like 'First%' order by iGlosNum"));
+        QCOMPARE(FirstNums.size(), 2);
+        const int F = FirstNums[0].toInt();
+        QCOMPARE(Languages(F), (QStringList{"A", " ", "C"}));
+        QCOMPARE(Rows(F, {1, 3}), (QStringList{"1 |3 ", " | ", "w1 |w3 "}));
+        QCOMPARE(Column(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(FirstNums[1])),
+                 QStringList{"First - 1"});
+        QCOMPARE(Languages(FirstNums[1].toInt()), QStringList{"New GLOSSARY"});
+        const int NoRows = GlosNumOf(QStringLiteral("No Rows"));
+        QCOMPARE(Languages(NoRows), QStringList{"Only"});
+        QCOMPARE(Rows(NoRows, {1}), QStringList{});
+        QCOMPARE(GlosNumOf(QStringLiteral("Last")), -1);
+        QCOMPARE(GlosNumOf(QStringLiteral("Skipped")), -1);
+
+        QCOMPARE(Dialogs.OpenedDocuments.size(), 1);
+        const QString Log = Dialogs.OpenedDocuments.first();
+        QCOMPARE(Importer->ErrorLogFileName, Log);
+        QVERIFY(Log.startsWith(SysInfo.TempFolder + QStringLiteral("Quovadrel UE Import Errors_")));
+        QVERIFY(Log.endsWith(QStringLiteral(".txt")));
+        QCOMPARE(QFileInfo(Log).fileName().size(), QStringLiteral("Quovadrel UE Import Errors_yymmdd_hhmmss.txt").size());
+        struct stat St {};
+        QCOMPARE(::stat(QFile::encodeName(Log).constData(), &St), 0);
+        QCOMPARE(int(St.st_mode & 0777), 0600);
+        QCOMPARE(ReadAll(Log), QByteArray("Warning - Too Many Fields (14) - Only The First 12 Were Imported\r\n"
+                                          "  Glossary = First\r\n  Line = ")
+                                   + Wide + "\r\n\r\n");
+        QFile::remove(Log);
+    }
+
+    void failedRunKeepsItsLogLines()
+    {
+        const QString File = Dir.filePath(QStringLiteral("failing.txt"));
+        WriteAll(File, "New GLOSSARY\r\nA\r\nL\r\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\r\n"
+                       "New GLOSSARY\r\n \r\nM\r\nm\r\n");
+        TImportTextFile Importer(File);
+        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
+        QVERIFY_THROWS_EXCEPTION(EAbort, Importer.Import({QStringLiteral("A"), QStringLiteral(" ")}, -1, {}));
+        QVERIFY(Dialogs.OpenedDocuments.isEmpty());
+        QCOMPARE(Importer.ErrorLog.size(), 4);
+
+        Importer.Import({QStringLiteral("A")}, -1, {});
+        QCOMPARE(Dialogs.OpenedDocuments.size(), 1);
+        const QString Text = LastLogText();
+        QCOMPARE(Text.count(QStringLiteral("Warning - Too Many Fields (13)")), 2);
+        QCOMPARE(Text.count(QStringLiteral("\r\n")), 8);
+        QVERIFY(Importer.ErrorLog.isEmpty());
+        QVERIFY(GlosNumOf(QStringLiteral("A - 1")) > 0);
+        QFile::remove(Dialogs.OpenedDocuments.first());
+    }
+
+    void noMatchWritesNothing()
+    {
+        const QString File = Dir.filePath(QStringLiteral("nomatch.txt"));
+        WriteAll(File, "New GLOSSARY\r\nG\r\nA\r\n1\r\n");
+        const int Before = Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
+        auto Importer = Import(File, {QStringLiteral("Other")});
+        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
+        QVERIFY(Dialogs.OpenedDocuments.isEmpty());
+        QVERIFY(Importer->ErrorLogFileName.isEmpty());
+    }
+
+    void duplicatesSkipped_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QStringList>("rows");
+        // Into an existing glossary values are stored as read, so a repeated row is a duplicate.
+        QTest::newRow("existing, check on") << true << 1 << QStringList{"a|b", "a|c"};
+        QTest::newRow("existing, check off") << false << 1 << QStringList{"a|b", "a|c", "a|b"};
+        // A new glossary's values gain a trailing space, which the trimmed stored values never equal.
+        QTest::newRow("new, check on") << true << -1 << QStringList{"a |b ", "a |c ", "a |b "};
+    }
+    void duplicatesSkipped()
+    {
+        QFETCH(bool, check);
+        QFETCH(int, target);
+        QFETCH(QStringList, rows);
+        const QString File = Dir.filePath(QStringLiteral("dups.txt"));
+        WriteAll(File, "New GLOSSARY\r\nD\r\nX\tY\r\na\tb\r\na\tc\r\na\tb\r\nNew GLOSSARY\r\nE\r\nZ\r\nz\r\n");
+        ConfigRec.CheckForDuplicateExpressions = check;
+        int Into = -1;
+        if (target > 0) {
+            Into = AddGlossary(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
+            WhenModal([](QWidget *M) { FindForm<TfrmLanguageMatchup>(M)->btnOk->click(); });
+        }
+        auto Importer = Import(File, {QStringLiteral("D")}, Into);
+        QCOMPARE(Rows(Into > 0 ? Into : GlosNumOf(QStringLiteral("D")), {1, 2}), rows);
+        QCOMPARE(Importer->RowsImported, rows.size());
+        QVERIFY(Dialogs.OpenedDocuments.isEmpty());
+        // The second glossary is not selected and the run goes on past the skipped row.
+        QCOMPARE(GlosNumOf(QStringLiteral("E")), -1);
+    }
+
+    void cancelInTheMiddle()
+    {
+        const QString File = Dir.filePath(QStringLiteral("cancel.txt"));
+        WriteAll(File, "New GLOSSARY\r\nC\r\nX\r\n1\r\n2\r\n3\r\n4\r\n5\r\nNew GLOSSARY\r\nLater\r\nY\r\ny\r\n");
+        TImportTextFile Importer(File);
+        QList<int> Seen;
+        Importer.Import({QStringLiteral("C"), QStringLiteral("Later")}, -1, [&](const QString &, int Row) {
+            Seen << Row;
+            if (Row == 3)
+                Importer.Aborted = true;
+        });
+        QVERIFY(Importer.Aborted);
+        QCOMPARE(Seen, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("C")), {1}), (QStringList{"1 ", "2 ", "3 "}));
+        QCOMPARE(GlosNumOf(QStringLiteral("Later")), -1);
+        QCOMPARE(Importer.RowsImported, 3);
+    }
+
+    void intoExistingGlossary()
+    {
+        const int Target = AddGlossary(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
+        AddRow(Target, {{1, QStringLiteral("old")}, {2, QStringLiteral("alt")}});
+        const QString File = Dir.filePath(QStringLiteral("existing.txt"));
+        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nSource\r\nEnglish\tDeutsch\tPolski\r\ncat\tKatze\tkot\r\n\tHund\t\r\n")));
+
+        bool Shown = false;
+        WhenModal([&](QWidget *M) {
+            auto *Dlg = FindForm<TfrmLanguageMatchup>(M);
+            QVERIFY(Dlg);
+            Shown = true;
+            QCOMPARE(Dlg->lbFromLanguages->item(2)->text(), QStringLiteral("03-Polski"));
+            QCOMPARE(Dlg->lbToLanguages->item(2)->text(), QStringLiteral("03-** New Language **"));
+            Dlg->btnOk->click();
+        });
+        auto Importer = Import(File, {QStringLiteral("Source")}, Target);
+        QVERIFY(Shown);
+        QCOMPARE(Languages(Target), (QStringList{"English", "Deutsch", "Polski"}));
+        QCOMPARE(Rows(Target, {1, 2, 3}), (QStringList{"old|alt|<NULL>", "cat|Katze|kot", "|Hund|"}));
+        QCOMPARE(GlosNumOf(QStringLiteral("Source")), -1);
+
+        // Cancelling the matchup ends the run before any row.
+        WhenModal([](QWidget *M) {
+            auto *Dlg = FindForm<TfrmLanguageMatchup>(M);
+            QVERIFY(Dlg);
+            Dlg->btnCancel->click();
+        });
+        try {
+            Importer->Import({QStringLiteral("Source")}, Target, {});
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Import Aborted"));
+        }
+        QCOMPARE(Rows(Target, {1}).size(), 3);
+
+        try {
+            Importer->Import({QStringLiteral("Source")}, Target + 100, {});
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Import To Glossary Not Found"));
+        }
+    }
+
+    void openFailures()
+    {
+        const QString Missing = Dir.filePath(QStringLiteral("missing.txt"));
+        try {
+            TImportTextFile Importer(Missing);
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QVERIFY(E.Message().startsWith(QStringLiteral("Problem Opening Text File '") + Missing + QStringLiteral("'.\r\r")));
+        }
+        const QString NoFolder = Dir.filePath(QStringLiteral("no/such/folder/x.txt"));
+        try {
+            TExportTextFile Exporter(NoFolder, false);
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QVERIFY(E.Message().startsWith(QStringLiteral("Problem Creating Text File '") + NoFolder + QStringLiteral("'.\r\r")));
+        }
+    }
+
+    void unfinishedExportKeepsOldFile()
+    {
+        const int G = AddGlossary(QStringLiteral("G"), {{1, QStringLiteral("L")}});
+        AddRow(G, {{1, QStringLiteral("v")}});
+        const QString File = Dir.filePath(QStringLiteral("keep.txt"));
+        WriteAll(File, "old contents\r\n");
+        {
+            TExportTextFile Exporter(File, false);
+            Exporter.Export({QString::number(G)}, {});
+        }
+        QCOMPARE(ReadAll(File), QByteArray("old contents\r\n"));
+
+        // A commit that fails leaves the old file and says so.
+        const QString Sub = Dir.filePath(QStringLiteral("gone"));
+        QVERIFY(QDir().mkpath(Sub));
+        const QString SubFile = Sub + QStringLiteral("/x.txt");
+        TExportTextFile Exporter(SubFile, false);
+        Exporter.Export({QString::number(G)}, {});
+        QVERIFY(QDir(Sub).removeRecursively());
+        try {
+            Exporter.Finish();
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QVERIFY(E.Message().startsWith(QStringLiteral("Problem Saving Text File '") + SubFile + QStringLiteral("'.\r\r")));
+        }
+    }
+
+    void exportCancelled()
+    {
+        const int G1 = AddGlossary(QStringLiteral("A"), {{1, QStringLiteral("L")}});
+        for (int K = 1; K <= 5; ++K)
+            AddRow(G1, {{1, QStringLiteral("v%1").arg(K)}});
+        const int G2 = AddGlossary(QStringLiteral("B"), {{1, QStringLiteral("M")}});
+        AddRow(G2, {{1, QStringLiteral("w")}});
+        const QString File = Dir.filePath(QStringLiteral("cancelled.txt"));
+        TExportTextFile Exporter(File, false);
+        Exporter.Export({QString::number(G1), QString::number(G2)}, [&](const QString &, int, int Row) {
+            if (Row == 2)
+                Exporter.Aborted = true;
+        });
+        Exporter.Finish();
+        QCOMPARE(ReadAll(File), QByteArray("New GLOSSARY\r\nA\r\nL\r\nv1\r\nv2\r\n"));
+    }
+
+    // The launcher's question about an existing file, then the dialog's export.
+    void exportLauncher_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("result");
+        const QByteArray New = "New GLOSSARY\r\nNeu\r\nL\r\nv\r\n";
+        QTest::newRow("yes overwrites") << int(mrYes) << New;
+        QTest::newRow("no appends") << int(mrNo) << QByteArray("New GLOSSARY\r\nOld\r\nK\r\nk\r\n") + New;
+        QTest::newRow("cancel stops") << int(mrCancel) << QByteArray("New GLOSSARY\r\nOld\r\nK\r\nk\r\n");
+    }
+    void exportLauncher()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, result);
+        const int G = AddGlossary(QStringLiteral("Neu"), {{1, QStringLiteral("L")}});
+        AddRow(G, {{1, QStringLiteral("v")}});
+        const QString Folder = Dir.filePath(QStringLiteral("launch"));
+        QVERIFY(QDir().mkpath(Folder));
+        const QString File = Folder + QStringLiteral("/terms.txt");
+        WriteAll(File, "New GLOSSARY\r\nOld\r\nK\r\nk\r\n");
+
+        Dialogs.ExpectFileName(Folder + QStringLiteral("/terms.csv"));
+        Dialogs.Expect(QStringLiteral("File Already Exists.  Overwrite (Yes) Or Append (No)?"), answer,
+                       mbYes | mbNo | mbCancel, -2, mtInformation);
+        bool Shown = false;
+        if (answer != mrCancel) {
+            Dialogs.Expect(QStringLiteral("Export Complete."), mrOk, mbOK, -2, mtInformation);
+            WhenModal([&](QWidget *M) {
+                auto *Dlg = FindForm<TfrmExport>(M);
+                QVERIFY(Dlg);
+                Shown = true;
+                QCOMPARE(frmExport, Dlg);
+                QVERIFY(Dlg->chbExportPreviousVersionTextFormat->isVisibleTo(Dlg));
+                QCOMPARE(Dlg->lstGlossaries->selectedItems().size(), 1);
+                Dlg->btnDoExport->click();
+            });
+        }
+        ExportToTextFile();
+        QCOMPARE(Shown, answer != mrCancel);
+        QVERIFY(!frmExport);
+        QCOMPARE(ReadAll(File), result);
+        QCOMPARE(ReadLastImportExportPath(), Folder);
+        QVERIFY(!QFile::exists(Folder + QStringLiteral("/terms.csv")));
+    }
+
+    void importLauncher()
+    {
+        const QString File = Dir.filePath(QStringLiteral("launch-import.txt"));
+        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nÜber\r\nDeutsch\r\nja\r\nNew GLOSSARY\r\nZwei\r\nX\r\nx\r\n")));
+        ConfigRec.CheckForDuplicateExpressions = true;
+        Dialogs.ExpectFileName(File);
+        Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
+        bool Shown = false;
+        WhenModal([&](QWidget *M) {
+            auto *Dlg = FindForm<TfrmImport>(M);
+            QVERIFY(Dlg);
+            Shown = true;
+            QCOMPARE(frmImport, Dlg);
+            QCOMPARE(Dlg->lstGlossaries->count(), 2);
+            QCOMPARE(Dlg->lstGlossaries->selectedItems().size(), 2);
+            QVERIFY(Dlg->chbDisableCheckForDups->isVisibleTo(Dlg));
+            QVERIFY(Dlg->chbDisableCheckForDups->isChecked());
+            QVERIFY(!Dlg->chbImportIntoExistingGlossary->isVisibleTo(Dlg));
+            // Only one entry selected: the option appears once the list has seen a key.
+            Dlg->lstGlossaries->item(1)->setSelected(false);
+            QTest::keyRelease(Dlg->lstGlossaries, Qt::Key_Shift);
+            QVERIFY(Dlg->chbImportIntoExistingGlossary->isVisibleTo(Dlg));
+            Dlg->lstGlossaries->item(1)->setSelected(true);
+            QTest::keyRelease(Dlg->lstGlossaries, Qt::Key_Shift);
+            QVERIFY(!Dlg->chbImportIntoExistingGlossary->isVisibleTo(Dlg));
+            Dlg->btnDoImport->click();
+        });
+        ImportFromTextFile();
+        QVERIFY(Shown);
+        QVERIFY(!frmImport);
+        QVERIFY(ConfigRec.CheckForDuplicateExpressions);
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("Über")), {1}), QStringList{"ja "});
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zwei")), {1}), QStringList{"x "});
+        QCOMPARE(ReadLastImportExportPath(), QDir(Dir.path()).absolutePath());
+    }
+
+    void dialogsCancelInTheMiddle()
+    {
+        QByteArray Text = "New GLOSSARY\r\nBig\r\nL\r\n";
+        for (int K = 1; K <= 3000; ++K)
+            Text += "row " + QByteArray::number(K) + "\r\n";
+        Text += "New GLOSSARY\r\nAfter\r\nM\r\nm\r\n";
+        const QString File = Dir.filePath(QStringLiteral("big.txt"));
+        WriteAll(File, Text);
+
+        // Clicks the dialog's Cancel button as soon as the run shows it.
+        const auto StopWhenRunning = [](QPushButton *Stop) {
+            auto *Timer = new QTimer(Stop);
+            QObject::connect(Timer, &QTimer::timeout, Stop, [Stop, Timer] {
+                if (Stop->isVisibleTo(Stop->window()) && Stop->isEnabled()) {
+                    Timer->stop();
+                    Stop->click();
+                }
+            });
+            Timer->start(1);
+        };
+
+        Dialogs.Expect(QStringLiteral("Import Aborted By User."), mrOk, mbOK, -2, mtInformation);
+        {
+            auto Dlg = MakeForm<TfrmImport>();
+            Dlg->InitTextFile(File);
+            Dlg->LoadGlossaryList();
+            WhenModal([&](QWidget *) {
+                StopWhenRunning(Dlg->btnStopImport);
+                Dlg->btnDoImport->click();
+            });
+            QCOMPARE(Dlg->ShowModal(), int(mrOk));
+            QVERIFY(Dlg->Importer->Aborted);
+        }
+        const int Imported = Rows(GlosNumOf(QStringLiteral("Big")), {1}).size();
+        QVERIFY2(Imported > 0 && Imported < 3000, qPrintable(QString::number(Imported)));
+        QCOMPARE(GlosNumOf(QStringLiteral("After")), -1);
+
+        {
+            const int Big = GlosNumOf(QStringLiteral("Big"));
+            DatabaseConnection->StartTransaction();
+            QSqlQuery Q(DatabaseConnection->Database());
+            Q.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1) Values (:V, :S)").arg(Big));
+            for (int K = 1; K <= 3000; ++K) {
+                Q.bindValue(QStringLiteral(":V"), QStringLiteral("more %1").arg(K));
+                Q.bindValue(QStringLiteral(":S"), QStringLiteral("MORE %1").arg(K));
+                QVERIFY(Q.exec());
+            }
+            DatabaseConnection->Commit();
+        }
+        const QString Out = Dir.filePath(QStringLiteral("big-out.txt"));
+        Dialogs.Expect(QStringLiteral("Export Aborted By User."), mrOk, mbOK, -2, mtInformation);
+        {
+            auto Dlg = MakeForm<TfrmExport>();
+            Dlg->InitTextFile(Out, false);
+            WhenModal([&](QWidget *) {
+                StopWhenRunning(Dlg->btnStopExport);
+                Dlg->btnDoExport->click();
+            });
+            QCOMPARE(Dlg->ShowModal(), int(mrOk));
+            QVERIFY(Dlg->Exporter->Aborted);
+        }
+        const QList<QByteArray> Lines = ReadAll(Out).split('\n');
+        QVERIFY(Lines.startsWith(QByteArray("New GLOSSARY\r")));
+        QVERIFY2(Lines.size() > 4 && Lines.size() < 3004 + Imported, qPrintable(QString::number(Lines.size())));
+        QVERIFY(!ReadAll(Out).contains("After"));
+    }
+
+    // The main window's commands reach the launchers; an import refreshes the Glossary Index.
+    void mainWindowCommands()
+    {
+        const QString Db = Dir.filePath(QStringLiteral("main.qvdl2"));
+        QFile::remove(Db);
+        CreateDatabase(Db);
+        CloseDatabase();
+        WriteLastImportExportPath(QStringLiteral("/nowhere"));
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->OpenDatabase(Db, false);
+        auto *Index = dynamic_cast<TfrmBaseGrid *>(Main->frmGlossaryIndex.data());
+        QVERIFY(Index);
+        QCOMPARE(Index->DataSet()->RecordCount(), 0);
+
+        // A cancelled picker stores no folder and opens no dialog.
+        Main->miUtilitiesImportFromTextFile->trigger();
+        Main->miUtilitiesExportToTextFile->trigger();
+        QCOMPARE(ReadLastImportExportPath(), QStringLiteral("/nowhere"));
+
+        const QString File = Dir.filePath(QStringLiteral("main-import.txt"));
+        WriteAll(File, "New GLOSSARY\r\nFrom Main\r\nL\r\nv\r\n");
+        Dialogs.ExpectFileName(File);
+        Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
+        WhenModal([](QWidget *M) { FindForm<TfrmImport>(M)->btnDoImport->click(); });
+        Main->miUtilitiesImportFromTextFile->trigger();
+        QCOMPARE(Index->DataSet()->RecordCount(), 1);
+
+        const QString Out = Dir.filePath(QStringLiteral("main-export"));
+        Dialogs.ExpectFileName(Out);
+        Dialogs.Expect(QStringLiteral("Export Complete."), mrOk, mbOK, -2, mtInformation);
+        WhenModal([](QWidget *M) { FindForm<TfrmExport>(M)->btnDoExport->click(); });
+        Main->miUtilitiesExportToTextFile->trigger();
+        QCOMPARE(ReadAll(Out + QStringLiteral(".txt")), QByteArray("New GLOSSARY\r\nFrom Main\r\nL\r\nv \r\n"));
+
+        for (TfrmBase *W : Main->OwnedWindows())
+            W->CloseWindow();
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseDatabase();
+    }
+
+    void importDialogFailureAndNoSelection()
+    {
+        const QString File = Dir.filePath(QStringLiteral("fail.txt"));
+        WriteAll(File, "New GLOSSARY\r\n \r\nL\r\nv\r\n");
+        auto Dlg = MakeForm<TfrmImport>();
+        Dlg->InitTextFile(File);
+        Dlg->LoadGlossaryList();
+        QCOMPARE(Dlg->lstGlossaries->count(), 1);
+        Dlg->lstGlossaries->clearSelection();
+        try {
+            Dlg->btnDoImportClick();
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Please select glossaries to import"));
+        }
+        // A blank glossary name is refused by the glossary table, behind "Import Failed!".
+        Dlg->lstGlossaries->selectAll();
+        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
+        try {
+            Dlg->btnDoImportClick();
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Import Failed!\r\rOperation aborted"));
+        }
+        QVERIFY(!Dlg->Busy());
+        QVERIFY(Dlg->btnDoImport->isEnabled());
+        QCOMPARE(Dlg->StatusText(1), QString());
+    }
+
+    void exportDialogFailure()
+    {
+        auto Dlg = MakeForm<TfrmExport>();
+        try {
+            Dlg->lstGlossaries->clearSelection();
+            Dlg->btnDoExportClick();
+            QFAIL("no exception");
+        } catch (const Exception &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Please select glossaries to export"));
+        }
+    }
+};
+
+QV_TEST_MAIN(TestTextFormat)
+#include "tst_textformat.moc"

@@ -1,0 +1,82 @@
+#pragma once
+// The exporters: TBaseExport walks a list of glossaries and hands each target
+// format four operations; TExportTextFile writes the text exchange format.
+//
+// Life of an exporter: the constructor opens the target (and throws when it
+// cannot); Export runs, possibly more than once; Finish saves and closes the
+// target and throws when that fails. A target that was never finished is
+// discarded by the destructor, which never throws: an existing file stays as it was.
+
+#include <QList>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TExpTable;
+class TGlosTable;
+
+using TExportProgressEvent = std::function<void(const QString &GlossaryName, int GlossaryNo, int Row)>;
+
+class TBaseExport {
+public:
+    explicit TBaseExport(const QString &Target);
+    virtual ~TBaseExport();
+    TBaseExport(const TBaseExport &) = delete;
+    TBaseExport &operator=(const TBaseExport &) = delete;
+
+    // Exports the glossaries whose numbers (as text) are listed, in list order.
+    void Export(const QStringList &GlosNumbers, const TExportProgressEvent &OnProgress);
+    // Saves and closes the target. Throws what fails.
+    virtual void Finish() {}
+
+    QString Target;
+    int GlossaryCounter = 0;
+    int RowCounter = 0;
+    bool Aborted = false;
+
+protected:
+    virtual void BeginGlossary() = 0;
+    virtual void WriteLanguages() = 0;
+    virtual void WriteRow() = 0;
+    virtual void EndGlossary() {}
+
+    // The glossary's used language slots, in slot order.
+    QList<int> UsedSlots() const;
+    QString GlossaryName() const;
+    // The language names and the current row's expressions of the used slots.
+    QStringList LanguageNames() const;
+    QStringList RowExpressions() const;
+
+    std::unique_ptr<TGlosTable> GlosTable;
+    std::unique_ptr<TExpTable> ExpTable;
+};
+
+class TExportTextFile : public TBaseExport {
+public:
+    // Append: the new glossaries follow the file's present contents. Throws
+    // "Problem Creating Text File '<name>'." when the file cannot be prepared.
+    TExportTextFile(const QString &FileName, bool Append);
+    ~TExportTextFile() override;
+
+    void Finish() override;
+
+    // Write the previous version's encoding (the ANSI code page) instead of UTF-8.
+    bool PreviousVersionFormat = false;
+
+    static const QString GlossaryMarker;
+    // A line of fields: one TAB between fields; an empty first field is written as one space.
+    static QString JoinFields(const QStringList &Fields);
+
+protected:
+    void BeginGlossary() override;
+    void WriteLanguages() override;
+    void WriteRow() override;
+
+private:
+    void WriteLine(const QString &Line);
+
+    std::unique_ptr<QSaveFile> FTextFile;
+};

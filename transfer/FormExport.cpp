@@ -1,0 +1,181 @@
+#include "FormExport.h"
+
+#include "data/Global.h"
+#include "data/GlosTable.h"
+#include "data/db/Exceptions.h"
+#include "ui/Guard.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolBar>
+
+TfrmExport *frmExport = nullptr;
+
+namespace {
+// The glossary number of a list entry, kept with the entry because the list sorts itself.
+constexpr int GlosNumRole = Qt::UserRole + 1;
+} // namespace
+
+TfrmExport::TfrmExport() : TfrmBase(QStringLiteral("frmExport"))
+{
+    SetCaption(QStringLiteral("Export"));
+    QWidget *C = Client();
+
+    lstGlossaries = new QListWidget(C);
+    lstGlossaries->setObjectName(QStringLiteral("lstGlossaries"));
+    lstGlossaries->setGeometry(8, 8, 270, 300);
+    lstGlossaries->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstGlossaries->setSortingEnabled(true);
+
+    const auto MakeButton = [C](const char *Name, const QString &Caption, const QString &Hint, int Top) {
+        auto *B = new QPushButton(Caption, C);
+        B->setObjectName(QLatin1String(Name));
+        B->setToolTip(Hint);
+        B->setAutoDefault(false);
+        B->setGeometry(286, Top, 98, 30);
+        return B;
+    };
+    btnSelectAll = MakeButton("btnSelectAll", QStringLiteral("&Select All"), QStringLiteral("Select All Glossaries To Export"), 8);
+    btnUnselectAll =
+        MakeButton("btnUnselectAll", QStringLiteral("&Unselect All"), QStringLiteral("Unselect All Glossaries"), 44);
+    btnDoExport = MakeButton("btnDoExport", QStringLiteral("&Export"), QStringLiteral("Perform The Export"), 238);
+    btnStopExport = MakeButton("btnStopExport", QStringLiteral("&Cancel"), QStringLiteral("Cancel The Export"), 274);
+
+    chbExportPreviousVersionTextFormat = new QCheckBox(QStringLiteral("Export Text To Previous Version Format"), C);
+    chbExportPreviousVersionTextFormat->setObjectName(QStringLiteral("chbExportPreviousVersionTextFormat"));
+    chbExportPreviousVersionTextFormat->setGeometry(8, 314, 376, 20);
+
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
+    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
+    connect(btnDoExport, &QPushButton::clicked, this, [this] { Guarded([this] { btnDoExportClick(); }); });
+    connect(btnStopExport, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopExportClick(); }); });
+
+    SetKeyPreview(true);
+    resize(392, 400);
+}
+
+TfrmExport::~TfrmExport() = default;
+
+void TfrmExport::FormCreate()
+{
+    TfrmBase::FormCreate();
+    GlosNums.clear();
+    lstGlossaries->clear();
+    if (DatabaseConnection) {
+        auto Glos = MakeTable<TGlosTable>();
+        if (Glos->OpenAll()) {
+            TDbDataSet *D = Glos->DataSet;
+            for (D->First(); !D->Eof(); D->Next()) {
+                const QString Number = QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger());
+                auto *Item = new QListWidgetItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
+                Item->setData(GlosNumRole, Number);
+                lstGlossaries->addItem(Item);
+                GlosNums << Number;
+            }
+        }
+    }
+    lstGlossaries->selectAll();
+    ToolBarBase->setFixedHeight(1);
+    ToolBarBase->setVisible(false);
+    SetControlsEnabled(true);
+}
+
+void TfrmExport::FormDestroy()
+{
+    Exporter.reset();
+    GlosNums.clear();
+    TfrmBase::FormDestroy();
+}
+
+void TfrmExport::InitTextFile(const QString &FileName, bool Append)
+{
+    chbExportPreviousVersionTextFormat->setVisible(true);
+    chbExportPreviousVersionTextFormat->setChecked(false);
+    Exporter = std::make_unique<TExportTextFile>(FileName, Append);
+}
+
+void TfrmExport::InitExporter(std::unique_ptr<TBaseExport> NewExporter)
+{
+    chbExportPreviousVersionTextFormat->setVisible(false);
+    chbExportPreviousVersionTextFormat->setChecked(false);
+    Exporter = std::move(NewExporter);
+}
+
+void TfrmExport::SetControlsEnabled(bool Enabled)
+{
+    TfrmBase::SetControlsEnabled(Enabled);
+    btnStopExport->setVisible(!Enabled);
+    for (QWidget *W : {static_cast<QWidget *>(btnDoExport), static_cast<QWidget *>(lstGlossaries),
+                       static_cast<QWidget *>(chbExportPreviousVersionTextFormat), static_cast<QWidget *>(btnSelectAll),
+                       static_cast<QWidget *>(btnUnselectAll)})
+        W->setEnabled(Enabled);
+}
+
+void TfrmExport::ExportProgress(const QString &GlossaryName, int, int Row)
+{
+    SetStatusText(0, QString::number(Row));
+    SetStatusText(1, QStringLiteral("Exporting Glossary '") + GlossaryName + QLatin1Char('\''));
+    QCoreApplication::processEvents();
+}
+
+void TfrmExport::btnDoExportClick()
+{
+    if (lstGlossaries->selectedItems().isEmpty())
+        throw Exception(QStringLiteral("Please select glossaries to export"));
+    if (!Exporter)
+        return;
+
+    QStringList Numbers;
+    for (int I = 0; I < lstGlossaries->count(); ++I)
+        if (lstGlossaries->item(I)->isSelected())
+            Numbers << lstGlossaries->item(I)->data(GlosNumRole).toString();
+    try {
+        SetControlsEnabled(false);
+        const auto Restore = qScopeGuard([this] {
+            SetStatusText(0, QString());
+            SetStatusText(1, QString());
+            SetControlsEnabled(true);
+        });
+        if (auto *Text = dynamic_cast<TExportTextFile *>(Exporter.get()))
+            Text->PreviousVersionFormat = chbExportPreviousVersionTextFormat->isChecked();
+        Exporter->Export(Numbers, [this](const QString &Name, int No, int Row) { ExportProgress(Name, No, Row); });
+        Exporter->Finish();
+    } catch (const Exception &E) {
+        throw Exception(QStringLiteral("Export Failed!\r\r") + E.Message());
+    } catch (const std::exception &E) {
+        throw Exception(QStringLiteral("Export Failed!\r\r") + QString::fromUtf8(E.what()));
+    }
+
+    MessageDlg(Exporter->Aborted ? QStringLiteral("Export Aborted By User.") : QStringLiteral("Export Complete."),
+               mtInformation, mbOK);
+    SetModalResult(mrOk);
+}
+
+void TfrmExport::btnStopExportClick()
+{
+    if (Exporter)
+        Exporter->Aborted = true;
+}
+
+void TfrmExport::btnSelectAllClick()
+{
+    lstGlossaries->selectAll();
+}
+
+void TfrmExport::btnUnselectAllClick()
+{
+    lstGlossaries->clearSelection();
+}
+
+bool TfrmExport::FormKeyDown(QKeyEvent *Key)
+{
+    if (Key->key() == Qt::Key_Escape && Key->modifiers() == Qt::NoModifier) {
+        CloseWindow();
+        return true;
+    }
+    return TfrmBase::FormKeyDown(Key);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// TfrmImport: the modal dialog that runs an import. The caller creates it, gives
+// it the importer of the chosen source through a setup method, lets it list the
+// source's glossaries, shows it modally and frees it.
+
+#include "ImportClasses.h"
+
+#include "ui/FormBase.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+
+class TfrmImport : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmImport();
+    ~TfrmImport() override;
+
+    // Setup: the importer of a text exchange file (throws when the file cannot be opened).
+    void InitTextFile(const QString &FileName);
+    // Setup with any importer (formats without a setup method of their own).
+    void InitImporter(std::unique_ptr<TBaseImport> Importer);
+    // Lists the source's glossaries, all selected.
+    void LoadGlossaryList();
+
+    void ImportProgress(const QString &GlossaryName, int Row);
+    void SetControlsEnabled(bool Enabled) override;
+    // Shows or hides the existing-glossary option for the present selection.
+    void UpdateExistingGlossaryOption();
+
+    void btnDoImportClick();
+    void btnStopImportClick();
+    void btnSelectAllClick();
+    void btnUnselectAllClick();
+
+    QStringList GlosNums;
+    std::unique_ptr<TBaseImport> Importer;
+
+    QListWidget *lstGlossaries = nullptr;
+    QPushButton *btnSelectAll = nullptr;
+    QPushButton *btnUnselectAll = nullptr;
+    QPushButton *btnDoImport = nullptr;
+    QPushButton *btnStopImport = nullptr;
+    QCheckBox *chbDisableCheckForDups = nullptr;
+    QCheckBox *chbImportIntoExistingGlossary = nullptr;
+    QComboBox *cmbGlos = nullptr;
+
+protected:
+    void FormCreate() override;
+    void FormDestroy() override;
+    bool FormKeyDown(QKeyEvent *Key) override;
+    bool eventFilter(QObject *Watched, QEvent *E) override;
+
+private:
+    void SetOuterHeight(int Height);
+};
+
+// The Import dialog while a launcher shows it.
+extern TfrmImport *frmImport;

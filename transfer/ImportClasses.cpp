@@ -1,0 +1,399 @@
+#include "ImportClasses.h"
+
+#include "TextCodec.h"
+
+#include "data/ExpTable.h"
+#include "data/Global.h"
+#include "data/ZRXFunc.h"
+#include "data/ZRXInfo.h"
+#include "data/db/DbConnection.h"
+#include "data/db/Exceptions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr int SlotCount = 12;
+// Rows posted in one transaction at most, so that a long glossary is saved as it goes.
+constexpr int RowsPerTransaction = 2000;
+constexpr int FixedWidthLimit = 253;
+
+bool LessNoCase(const QString &A, const QString &B)
+{
+    return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+}
+
+// Rows of a version-2 import are written in transactions; each commit makes them
+// count as imported. On failure or cancel the rows posted so far are kept.
+class TRowBatch {
+public:
+    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && DatabaseConnection), FImported(Imported) { Start(); }
+    ~TRowBatch()
+    {
+        if (FOpen) {
+            try {
+                DatabaseConnection->Commit();
+                FImported += FPending;
+            } catch (...) {
+            }
+        }
+    }
+    TRowBatch(const TRowBatch &) = delete;
+    TRowBatch &operator=(const TRowBatch &) = delete;
+
+    void RowPosted()
+    {
+        ++FPending;
+        if (!FEnabled) {
+            FImported += FPending;
+            FPending = 0;
+        } else if (FPending >= RowsPerTransaction) {
+            Commit();
+            Start();
+        }
+    }
+    void Commit()
+    {
+        if (!FOpen)
+            return;
+        FOpen = false;
+        DatabaseConnection->Commit();
+        FImported += FPending;
+        FPending = 0;
+    }
+
+private:
+    void Start()
+    {
+        if (!FEnabled)
+            return;
+        DatabaseConnection->StartTransaction();
+        FOpen = true;
+    }
+    bool FEnabled;
+    bool FOpen = false;
+    int FPending = 0;
+    int &FImported;
+};
+
+TRowBatch *CurrentBatch = nullptr;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TBaseImport
+
+TBaseImport::TBaseImport(const QString &FileName) : FileName(FileName)
+{
+    Matchup = MakeForm<TfrmLanguageMatchup>();
+}
+
+TBaseImport::~TBaseImport()
+{
+    ExpTable.reset();
+}
+
+void TBaseImport::Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress)
+{
+    this->TargetGlosNum = TargetGlosNum;
+    ErrorLogFileName.clear();
+    FirstGlossary();
+    WidthQuestionMode = wqmAskWithAll;
+    std::sort(SelectedNames.begin(), SelectedNames.end(), LessNoCase);
+    Aborted = false;
+
+    while (!EndOfGlossaries() && !Aborted) {
+        GetGlossaryName(GlossaryName);
+        if (std::binary_search(SelectedNames.cbegin(), SelectedNames.cend(), GlossaryName, LessNoCase)) {
+            if (OnProgress)
+                OnProgress(GlossaryName, 0);
+            ClearLanguages();
+            ReadLanguages();
+            PrepareTargetGlossary();
+            ImportRows(OnProgress);
+        }
+        NextGlossary();
+    }
+    WriteErrorLog();
+}
+
+void TBaseImport::ImportRows(const TImportProgressEvent &OnProgress)
+{
+    TRowBatch Batch(IsSQLiteDatabase(), RowsImported);
+    CurrentBatch = &Batch;
+    struct TReset {
+        ~TReset() { CurrentBatch = nullptr; }
+    } Reset;
+    int I = 0;
+    while (!EndOfRows() && !Aborted) {
+        ++I;
+        if (OnProgress)
+            OnProgress(GlossaryName, I);
+        ClearExpressions();
+        if (ReadRow())
+            AddRow();
+        NextRow();
+    }
+    Batch.Commit();
+}
+
+void TBaseImport::PrepareTargetGlossary()
+{
+    auto Glos = MakeTable<TGlosTable>();
+    TDbDataSet *D = Glos->DataSet;
+    if (TargetGlosNum == -1) {
+        Glos->WidthQuestionMode = WidthQuestionMode;
+        Glos->OpenAll();
+        D->Insert();
+        Glos->SetValue(QStringLiteral("cGlosName"), GlossaryName);
+        // An empty slot stays NULL, which the glossary table stores as its blank.
+        for (int N = 1; N <= SlotCount; ++N)
+            if (!Languages[N].isEmpty())
+                Glos->SetValue(LangFieldName(N), Languages[N]);
+    } else {
+        if (!Glos->OpenGlossary(TargetGlosNum))
+            throw Exception(QStringLiteral("Import To Glossary Not Found"));
+        Matchup->TargetGlosTable = Glos.get();
+        Matchup->SourceLanguages = Languages;
+        const int Result = Matchup->ShowModal();
+        Matchup->TargetGlosTable = nullptr;
+        if (Result != mrOk)
+            throw Exception(QStringLiteral("Import Aborted"));
+        D->Edit();
+        // A new slot without a source language stays blank as it is.
+        for (int N = 1; N <= SlotCount; ++N)
+            if (Matchup->NewLanguage(N) && !IsBlank(Matchup->NewLanguageName(N)))
+                Glos->SetValue(LangFieldName(N), Matchup->NewLanguageName(N));
+    }
+    D->Post();
+    WidthQuestionMode = Glos->WidthQuestionMode;
+
+    const int GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    ExpTable.reset();
+    ExpTable = MakeTable<TExpTable>(GlosNum);
+    ExpTable->OpenAll();
+}
+
+void TBaseImport::AddRow()
+{
+    TDbDataSet *D = ExpTable->DataSet;
+    const bool CheckWidth = !IsSQLiteDatabase() && !ExpTable->MemoExp();
+    const auto CheckLength = [&](const QString &Value) {
+        if (!CheckWidth || Value.size() <= FixedWidthLimit)
+            return;
+        ErrorLog << QStringLiteral("Warning - Expression Too Long (") + QString::number(Value.size())
+                        + QStringLiteral(") - You May Want To Consider Unlimited Field Widths")
+                 << QStringLiteral("  Glossary = ") + ExpTable->GlosTable->GetText(QStringLiteral("cGlosName"))
+                 << QStringLiteral("  Expression = ") + Value << QString();
+    };
+
+    D->Append();
+    if (TargetGlosNum == -1) {
+        for (int N = 1; N <= SlotCount; ++N) {
+            if (IsBlank(Languages[N]))
+                continue;
+            ExpTable->SetValue(ExpFieldName(N), Expressions[N] + QLatin1Char(' '));
+            CheckLength(Expressions[N]);
+        }
+    } else {
+        for (int N = 1; N <= SlotCount; ++N) {
+            const int Source = Matchup->SourceSlot(N);
+            if (Source == 0)
+                continue;
+            ExpTable->SetValue(ExpFieldName(N), Expressions[Source]);
+            CheckLength(Expressions[Source]);
+        }
+    }
+    try {
+        D->Post();
+    } catch (const EDuplicatesNotAllowed &) {
+        if (D->State() != dsBrowse)
+            D->Cancel();
+        return;
+    }
+    if (CurrentBatch)
+        CurrentBatch->RowPosted();
+    else
+        ++RowsImported;
+}
+
+void TBaseImport::WriteErrorLog()
+{
+    if (ErrorLog.isEmpty())
+        return;
+    QString Folder = SysInfo.TempFolder;
+    if (Folder.isEmpty())
+        Folder = QDir::tempPath() + QLatin1Char('/');
+    const QString Name = Folder + QStringLiteral("Quovadrel UE Import Errors_")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd_HHmmss")) + QStringLiteral(".txt");
+    const QByteArray Path = QFile::encodeName(Name);
+    const int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int Fd = ::open(Path.constData(), Flags, 0600);
+    if (Fd < 0 && errno == EEXIST && ::unlink(Path.constData()) == 0)
+        Fd = ::open(Path.constData(), Flags, 0600);
+    if (Fd < 0) {
+        const QString Error = QString::fromLocal8Bit(std::strerror(errno));
+        throw Exception(QStringLiteral("Problem Creating Error Log File '") + Name + QStringLiteral("'.\r\r") + Error);
+    }
+    QFile Log;
+    if (!Log.open(Fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(Fd);
+        throw Exception(QStringLiteral("Problem Creating Error Log File '") + Name + QStringLiteral("'.\r\r")
+                        + Log.errorString());
+    }
+    QByteArray Bytes;
+    for (const QString &Line : std::as_const(ErrorLog))
+        Bytes += Line.toUtf8() + "\r\n";
+    if (Log.write(Bytes) != Bytes.size() || !Log.flush() || ::fsync(Log.handle()) != 0) {
+        const QString Error = Log.errorString();
+        Log.close();
+        throw Exception(QStringLiteral("Problem Writing Error Log File '") + Name + QStringLiteral("'.\r\r") + Error);
+    }
+    Log.close();
+    ErrorLog.clear();
+    ErrorLogFileName = Name;
+    ExecuteFile(Name);
+}
+
+// ---------------------------------------------------------------------------
+// TImportTextFile
+
+const QString TImportTextFile::GlossaryMarker = QStringLiteral("New GLOSSARY");
+
+TImportTextFile::TImportTextFile(const QString &FileName) : TBaseImport(FileName), FTextFile(FileName)
+{
+    if (!FTextFile.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Problem Opening Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+}
+
+TImportTextFile::~TImportTextFile()
+{
+    TImportTextFile::Close();
+}
+
+void TImportTextFile::Close() noexcept
+{
+    FTextFile.close();
+}
+
+QStringList TImportTextFile::SplitFields(const QString &Line)
+{
+    QString Text = Line;
+    if (!Text.endsWith(QLatin1Char('\t')) && !IsBlank(Text))
+        Text += QLatin1Char('\t');
+    QStringList Fields = Text.split(QLatin1Char('\t'));
+    Fields.removeLast();
+    return Fields;
+}
+
+void TImportTextFile::Rewind()
+{
+    if (!FTextFile.isOpen() || !FTextFile.seek(0))
+        throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+    FCtrlZSeen = false;
+}
+
+bool TImportTextFile::AtEnd()
+{
+    if (FCtrlZSeen || FTextFile.atEnd())
+        return true;
+    char C = 0;
+    return FTextFile.peek(&C, 1) == 1 && C == 26;
+}
+
+void TImportTextFile::ReadLine()
+{
+    if (AtEnd()) {
+        CurrentLine.clear();
+        return;
+    }
+    QByteArray Bytes = FTextFile.readLine();
+    if (Bytes.isEmpty() && !FTextFile.atEnd())
+        throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+    if (Bytes.endsWith('\n'))
+        Bytes.chop(1);
+    const qsizetype CtrlZ = Bytes.indexOf(char(26));
+    if (CtrlZ == 0)
+        FCtrlZSeen = true;
+    if (CtrlZ >= 0)
+        Bytes.truncate(CtrlZ);
+    Bytes.replace("\r", "");
+    CurrentLine = DecodeTextLine(Bytes);
+}
+
+void TImportTextFile::SplitLine(TLangOrExpArray &Slots)
+{
+    Slots.Clear();
+    const QStringList Fields = SplitFields(CurrentLine);
+    for (int K = 0; K < Fields.size() && K < SlotCount; ++K)
+        Slots[K + 1] = Fields[K];
+    if (Fields.size() > SlotCount)
+        ErrorLog << QStringLiteral("Warning - Too Many Fields (") + QString::number(Fields.size())
+                        + QStringLiteral(") - Only The First 12 Were Imported")
+                 << QStringLiteral("  Glossary = ") + GlossaryName << QStringLiteral("  Line = ") + CurrentLine
+                 << QString();
+}
+
+void TImportTextFile::ListGlossaries(QStringList &Items)
+{
+    Items.clear();
+    Rewind();
+    while (!AtEnd()) {
+        ReadLine();
+        if (CurrentLine == GlossaryMarker) {
+            ReadLine();
+            Items << CurrentLine;
+        }
+    }
+}
+
+void TImportTextFile::FirstGlossary()
+{
+    Rewind();
+    ReadLine();
+    PendingName.clear();
+    CurrentLine.clear();
+}
+
+void TImportTextFile::GetGlossaryName(QString &Name)
+{
+    Name = PendingName;
+}
+
+bool TImportTextFile::EndOfGlossaries()
+{
+    return AtEnd();
+}
+
+bool TImportTextFile::EndOfRows()
+{
+    return AtEnd() || CurrentLine == GlossaryMarker;
+}
+
+void TImportTextFile::ReadLanguages()
+{
+    ReadLine();
+    SplitLine(Languages);
+}
+
+bool TImportTextFile::ReadRow()
+{
+    ReadLine();
+    SplitLine(Expressions);
+    return CurrentLine != GlossaryMarker;
+}
+
+void TImportTextFile::NextGlossary()
+{
+    ReadLine();
+    PendingName = CurrentLine;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The importers: TBaseImport runs every import over nine operations that each
+// source format implements; TImportTextFile reads the text exchange format.
+//
+// Life of an importer: the constructor opens the source (and throws when it
+// cannot); ListGlossaries names the source's glossaries; Import runs; Close
+// releases the source. The destructor only releases what Close left, never throws.
+
+#include "data/GlosTable.h"
+#include "ui/FormBase.h"
+#include "ui/FormLanguageMatchup.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TExpTable;
+
+// Called with Row 0 when a glossary starts, then with each row read.
+using TImportProgressEvent = std::function<void(const QString &GlossaryName, int Row)>;
+
+class TBaseImport {
+public:
+    explicit TBaseImport(const QString &FileName);
+    virtual ~TBaseImport();
+    TBaseImport(const TBaseImport &) = delete;
+    TBaseImport &operator=(const TBaseImport &) = delete;
+
+    // Imports every source glossary whose name is among SelectedNames (letter case
+    // ignored) into new glossaries (TargetGlosNum -1) or into the glossary TargetGlosNum.
+    void Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress);
+    // The names of the source's glossaries, in source order.
+    virtual void ListGlossaries(QStringList &Items) = 0;
+    // Releases the source; errors are ignored.
+    virtual void Close() noexcept {}
+
+    QStringList ErrorLog;
+    QString GlossaryName;
+    QString FileName;
+    int TargetGlosNum = -1;
+    TLangOrExpArray Languages;
+    TLangOrExpArray Expressions;
+    TWidthQuestionMode WidthQuestionMode = wqmAskWithAll;
+    bool Aborted = false;
+    // The error log file written by the last run ("" when none).
+    QString ErrorLogFileName;
+    // Rows posted by runs of this importer.
+    int RowsImported = 0;
+
+protected:
+    virtual void FirstGlossary() = 0;
+    virtual void GetGlossaryName(QString &Name) = 0;
+    virtual bool EndOfGlossaries() = 0;
+    virtual bool EndOfRows() = 0;
+    virtual void ReadLanguages() = 0;
+    virtual bool ReadRow() = 0;
+    virtual void NextGlossary() = 0;
+    virtual void NextRow() = 0;
+
+    void ClearLanguages() { Languages.Clear(); }
+    void ClearExpressions() { Expressions.Clear(); }
+    void PrepareTargetGlossary();
+    void AddRow();
+    void WriteErrorLog();
+
+    std::unique_ptr<TExpTable> ExpTable;
+    TFormPtr<TfrmLanguageMatchup> Matchup;
+
+private:
+    void ImportRows(const TImportProgressEvent &OnProgress);
+};
+
+class TImportTextFile : public TBaseImport {
+public:
+    // Throws "Problem Opening Text File '<name>'." when the file cannot be read.
+    explicit TImportTextFile(const QString &FileName);
+    ~TImportTextFile() override;
+
+    void ListGlossaries(QStringList &Items) override;
+    void Close() noexcept override;
+
+    QString PendingName;
+    QString CurrentLine;
+
+    static const QString GlossaryMarker;
+    // The fields of a line: the texts in front of each TAB, a TAB being added to a
+    // line that is not blank and does not end with one.
+    static QStringList SplitFields(const QString &Line);
+
+protected:
+    void FirstGlossary() override;
+    void GetGlossaryName(QString &Name) override;
+    bool EndOfGlossaries() override;
+    bool EndOfRows() override;
+    void ReadLanguages() override;
+    bool ReadRow() override;
+    void NextGlossary() override;
+    void NextRow() override {}
+
+private:
+    void Rewind();
+    void ReadLine();
+    bool AtEnd();
+    void SplitLine(TLangOrExpArray &Slots);
+
+    QFile FTextFile;
+    bool FCtrlZSeen = false;
+};
