@@ -31,9 +31,10 @@ case "$cmd" in
     ;;
   bench)
     configure -DQUOVADREL_BENCH=ON
-    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions
     "$BUILD/bench/qv_bench" "$@"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_grids"
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_expressions"
     ;;
   *)
     echo "usage: $0 run [database-file] | test | bench" >&2

@@ -9,6 +9,7 @@
 #include "data/ZRXInfo.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/Application.h"
+#include "ui/FormEditMemo.h"
 #include "ui/FormFind.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
@@ -47,9 +48,12 @@ int main(int argc, char *argv[])
     {
         TFormPtr<TfrmMain> Main;
         const bool Created = Guarded([&] { Main = MakeForm<TfrmMain>(Arguments); });
-        // The Find dialog lives for the whole run.
+        // The Find dialog and the memo editor live for the whole run.
         if (Created)
-            Guarded([] { CreateFindDialog(); });
+            Guarded([] {
+                CreateFindDialog();
+                CreateEditMemoDialog();
+            });
         if (Created) {
             QApplication::setWindowIcon(Main->windowIcon());
             QObject::connect(Main.get(), &TfrmMain::MainWindowClosed, &App, [] { QCoreApplication::exit(0); },
@@ -62,6 +66,7 @@ int main(int argc, char *argv[])
         }
     }
     FreeSplash();
+    FreeEditMemoDialog();
     FreeFindDialog();
     FinalizeGlobal();
     SetUserDialogs(nullptr);

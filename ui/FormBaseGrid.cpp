@@ -1,4 +1,5 @@
 #include "FormBaseGrid.h"
+#include "FormReportExpressions.h"
 #include "FormFind.h"
 #include "FormMessage.h"
 #include "Guard.h"
@@ -588,7 +589,10 @@ void TfrmBaseGrid::miGridCloseClick()
     CloseWindow();
 }
 
-void TfrmBaseGrid::btnPrintClick() {}
+void TfrmBaseGrid::btnPrintClick()
+{
+    PrintGridWindow(this);
+}
 
 // ---------------------------------------------------------------- find
 

@@ -5,9 +5,11 @@
 
 #include "FormAbout.h"
 #include "FormConfiguration.h"
+#include "FormExpressions.h"
 #include "FormFontStyles.h"
 #include "FormGlossaryIndex.h"
 #include "FormMain.h"
+#include "FormMultiGlossarySearch.h"
 #include "FormSortConf.h"
 
 #include <QScopeGuard>
@@ -19,12 +21,12 @@ TfrmBase *TfrmMain::CreateGlossaryIndex()
 
 TfrmBase *TfrmMain::CreateExpressions()
 {
-    return nullptr;
+    return MakeMdiChild<TfrmExpressions>();
 }
 
 TfrmBase *TfrmMain::CreateMultiGlossarySearch()
 {
-    return nullptr;
+    return MakeMdiChild<TfrmMultiGlossarySearch>();
 }
 
 TfrmBase *TfrmMain::CreateSortConf()
@@ -43,7 +45,10 @@ void TfrmMain::ShowFontStyles()
     FontStyles->ShowModal();
 }
 
-void TfrmMain::OpenExpressions(int) {}
+void TfrmMain::OpenExpressions(int GlosNum)
+{
+    MakeMdiChild<TfrmExpressions>(GlosNum);
+}
 
 void TfrmMain::ShowConfiguration()
 {

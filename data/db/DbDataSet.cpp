@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,12 +16,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 // Freeing a large result value by value takes about as long as reading it: the
 // rows of a closed or re-read result are freed on a worker thread. They are owned
 // by nothing else, and the values' shared data counts its references atomically.
+// Inside an event loop the worker starts once control is back in the loop, so that
+// it does not compete for the allocator with the reading that usually follows.
 template <class TRow>
 void ReleaseRows(std::vector<TRow> &Rows)
 {
@@ -28,9 +33,14 @@ void ReleaseRows(std::vector<TRow> &Rows)
         Rows.shrink_to_fit();
         return;
     }
-    auto *Old = new std::vector<TRow>(std::move(Rows));
+    auto Old = std::make_shared<std::vector<TRow>>(std::move(Rows));
     Rows = std::vector<TRow>();
-    QThreadPool::globalInstance()->start([Old] { delete Old; });
+    const auto Start = [Old] { QThreadPool::globalInstance()->start([Old] { Old->clear(); }); };
+    QCoreApplication *App = QCoreApplication::instance();
+    if (App && App->thread() == QThread::currentThread() && QThread::currentThread()->loopLevel() > 0)
+        QMetaObject::invokeMethod(App, Start, Qt::QueuedConnection);
+    else
+        Start();
 }
 
 } // namespace

@@ -1,0 +1,393 @@
+// Benchmark of the Expressions window on a large glossary, offscreen.
+//
+// One temporary version-2 database holds a glossary of N expressions in four
+// languages. Each case times the window against raw SQLite running the same
+// statement on the program's own connection (its sqlite3 handle: the same library,
+// file and pragmas), stepping through every row and reading every column:
+//   - opening the window on the glossary until its grid has painted, against the
+//     select * (in the window's default order) that the window's table ran;
+//   - a search typed into the search box and started with Search, until the grid
+//     has painted, against the raw like statement with its bound patterns;
+//   - a sort by another column from the column menu, against the raw ordered select;
+//   - a jump to the last row until painted (no baseline: the rows are in memory).
+// Each line prints our time, the baseline and the ratio (target: 1.5).
+//
+// Usage: qv_bench_expressions [--rows N] [--repeats R]   (default 1000000 rows, 3 repeats)
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "ui/FormExpressions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int Languages = 4;
+
+sqlite3 *Handle()
+{
+    const QVariant V = DatabaseConnection->Database().driver()->handle();
+    if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("no sqlite3 handle");
+    return *static_cast<sqlite3 *const *>(V.constData());
+}
+
+void Check(int Rc)
+{
+    if (Rc != SQLITE_OK && Rc != SQLITE_ROW && Rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(Handle()));
+}
+
+sqlite3_stmt *Prepare(const QString &Sql)
+{
+    sqlite3_stmt *S = nullptr;
+    Check(sqlite3_prepare16_v2(Handle(), Sql.utf16(), int(Sql.size() * 2), &S, nullptr));
+    return S;
+}
+
+double Ms(const QElapsedTimer &T)
+{
+    return double(T.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+// Deterministic words (accents and apostrophes give the sort rules work), with
+// "cat" and its look-alikes sprinkled in.
+class TTextMaker {
+public:
+    explicit TTextMaker(quint32 Seed) : FState(Seed)
+    {
+        static const char *const Syllables[] = {"ka", "lo", "mé", "ri", "tü", "sa", "ne", "pô", "ßu", "vi",
+                                                "da", "gè", "ro", "l'a", "fi", "zu", "ça", "ño", "bé", "te"};
+        for (int I = 0; I < 4000; ++I) {
+            QString W;
+            const int N = 2 + int(Next() % 3);
+            for (int S = 0; S < N; ++S)
+                W += QString::fromUtf8(Syllables[Next() % 20]);
+            FWords << W;
+        }
+    }
+    QString Expression()
+    {
+        QStringList Words;
+        const int N = 1 + int(Next() % 3);
+        for (int I = 0; I < N; ++I) {
+            const quint32 R = Next() % 1000;
+            if (R < 5)
+                Words << QStringLiteral("cat");
+            else if (R < 8)
+                Words << QStringLiteral("bobcat");
+            else
+                Words << FWords[int(Next() % quint32(FWords.size()))];
+        }
+        return Words.join(QLatin1Char(' '));
+    }
+
+private:
+    quint32 Next()
+    {
+        FState = FState * 1664525u + 1013904223u;
+        return FState >> 8;
+    }
+    quint32 FState;
+    QStringList FWords;
+};
+
+int MakeGlossary(int Rows)
+{
+    auto G = MakeTable<TGlosTable>();
+    G->OpenAll();
+    G->DataSet->Append();
+    G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Large"));
+    static const char *const Names[] = {"English", "French", "German", "Spanish"};
+    for (int L = 0; L < Languages; ++L)
+        G->SetValue(LangFieldName(L + 1), QString::fromLatin1(Names[L]));
+    G->DataSet->Post();
+    const int GlosNum = G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+
+    QStringList Cols, Marks;
+    for (int L = 1; L <= Languages; ++L) {
+        Cols << ExpFieldName(L) << SortFieldName(L);
+        Marks << QStringLiteral("?") << QStringLiteral("?");
+    }
+    const QString Sql = QStringLiteral("insert into %1 (%2) Values (%3)")
+                            .arg(TExpTable::TableNameOf(GlosNum), Cols.join(QStringLiteral(", ")), Marks.join(QStringLiteral(", ")));
+    auto Sort = MakeTable<TSortConfTable>();
+    TTextMaker Maker(20240611u);
+    Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
+    sqlite3_stmt *S = Prepare(Sql);
+    QString Exp[Languages], Key[Languages];
+    for (int R = 0; R < Rows; ++R) {
+        for (int L = 0; L < Languages; ++L) {
+            Exp[L] = Maker.Expression();
+            Key[L] = Sort->MakeSortKey(Exp[L]);
+            sqlite3_bind_text16(S, 2 * L + 1, Exp[L].utf16(), int(Exp[L].size() * 2), SQLITE_STATIC);
+            sqlite3_bind_text16(S, 2 * L + 2, Key[L].utf16(), int(Key[L].size() * 2), SQLITE_STATIC);
+        }
+        Check(sqlite3_step(S));
+        sqlite3_reset(S);
+    }
+    sqlite3_finalize(S);
+    Check(sqlite3_exec(Handle(), "commit", nullptr, nullptr, nullptr));
+    return GlosNum;
+}
+
+// The statement a table object ran, with its parameter values.
+struct TStatement {
+    QString Sql;
+    QStringList Params;
+};
+
+TStatement StatementOf(const TExpTable &E)
+{
+    TStatement S;
+    S.Sql = E.Query->SQL();
+    for (int I = 0; I < E.Query->ParamCount(); ++I)
+        S.Params << E.Query->Params(I).Value.toString();
+    return S;
+}
+
+// Results released on a worker thread are freed before anything is timed.
+void Settle()
+{
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+double RawSelect(const TStatement &St, qint64 &RowCount)
+{
+    Settle();
+    QElapsedTimer T;
+    T.start();
+    sqlite3_stmt *S = Prepare(St.Sql);
+    for (int I = 0; I < St.Params.size(); ++I) {
+        const int Index = sqlite3_bind_parameter_index(S, QStringLiteral(":Param%1").arg(I + 1).toUtf8().constData());
+        sqlite3_bind_text16(S, Index, St.Params[I].utf16(), int(St.Params[I].size() * 2), SQLITE_STATIC);
+    }
+    RowCount = 0;
+    qint64 Bytes = 0;
+    const int Columns = sqlite3_column_count(S);
+    int Rc;
+    while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+        ++RowCount;
+        for (int C = 0; C < Columns; ++C)
+            if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
+                Bytes += sqlite3_column_bytes16(S, C);
+            else
+                Bytes += sqlite3_column_int64(S, C) & 1;
+    }
+    Check(Rc);
+    sqlite3_finalize(S);
+    if (Bytes < 0)
+        std::puts("");
+    return Ms(T);
+}
+
+// Counts the paints of a widget.
+class TPaintWatch : public QObject {
+public:
+    explicit TPaintWatch(QWidget *W) : FWidget(W) { W->installEventFilter(this); }
+    ~TPaintWatch() override
+    {
+        if (FWidget)
+            FWidget->removeEventFilter(this);
+    }
+    int Paints = 0;
+    // Pumps events until the next paint.
+    void WaitForPaint()
+    {
+        const int Before = Paints;
+        FWidget->update();
+        QElapsedTimer Limit;
+        Limit.start();
+        while (Paints == Before && Limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWidget;
+};
+
+void Print(const char *Name, qint64 Rows, double Ours, double Base)
+{
+    if (Base > 0) {
+        const double Ratio = Ours / Base;
+        std::printf("%-44s %9lld %10.1f %10.1f %7.2f  %s\n", Name, static_cast<long long>(Rows), Ours, Base, Ratio,
+                    Ratio <= 1.5 ? "ok" : "missed");
+    } else {
+        std::printf("%-44s %9lld %10.1f %10s %7s\n", Name, static_cast<long long>(Rows), Ours, "-", "-");
+    }
+    std::fflush(stdout);
+}
+
+TFormPtr<TfrmExpressions> OpenWindow(int GlosNum)
+{
+    auto W = MakeForm<TfrmExpressions>(GlosNum);
+    W->resize(1000, 600);
+    W->show();
+    return W;
+}
+
+int Run(const QString &H, int Rows, int Repeats);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir Home;
+    const QString H = Home.path();
+    for (const char *Sub : {"config", "data", "cache"})
+        QDir(H).mkpath(QLatin1String(Sub));
+    qputenv("HOME", H.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+
+    QApplication App(argc, argv);
+    int Rows = 1000000, Repeats = 3;
+    const QStringList Args = App.arguments();
+    for (int I = 1; I < Args.size(); ++I) {
+        if (Args[I] == QLatin1String("--rows") && I + 1 < Args.size())
+            Rows = Args[++I].toInt();
+        else if (Args[I] == QLatin1String("--repeats") && I + 1 < Args.size())
+            Repeats = std::max(1, Args[++I].toInt());
+        else {
+            std::fprintf(stderr, "usage: qv_bench_expressions [--rows N] [--repeats R]\n");
+            return 2;
+        }
+    }
+
+    std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
+                qPrintable(QGuiApplication::platformName()));
+    // The cases run inside the event loop, as the window's commands do in the program.
+    int Result = 0;
+    QTimer::singleShot(0, &App, [&] {
+        Result = Run(H, Rows, Repeats);
+        App.exit();
+    });
+    App.exec();
+    FinalizeGlobal();
+    return Result;
+}
+
+namespace {
+
+int Run(const QString &H, int Rows, int Repeats)
+{
+    try {
+        const QString File = QDir(H).filePath(QStringLiteral("window.qvdl2"));
+        CreateDatabase(File);
+        OpenDatabase(File);
+        QElapsedTimer Gen;
+        Gen.start();
+        const int GlosNum = MakeGlossary(Rows);
+        std::printf("-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
+        std::printf("%-44s %9s %10s %10s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio");
+
+        std::vector<double> Open, OpenBase, Search, SearchBase, Sort, SortBase, Scroll;
+        qint64 OpenRows = 0, SearchRows = 0, SortRows = 0;
+        for (int Run = 0; Run < Repeats; ++Run) {
+            // Opening, until the grid has painted its first rows.
+            Settle();
+            QElapsedTimer T;
+            T.start();
+            TFormPtr<TfrmExpressions> W = OpenWindow(GlosNum);
+            {
+                TPaintWatch Watch(W->TheGrid->viewport());
+                while (Watch.Paints == 0 && T.elapsed() < 120000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            Open.push_back(Ms(T));
+            OpenRows = W->DataSet()->RecordCount();
+            qint64 Raw = 0;
+            OpenBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
+            if (Raw != OpenRows)
+                throw std::runtime_error("open: row counts differ");
+
+            TPaintWatch Watch(W->TheGrid->viewport());
+            // A jump to the last row.
+            Settle();
+            T.restart();
+            W->DataSet()->Last();
+            Watch.WaitForPaint();
+            Scroll.push_back(Ms(T));
+
+            // Sorting by the second column.
+            Settle();
+            T.restart();
+            W->SortByColumn(true, 1);
+            Watch.WaitForPaint();
+            Sort.push_back(Ms(T));
+            SortRows = W->DataSet()->RecordCount();
+            SortBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
+            if (Raw != SortRows)
+                throw std::runtime_error("sort: row counts differ");
+
+            // A search typed into the search box.
+            W->edtSearchText->setText(QStringLiteral("cat"));
+            Settle();
+            T.restart();
+            W->btnSearch->click();
+            Watch.WaitForPaint();
+            Search.push_back(Ms(T));
+            SearchRows = W->DataSet()->RecordCount();
+            SearchBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
+            if (Raw != SearchRows)
+                throw std::runtime_error("search: row counts differ");
+            W.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        Print("open window until painted vs raw select *", OpenRows, Median(Open), Median(OpenBase));
+        Print("sort by second column vs raw ordered select", SortRows, Median(Sort), Median(SortBase));
+        Print("search box, all languages vs raw like", SearchRows, Median(Search), Median(SearchBase));
+        Print("jump to the last row until painted", OpenRows, Median(Scroll), 0);
+        CloseDatabase();
+    } catch (const Exception &E) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
+        return 1;
+    } catch (const std::exception &E) {
+        std::fprintf(stderr, "failed: %s\n", E.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace

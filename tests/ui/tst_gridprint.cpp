@@ -1,0 +1,589 @@
+// Grid printing: the cross-tab, its pages, the report taken from a grid as the user
+// sees it, the Printer Select dialog and a print into a PDF file.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/Settings.h"
+#include "data/TableClasses.h"
+#include "ui/FormBaseGrid.h"
+#include "ui/FormExpressions.h"
+#include "ui/FormMain.h"
+#include "ui/FormPrinterSelect.h"
+#include "ui/FormReportExpressions.h"
+#include "ui/GridPrint.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QRadioButton>
+
+namespace {
+
+// Every character 7 pixels wide, lines 15 pixels high.
+TReportMetrics FixedMetrics(QSizeF Page, double MaxColumnWidth = 200)
+{
+    TReportMetrics M;
+    M.PageSize = Page;
+    M.MaxColumnWidth = MaxColumnWidth;
+    M.LineHeight = 15;
+    M.TextWidth = [](const QString &Text, bool) { return 7.0 * Text.size(); };
+    return M;
+}
+
+TCrossTab MakeCross(int Rows, int Columns, const QString &Cell = QStringLiteral("abc"))
+{
+    TCrossTab X;
+    for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Columns; ++C)
+            X.Add(R, QStringLiteral("Col%1").arg(C + 1), QStringLiteral("%1 %2.%3").arg(Cell).arg(R).arg(C));
+    return X;
+}
+
+QList<TPrintItem> ItemsOf(const TPrintPage &P, TPrintItemKind Kind)
+{
+    QList<TPrintItem> R;
+    for (const TPrintItem &I : P.Items)
+        if (I.Kind == Kind)
+            R << I;
+    return R;
+}
+
+QStringList TextsOf(const QList<TPrintItem> &Items)
+{
+    QStringList R;
+    for (const TPrintItem &I : Items)
+        R << I.Text;
+    return R;
+}
+
+// A grid window over the glossaries, shown nowhere.
+class TPrintTestGrid : public TfrmBaseGrid {
+public:
+    TPrintTestGrid() : TfrmBaseGrid(QStringLiteral("frmPrintTestGrid")) { SetCaption(QStringLiteral("Glossary Index")); }
+    void CreateTableObject() override { Table = MakeTable<TGlosTable>(); }
+};
+
+} // namespace
+
+class TestGridPrint : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+    std::function<QStringList()> SavedPrinters;
+    std::function<int(TfrmPrinterSelect &)> SavedExecute;
+
+    int NewGlossary(const QString &Name, const QStringList &Languages)
+    {
+        auto T = MakeTable<TGlosTable>();
+        T->OpenAll();
+        T->DataSet->Append();
+        T->SetValue(QStringLiteral("cGlosName"), Name);
+        for (int I = 0; I < Languages.size(); ++I)
+            T->SetValue(LangFieldName(I + 1), Languages[I]);
+        T->DataSet->Post();
+        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    }
+
+    void OpenTestDatabase()
+    {
+        const QString File = Dir->filePath(QStringLiteral("Print.qvdl2"));
+        CreateDatabase(File);
+        OpenDatabase(File);
+    }
+
+private slots:
+    void init()
+    {
+        Dir = std::make_unique<QTemporaryDir>();
+        Dialogs = std::make_unique<TScriptedDialogs>();
+        SavedPrinters = TfrmPrinterSelect::InstalledPrinters;
+        SavedExecute = TfrmPrinterSelect::Execute;
+        TfrmPrinterSelect::InstalledPrinters = [] { return QStringList(); };
+    }
+
+    void cleanup()
+    {
+        SetReportPreview(nullptr);
+        TfrmPrinterSelect::InstalledPrinters = SavedPrinters;
+        TfrmPrinterSelect::Execute = SavedExecute;
+        Dialogs->VerifyDone();
+        FinalizeGlobal();
+        Dialogs.reset();
+        Dir.reset();
+    }
+
+    // ---------------------------------------------------------------- cross-tab
+
+    void crossTabKeepsColumnOrderAndSortsRows()
+    {
+        TCrossTab X;
+        X.Add(2, QStringLiteral("B"), QStringLiteral("b2"));
+        X.Add(2, QStringLiteral("A"), QStringLiteral("a2"));
+        X.Add(0, QStringLiteral("A"), QStringLiteral("a0"));
+        X.Add(1, QStringLiteral("C"), QStringLiteral("c1"));
+        QCOMPARE(X.Columns(), (QStringList{"B", "A", "C"}));
+        QCOMPARE(X.RowCount(), 3);
+        QCOMPARE(X.RowValue(0), 0);
+        QCOMPARE(X.RowValue(2), 2);
+        QCOMPARE(X.Cell(0, 1), QStringLiteral("a0"));
+        QCOMPARE(X.Cell(0, 0), QString());
+        QCOMPARE(X.Cell(2, 0), QStringLiteral("b2"));
+        QCOMPARE(X.Cell(1, 2), QStringLiteral("c1"));
+        // Two columns with one title share a cross-tab column and keep both values.
+        X.Add(1, QStringLiteral("C"), QStringLiteral("again"));
+        QCOMPARE(X.Columns().size(), 3);
+        QCOMPARE(X.Cell(1, 2), QStringLiteral("c1\nagain"));
+    }
+
+    void wrapText_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<double>("Width");
+        QTest::addColumn<QStringList>("Lines");
+        QTest::newRow("fits") << "abc def" << 49.0 << QStringList{"abc def"};
+        QTest::newRow("words") << "abc def ghi" << 50.0 << QStringList{"abc def", "ghi"};
+        QTest::newRow("long word") << "abcdefghij" << 28.0 << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("line breaks") << "ab\rcd\r\nef" << 100.0 << QStringList{"ab", "cd", "ef"};
+        QTest::newRow("blank") << " " << 100.0 << QStringList{" "};
+    }
+    void wrapText()
+    {
+        QFETCH(QString, Text);
+        QFETCH(double, Width);
+        QFETCH(QStringList, Lines);
+        QCOMPARE(WrapText(Text, Width, [](const QString &S) { return 7.0 * S.size(); }), Lines);
+    }
+
+    // ---------------------------------------------------------------- pagination
+
+    void pagination_data()
+    {
+        QTest::addColumn<int>("Rows");
+        QTest::addColumn<int>("Columns");
+        QTest::addColumn<QSizeF>("Page");
+        QTest::addColumn<int>("ColumnsPerPage");
+        QTest::addColumn<int>("RowsPerPage");
+        // A column is as wide as its longest text (7 pixels a character) + 2 gaps of 3 + 1, a row
+        // 21 high; the page also holds the two 22.68-pixel bands and the 22-pixel title row.
+        QTest::newRow("one page") << 3 << 2 << QSizeF(740.41, 980.41) << 2 << 3;
+        QTest::newRow("rows down") << 100 << 2 << QSizeF(740.41, 980.41) << 2 << 43;
+        QTest::newRow("columns across") << 3 << 12 << QSizeF(250, 980.41) << 4 << 3;
+        QTest::newRow("both") << 10 << 5 << QSizeF(140, 22.68 * 2 + 22 + 21 * 4 + 0.5) << 2 << 4;
+        QTest::newRow("empty") << 0 << 0 << QSizeF(740.41, 980.41) << 0 << 0;
+    }
+    void pagination()
+    {
+        QFETCH(int, Rows);
+        QFETCH(int, Columns);
+        QFETCH(QSizeF, Page);
+        QFETCH(int, ColumnsPerPage);
+        QFETCH(int, RowsPerPage);
+        const TCrossTab X = MakeCross(Rows, Columns, QStringLiteral("abc"));
+        const TReportMetrics M = FixedMetrics(Page);
+        const QList<TPrintPage> Pages = PaginateCrossTab(X, QStringLiteral("My Glossary"), M);
+
+        const int Across = ColumnsPerPage ? (Columns + ColumnsPerPage - 1) / ColumnsPerPage : 1;
+        const int Down = RowsPerPage ? (Rows + RowsPerPage - 1) / RowsPerPage : 1;
+        QCOMPARE(Pages.size(), Across * Down);
+        QList<int> CellsSeen(Rows * Columns, 0);
+        for (int P = 0; P < Pages.size(); ++P) {
+            const TPrintPage &Pg = Pages[P];
+            QCOMPARE(Pg.Number, P + 1);
+            QCOMPARE(Pg.Count, Pages.size());
+            // The pages of one band of rows come first, then the next band.
+            QCOMPARE(Pg.FirstRow, (P / Across) * RowsPerPage);
+            QCOMPARE(Pg.FirstColumn, (P % Across) * ColumnsPerPage);
+            const auto Header = ItemsOf(Pg, TPrintItemKind::PageHeader);
+            QCOMPARE(TextsOf(Header), QStringList{"My Glossary"});
+            QCOMPARE(Header[0].Rect, QRectF(7.56, 0, 721.89, 18.90));
+            const auto Footer = ItemsOf(Pg, TPrintItemKind::PageFooter);
+            QCOMPARE(TextsOf(Footer), QStringList{QStringLiteral("Page %1 of %2").arg(P + 1).arg(Pages.size())});
+            QCOMPARE(Footer[0].Rect, QRectF(15.12, Page.height() - 22.68, 207.87, 18.90));
+            // Column titles on every page, above the cells.
+            const auto Titles = ItemsOf(Pg, TPrintItemKind::ColumnTitle);
+            QCOMPARE(Titles.size(), Pg.ColumnCount);
+            for (int C = 0; C < Titles.size(); ++C) {
+                QCOMPARE(Titles[C].Text, QStringLiteral("Col%1").arg(Pg.FirstColumn + C + 1));
+                QCOMPARE(Titles[C].Rect.top(), 22.68);
+                QVERIFY(Titles[C].Rect.right() <= Page.width() + 0.001);
+            }
+            const auto Cells = ItemsOf(Pg, TPrintItemKind::Cell);
+            QCOMPARE(Cells.size(), Pg.RowCount * Pg.ColumnCount);
+            for (const TPrintItem &I : Cells) {
+                QVERIFY(I.Rect.bottom() <= Page.height() - 22.68 + 0.001);
+                QVERIFY(I.Rect.top() >= 22.68 + 22 - 0.001);
+                const QStringList Parts = I.Text.mid(4).split(QLatin1Char('.'));
+                CellsSeen[Parts[0].toInt() * Columns + Parts[1].toInt()] += 1;
+            }
+            if (Rows > 0) {
+                QCOMPARE(Pg.ColumnCount, std::min(ColumnsPerPage, Columns - Pg.FirstColumn));
+                QCOMPARE(Pg.RowCount, std::min(RowsPerPage, Rows - Pg.FirstRow));
+            }
+        }
+        // Every cell is printed exactly once.
+        QCOMPARE(CellsSeen, QList<int>(Rows * Columns, 1));
+    }
+
+    void columnWidthsFitTheTextUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<double>("Max");
+        QTest::addColumn<double>("Width");
+        QTest::addColumn<int>("Lines");
+        QTest::newRow("short") << "abcd" << 200.0 << 35.0 << 1;    // 28 + 6 + 1
+        QTest::newRow("at limit 200") << QString(40, QLatin1Char('x')) << 200.0 << 200.0 << 2;
+        QTest::newRow("column width 20") << QString(40, QLatin1Char('x')) << 100.0 << 100.0 << 4;
+        QTest::newRow("minimum") << "" << 200.0 << 20.0 << 1;
+    }
+    void columnWidthsFitTheTextUpToTheLimit()
+    {
+        QFETCH(QString, Text);
+        QFETCH(double, Max);
+        QFETCH(double, Width);
+        QFETCH(int, Lines);
+        TCrossTab X;
+        X.Add(0, QString(), Text);
+        const TReportMetrics M = FixedMetrics(QSizeF(740, 980), Max);
+        QCOMPARE(CrossTabColumnWidths(X, M), QList<double>{Width});
+        const auto Pages = PaginateCrossTab(X, QString(), M);
+        const auto Cells = ItemsOf(Pages[0], TPrintItemKind::Cell);
+        QCOMPARE(Cells.size(), 1);
+        QCOMPARE(Cells[0].Lines.size(), Lines);
+        QCOMPARE(Cells[0].Rect.height(), std::max(21.0, Lines * 15.0 + 6));
+    }
+
+    // ---------------------------------------------------------------- report from a grid
+
+    void reportTakesTheGridAsTheUserSeesIt()
+    {
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("Beta"), {QStringLiteral("English")});
+        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("French"), QStringLiteral("German")});
+        auto W = MakeForm<TPrintTestGrid>();
+        TDbGridModel *Model = W->TheGrid->GridModel();
+        // The user's layout: language 2 first, the name retitled, number and others hidden.
+        QList<TGridColumn> Cols;
+        Cols << TGridColumn{LangFieldName(2), QStringLiteral("Second"), 80, true};
+        Cols << TGridColumn{QStringLiteral("iGlosNum"), QStringLiteral("Number"), 40, false};
+        Cols << TGridColumn{QStringLiteral("cGlosName"), QStringLiteral("Glossary"), 120, true};
+        Cols << TGridColumn{LangFieldName(1), QStringLiteral("First"), 80, true};
+        Model->SetColumns(Cols);
+
+        auto Report = MakeForm<TfrmReportExpressions>();
+        Report->Table = W->Table.get();
+        Report->Grid = W->TheGrid;
+        Report->WindowCaption = W->Caption();
+        Report->frxReport1BeforePrint();
+        QCOMPARE(Report->Cross.Columns(), (QStringList{"Second", "Glossary", "First"}));
+        QCOMPARE(Report->Cross.RowCount(), W->DataSet()->RecordCount());
+        QCOMPARE(Report->Cross.RowCount(), 2);
+        // Every record, in the dataset's order; a NULL prints as one blank.
+        const TDbField *Name = W->DataSet()->FieldByName(QStringLiteral("cGlosName"));
+        for (int R = 0; R < 2; ++R)
+            QCOMPARE(Report->Cross.Cell(R, 1), W->DataSet()->ValueAt(R, Name).toString());
+        const int BetaRow = Report->Cross.Cell(0, 1) == QLatin1String("Beta") ? 0 : 1;
+        QCOMPARE(Report->Cross.Cell(BetaRow, 2), QStringLiteral("English"));
+        QCOMPARE(Report->Cross.Cell(BetaRow, 0), QStringLiteral(" "));
+        QCOMPARE(Report->Cross.Cell(1 - BetaRow, 0), QStringLiteral("German"));
+
+        QVariant Value(QStringLiteral("unchanged"));
+        Report->frxReport1GetValue(QStringLiteral("PAGE_Header"), Value);
+        QCOMPARE(Value.toString(), QStringLiteral("Glossary Index"));
+        Value = QStringLiteral("unchanged");
+        Report->frxReport1GetValue(QStringLiteral("other"), Value);
+        QCOMPARE(Value.toString(), QStringLiteral("unchanged"));
+        QCOMPARE(Report->MaxColumnWidth(), 200.0);
+
+        const auto Pages = Report->PrepareReport(FixedMetrics(QSizeF(740, 980)));
+        QCOMPARE(Pages.size(), 1);
+        QCOMPARE(TextsOf(ItemsOf(Pages[0], TPrintItemKind::PageHeader)), QStringList{"Glossary Index"});
+        QCOMPARE(TextsOf(ItemsOf(Pages[0], TPrintItemKind::ColumnTitle)), (QStringList{"Second", "Glossary", "First"}));
+        Report.reset();
+        W.reset();
+    }
+
+    void expressionReportUsesTheGlossaryNames()
+    {
+        OpenTestDatabase();
+        const int Glos = NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("Spanish")});
+        for (const char *E : {"heart", "lung", "liver"})
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                                           + QStringLiteral(" (cExp1) Values ('%1')").arg(QLatin1String(E)));
+        auto T = MakeTable<TExpTable>(Glos);
+        T->OpenAll();
+        TZRXTNTDBGrid Grid;
+        Grid.SetDataSource(T->DataSource);
+        // The grid shows its own titles; the report names the columns after the languages.
+        QList<TGridColumn> Cols;
+        Cols << TGridColumn{ExpFieldName(2), QStringLiteral("title 2"), 80, true};
+        Cols << TGridColumn{ExpFieldName(1), QStringLiteral("title 1"), 80, true};
+        Grid.GridModel()->SetColumns(Cols);
+
+        auto Report = MakeForm<TfrmReportExpressions>();
+        Report->Table = T.get();
+        Report->Grid = &Grid;
+        Report->WindowCaption = QStringLiteral("Expressions");
+        Report->ColumnWidth = 20;
+        QCOMPARE(Report->MaxColumnWidth(), 100.0);
+        const auto Pages = Report->PrepareReport(FixedMetrics(QSizeF(740, 980)));
+        QCOMPARE(Report->Cross.Columns(), (QStringList{"Spanish", "English"}));
+        QCOMPARE(Report->Cross.RowCount(), 3);
+        QStringList Firsts;
+        for (int R = 0; R < 3; ++R) {
+            Firsts << Report->Cross.Cell(R, 1);
+            QCOMPARE(Report->Cross.Cell(R, 0), QStringLiteral(" "));
+        }
+        Firsts.sort();
+        QCOMPARE(Firsts, (QStringList{"heart", "liver", "lung"}));
+        QCOMPARE(TextsOf(ItemsOf(Pages[0], TPrintItemKind::PageHeader)), QStringList{"Medical"});
+        Report.reset();
+        Grid.SetDataSource(nullptr);
+    }
+
+    // ---------------------------------------------------------------- Printer Select
+
+    void printerSelectFallsBackToPdf_data()
+    {
+        QTest::addColumn<QStringList>("Installed");
+        QTest::addColumn<QString>("Last");
+        QTest::addColumn<QStringList>("Items");
+        QTest::addColumn<QString>("Selected");
+        QTest::addColumn<bool>("Pdf");
+        QTest::newRow("no printer") << QStringList() << "" << QStringList{"PDF File"} << "PDF File" << true;
+        QTest::newRow("no printer, one remembered")
+            << QStringList() << "Office" << QStringList{"PDF File"} << "PDF File" << true;
+        QTest::newRow("remembered installed")
+            << QStringList{"Laser", "Office"} << "Office" << QStringList{"Laser", "Office"} << "Office" << false;
+        QTest::newRow("remembered gone")
+            << QStringList{"Laser", "Office"} << "Gone" << QStringList{"Laser", "Office", "PDF File"} << "Laser"
+            << false;
+        QTest::newRow("case differs")
+            << QStringList{"Laser", "Office"} << "office" << QStringList{"Laser", "Office", "PDF File"} << "Laser"
+            << false;
+        QTest::newRow("pdf remembered")
+            << QStringList{"Laser"} << "PDF File" << QStringList{"Laser", "PDF File"} << "PDF File" << true;
+    }
+    void printerSelectFallsBackToPdf()
+    {
+        QFETCH(QStringList, Installed);
+        QFETCH(QString, Last);
+        QFETCH(QStringList, Items);
+        QFETCH(QString, Selected);
+        QFETCH(bool, Pdf);
+        TfrmPrinterSelect::InstalledPrinters = [Installed] { return Installed; };
+        WriteLastPrinterUsed(Last);
+        auto Dlg = MakeForm<TfrmPrinterSelect>();
+        QCOMPARE(Dlg->Caption(), QStringLiteral("Printer Select"));
+        QStringList Shown;
+        for (int I = 0; I < Dlg->cmbPrinters->count(); ++I)
+            Shown << Dlg->cmbPrinters->itemText(I);
+        QCOMPARE(Shown, Items);
+        QCOMPARE(Dlg->SelectedPrinter(), Selected);
+        QCOMPARE(Dlg->PdfSelected(), Pdf);
+        if (Pdf) {
+            Dlg->btnOkClick();
+            QCOMPARE(Dlg->Printer.outputFormat(), QPrinter::PdfFormat);
+            QCOMPARE(ReadLastPrinterUsed(), QStringLiteral("PDF File"));
+        }
+    }
+
+    void orientationIsStoredAndRestored_data()
+    {
+        QTest::addColumn<QString>("Stored");
+        QTest::addColumn<int>("Shown");
+        QTest::newRow("portrait") << "Portrait" << 0;
+        QTest::newRow("landscape") << "Landscape" << 1;
+        QTest::newRow("unexpected") << "sideways" << 1;
+        QTest::newRow("case differs") << "portrait" << 1;
+    }
+    void orientationIsStoredAndRestored()
+    {
+        QFETCH(QString, Stored);
+        QFETCH(int, Shown);
+        WritePrinterOrientation(Stored);
+        auto Dlg = MakeForm<TfrmPrinterSelect>();
+        QCOMPARE(Dlg->Orientation(), Shown);
+        QCOMPARE(Dlg->rbLandscape->isChecked(), Shown == 1);
+        QCOMPARE(Dlg->rbPortrait->isChecked(), Shown == 0);
+
+        // The other choice, confirmed, is stored and comes back in the next dialog.
+        (Shown == 1 ? Dlg->rbPortrait : Dlg->rbLandscape)->setChecked(true);
+        Dlg->btnOkClick();
+        const QString Expected = Shown == 1 ? QStringLiteral("Portrait") : QStringLiteral("Landscape");
+        QCOMPARE(ReadPrinterOrientation(), Expected);
+        QCOMPARE(Dlg->Printer.pageLayout().orientation(), Shown == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+        auto Again = MakeForm<TfrmPrinterSelect>();
+        QCOMPARE(Again->Orientation(), 1 - Shown);
+    }
+
+    void columnWidthIsStoredAndRestored_data()
+    {
+        QTest::addColumn<int>("Stored");
+        QTest::addColumn<QString>("Shown");
+        QTest::newRow("0") << 0 << "0";
+        QTest::newRow("20") << 20 << "20";
+        QTest::newRow("100") << 100 << "100";
+        QTest::newRow("not in the list") << 25 << "0";
+    }
+    void columnWidthIsStoredAndRestored()
+    {
+        QFETCH(int, Stored);
+        QFETCH(QString, Shown);
+        WriteReportColumnWidth(Stored);
+        auto Dlg = MakeForm<TfrmPrinterSelect>();
+        QCOMPARE(Dlg->cmbColumnWidth->currentText(), Shown);
+        QStringList Items;
+        for (int I = 0; I < Dlg->cmbColumnWidth->count(); ++I)
+            Items << Dlg->cmbColumnWidth->itemText(I);
+        QCOMPARE(Items, (QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
+        // Hidden, the list still writes the value it was opened with.
+        Dlg->HideColumnWidth();
+        Dlg->btnOkClick();
+        QCOMPARE(ReadReportColumnWidth(), Shown.toInt());
+        Dlg->cmbColumnWidth->setCurrentText(QStringLiteral("30"));
+        Dlg->btnOkClick();
+        QCOMPARE(ReadReportColumnWidth(), 30);
+    }
+
+    // ---------------------------------------------------------------- the print command
+
+    void printCommandWritesAPdfAndKeepsTheCurrentRecord()
+    {
+        OpenTestDatabase();
+        for (int I = 0; I < 60; ++I)
+            NewGlossary(QStringLiteral("Glossary %1").arg(I, 2, 10, QLatin1Char('0')), {QStringLiteral("English")});
+        auto W = MakeForm<TPrintTestGrid>();
+        W->DataSet()->SetRecNo(7);
+        const QVariant Current = W->DataSet()->FieldByName(QStringLiteral("iGlosNum"))->Value();
+
+        bool ColumnWidthShown = true;
+        TfrmPrinterSelect::Execute = [&](TfrmPrinterSelect &Dlg) {
+            ColumnWidthShown = !Dlg.cmbColumnWidth->isHidden();
+            Dlg.rbLandscape->setChecked(true);
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        const QString Pdf = Dir->filePath(QStringLiteral("out/Glossary Index.pdf"));
+        QDir().mkpath(QFileInfo(Pdf).path());
+        int Previews = 0;
+        QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+        bool Suspended = false;
+        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            ++Previews;
+            Orientation = Printer.pageLayout().orientation();
+            Suspended = W->DataSet()->ControlsDisabled();
+            QCOMPARE(Printer.outputFormat(), QPrinter::PdfFormat);
+            Printer.setOutputFileName(Pdf);
+            Render(Printer);
+        });
+        W->btnPrint->trigger();
+
+        QCOMPARE(Previews, 1);
+        QVERIFY(!ColumnWidthShown);
+        QCOMPARE(Orientation, QPageLayout::Landscape);
+        QVERIFY(Suspended);
+        QVERIFY(!W->DataSet()->ControlsDisabled());
+        QVERIFY(QFileInfo::exists(Pdf));
+        QVERIFY(QFileInfo(Pdf).size() > 0);
+        QFile F(Pdf);
+        QVERIFY(F.open(QIODevice::ReadOnly));
+        const QByteArray Bytes = F.readAll();
+        QVERIFY(Bytes.startsWith("%PDF"));
+        // 60 rows on a landscape Letter or A4 page need more than one page.
+        QVERIFY(Bytes.count("/Type /Page") - Bytes.count("/Type /Pages") >= 2);
+        QCOMPARE(W->DataSet()->RecNo(), 7);
+        QCOMPARE(W->DataSet()->FieldByName(QStringLiteral("iGlosNum"))->Value(), Current);
+        QCOMPARE(ReadPrinterOrientation(), QStringLiteral("Landscape"));
+        W.reset();
+    }
+
+    void expressionsWindowOffersTheColumnWidth()
+    {
+        OpenTestDatabase();
+        const int Glos = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English"), QStringLiteral("Italian")});
+        for (int I = 0; I < 5; ++I)
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                                           + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
+        WriteReportColumnWidth(0);
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->resize(1000, 640);
+        Main->show();
+        auto *W = MakeMdiChild<TfrmExpressions>(Glos);
+        QVERIFY(W);
+        W->DataSet()->SetRecNo(3);
+        const QVariant Current = W->DataSet()->Fields(0)->Value();
+
+        bool ColumnWidthShown = false;
+        TfrmPrinterSelect::Execute = [&](TfrmPrinterSelect &Dlg) {
+            ColumnWidthShown = !Dlg.cmbColumnWidth->isHidden() && !Dlg.lblColumnWidth->isHidden();
+            Dlg.cmbColumnWidth->setCurrentText(QStringLiteral("20"));
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        const QString Pdf = Dir->filePath(QStringLiteral("Legal.pdf"));
+        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            Printer.setOutputFileName(Pdf);
+            Render(Printer);
+        });
+        W->btnPrintClick();
+        QVERIFY(ColumnWidthShown);
+        QCOMPARE(ReadReportColumnWidth(), 20);
+        QVERIFY(QFileInfo(Pdf).size() > 0);
+        QCOMPARE(W->DataSet()->RecNo(), 3);
+        QCOMPARE(W->DataSet()->Fields(0)->Value(), Current);
+
+        Main->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void cancelPrintsNothingAndStoresNothing()
+    {
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
+        WritePrinterOrientation(QStringLiteral("Portrait"));
+        WriteReportColumnWidth(40);
+        auto W = MakeForm<TPrintTestGrid>();
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.rbLandscape->setChecked(true);
+            Dlg.cmbColumnWidth->setCurrentText(QStringLiteral("10"));
+            return int(mrCancel);
+        };
+        int Previews = 0;
+        SetReportPreview([&](QPrinter &, const std::function<void(QPrinter &)> &) { ++Previews; });
+        W->btnPrintClick();
+        QCOMPARE(Previews, 0);
+        QCOMPARE(ReadPrinterOrientation(), QStringLiteral("Portrait"));
+        QCOMPARE(ReadReportColumnWidth(), 40);
+        W.reset();
+    }
+
+    void renderWritesEveryPageToPdf()
+    {
+        QPrinter Printer(QPrinter::HighResolution);
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString Pdf = Dir->filePath(QStringLiteral("direct.pdf"));
+        Printer.setOutputFileName(Pdf);
+        const TReportMetrics M = PrinterReportMetrics(Printer, 200);
+        QVERIFY(M.PageSize.width() > 500 && M.PageSize.width() < 800);
+        QVERIFY(M.PageSize.height() > 800);
+        QVERIFY(M.TextWidth(QStringLiteral("abc"), true) > 0);
+        TCrossTab X = MakeCross(120, 3);
+        X.Add(0, QStringLiteral("A long column title that wraps"), QStringLiteral("A long cell text that has to wrap over lines"));
+        const auto Pages = PaginateCrossTab(X, QStringLiteral("Header"), M);
+        QVERIFY(Pages.size() >= 2);
+        RenderReport(Printer, Pages);
+        QVERIFY(QFileInfo(Pdf).size() > 0);
+    }
+};
+
+QV_TEST_MAIN(TestGridPrint)
+#include "tst_gridprint.moc"

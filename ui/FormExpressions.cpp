@@ -1,0 +1,1116 @@
+#include "FormExpressions.h"
+#include "FormEditMemo.h"
+#include "Guard.h"
+#include "ImageStrip.h"
+
+#include "data/FontStylesTable.h"
+#include "data/Global.h"
+#include "data/SortConfTable.h"
+#include "data/db/DbValue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
+
+namespace {
+
+const QString ExpNumField = QStringLiteral("iExpNum");
+const QString NoLanguagesMessage = QStringLiteral("No Langauges Defined In The Selected Glossary");
+
+// The table object of a window whose database holds no glossary: it opens nothing.
+class TNoGlossaryTable : public TBaseTable {
+public:
+    bool OpenAll() override { return false; }
+};
+
+// Language slot of an expression field name ("cExp" + n), 0 for any other name.
+int SlotOfExpField(const QString &Name)
+{
+    for (int N = 1; N <= 12; ++N)
+        if (Name == ExpFieldName(N))
+            return N;
+    return 0;
+}
+
+bool Editing(const TDbDataSet *D)
+{
+    return D && (D->State() == dsEdit || D->State() == dsInsert);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TSearchEdit
+
+void TSearchEdit::keyPressEvent(QKeyEvent *E)
+{
+    switch (E->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        E->accept();
+        if (OnEnter)
+            OnEnter();
+        return;
+    case Qt::Key_Escape:
+        E->accept();
+        return;
+    default:
+        QLineEdit::keyPressEvent(E);
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+TfrmExpressions::TfrmExpressions(int GlosNum) : TfrmBaseGrid(QStringLiteral("frmExpressions")), FRequestedGlosNum(GlosNum)
+{
+    SetCaption(QStringLiteral("Expressions"));
+    setWindowIcon(StripIcon(siExpressions));
+    IsMemoField = [](const TDbField *F) { return F && F->DataType() == TFieldType::ftWideMemo; };
+    resize(800, 335);
+    setMinimumSize(800, 250);
+    BuildControls();
+    BuildMenus();
+
+    QHeaderView *Titles = TheGrid->horizontalHeader();
+    Titles->setSectionsMovable(true);
+    connect(Titles, &QHeaderView::sectionMoved, this, [this](int, int From, int To) {
+        // The grid's column list is rebuilt in the new order once the drag has ended.
+        QMetaObject::invokeMethod(
+            this, [this, From, To] { Guarded([&] { TheGridColumnMoved(From, To); }); }, Qt::QueuedConnection);
+    });
+    connect(Titles, &QHeaderView::sectionResized, this, [this](int Logical, int, int NewSize) {
+        if (NewSize > 0 && !TheGrid->isColumnHidden(Logical))
+            TheGrid->GridModel()->SetColumnWidth(Logical, NewSize);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) { FollowEditorFocus(Now); });
+}
+
+void TfrmExpressions::BuildControls()
+{
+    const int W = 800;
+    PanelGridBase->resize(W, 70);
+
+    lblGlossary = new QLabel(QStringLiteral("&Glossary"), PanelGridBase);
+    lblGlossary->setObjectName(QStringLiteral("lblGlossary"));
+    PanelGridBase->Place(lblGlossary, QRect(8, 8, 52, 20));
+    cmbGlos = new QComboBox(PanelGridBase);
+    cmbGlos->setObjectName(QStringLiteral("cmbGlos"));
+    cmbGlos->setEditable(false);
+    lblGlossary->setBuddy(cmbGlos);
+
+    for (int B = 0; B < TDBNavigator::ButtonCount; ++B)
+        TheDBNavigator->Button(TDBNavigator::TNavigateBtn(B))->setToolTip(QString());
+    const QSize Nav = TheDBNavigator->sizeHint();
+    PanelGridBase->Place(TheDBNavigator, QRect(W - Nav.width() - 4, 4, Nav.width(), Nav.height()),
+                         TAnchorPanel::akRight);
+    PanelGridBase->Place(cmbGlos, QRect(62, 5, std::max(120, W - Nav.width() - 62 - 12), 24), TAnchorPanel::akLeftRight);
+    connect(cmbGlos, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFillingList)
+            Guarded([this] { cmbGlosChange(); });
+    });
+
+    lblSearchText = new QLabel(QStringLiteral("Search Text"), PanelGridBase);
+    lblSearchText->setObjectName(QStringLiteral("lblSearchText"));
+    PanelGridBase->Place(lblSearchText, QRect(8, 40, 72, 20));
+
+    edtSearchText = new TSearchEdit(PanelGridBase);
+    edtSearchText->setObjectName(QStringLiteral("edtSearchText"));
+    PanelGridBase->Place(edtSearchText, QRect(82, 37, W - 82 - 472, 24), TAnchorPanel::akLeftRight);
+    lblSearchText->setBuddy(edtSearchText);
+    connect(edtSearchText, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchTextChange(); }); });
+    edtSearchText->OnEnter = [this] { Guarded([this] { btnSearchClick(); }); };
+
+    chbFullWordSearch = new QCheckBox(QStringLiteral("Full Word Search Only"), PanelGridBase);
+    chbFullWordSearch->setObjectName(QStringLiteral("chbFullWordSearch"));
+    chbFullWordSearch->setCursor(Qt::PointingHandCursor);
+    PanelGridBase->Place(chbFullWordSearch, QRect(W - 466, 39, 156, 20), TAnchorPanel::akRight);
+
+    lblSearchLanguage = new QLabel(QStringLiteral("Language To Search On"), PanelGridBase);
+    lblSearchLanguage->setObjectName(QStringLiteral("lblSearchLanguage"));
+    lblSearchLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblSearchLanguage->setWordWrap(true);
+    PanelGridBase->Place(lblSearchLanguage, QRect(W - 306, 33, 92, 34), TAnchorPanel::akRight);
+
+    // A drop-down list: typing picks the entry that begins with the typed letters,
+    // so the search always has one of the entries.
+    cmbSearchLanguage = new QComboBox(PanelGridBase);
+    cmbSearchLanguage->setObjectName(QStringLiteral("cmbSearchLanguage"));
+    cmbSearchLanguage->setEditable(false);
+    PanelGridBase->Place(cmbSearchLanguage, QRect(W - 210, 37, 104, 24), TAnchorPanel::akRight);
+    lblSearchLanguage->setBuddy(cmbSearchLanguage);
+
+    btnSearch = new QPushButton(QStringLiteral("&Search"), PanelGridBase);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setToolTip(QStringLiteral("Perform The Search"));
+    btnSearch->setAutoDefault(false);
+    PanelGridBase->Place(btnSearch, QRect(W - 102, 36, 48, 26), TAnchorPanel::akRight);
+    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
+
+    btnStopSearch = new QPushButton(QStringLiteral("S&top"), PanelGridBase);
+    btnStopSearch->setObjectName(QStringLiteral("btnStopSearch"));
+    btnStopSearch->setToolTip(QStringLiteral("Stop The Search"));
+    btnStopSearch->setAutoDefault(false);
+    PanelGridBase->Place(btnStopSearch, QRect(W - 52, 36, 48, 26), TAnchorPanel::akRight);
+    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
+
+    lblSearchMessage = new QLabel(PanelGridBase);
+    lblSearchMessage->setObjectName(QStringLiteral("lblSearchMessage"));
+    lblSearchMessage->setTextFormat(Qt::PlainText);
+    PanelGridBase->Place(lblSearchMessage, QRect(8, 72, W - 16, 18), TAnchorPanel::akLeftRight);
+}
+
+void TfrmExpressions::BuildMenus()
+{
+    miGrid->insertSeparator(N1);
+    miGridToggleCopyMode = AddMenuItem(miGrid, QStringLiteral("Toggle Copy Mode"), -1, [this] { miGridToggleCopyModeClick(); });
+    miGridToggleCopyMode->setCheckable(true);
+    miGridCopyExpressions = AddMenuItem(miGrid, QStringLiteral("Copy Expressions"), siWord, [this] { miGridCopyExpressionsClick(); });
+    miGridCutExpressions = AddMenuItem(miGrid, QStringLiteral("Cut Expressions"), siExcel, [this] { miGridCutExpressionsClick(); });
+    miGridPasteExpressions =
+        AddMenuItem(miGrid, QStringLiteral("Paste Expressions"), siText, [this] { miGridPasteExpressionsClick(); });
+    for (QAction *A : {miGridToggleCopyMode, miGridCopyExpressions, miGridCutExpressions, miGridPasteExpressions}) {
+        miGrid->removeAction(A);
+        miGrid->insertAction(N1, A);
+    }
+    for (QAction *A : {miGridCopyExpressions, miGridCutExpressions, miGridPasteExpressions})
+        A->setEnabled(false);
+    connect(miGrid, &QMenu::aboutToShow, this, [this] { Guarded([this] { miGridClick(); }); });
+
+    miColResetSizeToDefault = AddMenuItem(menuGridPopup, QStringLiteral("Reset Size To Default"), -1,
+                                          [this] { miColResetSizeToDefaultClick(); });
+    N2 = menuGridPopup->addSeparator();
+    miColSort = menuGridPopup->addMenu(QStringLiteral("Sort"));
+    miColSortAscending = AddMenuItem(miColSort, QStringLiteral("Column Ascending"), -1, [this] { miColSortAscendingClick(); });
+    miColSortDescending =
+        AddMenuItem(miColSort, QStringLiteral("Column Descending"), -1, [this] { miColSortDescendingClick(); });
+    miSortChronological = miColSort->addMenu(QStringLiteral("Chronologically"));
+    miSortChronologicalAscending =
+        AddMenuItem(miSortChronological, QStringLiteral("Ascending"), -1, [this] { miSortChronologicalAscendingClick(); });
+    miSortChronologicalDescending = AddMenuItem(miSortChronological, QStringLiteral("Descending"), -1,
+                                                [this] { miSortChronologicalDecendingClick(); });
+    miColHide = AddMenuItem(menuGridPopup, QStringLiteral("Hide"), -1, [this] { miColHideClick(); });
+    miColShowAll = AddMenuItem(menuGridPopup, QStringLiteral("Show All"), -1, [this] { miColShowAllClick(); });
+}
+
+void TfrmExpressions::FormCreate()
+{
+    GlossaryNumbers.clear();
+    SearchLanguageNumbers.clear();
+    FillGlossaryList(FRequestedGlosNum);
+    for (QWidget *W : std::initializer_list<QWidget *>{btnStopSearch, chbFullWordSearch, cmbSearchLanguage, btnSearch,
+                                                       lblSearchLanguage})
+        W->hide();
+    FSearching = false;
+    UpdateSearchPanel();
+
+    TfrmBaseGrid::FormCreate();
+
+    const auto Commands = qScopeGuard([this] { UpdateTableCommands(); });
+    if (!ExpTable()) {
+        DetachViews();
+        Table.reset();
+    } else if (GlosRow()->LanguageCount() < 1) {
+        DetachViews();
+        Table->DataSet->Close();
+        ShowErrorMessage(NoLanguagesMessage);
+    } else {
+        ShowOpenedTable();
+    }
+    if (ConfigRec.UseLegacyFind) {
+        miGridFindAgain->setVisible(false);
+        miGridFindAgain->setEnabled(false);
+    }
+    if (ConfigRec.CursorOnExpressionsOpen != 0)
+        edtSearchText->setFocus();
+    else
+        TheGrid->setFocus();
+}
+
+void TfrmExpressions::FormDestroy()
+{
+    if (CellPopup)
+        CellPopup->close();
+    GlossaryNumbers.clear();
+    SearchLanguageNumbers.clear();
+    ColumnLayout.clear();
+    TfrmBaseGrid::FormDestroy();
+}
+
+void TfrmExpressions::FillGlossaryList(int GlosNum)
+{
+    FFillingList = true;
+    const auto Done = qScopeGuard([this] { FFillingList = false; });
+    cmbGlos->clear();
+    GlossaryNumbers.clear();
+    auto Glossaries = MakeTable<TGlosTable>();
+    Glossaries->OpenAll();
+    const TDbDataSet *D = Glossaries->DataSet;
+    const TDbField *Name = D->FieldByName(QStringLiteral("cGlosName"));
+    const TDbField *Num = D->FieldByName(QStringLiteral("iGlosNum"));
+    int Chosen = -1;
+    for (int Row = 0; Row < D->RecordCount(); ++Row) {
+        const QVariant N = D->ValueAt(Row, Name);
+        const qint64 Number = D->ValueAt(Row, Num).toLongLong();
+        cmbGlos->addItem(DbValue::IsNull(N) ? QString() : N.toString());
+        GlossaryNumbers << QString::number(Number);
+        if (Chosen < 0 && GlosNum != 0 && Number == GlosNum)
+            Chosen = Row;
+    }
+    if (Chosen < 0 && cmbGlos->count() > 0)
+        Chosen = 0;
+    cmbGlos->setCurrentIndex(Chosen);
+}
+
+TExpTable *TfrmExpressions::ExpTable() const
+{
+    return dynamic_cast<TExpTable *>(Table.get());
+}
+
+TGlosTable *TfrmExpressions::GlosRow() const
+{
+    TExpTable *E = ExpTable();
+    return E ? E->GlosTable.get() : nullptr;
+}
+
+int TfrmExpressions::GlossaryNumber() const
+{
+    const TExpTable *E = ExpTable();
+    return E ? E->GlosNum : 0;
+}
+
+QString TfrmExpressions::LanguageName(int Slot) const
+{
+    const TGlosTable *G = GlosRow();
+    if (!G || Slot < 1 || Slot > 12 || !G->DataSet->Active() || G->DataSet->RecNo() < 0)
+        return QString();
+    return G->GetText(LangFieldName(Slot));
+}
+
+void TfrmExpressions::DetachViews()
+{
+    TheGrid->SetDataSource(nullptr);
+    TheDBNavigator->SetDataSource(nullptr);
+}
+
+void TfrmExpressions::BindViews()
+{
+    TheGrid->SetDataSource(Table ? Table->DataSource : nullptr);
+    TheDBNavigator->SetDataSource(Table ? Table->DataSource : nullptr);
+}
+
+void TfrmExpressions::CreateTableObject()
+{
+    ColumnMenuShown = false;
+    const int Index = cmbGlos->currentIndex();
+    if (Index < 0 || Index >= GlossaryNumbers.size()) {
+        // Nothing to show; the window's creation still needs an object to bind.
+        if (!Created() && !Table)
+            Table = std::make_unique<TNoGlossaryTable>();
+        BuildSearchLanguages();
+        return;
+    }
+    DetachViews();
+    Table.reset();
+    Table = MakeTable<TExpTable>(GlossaryNumbers[Index].toInt());
+    BuildSearchLanguages();
+}
+
+void TfrmExpressions::BuildSearchLanguages()
+{
+    cmbSearchLanguage->clear();
+    SearchLanguageNumbers.clear();
+    cmbSearchLanguage->addItem(QStringLiteral("All"));
+    SearchLanguageNumbers << QStringLiteral("-1");
+    const TGlosTable *G = GlosRow();
+    if (G && G->DataSet->Active() && G->DataSet->RecNo() >= 0)
+        for (int N = 1; N <= 12; ++N) {
+            const QVariant Name = G->DataSet->FieldByName(LangFieldName(N))->Value();
+            if (TGlosTable::LanguageUsed(Name)) {
+                cmbSearchLanguage->addItem(Name.toString());
+                SearchLanguageNumbers << QString::number(N);
+            }
+        }
+    cmbSearchLanguage->setCurrentIndex(0);
+}
+
+bool TfrmExpressions::SelectGlossary(int GlosNum)
+{
+    for (int I = 0; I < GlossaryNumbers.size(); ++I)
+        if (GlossaryNumbers[I].toInt() == GlosNum) {
+            {
+                FFillingList = true;
+                const auto Done = qScopeGuard([this] { FFillingList = false; });
+                cmbGlos->setCurrentIndex(I);
+            }
+            cmbGlosChange();
+            return true;
+        }
+    return false;
+}
+
+void TfrmExpressions::NoLanguagesCheck() const
+{
+    const TGlosTable *G = GlosRow();
+    if (!G || !G->DataSet->Active() || G->DataSet->RecNo() < 0 || G->LanguageCount() < 1)
+        throw Exception(NoLanguagesMessage);
+}
+
+void TfrmExpressions::PostPendingEdit()
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active())
+        return;
+    TheGrid->CommitEditor();
+    if (Editing(D))
+        D->CheckBrowseMode();
+}
+
+void TfrmExpressions::cmbGlosChange()
+{
+    const auto Commands = qScopeGuard([this] { UpdateTableCommands(); });
+    try {
+        PostPendingEdit();
+    } catch (...) {
+        // The refused row stays: so does the glossary it belongs to.
+        const int Index = int(GlossaryNumbers.indexOf(QString::number(GlossaryNumber())));
+        FFillingList = true;
+        cmbGlos->setCurrentIndex(Index);
+        FFillingList = false;
+        throw;
+    }
+    if (CellPopup)
+        CellPopup->close();
+    ColumnLayout.clear();
+    CreateTableObject();
+    if (FSearching)
+        LeaveSearchState();
+    SortLanguage = 0;
+    TheGrid->GridModel()->SetColumns({});
+    NoLanguagesCheck();
+    ExpTable()->OpenAll();
+    BindViews();
+    ShowOpenedTable();
+}
+
+void TfrmExpressions::ShowOpenedTable()
+{
+    TDbDataSet *D = DataSet();
+    const int Width = ConfigRec.DefaultExpressionColumnWidth;
+    if (Width > 0)
+        for (TDbField *F : D->FieldList())
+            if (F->Visible)
+                F->DisplayWidth = Width;
+    TheGrid->GridModel()->SetColumns({});
+    SetColumnTitles();
+    InitColumnFonts();
+    HookTableEvents();
+    const TDbField *First = TheGrid->GridModel()->FieldOfColumn(0);
+    SortLanguage = First ? First->Tag : 0;
+    D->First();
+    TheGrid->SetSelectedIndex(0);
+}
+
+void TfrmExpressions::UpdateTableCommands()
+{
+    const TDbDataSet *D = DataSet();
+    const bool Open = D && D->Active();
+    for (QAction *A : {miGridFind, miGridRefresh, PrintGrid1})
+        A->setEnabled(Open);
+    miGridFindAgain->setEnabled(Open && !ConfigRec.UseLegacyFind);
+}
+
+// ---------------------------------------------------------------- dataset events
+
+void TfrmExpressions::HookTableEvents()
+{
+    TDbDataSet *D = DataSet();
+    // Hooking the same dataset twice would save the window's own handlers as the table's.
+    if (!D || !ExpTable() || FHookedDataSet == D)
+        return;
+    FHookedDataSet = D;
+    SavedAfterScroll = D->AfterScroll;
+    SavedAfterPost = D->AfterPost;
+    SavedBeforeInsert = D->BeforeInsert;
+    D->AfterScroll = [this](TDbDataSet &DS) { TableAfterScroll(DS); };
+    D->AfterPost = [this](TDbDataSet &DS) { TableAfterPost(DS); };
+    D->BeforeInsert = [this](TDbDataSet &DS) { TableBeforeInsert(DS); };
+}
+
+void TfrmExpressions::TableAfterScroll(TDbDataSet &DS)
+{
+    if (SavedAfterScroll)
+        SavedAfterScroll(DS);
+    TDbDataSet *D = DataSet();
+    if (!Editing(D) || !IsMemoCell())
+        return;
+    if (D->State() == dsInsert) {
+        const auto Saved = std::exchange(TheGrid->OnColEnter, nullptr);
+        const auto Restore = qScopeGuard([&] { TheGrid->OnColEnter = Saved; });
+        TheGrid->SetSelectedIndex(0);
+    }
+    EditMemoCell();
+}
+
+void TfrmExpressions::TableAfterPost(TDbDataSet &D)
+{
+    if (SavedAfterPost)
+        SavedAfterPost(D);
+    const TDbField *Num = D.FindField(ExpNumField);
+    const int ExpNum = Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    D.Refresh();
+    LocateExpression(ExpNum);
+    TheGrid->SetSelectedIndex(0);
+}
+
+void TfrmExpressions::TableBeforeInsert(TDbDataSet &D)
+{
+    if (SavedBeforeInsert)
+        SavedBeforeInsert(D);
+    TheGrid->SetSelectedIndex(0);
+}
+
+bool TfrmExpressions::LocateExpression(int ExpNum)
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active())
+        return false;
+    TControlsDisabled Suspended(D);
+    const TDbField *Num = D->FindField(ExpNumField);
+    if (!Num)
+        return false;
+    // Looking through the fetched rows moves the cursor once, not once per row.
+    for (int Row = 0; Row < D->RecordCount(); ++Row) {
+        const QVariant V = D->ValueAt(Row, Num);
+        if (!DbValue::IsNull(V) && V.toLongLong() == ExpNum) {
+            D->SetRecNo(Row);
+            return true;
+        }
+    }
+    if (!D->IsEmpty())
+        D->Last();
+    return false;
+}
+
+// ---------------------------------------------------------------- memo editing
+
+bool TfrmExpressions::IsMemoCell() const
+{
+    const TDbField *F = TheGrid->SelectedField();
+    return F && IsMemoField && IsMemoField(F);
+}
+
+void TfrmExpressions::EditMemoCell()
+{
+    // Moves made by the editor (to the next column, to a new row) ask for the next
+    // cell again; the walk runs here, one cell after the other, until Cancel.
+    if (FInMemoWalk) {
+        FMemoWalkContinue = true;
+        return;
+    }
+    FInMemoWalk = true;
+    const auto Done = qScopeGuard([this] {
+        FInMemoWalk = false;
+        FMemoWalkContinue = false;
+    });
+    do {
+        FMemoWalkContinue = false;
+        ShowMemoEditor();
+    } while (FMemoWalkContinue);
+}
+
+void TfrmExpressions::ShowMemoEditor()
+{
+    QPointer<TDbDataSet> D = DataSet();
+    const TDbField *Selected = TheGrid->SelectedField();
+    if (!D || !D->Active() || !Selected)
+        return;
+    const int Column = TheGrid->SelectedIndex();
+    const QString FieldName = Selected->FieldName();
+    TfrmEditMemo *Memo = EditMemoDialog();
+    Memo->SetCaption(QStringLiteral("Edit Memo For Lanugage ") + TheGrid->GridModel()->Columns().value(Column).Title);
+    Memo->SetText(TBaseTable::GetFieldValue(Selected).toString());
+    if (Memo->ShowModal() != mrOk || !D || !D->Active())
+        return;
+    TDbField *F = D->FindField(FieldName);
+    if (!F)
+        return;
+    if (!Editing(D))
+        D->Edit();
+    TBaseTable::SetFieldValue(F, QVariant(DbValue::NonNull(Memo->Text())));
+    if (Column == LastVisibleColumn()) {
+        if (D->State() == dsInsert) {
+            D->Post();
+            TheGrid->SetSelectedIndex(0);
+            D->Insert();
+        } else {
+            D->Post();
+        }
+    } else {
+        TheGrid->SetSelectedIndex(NextVisibleColumn(Column));
+    }
+}
+
+void TfrmExpressions::TheGridColEnter()
+{
+    if (Editing(DataSet()) && IsMemoCell())
+        EditMemoCell();
+}
+
+void TfrmExpressions::TheGridDblClick()
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active() || !IsMemoCell() || Editing(D))
+        return;
+    if (!D->IsEmpty()) {
+        D->Edit();
+        EditMemoCell();
+    } else {
+        D->Insert();
+    }
+}
+
+// ---------------------------------------------------------------- keys and mouse
+
+int TfrmExpressions::LastVisibleColumn() const
+{
+    const auto &Cols = TheGrid->GridModel()->Columns();
+    for (int I = int(Cols.size()) - 1; I >= 0; --I)
+        if (Cols[I].Visible)
+            return I;
+    return -1;
+}
+
+int TfrmExpressions::NextVisibleColumn(int Column) const
+{
+    const auto &Cols = TheGrid->GridModel()->Columns();
+    for (int I = Column + 1; I < Cols.size(); ++I)
+        if (Cols[I].Visible)
+            return I;
+    return Column;
+}
+
+bool TfrmExpressions::HandleTab()
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active() || D->State() != dsInsert || TheGrid->SelectedIndex() != LastVisibleColumn())
+        return false;
+    // The key is taken even when the post is refused (its message is shown).
+    Guarded([&] {
+        TheGrid->CommitEditor();
+        D->Post();
+        D->Insert();
+        TheGrid->SetSelectedIndex(0);
+    });
+    return true;
+}
+
+bool TfrmExpressions::TheGridKeyDown(QKeyEvent *Key)
+{
+    if (Key->key() == Qt::Key_Tab || Key->key() == Qt::Key_Backtab)
+        return HandleTab();
+    return false;
+}
+
+void TfrmExpressions::FollowEditorFocus(QWidget *Now)
+{
+    if (!Now || Now == TheGrid || Now == FWatchedEditor || !TheGrid->viewport()->isAncestorOf(Now))
+        return;
+    // Installed again, this window's filter runs before the cell delegate's, which
+    // would otherwise take Tab for its own move to the next cell.
+    Now->installEventFilter(this);
+    FWatchedEditor = Now;
+}
+
+bool TfrmExpressions::eventFilter(QObject *Watched, QEvent *E)
+{
+    if (E->type() == QEvent::KeyPress && FWatchedEditor && Watched == FWatchedEditor.data()) {
+        const int K = static_cast<QKeyEvent *>(E)->key();
+        if ((K == Qt::Key_Tab || K == Qt::Key_Backtab) && HandleTab())
+            return true;
+    }
+    return TfrmBaseGrid::eventFilter(Watched, E);
+}
+
+bool TfrmExpressions::FormKeyDown(QKeyEvent *Key)
+{
+    const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
+    if (Mods == Qt::ControlModifier) {
+        const int K = Key->key();
+        if (K >= Qt::Key_1 && K <= Qt::Key_8) {
+            HideVisibleColumn(K - Qt::Key_0);
+            return true;
+        }
+        if (K == Qt::Key_A) {
+            ShowAllColumns();
+            return true;
+        }
+    }
+    if (Key->key() == Qt::Key_Escape && FSearching) {
+        btnStopSearchClick();
+        return true;
+    }
+    return TfrmBaseGrid::FormKeyDown(Key);
+}
+
+void TfrmExpressions::TheGridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &GlobalPos)
+{
+    if (Button == Qt::RightButton) {
+        const bool ByLanguage = ConfigRec.ChooseFontStylesByLanguage;
+        for (QAction *A : {miColColor->menuAction(), miColFontSize, miColResetSizeToDefault, miColSizeIncrease,
+                           miColSizeDecrease, miColItalics, miColBold, miColUnderLine, miColStrikeOut})
+            A->setVisible(!ByLanguage);
+        for (QAction *A : {miColSort->menuAction(), miColHide, miColShowAll})
+            A->setVisible(true);
+    }
+    TfrmBaseGrid::TheGridMouseDown(Button, Shift, GlobalPos);
+    // The column menu is up: the cell pop-up must not follow it.
+    if (Button == Qt::RightButton)
+        ColumnMenuShown = true;
+}
+
+void TfrmExpressions::TheGridAfterMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, const QPoint &Pos)
+{
+    const bool Show = Button == Qt::RightButton && !ColumnMenuShown;
+    ColumnMenuShown = false;
+    if (!Show)
+        return;
+    const TDbDataSet *D = DataSet();
+    const TDbField *F = TheGrid->SelectedField();
+    QString Text = D && D->Active() && D->RecNo() >= 0 && F ? F->AsString() : QString();
+    if (CellPopup)
+        CellPopup->close();
+    auto *Menu = new QMenu(this);
+    Menu->setObjectName(QStringLiteral("CellPopup"));
+    Menu->setAttribute(Qt::WA_DeleteOnClose);
+    // "&" would mark a mnemonic, a TAB a shortcut text.
+    Menu->addAction(Text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+    CellPopup = Menu;
+    Menu->popup(TheGrid->viewport()->mapToGlobal(Pos));
+}
+
+// ---------------------------------------------------------------- columns
+
+void TfrmExpressions::SetColumnTitles()
+{
+    TDbGridModel *Model = TheGrid->GridModel();
+    const TDbDataSet *D = DataSet();
+    QList<TGridColumn> Old = Model->DefaultColumns() ? QList<TGridColumn>() : Model->Columns();
+    QList<TGridColumn> Cols;
+    if (D && D->Active()) {
+        QStringList Fields;
+        for (const TDbField *F : D->FieldList())
+            if (F->Visible)
+                Fields << F->FieldName();
+        QStringList Existing;
+        for (const TGridColumn &C : std::as_const(Old))
+            Existing << C.FieldName;
+        if (Fields.size() == Existing.size()
+            && std::is_permutation(Fields.begin(), Fields.end(), Existing.begin(), Existing.end())) {
+            Cols = Old;
+        } else {
+            // The fields changed (new glossary, new languages): one column per field, in
+            // field order, keeping what the columns of the same fields had.
+            for (const QString &Name : std::as_const(Fields)) {
+                const qsizetype At = Existing.indexOf(Name);
+                if (At >= 0) {
+                    Cols << Old[At];
+                    continue;
+                }
+                const TDbField *F = D->FindField(Name);
+                TGridColumn C;
+                C.FieldName = Name;
+                const int Chars = F->DisplayWidth > 0 ? F->DisplayWidth : 20;
+                C.Width = Model->CharsToPixels ? Model->CharsToPixels(Chars) : Chars * 8 + 4;
+                Cols << C;
+            }
+        }
+        for (TGridColumn &C : Cols)
+            if (const TDbField *F = D->FindField(C.FieldName); F && F->Tag >= 1 && F->Tag <= 12)
+                C.Title = LanguageName(F->Tag);
+    } else {
+        Cols = Old;
+    }
+    Model->SetColumns(Cols);
+}
+
+void TfrmExpressions::SaveColumnLayout()
+{
+    ColumnLayout.clear();
+    for (const TGridColumn &C : TheGrid->GridModel()->Columns())
+        ColumnLayout << TColDetailsRec{C.FieldName, C.Width, C.Visible};
+}
+
+void TfrmExpressions::RestoreColumnLayout()
+{
+    TDbGridModel *Model = TheGrid->GridModel();
+    QList<TGridColumn> Cols = Model->Columns();
+    for (TGridColumn &C : Cols) {
+        const auto Saved = std::find_if(ColumnLayout.cbegin(), ColumnLayout.cend(),
+                                        [&](const TColDetailsRec &R) { return R.FieldName == C.FieldName; });
+        if (Saved != ColumnLayout.cend()) {
+            C.Width = Saved->Width;
+            C.Visible = Saved->Visible;
+        } else {
+            C.Visible = false;
+        }
+    }
+    Model->SetColumns(Cols);
+    ColumnLayout.clear();
+}
+
+void TfrmExpressions::SetColumnVisible(int Column, bool Visible)
+{
+    TDbGridModel *Model = TheGrid->GridModel();
+    QList<TGridColumn> Cols = Model->Columns();
+    if (Column < 0 || Column >= Cols.size() || Cols[Column].Visible == Visible)
+        return;
+    Cols[Column].Visible = Visible;
+    Model->SetColumns(Cols);
+    if (!Visible && TheGrid->SelectedIndex() == Column)
+        for (int I = 0; I < Cols.size(); ++I)
+            if (Cols[I].Visible) {
+                TheGrid->SetSelectedIndex(I);
+                break;
+            }
+}
+
+void TfrmExpressions::HideVisibleColumn(int N)
+{
+    const auto &Cols = TheGrid->GridModel()->Columns();
+    QList<int> Visible;
+    for (int I = 0; I < Cols.size(); ++I)
+        if (Cols[I].Visible)
+            Visible << I;
+    if (Visible.size() < 2 || N < 1 || N > Visible.size())
+        return;
+    SetColumnVisible(Visible[N - 1], false);
+}
+
+void TfrmExpressions::ShowAllColumns()
+{
+    TDbGridModel *Model = TheGrid->GridModel();
+    QList<TGridColumn> Cols = Model->Columns();
+    for (TGridColumn &C : Cols)
+        C.Visible = true;
+    Model->SetColumns(Cols);
+    SetColumnTitles();
+}
+
+void TfrmExpressions::miColHideClick()
+{
+    const int Column = PopupColumn - 1;
+    const auto &Cols = TheGrid->GridModel()->Columns();
+    if (Column < 0 || Column >= Cols.size())
+        return;
+    const auto Visible = std::count_if(Cols.cbegin(), Cols.cend(), [](const TGridColumn &C) { return C.Visible; });
+    if (Visible < 2)
+        return;
+    SetColumnVisible(Column, false);
+}
+
+void TfrmExpressions::miColShowAllClick()
+{
+    ShowAllColumns();
+}
+
+void TfrmExpressions::TheGridColumnMoved(int FromIndex, int ToIndex)
+{
+    // Back to one visual position per column: the column list itself takes the new order.
+    QHeaderView *Titles = TheGrid->horizontalHeader();
+    {
+        const QSignalBlocker Quiet(Titles);
+        for (int Logical = 0; Logical < Titles->count(); ++Logical)
+            if (Titles->visualIndex(Logical) != Logical)
+                Titles->moveSection(Titles->visualIndex(Logical), Logical);
+    }
+    TDbGridModel *Model = TheGrid->GridModel();
+    QList<TGridColumn> Cols = Model->Columns();
+    TExpTable *E = ExpTable();
+    const TDbDataSet *D = DataSet();
+    if (!E || !D || !D->Active() || FromIndex < 0 || ToIndex < 0 || FromIndex >= Cols.size()
+        || ToIndex >= Cols.size() || FromIndex == ToIndex)
+        return;
+    const int Selected = TheGrid->SelectedIndex();
+    const QString SelectedName = Cols.value(Selected).FieldName;
+    Cols.move(FromIndex, ToIndex);
+    Model->SetColumns(Cols);
+    for (int I = 0; I < Cols.size(); ++I)
+        if (Cols[I].FieldName == SelectedName)
+            TheGrid->SetSelectedIndex(I);
+
+    QStringList Order;
+    for (const TGridColumn &C : std::as_const(Cols))
+        if (const TDbField *F = D->FindField(C.FieldName))
+            Order << QString::number(F->Tag);
+    TDbDataSet *Glos = E->GlosTable->DataSet;
+    try {
+        E->SetLanguageOrder(Order);
+    } catch (...) {
+        if (Editing(Glos))
+            Glos->Cancel();
+        throw;
+    }
+    if (ToIndex == 0)
+        SortByColumn(true, 0);
+}
+
+void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
+{
+    const int Column = ColumnIndex == -1 ? PopupColumn - 1 : ColumnIndex;
+    const auto Reset = qScopeGuard([this] { PopupColumn = 0; });
+    TExpTable *E = ExpTable();
+    TDbDataSet *D = DataSet();
+    if (!E || !D || !D->Active() || !TheGrid->GridModel()->FieldOfColumn(Column))
+        return;
+    PostPendingEdit();
+    SortLanguage = TheGrid->GridModel()->FieldOfColumn(Column)->Tag;
+    const TDbField *Num = D->FindField(ExpNumField);
+    const int ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    SaveColumnLayout();
+    E->OpenSorted(SortLanguage, Ascending);
+    SetColumnTitles();
+    LocateExpression(ExpNum);
+    RestoreColumnLayout();
+}
+
+void TfrmExpressions::SortChronologically(bool Ascending)
+{
+    const auto Reset = qScopeGuard([this] { PopupColumn = 0; });
+    TExpTable *E = ExpTable();
+    TDbDataSet *D = DataSet();
+    if (!E || !D || !D->Active())
+        return;
+    PostPendingEdit();
+    SortLanguage = 0;
+    const TDbField *Num = D->FindField(ExpNumField);
+    const int ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    SaveColumnLayout();
+    E->OpenSorted(0, Ascending);
+    SetColumnTitles();
+    LocateExpression(ExpNum);
+    RestoreColumnLayout();
+}
+
+void TfrmExpressions::miColSortAscendingClick()
+{
+    SortByColumn(true, -1);
+}
+
+void TfrmExpressions::miColSortDescendingClick()
+{
+    SortByColumn(false, -1);
+}
+
+void TfrmExpressions::miSortChronologicalAscendingClick()
+{
+    SortChronologically(true);
+}
+
+void TfrmExpressions::miSortChronologicalDecendingClick()
+{
+    SortChronologically(false);
+}
+
+// ---------------------------------------------------------------- fonts
+
+void TfrmExpressions::InitColumnFonts()
+{
+    TfrmBaseGrid::InitColumnFonts();
+    const int Default = ConfigRec.DefaultGridFontSize;
+    int Largest = Default;
+    const TGlosTable *G = GlosRow();
+    if (G && G->DataSet->Active() && G->DataSet->RecNo() >= 0) {
+        if (ConfigRec.ChooseFontStylesByLanguage) {
+            ColFontAtts.clear();
+            auto Styles = MakeTable<TFontStylesTable>();
+            for (int N = 1; N <= 12; ++N) {
+                if (!TGlosTable::LanguageUsed(G->DataSet->FieldByName(LangFieldName(N))->Value()))
+                    continue;
+                if (!G->DataSet->FindField(FontCodeFieldName(N)))
+                    continue;
+                const QString Code = G->GetText(FontCodeFieldName(N));
+                if (IsBlank(Code))
+                    continue;
+                TFontAttrRec R;
+                Styles->GetFontAttr(Code, R);
+                TColFontAtt A;
+                A.Index = int(ColFontAtts.size());
+                A.FieldName = ExpFieldName(N);
+                A.Color = R.Color;
+                A.Size = R.Size == -1 ? Default : R.Size;
+                A.Italic = R.Italic != 0;
+                A.Bold = R.Bold != 0;
+                A.Underline = R.Underline != 0;
+                A.StrikeOut = R.StrikeOut != 0;
+                ColFontAtts << A;
+                Largest = std::max(Largest, A.Size);
+            }
+        } else {
+            TFontAttrArray Attrs;
+            G->ReadFontAttrs(Attrs);
+            for (TColFontAtt &A : ColFontAtts) {
+                const int N = SlotOfExpField(A.FieldName);
+                if (N == 0)
+                    continue;
+                const TFontAttrRec &R = Attrs[N];
+                A.Color = R.Color;
+                A.Size = R.Size == -1 ? Default : R.Size;
+                A.Italic = R.Italic != 0;
+                A.Bold = R.Bold != 0;
+                A.Underline = R.Underline != 0;
+                A.StrikeOut = R.StrikeOut != 0;
+                Largest = std::max(Largest, A.Size);
+            }
+        }
+    }
+    FLineHeight = RowHeightForFontSize(Largest);
+    ApplyRowHeights();
+}
+
+void TfrmExpressions::ApplyRowHeights()
+{
+    SetBaseRowHeight(FLineHeight);
+    TheGrid->SetDefaultRowHeight(FLineHeight * std::max(1, ConfigRec.DefaultExpressionRowHeight));
+    RowHeight = TheGrid->DefaultRowHeight();
+    TheGrid->viewport()->update();
+}
+
+void TfrmExpressions::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative)
+{
+    TfrmBaseGrid::SetColumnFontAtt(Kind, Value, Relative);
+    if (ConfigRec.ChooseFontStylesByLanguage)
+        return;
+    TGlosTable *G = GlosRow();
+    if (!G || !G->DataSet->Active() || G->DataSet->RecNo() < 0)
+        return;
+    const int Default = ConfigRec.DefaultGridFontSize;
+    TFontAttrArray Attrs;
+    G->ReadFontAttrs(Attrs);
+    for (const TColFontAtt &A : std::as_const(ColFontAtts)) {
+        const int N = SlotOfExpField(A.FieldName);
+        if (N == 0)
+            continue;
+        TFontAttrRec &R = Attrs[N];
+        R.Color = A.Color;
+        R.Size = A.Size == Default ? -1 : A.Size;
+        R.Italic = A.Italic ? 1 : 0;
+        R.Bold = A.Bold ? 1 : 0;
+        R.Underline = A.Underline ? 1 : 0;
+        R.StrikeOut = A.StrikeOut ? 1 : 0;
+    }
+    // An unchanged record set is not written: the glossary row stays as it is.
+    if (Attrs.ToBytes() == G->DataSet->FieldByName(QStringLiteral("cFontAttr"))->AsBytes())
+        return;
+    try {
+        G->WriteFontAttrs(Attrs);
+    } catch (...) {
+        if (Editing(G->DataSet))
+            G->DataSet->Cancel();
+        throw;
+    }
+}
+
+void TfrmExpressions::miColResetSizeToDefaultClick()
+{
+    SetColumnFontAtt(fakSize, ConfigRec.DefaultGridFontSize, false);
+}
+
+// ---------------------------------------------------------------- search panel
+
+void TfrmExpressions::edtSearchTextChange()
+{
+    const bool Show = !IsBlank(edtSearchText->text());
+    for (QWidget *W : std::initializer_list<QWidget *>{chbFullWordSearch, lblSearchLanguage, cmbSearchLanguage, btnSearch})
+        W->setVisible(Show);
+}
+
+void TfrmExpressions::UpdateSearchPanel()
+{
+    btnStopSearch->setVisible(FSearching);
+    if (FSearching) {
+        PanelGridBase->setFixedHeight(95);
+        lblSearchMessage->setText(QStringLiteral("Searching on \"") + edtSearchText->text()
+                                  + QStringLiteral("\" for language ") + cmbSearchLanguage->currentText()
+                                  + QStringLiteral("."));
+    } else {
+        PanelGridBase->setFixedHeight(70);
+    }
+}
+
+void TfrmExpressions::LeaveSearchState()
+{
+    edtSearchText->clear();
+    FSearching = false;
+    UpdateSearchPanel();
+}
+
+void TfrmExpressions::btnSearchClick()
+{
+    if (miGridToggleCopyMode->isChecked())
+        miGridToggleCopyMode->trigger();
+    PostPendingEdit();
+    SaveColumnLayout();
+    FSearching = true;
+    UpdateSearchPanel();
+    NoLanguagesCheck();
+    const int Index = cmbSearchLanguage->currentIndex();
+    const int Lang = Index >= 0 && Index < SearchLanguageNumbers.size() ? SearchLanguageNumbers[Index].toInt() : -1;
+    ExpTable()->Search(Lang, edtSearchText->text(), chbFullWordSearch->isChecked());
+    edtSearchText->setFocus();
+    edtSearchText->selectAll();
+    SetColumnTitles();
+    RestoreColumnLayout();
+}
+
+void TfrmExpressions::btnStopSearchClick()
+{
+    PostPendingEdit();
+    SaveColumnLayout();
+    edtSearchText->clear();
+    edtSearchText->setFocus();
+    FSearching = false;
+    UpdateSearchPanel();
+    NoLanguagesCheck();
+    ExpTable()->OpenAll();
+    TheGrid->viewport()->update();
+    SetColumnTitles();
+    RestoreColumnLayout();
+}
+
+// ---------------------------------------------------------------- find
+
+void TfrmExpressions::FindText(const QString &Text)
+{
+    const QString Key = MakeTable<TSortConfTable>()->MakeSortKey(Text);
+    if (ConfigRec.UseLegacyFind && SortLanguage == 0) {
+        MessageDlg(QStringLiteral("Cannot Use Legacy Find When Sorting Chronologically!"), mtError, mbOK);
+        return;
+    }
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active())
+        return;
+    if (ConfigRec.UseLegacyFind) {
+        if (SortLanguage >= 1 && SortLanguage <= 12 && D->FindField(ExpFieldName(SortLanguage)))
+            D->Locate(ExpFieldName(SortLanguage), QVariant(DbValue::NonNull(Key)), loCaseInsensitive | loPartialKey);
+        return;
+    }
+    TfrmBaseGrid::FindText(Key);
+}
+
+TDbField *TfrmExpressions::GetFindField(TDbField *Field)
+{
+    if (!Field)
+        return nullptr;
+    QString Name = Field->FieldName();
+    const qsizetype At = Name.indexOf(QStringLiteral("cExp"));
+    if (At >= 0)
+        Name.replace(At, 4, QStringLiteral("cSort"));
+    return Field->DataSet()->FindField(Name);
+}

@@ -1,0 +1,203 @@
+#pragma once
+// TfrmExpressions: the window in which the user reads and edits the expressions of
+// one glossary, side by side in its languages. A drop-down list switches between
+// glossaries; the search panel above the grid narrows the rows to those matching a
+// text (in one language or in all); the column menu sorts, hides and restyles the
+// language columns, and dragging a column stores the glossary's language order.
+//
+// Any number of these windows may be open; each owns its expression table object,
+// which is replaced on every change of glossary.
+
+#include "FormBaseGrid.h"
+
+#include "data/ExpTable.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// One grid column as SaveColumnLayout found it.
+struct TColDetailsRec {
+    QString FieldName;
+    int Width = 0; // pixels
+    bool Visible = true;
+};
+
+// The search text: Enter runs the search, Esc does not reach the edit.
+class TSearchEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TSearchEdit(QWidget *Parent = nullptr) : QLineEdit(Parent) {}
+    std::function<void()> OnEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *E) override;
+};
+
+class TfrmExpressions : public TfrmBaseGrid {
+    Q_OBJECT
+public:
+    // GlosNum 0 opens the first glossary of the list; another number opens that
+    // glossary straight away (the first one when it is not in the list).
+    explicit TfrmExpressions(int GlosNum = 0);
+
+    QLabel *lblGlossary = nullptr;
+    QComboBox *cmbGlos = nullptr;
+    QLabel *lblSearchText = nullptr;
+    TSearchEdit *edtSearchText = nullptr;
+    QCheckBox *chbFullWordSearch = nullptr;
+    QLabel *lblSearchLanguage = nullptr;
+    QComboBox *cmbSearchLanguage = nullptr;
+    QPushButton *btnSearch = nullptr;
+    QPushButton *btnStopSearch = nullptr;
+    QLabel *lblSearchMessage = nullptr;
+
+    QAction *miGridToggleCopyMode = nullptr;
+    QAction *miGridCopyExpressions = nullptr;
+    QAction *miGridCutExpressions = nullptr;
+    QAction *miGridPasteExpressions = nullptr;
+
+    QAction *miColResetSizeToDefault = nullptr;
+    QAction *N2 = nullptr;
+    QMenu *miColSort = nullptr;
+    QAction *miColSortAscending = nullptr;
+    QAction *miColSortDescending = nullptr;
+    QMenu *miSortChronological = nullptr;
+    QAction *miSortChronologicalAscending = nullptr;
+    QAction *miSortChronologicalDescending = nullptr;
+    QAction *miColHide = nullptr;
+    QAction *miColShowAll = nullptr;
+
+    // The iGlosNum of each cmbGlos entry, and the language slot of each
+    // cmbSearchLanguage entry (-1 for "All"), as decimal text.
+    QStringList GlossaryNumbers;
+    QStringList SearchLanguageNumbers;
+    TDbDataSet::THook SavedAfterScroll, SavedAfterPost, SavedBeforeInsert;
+    QList<TColDetailsRec> ColumnLayout;
+    // Slot of the column the rows were last sorted by; 0 = chronologically.
+    int SortLanguage = 0;
+    bool ColumnMenuShown = false;
+
+    // Whether a field is edited in the memo editor (memo fields by default).
+    std::function<bool(const TDbField *)> IsMemoField;
+
+    // The expression table (nullptr when the database has no glossary).
+    TExpTable *ExpTable() const;
+    // The window's glossary row (the expression table's own glossary table object).
+    TGlosTable *GlosRow() const;
+    int GlossaryNumber() const;
+
+    bool SelectGlossary(int GlosNum);
+    bool LocateExpression(int ExpNum);
+
+    // Glossary list and switching.
+    void cmbGlosChange();
+
+    // Columns.
+    void SetColumnTitles();
+    void SortByColumn(bool Ascending, int ColumnIndex = -1);
+    void SortChronologically(bool Ascending);
+    void SaveColumnLayout();
+    void RestoreColumnLayout();
+    void HideVisibleColumn(int N);
+    void ShowAllColumns();
+    // The user dragged data column FromIndex to ToIndex (0-based grid columns).
+    void TheGridColumnMoved(int FromIndex, int ToIndex);
+    void miColSortAscendingClick();
+    void miColSortDescendingClick();
+    void miSortChronologicalAscendingClick();
+    void miSortChronologicalDecendingClick();
+    void miColHideClick();
+    void miColShowAllClick();
+    void miColResetSizeToDefaultClick();
+
+    // Search panel.
+    bool IsSearching() const { return FSearching; }
+    void UpdateSearchPanel();
+    void edtSearchTextChange();
+    void btnSearchClick();
+    void btnStopSearchClick();
+
+    // Memo editing of the selected cell.
+    void EditMemoCell();
+
+    // The window's dataset handlers that HookTableEvents installs; each calls the
+    // handler it replaced first (SavedAfterScroll, SavedAfterPost, SavedBeforeInsert).
+    void TableAfterScroll(TDbDataSet &D);
+    void TableAfterPost(TDbDataSet &D);
+    void TableBeforeInsert(TDbDataSet &D);
+
+    // Copy, cut and paste of expressions.
+    virtual void miGridToggleCopyModeClick() {}
+    virtual void miGridCopyExpressionsClick() {}
+    virtual void miGridCutExpressionsClick() {}
+    virtual void miGridPasteExpressionsClick() {}
+    virtual void miGridClick() {}
+
+    // Virtual operations of the grid windows.
+    void CreateTableObject() override;
+    void HookTableEvents() override;
+    void InitColumnFonts() override;
+    void SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative) override;
+    void FindText(const QString &Text) override;
+    TDbField *GetFindField(TDbField *Field) override;
+
+    // The cell pop-up of the last right-click on a data cell, while it is open.
+    QPointer<QMenu> CellPopup;
+
+protected:
+    void FormCreate() override;
+    void FormDestroy() override;
+    bool FormKeyDown(QKeyEvent *Key) override;
+    void TheGridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &GlobalPos) override;
+    void TheGridAfterMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Pos) override;
+    bool TheGridKeyDown(QKeyEvent *Key) override;
+    void TheGridDblClick() override;
+    void TheGridColEnter() override;
+    bool eventFilter(QObject *Watched, QEvent *E) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void FillGlossaryList(int GlosNum);
+    void BuildSearchLanguages();
+    // Detaches grid and navigator from the table object before it goes.
+    void DetachViews();
+    void BindViews();
+    // Shows the opened table: widths, titles, fonts, hooks, first row.
+    void ShowOpenedTable();
+    void NoLanguagesCheck() const;
+    // Leaves the searching state without reopening the table.
+    void LeaveSearchState();
+    // Posts a pending edit before the table is reopened.
+    void PostPendingEdit();
+    void ShowMemoEditor();
+    bool IsMemoCell() const;
+    // The Tab rule on the last column of a new row: true when it took the key.
+    bool HandleTab();
+    int LastVisibleColumn() const;
+    int NextVisibleColumn(int Column) const;
+    void SetColumnVisible(int Column, bool Visible);
+    QString LanguageName(int Slot) const;
+    void ApplyRowHeights();
+    void UpdateTableCommands();
+    void FollowEditorFocus(QWidget *Now);
+
+    int FRequestedGlosNum = 0;
+    bool FSearching = false;
+    bool FFillingList = false;
+    bool FInMemoWalk = false;
+    bool FMemoWalkContinue = false;
+    // Height of one line of the largest column font.
+    int FLineHeight = 0;
+    QPointer<QWidget> FWatchedEditor;
+    QPointer<TDbDataSet> FHookedDataSet;
+};
