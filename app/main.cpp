@@ -9,6 +9,7 @@
 #include "data/ZRXInfo.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/Application.h"
+#include "ui/ExpressionPaste.h"
 #include "ui/FormEditMemo.h"
 #include "ui/FormFind.h"
 #include "ui/FormMain.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     FreeSplash();
     FreeEditMemoDialog();
     FreeFindDialog();
+    ClearExpressionCopyBuffer();
     FinalizeGlobal();
     SetUserDialogs(nullptr);
     return Rc;

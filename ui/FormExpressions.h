@@ -135,12 +135,12 @@ public:
     void TableAfterPost(TDbDataSet &D);
     void TableBeforeInsert(TDbDataSet &D);
 
-    // Copy, cut and paste of expressions.
-    virtual void miGridToggleCopyModeClick() {}
-    virtual void miGridCopyExpressionsClick() {}
-    virtual void miGridCutExpressionsClick() {}
-    virtual void miGridPasteExpressionsClick() {}
-    virtual void miGridClick() {}
+    // Copy, cut and paste of expressions (ui/ExpressionPaste.cpp).
+    virtual void miGridToggleCopyModeClick();
+    virtual void miGridCopyExpressionsClick();
+    virtual void miGridCutExpressionsClick();
+    virtual void miGridPasteExpressionsClick();
+    virtual void miGridClick();
 
     // Virtual operations of the grid windows.
     void CreateTableObject() override;
