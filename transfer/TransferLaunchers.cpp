@@ -2,8 +2,10 @@
 
 #include "FormExport.h"
 #include "FormImport.h"
+#include "ImportPreviousVersion.h"
 
 #include "data/Dialogs.h"
+#include "data/Global.h"
 #include "data/Settings.h"
 #include "ui/FormMain.h"
 
@@ -28,6 +30,25 @@ QString ForceExtension(const QString &FileName, const QString &Ext)
     if (Dot >= 0)
         Base.chop(Name.size() - Dot);
     return Base + QLatin1Char('.') + Ext;
+}
+
+void ImportPreviousVersion()
+{
+    QString Folder = ReadPreviousVersionPath();
+    if (IsBlank(Folder) || !QFileInfo(Folder).isDir()) {
+        const QString FileName = UserDialogs()->OpenFileName(QStringLiteral("Choose Previous Version To Import"),
+                                                             QString(), QStringLiteral("Previous Glossary Version|glos.dbf"));
+        if (FileName.isEmpty())
+            return;
+        Folder = FolderOf(FileName) + QLatin1Char('/');
+    }
+
+    auto Dlg = MakeForm<TfrmImport>();
+    frmImport = Dlg.get();
+    const auto Clear = qScopeGuard([] { frmImport = nullptr; });
+    Dlg->InitImporter(std::make_unique<TImportPrevVer>(Folder));
+    Dlg->LoadGlossaryList();
+    Dlg->ShowModal();
 }
 
 void ImportFromTextFile()
@@ -78,6 +99,7 @@ void ExportToTextFile()
 
 void InstallTransferCommands()
 {
+    TransferCommands.ImportPreviousVersion = ImportPreviousVersion;
     TransferCommands.ImportFromTextFile = ImportFromTextFile;
     TransferCommands.ExportToTextFile = ExportToTextFile;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+void ImportPreviousVersion();
 void ImportFromTextFile();
 void ExportToTextFile();
 void InstallTransferCommands();

@@ -47,10 +47,17 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext);
 // Commands of the import and export part, which lies above this library; its
 // start-up installs them. An empty command does nothing.
 struct TTransferCommands {
+    std::function<void()> ImportPreviousVersion;
     std::function<void()> ImportFromTextFile;
     std::function<void()> ExportToTextFile;
 };
 extern TTransferCommands TransferCommands;
+
+// Commands of the online part (mail, updates, upload, news), installed by its start-up.
+struct TOnlineCommands {
+    std::function<void()> SendEmail;
+};
+extern TOnlineCommands OnlineCommands;
 
 class TfrmMain : public TfrmBase {
     Q_OBJECT

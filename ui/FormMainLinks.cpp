@@ -58,7 +58,13 @@ void TfrmMain::ShowConfiguration()
     Configuration->ShowModal();
 }
 
-void TfrmMain::ShowSendEmail() {}
+TOnlineCommands OnlineCommands;
+
+void TfrmMain::ShowSendEmail()
+{
+    if (OnlineCommands.SendEmail)
+        OnlineCommands.SendEmail();
+}
 
 void TfrmMain::ShowCheckForUpdates() {}
 
@@ -70,7 +76,11 @@ void TfrmMain::ShowAbout()
     About->ShowModal();
 }
 
-void TfrmMain::miUtilitiesImportPreviousVersionClick() {}
+void TfrmMain::miUtilitiesImportPreviousVersionClick()
+{
+    if (TransferCommands.ImportPreviousVersion)
+        TransferCommands.ImportPreviousVersion();
+}
 
 TTransferCommands TransferCommands;
 
