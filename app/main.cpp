@@ -7,6 +7,7 @@
 #include "data/Dialogs.h"
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
+#include "online/OnlineCommands.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/Application.h"
 #include "ui/ExpressionPaste.h"
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     SortConfList.clear();
     InitSysInfo();
     InstallTransferCommands();
+    InstallOnlineCommands();
 
     const QStringList Arguments = QApplication::arguments().mid(1);
     ShowSplash(Arguments);

@@ -24,3 +24,10 @@ QString MidStrW(const QString &S, int Start, int Count);
 // "2.1.1.54" gives 2.010154 (piece i divided by 100 to the power i); throws EConvertError
 // when a piece is not a whole number.
 double VersionToNumber(const QString &Version);
+
+// Sends one plain-text mail over SMTP: STARTTLS when the server offers it, AUTH LOGIN
+// when UserName is not blank. CC and AttachmentFile are optional; the attachment is read
+// while sending. Throws Exception with the failure's text.
+void SendEmail(int Port, const QString &Host, const QString &UserName, const QString &Password,
+               const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
+               const QString &Subject, const QString &Body, const QString &AttachmentFile);

@@ -9,6 +9,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-odbc unixodbc-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
+  python3-aiosmtpd
 )
 
 missing=()

@@ -1,0 +1,216 @@
+#include "ZRXFunc.h"
+#include "Global.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr long ConnectTimeoutSeconds = 30;
+constexpr long LowSpeedTimeSeconds = 60;
+
+void EnsureCurlInitialised()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool HasLineBreak(const QString &S)
+{
+    return S.contains(QLatin1Char('\r')) || S.contains(QLatin1Char('\n'));
+}
+
+// "Name <a@b>" gives "a@b"; a bare address is returned trimmed.
+QString BareAddress(const QString &Address)
+{
+    const QString T = TrimBlanks(Address);
+    const qsizetype Open = T.lastIndexOf(QLatin1Char('<'));
+    const qsizetype Close = T.lastIndexOf(QLatin1Char('>'));
+    if (Open >= 0 && Close > Open)
+        return TrimBlanks(T.mid(Open + 1, Close - Open - 1));
+    return T;
+}
+
+// RFC 2047 encoded word when the text is not plain ASCII.
+QByteArray HeaderText(const QString &S)
+{
+    for (const QChar C : S)
+        if (C.unicode() < 0x20 || C.unicode() > 0x7E)
+            return "=?UTF-8?B?" + S.toUtf8().toBase64() + "?=";
+    return S.toLatin1();
+}
+
+// "Name <a@b>" with only the display name encoded when it is not plain ASCII.
+QByteArray AddressHeaderText(const QString &Address)
+{
+    const QString T = TrimBlanks(Address);
+    const qsizetype Open = T.lastIndexOf(QLatin1Char('<'));
+    if (Open > 0 && T.endsWith(QLatin1Char('>')))
+        return HeaderText(TrimBlanks(T.left(Open))) + " " + HeaderText(T.mid(Open));
+    return HeaderText(T);
+}
+
+// Every CR, LF or CR LF becomes CR LF.
+QByteArray NormaliseLineBreaks(const QString &Body)
+{
+    QString R;
+    R.reserve(Body.size() + Body.size() / 16);
+    for (qsizetype I = 0; I < Body.size(); ++I) {
+        const QChar C = Body.at(I);
+        if (C == QLatin1Char('\r')) {
+            R += QLatin1String("\r\n");
+            if (I + 1 < Body.size() && Body.at(I + 1) == QLatin1Char('\n'))
+                ++I;
+        } else if (C == QLatin1Char('\n'))
+            R += QLatin1String("\r\n");
+        else
+            R += C;
+    }
+    return R.toUtf8();
+}
+
+struct TCurlDeleter {
+    void operator()(CURL *C) const { curl_easy_cleanup(C); }
+    void operator()(curl_mime *M) const { curl_mime_free(M); }
+    void operator()(curl_slist *L) const { curl_slist_free_all(L); }
+};
+
+class TSList {
+public:
+    void Append(const QByteArray &Item)
+    {
+        curl_slist *L = curl_slist_append(FList.get(), Item.constData());
+        if (!L)
+            throw Exception(QStringLiteral("Out Of Memory Building Email"));
+        FList.release();
+        FList.reset(L);
+    }
+    curl_slist *Get() const { return FList.get(); }
+
+private:
+    std::unique_ptr<curl_slist, TCurlDeleter> FList;
+};
+
+void Check(CURLcode Rc)
+{
+    if (Rc != CURLE_OK)
+        throw Exception(QString::fromUtf8(curl_easy_strerror(Rc)));
+}
+
+void CheckAddress(const QString &Address, const QString &What)
+{
+    if (HasLineBreak(Address))
+        throw Exception(What + QStringLiteral(" Must Not Contain Line Breaks"));
+}
+
+} // namespace
+
+void SendEmail(int Port, const QString &Host, const QString &UserName, const QString &Password,
+               const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
+               const QString &Subject, const QString &Body, const QString &AttachmentFile)
+{
+    const QString HostName = TrimBlanks(Host);
+    if (HostName.isEmpty())
+        throw Exception(QStringLiteral("No Mail Server Is Set Up (Setting \"SMTP Server\")"));
+    static const QRegularExpression HostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    if (!HostPattern.match(HostName).hasMatch())
+        throw Exception(QStringLiteral("Invalid Mail Server Name '") + HostName + QStringLiteral("'"));
+    if (Port <= 0 || Port > 65535)
+        throw Exception(QStringLiteral("Invalid Mail Server Port ") + QString::number(Port));
+    CheckAddress(FromAddress, QStringLiteral("The Sender's Email Address"));
+    CheckAddress(ToAddress, QStringLiteral("The Recipient's Email Address"));
+    CheckAddress(CCAddress, QStringLiteral("The Copy Recipient's Email Address"));
+    if (HasLineBreak(Subject))
+        throw Exception(QStringLiteral("The Email Subject Must Not Contain Line Breaks"));
+    const QString Sender = BareAddress(FromAddress);
+    if (Sender.isEmpty())
+        throw Exception(QStringLiteral("The Sender's Email Address Is Empty"));
+    const QString To = BareAddress(ToAddress);
+    if (To.isEmpty())
+        throw Exception(QStringLiteral("No Recipient Email Address Is Set Up (Setting \"Support Email Address\")"));
+    const QString CC = BareAddress(CCAddress);
+
+    const QString Attachment = TrimBlanks(AttachmentFile).isEmpty() ? QString() : AttachmentFile;
+    if (!Attachment.isEmpty()) {
+        const QFileInfo Info(Attachment);
+        if (!Info.isFile() || !Info.isReadable())
+            throw Exception(QStringLiteral("Cannot Open File '") + Attachment + QStringLiteral("'"));
+    }
+
+    EnsureCurlInitialised();
+    std::unique_ptr<CURL, TCurlDeleter> Curl(curl_easy_init());
+    if (!Curl)
+        throw Exception(QStringLiteral("Cannot Start The Mail Client"));
+    CURL *C = Curl.get();
+
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    Check(curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorBuffer));
+    const QByteArray Url = "smtp://" + HostName.toLatin1() + ":" + QByteArray::number(Port);
+    Check(curl_easy_setopt(C, CURLOPT_URL, Url.constData()));
+    Check(curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L));
+    Check(curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds));
+    Check(curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    Check(curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeSeconds));
+    Check(curl_easy_setopt(C, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY)));
+
+    const QByteArray User = UserName.toUtf8();
+    const QByteArray Pass = Password.toUtf8();
+    if (!TrimBlanks(UserName).isEmpty()) {
+        Check(curl_easy_setopt(C, CURLOPT_USERNAME, User.constData()));
+        Check(curl_easy_setopt(C, CURLOPT_PASSWORD, Pass.constData()));
+        Check(curl_easy_setopt(C, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN"));
+    }
+
+    const QByteArray MailFrom = "<" + Sender.toUtf8() + ">";
+    Check(curl_easy_setopt(C, CURLOPT_MAIL_FROM, MailFrom.constData()));
+    TSList Recipients;
+    Recipients.Append("<" + To.toUtf8() + ">");
+    if (!CC.isEmpty())
+        Recipients.Append("<" + CC.toUtf8() + ">");
+    Check(curl_easy_setopt(C, CURLOPT_MAIL_RCPT, Recipients.Get()));
+
+    TSList Headers;
+    Headers.Append("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
+    Headers.Append("From: " + AddressHeaderText(FromAddress));
+    Headers.Append("To: " + AddressHeaderText(ToAddress));
+    if (!CC.isEmpty())
+        Headers.Append("Cc: " + AddressHeaderText(CCAddress));
+    Headers.Append("Subject: " + HeaderText(Subject));
+    Headers.Append("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@"
+                   + HostName.toLatin1() + ">");
+    Check(curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.Get()));
+
+    std::unique_ptr<curl_mime, TCurlDeleter> Mime(curl_mime_init(C));
+    if (!Mime)
+        throw Exception(QStringLiteral("Out Of Memory Building Email"));
+    curl_mimepart *Text = curl_mime_addpart(Mime.get());
+    const QByteArray BodyBytes = NormaliseLineBreaks(Body);
+    Check(curl_mime_data(Text, BodyBytes.constData(), static_cast<size_t>(BodyBytes.size())));
+    Check(curl_mime_type(Text, "text/plain; charset=UTF-8"));
+    Check(curl_mime_encoder(Text, "quoted-printable"));
+    if (!Attachment.isEmpty()) {
+        curl_mimepart *File = curl_mime_addpart(Mime.get());
+        const QByteArray LocalName = QFile::encodeName(Attachment);
+        Check(curl_mime_filedata(File, LocalName.constData()));
+        Check(curl_mime_filename(File, Attachment.toUtf8().constData()));
+        Check(curl_mime_type(File, "application/octet-stream"));
+        Check(curl_mime_encoder(File, "base64"));
+    }
+    Check(curl_easy_setopt(C, CURLOPT_MIMEPOST, Mime.get()));
+
+    const CURLcode Rc = curl_easy_perform(C);
+    if (Rc != CURLE_OK) {
+        QString Msg = QString::fromUtf8(ErrorBuffer).trimmed();
+        if (Msg.isEmpty())
+            Msg = QString::fromUtf8(curl_easy_strerror(Rc));
+        throw Exception(Msg);
+    }
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The main window's Help commands of the online part. InstallOnlineCommands hands
+// them to the main window.
+
+void ShowSendEmailDialog();
+void InstallOnlineCommands();

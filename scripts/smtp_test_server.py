@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""SMTP peer for the tests: plain loopback server on 127.0.0.1.
+
+Usage: smtp_test_server.py SPOOL_DIR [USER PASSWORD]
+Binds port 0 and prints "PORT <n>" on its first line. Every accepted message is
+written to SPOOL_DIR/<n>.eml with an envelope file <n>.json (mail_from, rcpt_tos).
+Every AUTH attempt is appended to SPOOL_DIR/auth.log as "<mechanism> <user> <ok>".
+With USER and PASSWORD the server requires authentication; the password is not logged.
+"""
+import asyncio
+import json
+import os
+import socket
+import sys
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+class Handler:
+    def __init__(self, spool):
+        self.spool = spool
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.spool, str(self.count))
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content or envelope.content)
+        with open(base + ".json", "w") as f:
+            json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos}, f)
+        return "250 OK"
+
+
+class Authenticator:
+    def __init__(self, spool, user, password):
+        self.spool = spool
+        self.user = user
+        self.password = password
+
+    def __call__(self, server, session, envelope, mechanism, auth_data):
+        ok = False
+        name = ""
+        if isinstance(auth_data, LoginPassword):
+            name = auth_data.login.decode("utf-8", "replace")
+            ok = auth_data.login.decode() == self.user and auth_data.password.decode() == self.password
+        with open(os.path.join(self.spool, "auth.log"), "a") as f:
+            f.write("%s %s %s\n" % (mechanism, name, "ok" if ok else "refused"))
+        return AuthResult(success=ok)
+
+
+def main():
+    spool = sys.argv[1]
+    user = sys.argv[2] if len(sys.argv) > 3 else None
+    password = sys.argv[3] if len(sys.argv) > 3 else None
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    port = sock.getsockname()[1]
+    sock.close()
+    kwargs = {}
+    if user is not None:
+        kwargs = dict(authenticator=Authenticator(spool, user, password), auth_required=True,
+                      auth_require_tls=False)
+    controller = Controller(Handler(spool), hostname="127.0.0.1", port=port, **kwargs)
+    controller.start()
+    print("PORT %d" % port, flush=True)
+    try:
+        sys.stdin.read()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()

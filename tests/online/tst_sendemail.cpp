@@ -1,0 +1,591 @@
+// Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
+
+#include "../common/TestEnv.h"
+#include "data/Global.h"
+#include "data/MakerSettings.h"
+#include "data/Settings.h"
+#include "data/ZRXFunc.h"
+#include "data/ZRXInfo.h"
+#include "data/Func.h"
+#include "data/TableClasses.h"
+#include "online/FormSendEmail.h"
+#include "online/OnlineCommands.h"
+#include "ui/FormMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+#include <memory>
+
+namespace {
+
+const QString SenderUser = QStringLiteral("sender@maker.example");
+const QString SenderPassword = QStringLiteral("abc123xyz");
+
+QString ScriptPath()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(
+        QStringLiteral("../../scripts/smtp_test_server.py"));
+}
+
+QString FindPython()
+{
+    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess P;
+        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
+            return Candidate;
+    }
+    return QString();
+}
+
+// One aiosmtpd process with its spool folder; ended by its own process id.
+class TSmtpPeer {
+public:
+    bool Start(const QString &Python, bool RequireAuth)
+    {
+        QStringList Args{ScriptPath(), FSpool.path()};
+        if (RequireAuth)
+            Args << SenderUser << SenderPassword;
+        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        FProcess.start(Python, Args);
+        if (!FProcess.waitForStarted(10000))
+            return false;
+        QByteArray Line;
+        while (!Line.contains('\n')) {
+            if (!FProcess.waitForReadyRead(20000))
+                return false;
+            Line += FProcess.readAllStandardOutput();
+        }
+        const QByteArray First = Line.left(Line.indexOf('\n')).trimmed();
+        if (!First.startsWith("PORT "))
+            return false;
+        FPort = First.mid(5).toInt();
+        return FPort > 0;
+    }
+    ~TSmtpPeer()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000)) {
+            FProcess.terminate();
+            if (!FProcess.waitForFinished(5000)) {
+                FProcess.kill();
+                FProcess.waitForFinished(5000);
+            }
+        }
+    }
+    int Port() const { return FPort; }
+    QString Spool() const { return FSpool.path(); }
+    QByteArray Message(int N) const
+    {
+        QFile F(FSpool.filePath(QString::number(N) + QStringLiteral(".eml")));
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+    QJsonObject Envelope(int N) const
+    {
+        QFile F(FSpool.filePath(QString::number(N) + QStringLiteral(".json")));
+        return F.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(F.readAll()).object() : QJsonObject();
+    }
+    int MessageCount() const
+    {
+        return int(QDir(FSpool.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
+    }
+    QString AuthLog() const
+    {
+        QFile F(FSpool.filePath(QStringLiteral("auth.log")));
+        return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir FSpool;
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// The text/plain part of a received message, quoted-printable decoded, CR LF kept.
+QByteArray DecodeQuotedPrintable(const QByteArray &In)
+{
+    QByteArray Out;
+    for (qsizetype I = 0; I < In.size(); ++I) {
+        if (In.at(I) == '=' && I + 2 < In.size() && In.at(I + 1) == '\r' && In.at(I + 2) == '\n') {
+            I += 2;
+        } else if (In.at(I) == '=' && I + 2 < In.size()) {
+            Out += char(In.mid(I + 1, 2).toInt(nullptr, 16));
+            I += 2;
+        } else
+            Out += In.at(I);
+    }
+    return Out;
+}
+
+struct TSmtpPortOverride {
+    explicit TSmtpPortOverride(int Port) { SetMailPort(Port); }
+    ~TSmtpPortOverride() { SetMailPort(0); }
+};
+
+QString ErrorOf(const std::function<void()> &F)
+{
+    try {
+        F();
+    } catch (const Exception &E) {
+        return E.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSendEmail : public QObject {
+    Q_OBJECT
+
+    QString FPython;
+
+private slots:
+    void initTestCase()
+    {
+        FPython = FindPython();
+        if (FPython.isEmpty())
+            QSKIP("python3 with aiosmtpd is not installed");
+        QVERIFY(QFileInfo::exists(ScriptPath()));
+    }
+
+    void oneRecipientNoAttachment()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, false));
+        const QString Body = QStringLiteral("A\r\nB\r\n\r\r-----\r\rQuovadrel UE Information:\r  Version = 2.1\r");
+        SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), QString(), QString(), QStringLiteral("support@maker.example"),
+                  QString(), QStringLiteral("user@example.org"), QStringLiteral("Quovadrel UE Comment"), Body,
+                  QStringLiteral("   "));
+        QCOMPARE(Peer.MessageCount(), 1);
+        const QJsonObject Env = Peer.Envelope(1);
+        QCOMPARE(Env.value(QStringLiteral("mail_from")).toString(), QStringLiteral("user@example.org"));
+        QCOMPARE(Env.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+        QCOMPARE(Env.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("support@maker.example"));
+        const QByteArray Msg = Peer.Message(1);
+        QVERIFY(Msg.contains("\r\nSubject: Quovadrel UE Comment\r\n"));
+        QVERIFY(Msg.contains("\r\nTo: support@maker.example\r\n"));
+        QVERIFY(Msg.contains("From: user@example.org\r\n"));
+        QVERIFY(!Msg.contains("\r\nCc:"));
+        QVERIFY(!Msg.contains("Content-Disposition: attachment"));
+        QVERIFY(Msg.contains("Content-Type: text/plain; charset=UTF-8"));
+        QVERIFY(Peer.AuthLog().isEmpty());
+        // Every CR, LF and CR LF of the body arrives as one CR LF line end.
+        QVERIFY(DecodeQuotedPrintable(Msg).contains(
+            "A\r\nB\r\n\r\n\r\n-----\r\n\r\nQuovadrel UE Information:\r\n  Version = 2.1\r\n"));
+    }
+
+    void copyAndAttachment()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, false));
+        QTemporaryDir Dir;
+        const QString FileName = Dir.filePath(QStringLiteral("notes file.txt"));
+        QByteArray Content;
+        for (int I = 0; I < 300; ++I)
+            Content += char(I % 256);
+        {
+            QFile F(FileName);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(Content);
+        }
+        SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), QString(), QString(), QStringLiteral("support@maker.example"),
+                  QStringLiteral("copy@maker.example"), QStringLiteral("Jane Doe <jane@example.org>"),
+                  QStringLiteral("Quovadrel UE Help"), QStringLiteral("Hello"), FileName);
+        QCOMPARE(Peer.MessageCount(), 1);
+        const QJsonObject Env = Peer.Envelope(1);
+        QCOMPARE(Env.value(QStringLiteral("mail_from")).toString(), QStringLiteral("jane@example.org"));
+        const QJsonArray Rcpt = Env.value(QStringLiteral("rcpt_tos")).toArray();
+        QCOMPARE(Rcpt.size(), 2);
+        QCOMPARE(Rcpt.at(0).toString(), QStringLiteral("support@maker.example"));
+        QCOMPARE(Rcpt.at(1).toString(), QStringLiteral("copy@maker.example"));
+        const QByteArray Msg = Peer.Message(1);
+        QVERIFY(Msg.contains("\r\nCc: copy@maker.example\r\n"));
+        QVERIFY(Msg.contains("From: Jane Doe <jane@example.org>\r\n"));
+        QVERIFY(Msg.contains("Content-Type: multipart/mixed"));
+        // The attachment part: disposition attachment, named by the full path, base64 of the file.
+        const qsizetype Disp = Msg.indexOf("Content-Disposition: attachment");
+        QVERIFY(Disp > 0);
+        QVERIFY(Msg.indexOf("filename=\"" + FileName.toUtf8() + "\"", Disp) > 0);
+        const qsizetype Start = Msg.indexOf("\r\n\r\n", Disp) + 4;
+        const qsizetype End = Msg.indexOf("\r\n--", Start);
+        QVERIFY(Start > 4 && End > Start);
+        QByteArray Encoded = Msg.mid(Start, End - Start);
+        Encoded.replace("\r\n", "");
+        QCOMPARE(QByteArray::fromBase64(Encoded), Content);
+    }
+
+    void authLoginWithSenderAccount()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, true));
+        SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), SenderUser, SenderPassword,
+                  QStringLiteral("support@maker.example"), QString(), QStringLiteral("user@example.org"),
+                  QStringLiteral("Quovadrel UE Request"), QStringLiteral("Body"), QString());
+        QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" ok\n"));
+        QCOMPARE(Peer.MessageCount(), 1);
+    }
+
+    void wrongPasswordRefused()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, true));
+        const QString Error = ErrorOf([&] {
+            SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), SenderUser, QStringLiteral("wrong"),
+                      QStringLiteral("support@maker.example"), QString(), QStringLiteral("user@example.org"),
+                      QStringLiteral("Quovadrel UE Request"), QStringLiteral("Body"), QString());
+        });
+        QVERIFY(!Error.isEmpty());
+        QVERIFY(!Error.contains(QStringLiteral("wrong")));
+        QCOMPARE(Peer.MessageCount(), 0);
+    }
+
+    void refusedBeforeConnecting_data()
+    {
+        QTest::addColumn<QString>("Host");
+        QTest::addColumn<QString>("From");
+        QTest::addColumn<QString>("Subject");
+        QTest::addColumn<QString>("Attachment");
+        QTest::addColumn<QString>("Expected");
+        QTest::newRow("no host") << QString() << "a@b.c" << "S" << QString()
+                                 << "No Mail Server Is Set Up (Setting \"SMTP Server\")";
+        QTest::newRow("blank host") << "  " << "a@b.c" << "S" << QString()
+                                    << "No Mail Server Is Set Up (Setting \"SMTP Server\")";
+        QTest::newRow("CR in subject") << "127.0.0.1" << "a@b.c" << "S\rBcc: x@y.z" << QString()
+                                       << "The Email Subject Must Not Contain Line Breaks";
+        QTest::newRow("LF in subject") << "127.0.0.1" << "a@b.c" << "S\nX" << QString()
+                                       << "The Email Subject Must Not Contain Line Breaks";
+        QTest::newRow("LF in from") << "127.0.0.1" << "a@b.c\nBcc: x@y.z" << "S" << QString()
+                                    << "The Sender's Email Address Must Not Contain Line Breaks";
+        QTest::newRow("missing attachment") << "127.0.0.1" << "a@b.c" << "S" << "/nonexistent/file.txt"
+                                            << "Cannot Open File '/nonexistent/file.txt'";
+    }
+
+    void refusedBeforeConnecting()
+    {
+        QFETCH(QString, Host);
+        QFETCH(QString, From);
+        QFETCH(QString, Subject);
+        QFETCH(QString, Attachment);
+        QFETCH(QString, Expected);
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, false));
+        const QString Error = ErrorOf([&] {
+            SendEmail(Peer.Port(), Host, QString(), QString(), QStringLiteral("support@maker.example"), QString(), From,
+                      Subject, QStringLiteral("Body"), Attachment);
+        });
+        QCOMPARE(Error, Expected);
+        QCOMPARE(Peer.MessageCount(), 0);
+    }
+
+    void serverDown()
+    {
+        // A port that was free a moment ago: nothing listens there.
+        int Port = 0;
+        {
+            QTcpServer S;
+            QVERIFY(S.listen(QHostAddress::LocalHost, 0));
+            Port = S.serverPort();
+        }
+        const QString Error = ErrorOf([&] {
+            SendEmail(Port, QStringLiteral("127.0.0.1"), SenderUser, SenderPassword, QStringLiteral("support@maker.example"),
+                      QString(), QStringLiteral("user@example.org"), QStringLiteral("S"), QStringLiteral("Body"),
+                      QString());
+        });
+        QVERIFY2(!Error.isEmpty(), "sending to a closed port must fail");
+        QVERIFY(!Error.contains(SenderPassword));
+    }
+
+    void makerSettingsDefaultEmpty()
+    {
+        QCOMPARE(ReadSmtpServer(), QString());
+        QCOMPARE(ReadSmtpUserName(), QString());
+        QCOMPARE(ReadSmtpPassword(), QString());
+        QCOMPARE(ReadSupportEmailAddress(), QString());
+        QCOMPARE(ReadSupportEmailCCAddress(), QString());
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("mail.maker.example"));
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email CC Address"), QStringLiteral("cc@maker.example"));
+        QCOMPARE(ReadSmtpServer(), QStringLiteral("mail.maker.example"));
+        QCOMPARE(ReadSupportEmailCCAddress(), QStringLiteral("cc@maker.example"));
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString());
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email CC Address"), QString());
+    }
+    // ---- the Send Email dialog
+
+    void dialogStartsFromRememberedAddress()
+    {
+        WriteFromEmailAddress(QStringLiteral("me@example.org"));
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        QCOMPARE(Dlg->Caption(), QStringLiteral("Send Email"));
+        QCOMPARE(Dlg->HelpContext(), 90);
+        QCOMPARE(Dlg->edtFromEmailAddress->text(), QStringLiteral("me@example.org"));
+        QCOMPARE(Dlg->cmbTypeOfEmail->currentText(), QStringLiteral("Comment"));
+        QCOMPARE(Dlg->cmbTypeOfEmail->count(), 3);
+        QCOMPARE(Dlg->cmbTypeOfEmail->itemText(2), QStringLiteral("Help"));
+        QVERIFY(Dlg->cmbTypeOfEmail->isEditable());
+        QVERIFY(!Dlg->chbSendDatabaseDetails->isChecked());
+        QCOMPARE(Dlg->chbSendDatabaseDetails->text(), QStringLiteral("Send Opened Database Details"));
+        QVERIFY(Dlg->lblFileToAttach->text().isEmpty());
+        QCOMPARE(Dlg->btnOk->toolTip(), QStringLiteral("Send Email"));
+        QCOMPARE(Dlg->btnCancel->toolTip(), QStringLiteral("Cancel Email Send"));
+    }
+
+    void dialogValidates_data()
+    {
+        QTest::addColumn<QString>("Address");
+        QTest::addColumn<QString>("Message");
+        QTest::addColumn<QString>("Expected");
+        QTest::newRow("empty address") << "" << "Hi" << "Your Email Address Must Be Populated";
+        QTest::newRow("blank address") << "   " << "Hi" << "Your Email Address Must Be Populated";
+        QTest::newRow("empty message") << "a@b.c" << "" << "Email Message Must Be Populated";
+        QTest::newRow("blank message") << "a@b.c" << " \n  " << "Email Message Must Be Populated";
+    }
+
+    void dialogValidates()
+    {
+        QFETCH(QString, Address);
+        QFETCH(QString, Message);
+        QFETCH(QString, Expected);
+        WriteFromEmailAddress(QStringLiteral("old@example.org"));
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(Address);
+        Dlg->memoEmailBody->setPlainText(Message);
+        QCOMPARE(ErrorOf([&] { Dlg->btnOkClick(); }), Expected);
+        QCOMPARE(ReadFromEmailAddress(), QStringLiteral("old@example.org"));
+    }
+
+    void attachFileChoice()
+    {
+        TScriptedDialogs Dialogs;
+        SetUserDialogs(&Dialogs);
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dialogs.ExpectFileName(QStringLiteral("/tmp/some file.txt"));
+        Dlg->btnAttachFile->click();
+        QCOMPARE(Dlg->lblFileToAttach->text(), QStringLiteral("/tmp/some file.txt"));
+        Dialogs.ExpectFileName(QString());
+        Dlg->btnAttachFile->click();
+        QCOMPARE(Dlg->lblFileToAttach->text(), QString());
+        Dialogs.VerifyDone();
+        SetUserDialogs(nullptr);
+    }
+
+    void bodyWithSystemDetails()
+    {
+        SetMemoryReader([](qint64 &Total, qint64 &Available) {
+            Total = 2147483648LL;
+            Available = 1000000000LL;
+            return true;
+        });
+        SetDiskReader([](const QString &, qint64 &Size, qint64 &Free) {
+            Size = 67108864LL;
+            Free = 1610612736LL;
+            return true;
+        });
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("A\nB"));
+        const QString Body = Dlg->BuildBody();
+        SetMemoryReader(nullptr);
+        SetDiskReader(nullptr);
+        const QString Expected =
+            QStringLiteral("A\r\nB\r\n\r\r---------------------------------\r\rQuovadrel UE Information:\r  Version = ") +
+            AppInfo.FileVersion + QStringLiteral("\r  Path = ") + AppInfo.ExeFolder +
+            QStringLiteral("\r\rSystem Information:\r  Platform = ") + SysInfo.Computer.Platform.OSName +
+            QStringLiteral("\r  Version = ") + QString::number(SysInfo.Computer.Platform.MajorVersion) + QLatin1Char('.') +
+            QString::number(SysInfo.Computer.Platform.MinorVersion) + QStringLiteral(".0.") +
+            QString::number(SysInfo.Computer.Platform.BuildNumber) + QStringLiteral("\r  Computer Name = ") +
+            SysInfo.Computer.Name + QStringLiteral("\r  User Name = ") + SysInfo.UserName +
+            QStringLiteral("\r  Total Memory = 2 GB\r  Free Memory = ") + EmailNumberText(0.931) +
+            QStringLiteral(" GB\r  Total C Drive Space = ") + EmailNumberText(0.062) +
+            QStringLiteral(" GB\r  Free C Drive Space = ") + EmailNumberText(1.5) + QStringLiteral(" GB\r  Language = ") +
+            SysInfo.LanguageName + QStringLiteral("\r\r");
+        QCOMPARE(Body, Expected);
+    }
+
+    void bodyWithDatabaseDetails()
+    {
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath(QStringLiteral("mail.qvdl2"));
+        CreateDatabase(File);
+        OpenDatabase(File);
+        int Legal = 0;
+        {
+            auto G = MakeTable<TGlosTable>();
+            G->OpenAll();
+            for (const QString &Name : {QStringLiteral("Zoology"), QStringLiteral("Legal"), QStringLiteral("Empty")}) {
+                G->DataSet->Append();
+                G->SetValue(QStringLiteral("cGlosName"), Name);
+                G->SetValue(LangFieldName(1), QStringLiteral("English"));
+                G->DataSet->Post();
+                if (Name == QStringLiteral("Legal"))
+                    Legal = G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+            }
+        }
+        for (const QString &Word : {QStringLiteral("court"), QStringLiteral("judge")}) {
+            auto E = MakeTable<TExpTable>(Legal);
+            E->OpenAll();
+            E->DataSet->Append();
+            E->SetValue(ExpFieldName(1), Word);
+            E->DataSet->Post();
+        }
+        QString Body;
+        AppendEmailDatabaseDetails(Body);
+        const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
+        QCOMPARE(Body, QStringLiteral("Database Information:\r  Name = ") + CurrentDatabaseName +
+                           QStringLiteral("\r  Size = ") + Size +
+                           QStringLiteral(" MB\r  Number Of Glossaries = 3\r  Glossary Listing:\r"
+                                          "    'Empty' = 0 Records\r    'Legal' = 2 Records\r    'Zoology' = 0 Records\r"));
+        // Ticked without an open database: the body ends after the Language line.
+        CloseDatabase();
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("X"));
+        Dlg->chbSendDatabaseDetails->setChecked(true);
+        QVERIFY(Dlg->BuildBody().endsWith(QStringLiteral("  Language = ") + SysInfo.LanguageName +
+                                          QStringLiteral("\r\r")));
+    }
+
+    void emailNumbers_data()
+    {
+        QTest::addColumn<double>("Value");
+        QTest::addColumn<QString>("Expected");
+        QTest::newRow("1.5") << 1.5 << "1.5";
+        QTest::newRow("2") << 2.0 << "2";
+        QTest::newRow("1.998") << 1.998 << "1.998";
+        QTest::newRow("big") << 12345.678 << "12345.678";
+        QTest::newRow("1572864 bytes") << EmailSizeInMB(1572864) << "1.5";
+        QTest::newRow("2 MB") << EmailSizeInMB(2 * 1024 * 1024) << "2";
+        QTest::newRow("tie to even") << EmailSizeInMB(65536) << "0.062";
+    }
+
+    void emailNumbers()
+    {
+        QFETCH(double, Value);
+        QFETCH(QString, Expected);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(EmailNumberText(Value), Expected);
+    }
+
+    void dialogSendsMail()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, true));
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP User Name"), SenderUser);
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Password"), SenderPassword);
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email CC Address"), QStringLiteral("copy@maker.example"));
+        TSmtpPortOverride Port(Peer.Port());
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral(" me@example.org "));
+        Dlg->cmbTypeOfEmail->setEditText(QStringLiteral("Question"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
+        Dlg->btnOkClick();
+        QCOMPARE(ReadFromEmailAddress(), QStringLiteral(" me@example.org "));
+        QCOMPARE(Peer.MessageCount(), 1);
+        QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" ok\n"));
+        const QByteArray Msg = Peer.Message(1);
+        QVERIFY(Msg.contains("\r\nSubject: Quovadrel UE Question\r\n"));
+        QVERIFY(Msg.contains("\r\nCc: copy@maker.example\r\n"));
+        QVERIFY(DecodeQuotedPrintable(Msg).contains("Hello\r\n\r\n\r\n---------------------------------\r\n"));
+        QVERIFY(!Dlg->Busy());
+    }
+
+    void dialogWrapsFailure()
+    {
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString());
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("me2@example.org"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
+        QCOMPARE(ErrorOf([&] { Dlg->btnOkClick(); }),
+                 QStringLiteral("Email Send Failed.\r\rNo Mail Server Is Set Up (Setting \"SMTP Server\")"));
+        QCOMPARE(ReadFromEmailAddress(), QStringLiteral("me2@example.org"));
+        QCOMPARE(Dlg->StatusText(1), QString());
+        QVERIFY(!Dlg->Busy());
+        QCOMPARE(Dlg->memoEmailBody->toPlainText(), QStringLiteral("Hello"));
+    }
+
+    void dialogServerDown()
+    {
+        int Port = 0;
+        {
+            QTcpServer S;
+            QVERIFY(S.listen(QHostAddress::LocalHost, 0));
+            Port = S.serverPort();
+        }
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
+        TSmtpPortOverride Override(Port);
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
+        const QString Error = ErrorOf([&] { Dlg->btnOkClick(); });
+        QVERIFY2(Error.startsWith(QStringLiteral("Email Send Failed.\r\r")), qPrintable(Error));
+        QVERIFY(Error.size() > 20);
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString());
+    }
+    void helpMenuOpensDialog()
+    {
+        OnlineCommands = TOnlineCommands();
+        InstallOnlineCommands();
+        QVERIFY(bool(OnlineCommands.SendEmail));
+        bool Seen = false;
+        QWidget *Focused = nullptr;
+        QTimer::singleShot(200, [&] {
+            QWidget *Modal = QApplication::activeModalWidget();
+            if (!Modal)
+                return;
+            auto *Form = Modal->findChild<TfrmSendEmail *>();
+            Seen = Form != nullptr;
+            Focused = QApplication::focusWidget();
+            if (Form)
+                QTest::keyClick(Form->memoEmailBody, Qt::Key_Escape);
+        });
+        OnlineCommands.SendEmail();
+        QVERIFY(Seen);
+        QVERIFY(Focused && Focused->objectName() == QStringLiteral("memoEmailBody"));
+    }
+    void databaseDetailsProblemStillSends()
+    {
+        TScriptedDialogs Dialogs;
+        SetUserDialogs(&Dialogs);
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath(QStringLiteral("broken.qvdl2"));
+        CreateDatabase(File);
+        OpenDatabase(File);
+        DatabaseConnection->ExecDirect(QStringLiteral("drop table GLOS"));
+        Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("X"));
+        Dlg->chbSendDatabaseDetails->setChecked(true);
+        const QString Body = Dlg->BuildBody();
+        QCOMPARE(Dialogs.Asked.size(), 1);
+        QVERIFY2(Dialogs.Asked.at(0).startsWith(QStringLiteral("Problem Attaching Database Details.\r\r")),
+                 qPrintable(Dialogs.Asked.at(0)));
+        QVERIFY(Dialogs.Asked.at(0).size() > 40);
+        QVERIFY(Body.endsWith(QStringLiteral("  Language = ") + SysInfo.LanguageName + QStringLiteral("\r\r")));
+        Dialogs.VerifyDone();
+        CloseDatabase();
+        SetUserDialogs(nullptr);
+    }
+};
+
+QV_TEST_MAIN(TestSendEmail)
+#include "tst_sendemail.moc"
