@@ -1,6 +1,8 @@
 #include "TestEnv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -125,4 +127,39 @@ QString TScriptedDialogs::SaveFileName(const QString &, const QString &, const Q
 QString TScriptedDialogs::BrowseFolder(const QString &, const QString &)
 {
     return FFileAnswers.isEmpty() ? QString() : FFileAnswers.takeFirst();
+}
+
+namespace {
+QList<QPointer<QTimer>> PendingModalTimers;
+}
+
+void TrackModalTimer(QTimer *Timer)
+{
+    PendingModalTimers << Timer;
+}
+
+void DropModalTimers()
+{
+    for (const QPointer<QTimer> &T : std::as_const(PendingModalTimers))
+        delete T.data();
+    PendingModalTimers.clear();
+}
+
+void WhenModal(std::function<void(QWidget *)> Body)
+{
+    auto *Timer = new QTimer(qApp);
+    auto Ticks = std::make_shared<int>(0);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
+        QWidget *M = QApplication::activeModalWidget();
+        if (M && M->isVisible()) {
+            Timer->stop();
+            Timer->deleteLater();
+            Body(M);
+        } else if (++*Ticks > 2000) {
+            Timer->stop();
+            Timer->deleteLater();
+        }
+    });
+    Timer->start(5);
+    TrackModalTimer(Timer);
 }

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 #include <QtTest>
 
 // Points HOME, XDG folders, QStandardPaths and QSettings at a private folder.
@@ -49,6 +53,13 @@ private:
     QStringList FFileAnswers;
     bool FFailed = false;
 };
+
+// Runs Body once a modal window is up (polling every 5 ms); gives up after ten
+// seconds so that a failing test ends.
+void WhenModal(std::function<void(QWidget *)> Body);
+// Timers of a test that must not outlive it; DropModalTimers deletes those still pending.
+void TrackModalTimer(QTimer *Timer);
+void DropModalTimers();
 
 // Runs a QtTest object after setting up the environment.
 #define QV_TEST_MAIN(TestObject)                                                                                       \

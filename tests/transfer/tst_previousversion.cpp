@@ -237,25 +237,6 @@ QStringList Rows(int GlosNum, const QString &Prefix = QStringLiteral("cExp"))
                   + QString::number(GlosNum) + QStringLiteral(" order by iExpNum"));
 }
 
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto *Ticks = new int(0);
-    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-}
-
 } // namespace
 
 class TestPreviousVersion : public QObject {

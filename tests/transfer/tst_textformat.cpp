@@ -119,25 +119,6 @@ QByteArray Utf8(const QString &S)
 }
 
 // Runs Body once a modal window is up; gives up after ten seconds so that a failing test ends.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto *Ticks = new int(0);
-    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-}
-
 template <class T>
 T *FindForm(QWidget *Modal)
 {

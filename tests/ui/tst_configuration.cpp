@@ -107,29 +107,6 @@ QStringList Items(const QComboBox *C)
     return R;
 }
 
-QList<QPointer<QTimer>> PendingModalTimers;
-
-// Runs Body once the modal dialog is up; a dialog still up after ten seconds is left
-// to the test's own failure.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto Ticks = std::make_shared<int>(0);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-    PendingModalTimers << Timer;
-}
-
 TfrmConfiguration *ConfigurationIn(QWidget *Modal)
 {
     return Modal ? Modal->findChild<TfrmConfiguration *>() : nullptr;
@@ -183,9 +160,7 @@ private slots:
 
     void cleanup()
     {
-        for (const QPointer<QTimer> &T : std::as_const(PendingModalTimers))
-            delete T.data();
-        PendingModalTimers.clear();
+        DropModalTimers();
         Dialogs->VerifyDone();
         if (Main && !Main->Destroyed())
             Main->MdiArea->closeAllSubWindows();

@@ -31,35 +31,7 @@
 
 namespace {
 
-QList<QPointer<QTimer>> PendingTimers;
-
 // Runs Body once a modal window is up; gives up after ten seconds so a failing test ends.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto Ticks = std::make_shared<int>(0);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-    PendingTimers << Timer;
-}
-
-void DropTimers()
-{
-    for (const QPointer<QTimer> &T : std::as_const(PendingTimers))
-        delete T.data();
-    PendingTimers.clear();
-}
-
 QVariant Scalar(const QString &Sql)
 {
     TDbQuery Q(DatabaseConnection.get());
@@ -246,7 +218,7 @@ private slots:
 
     void cleanup()
     {
-        DropTimers();
+        DropModalTimers();
         Dialogs->VerifyDone();
         Main->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

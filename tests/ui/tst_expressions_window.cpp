@@ -31,15 +31,10 @@
 
 namespace {
 
-// Timers of RunModals that have not run out yet; a test's cleanup drops them.
-QList<QPointer<QTimer>> PendingModalTimers;
-
 // Runs one step for each modal window that comes up, in order, until the next
 // RunModals or the end of the test. A modal window beyond the steps fails the test
 // and is closed; a window left waiting ten seconds is closed, so that a failing
 // test ends.
-void DropModalTimers();
-
 void RunModals(QList<std::function<void(QWidget *)>> Steps)
 {
     DropModalTimers();
@@ -66,14 +61,7 @@ void RunModals(QList<std::function<void(QWidget *)>> Steps)
         }
     });
     Timer->start(5);
-    PendingModalTimers << Timer;
-}
-
-void DropModalTimers()
-{
-    for (const QPointer<QTimer> &T : std::as_const(PendingModalTimers))
-        delete T.data();
-    PendingModalTimers.clear();
+    TrackModalTimer(Timer);
 }
 
 QVariant Scalar(const QString &Sql)

@@ -28,36 +28,7 @@
 
 namespace {
 
-QList<QPointer<QTimer>> PendingTimers;
-
 // Runs Body once a modal window is up; gives up after ten seconds so a failing test ends.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto *Ticks = new int(0);
-    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-    PendingTimers << Timer;
-}
-
-void DropTimers()
-{
-    for (const QPointer<QTimer> &T : std::as_const(PendingTimers))
-        delete T.data();
-    PendingTimers.clear();
-}
-
 QVariant Scalar(const QString &Sql)
 {
     TDbQuery Q(DatabaseConnection.get());
@@ -201,7 +172,7 @@ private slots:
 
     void cleanup()
     {
-        DropTimers();
+        DropModalTimers();
         Dialogs->VerifyDone();
         for (TfrmBase *W : Main->OwnedWindows())
             W->SetControlsEnabled(true);
@@ -408,7 +379,7 @@ private slots:
                 }
             });
             Poll->start(0);
-            PendingTimers << Poll;
+            TrackModalTimer(Poll);
         });
         Dialogs->Expect(QStringLiteral("Delete Glossary 'Alpha' And Associated Expressions?"), Answer, mbYes | mbNo,
                         mrYes, mtConfirmation);
@@ -502,7 +473,7 @@ private slots:
                 QTest::mouseClick(P->btnCancel, Qt::LeftButton);
             });
             Poll->start(0);
-            PendingTimers << Poll;
+            TrackModalTimer(Poll);
         });
         GI->btnPasteGlossary->trigger();
         Dialogs->VerifyDone();

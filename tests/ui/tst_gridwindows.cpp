@@ -52,38 +52,6 @@ QStringList MenuBarTexts(QMenuBar *Bar)
     return R;
 }
 
-// Timers of WhenModal that have not run yet; a test's cleanup drops them.
-QList<QPointer<QTimer>> PendingModalTimers;
-
-// Runs Body as soon as a modal window is up (the modal run blocks the caller). A
-// modal window still up after ten seconds is closed, so that a failing test ends.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto *Ticks = new int(0);
-    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-    PendingModalTimers << Timer;
-}
-
-void DropModalTimers()
-{
-    for (const QPointer<QTimer> &T : std::as_const(PendingModalTimers))
-        delete T.data();
-    PendingModalTimers.clear();
-}
-
 QVariant Scalar(const QString &Sql)
 {
     TDbQuery Q(DatabaseConnection.get());

@@ -23,29 +23,7 @@ namespace {
 
 const QString NoFromLanguage = QStringLiteral("You Need To Have At Least One From Language.");
 
-QList<QPointer<QTimer>> PendingModalTimers;
-
 // Runs Body once a modal window is up; gives up after ten seconds so that a failing test ends.
-void WhenModal(std::function<void(QWidget *)> Body)
-{
-    auto *Timer = new QTimer(qApp);
-    auto *Ticks = new int(0);
-    QObject::connect(Timer, &QTimer::destroyed, [Ticks] { delete Ticks; });
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
-        QWidget *M = QApplication::activeModalWidget();
-        if (M && M->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Body(M);
-        } else if (++*Ticks > 2000) {
-            Timer->stop();
-            Timer->deleteLater();
-        }
-    });
-    Timer->start(5);
-    PendingModalTimers << Timer;
-}
-
 QStringList Lines(const QListWidget *List)
 {
     QStringList R;
@@ -118,9 +96,7 @@ private slots:
 
     void cleanup()
     {
-        for (const QPointer<QTimer> &T : std::as_const(PendingModalTimers))
-            delete T.data();
-        PendingModalTimers.clear();
+        DropModalTimers();
         Dialogs->VerifyDone();
         Glos.reset();
         FinalizeGlobal();

@@ -83,19 +83,6 @@ protected:
     }
 };
 
-// Runs Action once the next modal window is up.
-void WhenModal(std::function<void(QWidget *)> Action)
-{
-    QTimer::singleShot(0, [Action] {
-        QWidget *W = QApplication::activeModalWidget();
-        if (!W) {
-            WhenModal(Action);
-            return;
-        }
-        Action(W);
-    });
-}
-
 } // namespace
 
 class TestShellParts : public QObject {
