@@ -2,6 +2,7 @@
 // from ConfigRec, OK writing CONFIG and the user settings, Cancel and Escape
 // writing nothing, the checks of the entered values, and a failed write.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/ConfigTable.h"
@@ -27,14 +28,6 @@
 #include <functional>
 
 namespace {
-
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
 
 QString ConfigValue(const QString &Key)
 {

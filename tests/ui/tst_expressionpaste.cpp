@@ -3,6 +3,7 @@
 // the questions are scripted and the Language Matchup dialog is driven through
 // its widgets.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -30,15 +31,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Body once a modal window is up; gives up after ten seconds so a failing test ends.
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
 
 QString SortKey(const QString &Text)
 {

@@ -3,6 +3,7 @@
 // order, sorting, hiding, fonts from either source, the search panel, find and
 // the memo walk; and a picture of the window.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -62,14 +63,6 @@ void RunModals(QList<std::function<void(QWidget *)>> Steps)
     });
     Timer->start(5);
     TrackModalTimer(Timer);
-}
-
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
 }
 
 QString SortKey(const QString &Text)

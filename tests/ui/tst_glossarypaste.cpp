@@ -2,6 +2,7 @@
 // with the real windows: the question boxes are scripted, the Language Matchup
 // dialog and the progress window are driven through their widgets.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -27,15 +28,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Body once a modal window is up; gives up after ten seconds so a failing test ends.
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
 
 int Count(int GlosNum)
 {
@@ -109,17 +101,6 @@ class TestGlossaryPaste : public QObject {
 
     TfrmGlossaryIndex *Index() const { return GlossaryIndexWindow(); }
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     // One row per entry; an entry's values by slot ("" leaves the slot unset).
     void AddRows(int GlosNum, const QList<QStringList> &Entries)
     {

@@ -1,6 +1,7 @@
 // Grid printing: the cross-tab, its pages, the report taken from a grid as the user
 // sees it, the Printer Select dialog and a print into a PDF file.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -77,18 +78,6 @@ class TestGridPrint : public QObject {
     std::unique_ptr<TScriptedDialogs> Dialogs;
     std::function<QStringList()> SavedPrinters;
     std::function<int(TfrmPrinterSelect &)> SavedExecute;
-
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
 
     void OpenTestDatabase()
     {

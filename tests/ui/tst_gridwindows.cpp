@@ -1,6 +1,7 @@
 // The grid windows on real databases: the base grid window (Grid menu, keys, sizes,
 // column menu, cell drawing, find), the Glossary Index and the Font Styles window.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -52,14 +53,6 @@ QStringList MenuBarTexts(QMenuBar *Bar)
     return R;
 }
 
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
-
 } // namespace
 
 class TestGridWindows : public QObject {
@@ -71,18 +64,6 @@ class TestGridWindows : public QObject {
 
     TfrmGlossaryIndex *Index() const { return GlossaryIndexWindow(); }
 
-    // A glossary made through the glossary table (its expression table included).
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     void AddExpressions(int GlosNum, int Count)
     {
         for (int I = 0; I < Count; ++I)

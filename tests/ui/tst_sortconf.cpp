@@ -1,6 +1,7 @@
 // The Search And Sort Configurations window on real databases: its layout, rules
 // edited in its grid, the reload of the rules on close, and Resort All Glossaries.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -27,14 +28,6 @@ namespace {
 
 const QString ResortQuestion =
     QStringLiteral("This May Take Several Minutes.  Are You Sure You Want To Resort All Of The Glossaries?");
-
-QVariant Scalar(const QString &Sql)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
 
 QString Key(const QString &Text)
 {
@@ -73,17 +66,6 @@ class TestSortConf : public QObject {
     // Watches the run from inside its message pumping; stopped by cleanup.
     QPointer<QTimer> Watcher;
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     // Rows with stale sort keys, written past the table object.
     void AddRawExpressions(int GlosNum, const QStringList &Texts)
     {

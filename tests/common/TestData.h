@@ -1,0 +1,12 @@
+#pragma once
+// Small database helpers shared by the tests.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The first column of the first row of Sql on the program's connection (invalid when empty).
+QVariant Scalar(const QString &Sql);
+// A glossary made through the glossary table (its expression table included); the
+// languages go into slots 1, 2, ... exactly as given. Returns its iGlosNum.
+int NewGlossary(const QString &Name, const QStringList &Languages);
