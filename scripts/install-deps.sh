@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
+  xvfb xdotool
   libqt6sql6-sqlite libqt6sql6-odbc unixodbc-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev

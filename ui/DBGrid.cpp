@@ -39,6 +39,12 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
     FLinks.clear();
     FSource = Source;
     if (Source) {
+        FLinks << connect(Source, &TDbDataSource::DataSetAboutToReset, this, [this] {
+            if (FPending == pcNone) {
+                FPending = pcReset;
+                beginResetModel();
+            }
+        });
         FLinks << connect(Source, &TDbDataSource::DataSetReset, this, &TDbGridModel::OnReset);
         FLinks << connect(Source, &TDbDataSource::DataSetChanged, this, &TDbGridModel::OnReset);
         FLinks << connect(Source, &TDbDataSource::RowChanged, this, [this](int Row) {
@@ -46,15 +52,35 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
                 emit dataChanged(index(Row, 0), index(Row, int(FColumns.size()) - 1));
             emit headerDataChanged(Qt::Vertical, Row, Row);
         });
-        FLinks << connect(Source, &TDbDataSource::RowInserted, this, [this](int Row) {
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeInserted, this, [this](int Row) {
+            if (FPending != pcNone)
+                return;
+            FPending = pcInsert;
             beginInsertRows(QModelIndex(), Row, Row);
+        });
+        FLinks << connect(Source, &TDbDataSource::RowInserted, this, [this](int) {
+            if (FPending != pcInsert) {
+                OnReset();
+                return;
+            }
             FRowCount = DataSet() ? DataSet()->RecordCount() : 0;
             endInsertRows();
+            FPending = pcNone;
         });
-        FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this](int Row) {
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeRemoved, this, [this](int Row) {
+            if (FPending != pcNone)
+                return;
+            FPending = pcRemove;
             beginRemoveRows(QModelIndex(), Row, Row);
+        });
+        FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this](int) {
+            if (FPending != pcRemove) {
+                OnReset();
+                return;
+            }
             FRowCount = DataSet() ? DataSet()->RecordCount() : 0;
             endRemoveRows();
+            FPending = pcNone;
         });
         FLinks << connect(Source, &TDbDataSource::StateChanged, this, [this] {
             if (FRowCount > 0)
@@ -66,13 +92,25 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
 
 void TDbGridModel::OnReset()
 {
-    beginResetModel();
+    // An insert or remove left open (its dataset went away meanwhile) is closed first.
+    if (FPending == pcInsert) {
+        ++FRowCount;
+        endInsertRows();
+    } else if (FPending == pcRemove) {
+        --FRowCount;
+        endRemoveRows();
+    }
+    if (FPending != pcReset) {
+        FPending = pcReset;
+        beginResetModel();
+    }
     TDbDataSet *D = DataSet();
     FRowCount = D && D->Active() ? D->RecordCount() : 0;
     if (FDefaultColumns)
         BuildDefaultColumns();
     ResolveFields();
     endResetModel();
+    FPending = pcNone;
     emit ColumnsRebuilt();
 }
 
@@ -223,12 +261,19 @@ bool TDbGridModel::setData(const QModelIndex &Index, const QVariant &Value, int 
 
 Qt::ItemFlags TDbGridModel::flags(const QModelIndex &Index) const
 {
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
     Qt::ItemFlags R = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const TDbField *F = FieldOfColumn(Index.column());
-    if (F && !F->ReadOnly && F->DataType() != TFieldType::ftBlob && F->DataType() != TFieldType::ftWideMemo
-        && F->DataType() != TFieldType::ftBoolean)
+    if (ColumnEditable(Index.column()))
         R |= Qt::ItemIsEditable;
     return R;
+}
+
+bool TDbGridModel::ColumnEditable(int Column) const
+{
+    const TDbField *F = FieldOfColumn(Column);
+    return F && !F->ReadOnly && F->DataType() != TFieldType::ftBlob && F->DataType() != TFieldType::ftWideMemo
+           && F->DataType() != TFieldType::ftBoolean;
 }
 
 QVariant TDbGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
@@ -417,12 +462,43 @@ void TZRXTNTDBGrid::FollowDataSet()
     scrollTo(Target);
 }
 
+void TZRXTNTDBGrid::KeepFocusFromEditor()
+{
+    QWidget *Focus = QApplication::focusWidget();
+    if (!Focus || Focus == this || !viewport()->isAncestorOf(Focus))
+        return;
+    // The editor's text is already written (or deliberately dropped): leaving it
+    // must not write it again.
+    Focus->removeEventFilter(itemDelegateForIndex(currentIndex()));
+    Focus->removeEventFilter(itemDelegate());
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TZRXTNTDBGrid::reset()
+{
+    if (state() == QAbstractItemView::EditingState)
+        KeepFocusFromEditor();
+    QTableView::reset();
+}
+
+void TZRXTNTDBGrid::rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End)
+{
+    const int Row = currentIndex().row();
+    if (state() == QAbstractItemView::EditingState && Row >= Start && Row <= End)
+        KeepFocusFromEditor();
+    QTableView::rowsAboutToBeRemoved(Parent, Start, End);
+}
+
 void TZRXTNTDBGrid::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
 {
     QTableView::currentChanged(Current, Previous);
     if (!Current.isValid())
         return;
     TDbDataSet *D = DataSet();
+    // While the dataset changes its rows, the view's own moves are not the user's:
+    // the dataset says where it stands once the change is done.
+    if (FModel->ChangePending())
+        return;
     if (!FSyncing && D && D->Active() && Current.row() != D->RecNo()) {
         const bool Ok = Guarded([&] { D->SetRecNo(Current.row()); });
         if (!Ok || D->RecNo() != Current.row()) {
@@ -515,6 +591,12 @@ void TZRXTNTDBGrid::keyPressEvent(QKeyEvent *Event)
             });
             Event->accept();
             return;
+        }
+        // Typing into a grid without rows starts the first one, which takes the key.
+        if (D->IsEmpty() && D->State() == dsBrowse && !(Mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && !Event->text().isEmpty() && Event->text().at(0).isPrint() && editTriggers().testFlag(AnyKeyPressed)) {
+            if (FModel->ColumnEditable(SelectedIndex()) && !Guarded([&] { D->Append(); }))
+                return;
         }
         if (Key == Qt::Key_Insert && Mods == Qt::NoModifier) {
             Guarded([&] {

@@ -43,6 +43,10 @@ public:
     void SetColumnTitle(int Column, const QString &Title);
     TDbField *FieldOfColumn(int Column) const;
     int ColumnOfField(const QString &FieldName) const;
+    // True between the dataset's announcement of a change of rows and its completion.
+    bool ChangePending() const { return FPending != pcNone; }
+    // The cells of the column can be typed into.
+    bool ColumnEditable(int Column) const;
     // Pixel width of DisplayWidth characters in the grid's font.
     std::function<int(int Chars)> CharsToPixels;
 
@@ -70,6 +74,8 @@ private:
     QList<TDbField *> FFields; // resolved per column at every reset
     bool FDefaultColumns = true;
     int FRowCount = 0;
+    // The change announced by the dataset and not yet completed.
+    enum { pcNone, pcReset, pcInsert, pcRemove } FPending = pcNone;
 };
 
 class TZRXTNTDBGrid : public QTableView {
@@ -121,7 +127,10 @@ public:
     // Raised when another data column became the selected one.
     std::function<void()> OnColEnter;
 
+    void reset() override;
+
 protected:
+    void rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
@@ -129,6 +138,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // A cell editor that a reset or removal is about to drop hands the focus back to
+    // the grid first; hidden while focused it would pass the focus along the chain,
+    // into another window.
+    void KeepFocusFromEditor();
     void FollowDataSet();
     void OnColumnsRebuilt();
 

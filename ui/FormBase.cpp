@@ -504,7 +504,11 @@ void TfrmBase::PostPendingEdits()
     PostingPendingEdit = true;
     const auto Reset = qScopeGuard([] { PostingPendingEdit = false; });
     try {
-        Pending->Post();
+        // A new row nobody typed into is dropped, not stored as a row of blanks.
+        if (Pending->State() == dsInsert && !Pending->Modified())
+            Pending->Cancel();
+        else
+            Pending->Post();
     } catch (...) {
         if (Pending->State() == dsEdit || Pending->State() == dsInsert)
             RefusedPost.Set(Pending);
@@ -587,6 +591,9 @@ bool TfrmBase::eventFilter(QObject *Watched, QEvent *E)
         if (C->isWidgetType())
             WatchKeys(static_cast<QWidget *>(C));
     } else if (E->type() == QEvent::KeyPress || E->type() == QEvent::ShortcutOverride) {
+        // Keys of an open menu (the window's pop-ups and its merged menus) are the menu's.
+        if (QApplication::activePopupWidget() || static_cast<QWidget *>(Watched)->window() != window())
+            return false;
         // Only the first receiver previews: a key the focused control ignores travels
         // up through its parents, which are watched too.
         QWidget *Focus = QApplication::focusWidget();

@@ -589,8 +589,25 @@ void TfrmBaseGrid::miGridCloseClick()
     CloseWindow();
 }
 
+void TfrmBaseGrid::PostGridEdit()
+{
+    TheGrid->CommitEditor();
+    if (TDbDataSet *D = DataSet(); D && D->Active())
+        D->CheckBrowseMode();
+}
+
+bool TfrmBaseGrid::FormCloseQuery()
+{
+    if (!TfrmBase::FormCloseQuery())
+        return false;
+    PostGridEdit();
+    return true;
+}
+
 void TfrmBaseGrid::btnPrintClick()
 {
+    // The report walks every record: the row being edited is stored first.
+    PostGridEdit();
     PrintGridWindow(this);
 }
 

@@ -116,6 +116,11 @@ public:
 
     void SetControlsEnabled(bool Enabled) override;
     TDbDataSet *PendingEditDataSet() const override;
+    // A window with a row being edited stores it before it closes; a refused row
+    // (its message shown) keeps the window open.
+    bool FormCloseQuery() override;
+    // Writes the cell editor's text and stores a row being edited or inserted.
+    void PostGridEdit();
     QMenu *ChildMenu() const override;
 
     // Virtual operations of every grid window.

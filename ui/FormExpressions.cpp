@@ -89,7 +89,13 @@ TfrmExpressions::TfrmExpressions(int GlosNum) : TfrmBaseGrid(QStringLiteral("frm
         if (NewSize > 0 && !TheGrid->isColumnHidden(Logical))
             TheGrid->GridModel()->SetColumnWidth(Logical, NewSize);
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) { FollowEditorFocus(Now); });
+    FFocusLink =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) { FollowEditorFocus(Now); });
+}
+
+TfrmExpressions::~TfrmExpressions()
+{
+    disconnect(FFocusLink);
 }
 
 void TfrmExpressions::BuildControls()
@@ -604,6 +610,11 @@ bool TfrmExpressions::HandleTab()
     // The key is taken even when the post is refused (its message is shown).
     Guarded([&] {
         TheGrid->CommitEditor();
+        // A new row nobody typed into is not stored: the user starts it again.
+        if (D->State() == dsInsert && !D->Modified()) {
+            TheGrid->SetSelectedIndex(0);
+            return;
+        }
         D->Post();
         D->Insert();
         TheGrid->SetSelectedIndex(0);

@@ -147,6 +147,7 @@ public:
     void HookTableEvents() override;
     void InitColumnFonts() override;
     void SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative) override;
+    ~TfrmExpressions() override;
     void FindText(const QString &Text) override;
     TDbField *GetFindField(TDbField *Field) override;
 
@@ -200,4 +201,7 @@ private:
     int FLineHeight = 0;
     QPointer<QWidget> FWatchedEditor;
     QPointer<TDbDataSet> FHookedDataSet;
+    // Ended in the destructor: the focus moves while the base classes take the
+    // window's widgets down.
+    QMetaObject::Connection FFocusLink;
 };

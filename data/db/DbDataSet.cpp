@@ -240,8 +240,24 @@ void TDbDataSet::Open()
 {
     if (Active())
         Close();
+    NotifyAboutToReset();
     FRows.clear();
-    DoOpen();
+    try {
+        DoOpen();
+    } catch (...) {
+        // A failed open leaves the dataset closed and empty.
+        ReleaseRows(FRows);
+        FCurrent = -1;
+        FEof = FBof = true;
+        FModified = false;
+        if (FFieldsFromResult) {
+            FFieldList.clear();
+            FFieldStore.clear();
+            FFieldsFromResult = false;
+        }
+        NotifyReset();
+        throw;
+    }
     FCurrent = FRows.empty() ? -1 : 0;
     FBof = true;
     FEof = FRows.empty();
@@ -261,6 +277,7 @@ void TDbDataSet::Close()
     if (FState == dsInactive)
         return;
     DoClose();
+    NotifyAboutToReset();
     ReleaseRows(FRows);
     FOldValues.clear();
     FCurrent = -1;
@@ -280,7 +297,21 @@ void TDbDataSet::Refresh()
 {
     CheckActive();
     CheckBrowseMode();
+    NotifyAboutToReset();
     NotifyReset();
+}
+
+void TDbDataSet::ResetAfterFailedRead()
+{
+    ReleaseRows(FRows);
+    FOldValues.clear();
+    FCurrent = -1;
+    FEof = FBof = true;
+    FModified = false;
+    FState = dsBrowse;
+    NotifyReset();
+    NotifyState();
+    NotifyCurrent();
 }
 
 void TDbDataSet::DoAfterScroll()
@@ -397,6 +428,7 @@ void TDbDataSet::InsertAt(int Row)
     R.Values.resize(FFieldStore.size());
     R.Id = NextRowId();
     Row = std::clamp(Row, 0, int(FRows.size()));
+    NotifyAboutToInsert(Row);
     FRows.insert(FRows.begin() + Row, std::move(R));
     FCurrent = Row;
     FEof = FBof = false;
@@ -469,6 +501,7 @@ void TDbDataSet::Cancel()
     const bool WasInsert = FState == dsInsert;
     if (FState == dsInsert) {
         const int Row = FCurrent;
+        NotifyAboutToRemove(Row);
         FRows.erase(FRows.begin() + Row);
         FState = dsBrowse;
         FModified = false;
@@ -511,6 +544,7 @@ void TDbDataSet::Delete()
     if (FState == dsEdit)
         Stored.Values = FOldValues;
     DoDelete(Stored, Row);
+    NotifyAboutToRemove(Row);
     FRows.erase(FRows.begin() + Row);
     FOldValues.clear();
     FModified = false;
@@ -681,6 +715,33 @@ QVariant TDbDataSet::OldValue(const TDbField *F) const
 bool TDbDataSet::FieldAssigned(const TDbField *F) const
 {
     return FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size() && FAssigned[size_t(F->FieldNo())];
+}
+
+void TDbDataSet::NotifyAboutToReset()
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit DataSetAboutToReset();
+}
+
+void TDbDataSet::NotifyAboutToInsert(int Row)
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit RowAboutToBeInserted(Row);
+}
+
+void TDbDataSet::NotifyAboutToRemove(int Row)
+{
+    if (FDisableCount > 0) {
+        FResetPending = true;
+        return;
+    }
+    emit RowAboutToBeRemoved(Row);
 }
 
 void TDbDataSet::NotifyReset()
@@ -1085,8 +1146,14 @@ void TDbQuery::Refresh()
     CheckBrowseMode();
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
+    NotifyAboutToReset();
     ReleaseRows(FRows);
-    DoOpen();
+    try {
+        DoOpen();
+    } catch (...) {
+        ResetAfterFailedRead();
+        throw;
+    }
     int Row = RowOfBookmark(B);
     if (Row < 0)
         Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
@@ -1224,6 +1291,7 @@ void TDbMemTable::EmptyDataSet()
 {
     if (!Active())
         return;
+    NotifyAboutToReset();
     FRows.clear();
     FOldValues.clear();
     FCurrent = -1;
@@ -1248,9 +1316,12 @@ void TDbDataSource::SetDataSet(TDbDataSet *DataSet)
     FLinks.clear();
     FDataSet = DataSet;
     if (DataSet) {
+        FLinks << connect(DataSet, &TDbDataSet::DataSetAboutToReset, this, &TDbDataSource::DataSetAboutToReset);
         FLinks << connect(DataSet, &TDbDataSet::DataSetReset, this, &TDbDataSource::DataSetReset);
         FLinks << connect(DataSet, &TDbDataSet::RowChanged, this, &TDbDataSource::RowChanged);
+        FLinks << connect(DataSet, &TDbDataSet::RowAboutToBeInserted, this, &TDbDataSource::RowAboutToBeInserted);
         FLinks << connect(DataSet, &TDbDataSet::RowInserted, this, &TDbDataSource::RowInserted);
+        FLinks << connect(DataSet, &TDbDataSet::RowAboutToBeRemoved, this, &TDbDataSource::RowAboutToBeRemoved);
         FLinks << connect(DataSet, &TDbDataSet::RowRemoved, this, &TDbDataSource::RowRemoved);
         FLinks << connect(DataSet, &TDbDataSet::CurrentRowChanged, this, &TDbDataSource::CurrentRowChanged);
         FLinks << connect(DataSet, &TDbDataSet::StateChanged, this, &TDbDataSource::StateChanged);

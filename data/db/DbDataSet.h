@@ -156,9 +156,14 @@ public:
     bool FieldAssigned(const TDbField *F) const;
 
 signals:
+    // Rows change between an "about to" notification and its completion, so views
+    // can follow them (the pair is never split: both or neither are sent).
+    void DataSetAboutToReset();
     void DataSetReset();
     void RowChanged(int Row);
+    void RowAboutToBeInserted(int Row);
     void RowInserted(int Row);
+    void RowAboutToBeRemoved(int Row);
     void RowRemoved(int Row);
     void CurrentRowChanged(int Row);
     void StateChanged();
@@ -179,10 +184,15 @@ protected:
 
     TDbField *KeyField() const;
     quint64 NextRowId() { return ++FLastRowId; }
+    void NotifyAboutToReset();
     void NotifyReset();
     void NotifyRow(int Row);
+    void NotifyAboutToInsert(int Row);
     void NotifyInserted(int Row);
+    void NotifyAboutToRemove(int Row);
     void NotifyRemoved(int Row);
+    // Empties the rows after a failed open or re-read: no current record, browse state.
+    void ResetAfterFailedRead();
     void NotifyCurrent();
     void NotifyState();
     void DoAfterScroll();
@@ -288,9 +298,12 @@ public:
 
 signals:
     void DataSetChanged();
+    void DataSetAboutToReset();
     void DataSetReset();
     void RowChanged(int Row);
+    void RowAboutToBeInserted(int Row);
     void RowInserted(int Row);
+    void RowAboutToBeRemoved(int Row);
     void RowRemoved(int Row);
     void CurrentRowChanged(int Row);
     void StateChanged();
