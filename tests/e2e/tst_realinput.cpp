@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSqlQuery>
@@ -112,6 +113,26 @@ class TestRealInput : public QObject {
         return R;
     }
 
+    TfrmGlossaryIndex *Index() const { return qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data()); }
+    static bool FocusIn(QWidget *W) { return W->hasFocus() || W->isAncestorOf(QApplication::focusWidget()); }
+    // The Expressions window of the first glossary, opened by double-clicking its
+    // name in the Glossary Index.
+    TfrmExpressions *OpenByDoubleClick()
+    {
+        TfrmGlossaryIndex *GI = Index();
+        if (!GI)
+            return nullptr;
+        TZRXTNTDBGrid *Grid = GI->TheGrid;
+        const int NameCol = Grid->GridModel()->ColumnOfField(QStringLiteral("cGlosName"));
+        DoubleClick(Grid->viewport(), Grid->visualRect(Grid->GridModel()->index(0, NameCol)).center());
+        TfrmExpressions *Exp = nullptr;
+        for (int I = 0; I < 100 && !(Exp = Main->findChild<TfrmExpressions *>()); ++I)
+            QTest::qWait(50);
+        return Exp;
+    }
+    QList<QStringList> Glossaries() { return Rows(QStringLiteral("select cGlosName, cLang1, cLang2 from GLOS")); }
+    const QList<QStringList> MedicalRow{{QStringLiteral("Medical"), QStringLiteral("English"), QStringLiteral("German")}};
+
 private slots:
     void init()
     {
@@ -150,21 +171,12 @@ private slots:
     }
 
     // Double-click the glossary in the Glossary Index, type two rows with Tab from
-    // cell to cell and from the last cell to a new row, then leave the window.
+    // cell to cell and from the last cell to a new row, then Tab on over the new row.
     void typedRowsLandInTheGlossaryTheyWereTypedIn()
     {
-        auto *Index = qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data());
-        QVERIFY(Index);
-        QTRY_VERIFY(Index->isVisible());
-        TZRXTNTDBGrid *IndexGrid = Index->TheGrid;
-        const int NameCol = IndexGrid->GridModel()->ColumnOfField(QStringLiteral("cGlosName"));
-        QVERIFY(NameCol >= 0);
-        const QRect Cell = IndexGrid->visualRect(IndexGrid->GridModel()->index(0, NameCol));
-        DoubleClick(IndexGrid->viewport(), Cell.center());
-
-        TfrmExpressions *Exp = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((Exp = Main->findChild<TfrmExpressions *>()) != nullptr, 5000);
-        QTRY_VERIFY(Exp->TheGrid->hasFocus() || Exp->TheGrid->isAncestorOf(QApplication::focusWidget()));
+        TfrmExpressions *Exp = OpenByDoubleClick();
+        QVERIFY(Exp);
+        QTRY_VERIFY(FocusIn(Exp->TheGrid));
 
         // An empty glossary: Down starts the first row, as the user learns from the grid.
         Press(QStringLiteral("Down"));
@@ -183,10 +195,76 @@ private slots:
         QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1 order by iExpNum").arg(Table)),
                  (QList<QStringList>{{QStringLiteral("abdomen"), QStringLiteral("Bauch")},
                                      {QStringLiteral("liver"), QStringLiteral("Leber")}}));
-        QCOMPARE(Rows(QStringLiteral("select cGlosName, cLang1, cLang2 from GLOS")),
-                 (QList<QStringList>{{QStringLiteral("Medical"), QStringLiteral("English"), QStringLiteral("German")}}));
+        QCOMPARE(Glossaries(), MedicalRow);
         // The focus stayed in the grid the user was typing in.
-        QVERIFY(Exp->TheGrid->hasFocus() || Exp->TheGrid->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(FocusIn(Exp->TheGrid));
+    }
+
+    // A row left in the cell editor is stored when the user clicks into the Glossary
+    // Index; the Glossary Index's own row stays as it was.
+    void clickingAnotherWindowStoresTheTypedRow()
+    {
+        TfrmExpressions *Exp = OpenByDoubleClick();
+        QVERIFY(Exp);
+        QTRY_VERIFY(FocusIn(Exp->TheGrid));
+        Type(QStringLiteral("abdomen"));
+        Press(QStringLiteral("Tab"));
+        Type(QStringLiteral("Bauch"));
+        TZRXTNTDBGrid *IndexGrid = Index()->TheGrid;
+        const QRect Cell = IndexGrid->visualRect(IndexGrid->GridModel()->index(0, 1));
+        const QPoint G = IndexGrid->viewport()->mapToGlobal(Cell.center());
+        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+        QTRY_VERIFY(FocusIn(IndexGrid));
+        Type(QStringLiteral("x"));
+        Press(QStringLiteral("Escape"));
+
+        const QString Table = TExpTable::TableNameOf(Exp->GlossaryNumber());
+        QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1").arg(Table)),
+                 (QList<QStringList>{{QStringLiteral("abdomen"), QStringLiteral("Bauch")}}));
+        QCOMPARE(Glossaries(), MedicalRow);
+        QCOMPARE(Exp->DataSet()->State(), dsBrowse);
+    }
+
+    // Escape closes an open menu and nothing else; the next Escape closes the window.
+    void escapeInAMenuClosesOnlyTheMenu()
+    {
+        TfrmExpressions *Exp = OpenByDoubleClick();
+        QVERIFY(Exp);
+        QTRY_VERIFY(FocusIn(Exp->TheGrid));
+        Type(QStringLiteral("heart"));
+        Press(QStringLiteral("Tab"));
+        Type(QStringLiteral("Herz"));
+        Press(QStringLiteral("Tab"));
+        Press(QStringLiteral("Down"));
+        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        QPointer<TfrmExpressions> Guard(Exp);
+        const QRect Cell = Exp->TheGrid->visualRect(Exp->TheGrid->GridModel()->index(0, 0));
+        const QPoint G = Exp->TheGrid->viewport()->mapToGlobal(Cell.center());
+        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
+             QStringLiteral("3")});
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        Press(QStringLiteral("Escape"));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(Guard);
+        QVERIFY(Guard->isVisible());
+        // The window's menu merged into the main window's menu bar.
+        QMenuBar *Bar = Main->MenuBar();
+        const QRect Item = Bar->actionGeometry(Exp->miGrid->menuAction());
+        QVERIFY(Item.isValid());
+        const QPoint M = Bar->mapToGlobal(Item.center());
+        XDo({QStringLiteral("mousemove"), QString::number(M.x()), QString::number(M.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        Press(QStringLiteral("Escape"));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(100);
+        QVERIFY(Guard);
+        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+        QTRY_VERIFY(FocusIn(Exp->TheGrid));
+        Press(QStringLiteral("Escape"));
+        QTRY_VERIFY(!Guard || !Guard->isVisible());
     }
 };
 
