@@ -115,6 +115,30 @@ void AddNewLanguages(TfrmExpressions &W, const TMatchup &M)
     W.cmbGlosChange();
 }
 
+QStringList LanguageNames(const TGlosTable &G)
+{
+    QStringList Names;
+    for (int N = 1; N <= 12; ++N)
+        Names << G.GetText(LangFieldName(N));
+    return Names;
+}
+
+// Another window may have changed the glossary's languages since this one read its
+// row: the row is read again, and a changed glossary is shown again with its columns.
+void RereadGlossaryRow(TfrmExpressions &W)
+{
+    TGlosTable *G = W.GlosRow();
+    if (!G || !G->DataSet->Active() || Editing(G->DataSet))
+        return;
+    const QStringList Before = LanguageNames(*G);
+    G->DataSet->Refresh();
+    if (G->DataSet->IsEmpty())
+        throw Exception(QStringLiteral("Glossary Number ") + QString::number(W.GlossaryNumber())
+                        + QStringLiteral(" Not Found"));
+    if (LanguageNames(*G) != Before)
+        W.cmbGlosChange();
+}
+
 void PasteRows(TfrmExpressions &W, const TMatchup &M)
 {
     TExpTable *E = W.ExpTable();
@@ -317,6 +341,9 @@ void TfrmExpressions::miGridPasteExpressionsClick()
                != mrYes)
         return;
 
+    RereadGlossaryRow(*this);
+    if (!TableOpen(*this))
+        return;
     TMatchup Matchup;
     {
         auto Dlg = MakeForm<TfrmLanguageMatchup>();

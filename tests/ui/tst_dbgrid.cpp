@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QAbstractItemModelTester>
 
 namespace {
 
@@ -46,6 +47,8 @@ class TestDbGrid : public QObject {
     QTemporaryDir Dir;
     std::unique_ptr<TNames> Table;
     std::unique_ptr<TZRXTNTDBGrid> Grid;
+    // Checks every change the model reports against Qt's model rules, for the whole run.
+    std::unique_ptr<QAbstractItemModelTester> ModelTester;
     TScriptedDialogs Dialogs;
 
     void Populate(int Rows)
@@ -75,11 +78,14 @@ private slots:
         Grid = std::make_unique<TZRXTNTDBGrid>();
         Grid->resize(400, 300);
         Grid->SetDataSource(Table->DataSource);
+        ModelTester = std::make_unique<QAbstractItemModelTester>(
+            Grid->GridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         Grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(Grid.get()));
     }
     void cleanupTestCase()
     {
+        ModelTester.reset();
         Grid.reset();
         Table.reset();
         CloseDatabase();
@@ -159,6 +165,104 @@ private slots:
         QCOMPARE(Table->DataSet->State(), dsBrowse);
         QCOMPARE(Grid->GridModel()->rowCount(), 2);
         QCOMPARE(Table->DataSet->RecNo(), 1);
+    }
+
+    // Every way rows come and go, in the middle and at both ends, told to the view
+    // in the order Qt's models must keep (the tester fails the test otherwise).
+    void rowChangesReachTheViewInOrder()
+    {
+        Populate(3);
+        TDbDataSet *D = Table->DataSet;
+        D->SetRecNo(1);
+        D->Insert();
+        QCOMPARE(Grid->GridModel()->rowCount(), 4);
+        QCOMPARE(Grid->currentIndex().row(), 1);
+        D->Cancel();
+        QCOMPARE(Grid->GridModel()->rowCount(), 3);
+        D->Append();
+        Table->SetValue(QStringLiteral("name"), QStringLiteral("appended"));
+        D->Post();
+        QCOMPARE(Grid->GridModel()->rowCount(), 4);
+        D->First();
+        D->Delete();
+        QCOMPARE(Grid->GridModel()->rowCount(), 3);
+        QCOMPARE(Grid->GridModel()->index(0, 0).data().toString(), QStringLiteral("row 2"));
+        D->Last();
+        D->Delete();
+        QCOMPARE(Grid->GridModel()->rowCount(), 2);
+        QCOMPARE(Grid->currentIndex().row(), 1);
+        D->Refresh();
+        QCOMPARE(Grid->GridModel()->rowCount(), 2);
+        QVERIFY(!Grid->GridModel()->flags(QModelIndex()).testFlag(Qt::ItemIsEditable));
+    }
+
+    // A re-read that fails leaves an empty, browsable dataset that every reader and
+    // the grid cope with; the next good re-read brings the rows back.
+    void failedRefreshLeavesAnEmptyConsistentDataSet()
+    {
+        Populate(5);
+        TDbDataSet *D = Table->DataSet;
+        D->SetRecNo(3);
+        DatabaseConnection->ExecDirect(QStringLiteral("alter table N rename to N_away"));
+        bool Threw = false;
+        try {
+            D->Refresh();
+        } catch (const std::exception &) {
+            Threw = true;
+        }
+        DatabaseConnection->ExecDirect(QStringLiteral("alter table N_away rename to N"));
+        QVERIFY(Threw);
+        QCOMPARE(D->State(), dsBrowse);
+        QCOMPARE(D->RecordCount(), 0);
+        QCOMPARE(D->RecNo(), -1);
+        QVERIFY(D->Eof() && D->Bof());
+        QCOMPARE(Grid->GridModel()->rowCount(), 0);
+        QVERIFY(D->FieldByName(QStringLiteral("name"))->IsNull());
+        QCOMPARE(D->FieldByName(QStringLiteral("name"))->AsString(), QString());
+        QVERIFY(!D->GetBookmark().Valid);
+        D->First();
+        D->Next();
+        D->Last();
+        D->MoveBy(-2);
+        QVERIFY(!D->Locate(QStringLiteral("name"), QStringLiteral("row 1")));
+        QCOMPARE(D->RecNo(), -1);
+        D->Refresh();
+        QCOMPARE(D->RecordCount(), 5);
+        QCOMPARE(Grid->GridModel()->rowCount(), 5);
+    }
+
+    // A failed open leaves the dataset closed and empty, not half filled.
+    void failedOpenLeavesTheDataSetClosed()
+    {
+        TDbQuery Q(DatabaseConnection.get());
+        Q.SetSQL(QStringLiteral("select * from NoSuchTable"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, Q.Open());
+        QVERIFY(!Q.Active());
+        QCOMPARE(Q.RecordCount(), 0);
+        QCOMPARE(Q.RecNo(), -1);
+        QCOMPARE(Q.FieldCount(), 0);
+    }
+
+    // Typing into a grid without rows starts the first row with the typed text.
+    void typingIntoAnEmptyGridStartsARow()
+    {
+        Populate(0);
+        Grid->setFocus();
+        QTest::keyClick(Grid.get(), Qt::Key_N);
+        QCOMPARE(Table->DataSet->State(), dsInsert);
+        QVERIFY(Grid->EditorMode());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ew"));
+        Grid->CommitEditor();
+        Table->DataSet->Post();
+        QCOMPARE(Table->DataSet->RecordCount(), 1);
+        QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("new"));
+        // Keys that type nothing start no row.
+        Populate(0);
+        Grid->setFocus();
+        QTest::keyClick(Grid.get(), Qt::Key_F5);
+        QTest::keyClick(Grid.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(Table->DataSet->State(), dsBrowse);
+        QCOMPARE(Table->DataSet->RecordCount(), 0);
     }
 
     void wheelMovesOneRecord()

@@ -435,6 +435,36 @@ private slots:
         QCOMPARE(Target->DataSet()->RecordCount(), 3);
     }
 
+    // A language that another window of the same glossary added is offered as the
+    // glossary's own, and the paste fills its column.
+    void secondWindowSeesALanguageAddedByTheFirst()
+    {
+        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
+        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
+        TfrmExpressions *Source = Open(A);
+        PickRows(Source, {Nums[0]});
+        Source->miGridCopyExpressions->trigger();
+        TfrmExpressions *Stale = Open(B);
+        TfrmExpressions *First = Open(B);
+        AnswerMatchup(nullptr);
+        Dialogs->Expect(CopyQuestion("Alpha", "Beta"), mrYes, mbYes | mbNo, mrYes, mtConfirmation);
+        Paste(First);
+        Dialogs->VerifyDone();
+
+        PickRows(Source, {Nums[1]});
+        Source->miGridCopyExpressions->trigger();
+        Activate(Stale);
+        bool OfferedAsNew = true;
+        AnswerMatchup([&](TfrmLanguageMatchup *Dlg) { OfferedAsNew = Dlg->NewLanguage(2); });
+        Dialogs->Expect(CopyQuestion("Alpha", "Beta"), mrYes, mbYes | mbNo, mrYes, mtConfirmation);
+        Paste(Stale);
+        Dialogs->VerifyDone();
+        QVERIFY(!OfferedAsNew);
+        QCOMPARE(Rows(B, {1, 2}), (QStringList{"cat|CAT|Katze|KATZE", "dog|DOG|Hund|HUND"}));
+        QCOMPARE(Stale->TheGrid->GridModel()->Columns().size(), 2);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("Command");

@@ -465,6 +465,60 @@ private slots:
         QCOMPARE(W->DataSet()->RecordCount(), 2);
     }
 
+    // Closing the window stores the row being typed, the cell editor's text included;
+    // a row the table refuses keeps the window open with its message.
+    void closingStoresTheRowBeingTyped()
+    {
+        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}});
+        ConfigRec.CheckForDuplicateExpressions = true;
+        TfrmExpressions *W = Open(G);
+        QPointer<TfrmExpressions> Guard(W);
+        W->DataSet()->Last();
+        Key(Qt::Key_Down);
+        TypeInCell(W, QStringLiteral("apple"));
+        W->TheGrid->CommitEditor();
+        W->TheGrid->SetSelectedIndex(1);
+        TypeInCell(W, QStringLiteral("pomme"));
+        Dialogs->Expect(QStringLiteral("Duplicate Expressions Not Allowed"), mrOk, mbOK, -2, mtError);
+        QVERIFY(!W->CloseWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Dialogs->VerifyDone();
+        QVERIFY(Guard && Guard->isVisible());
+
+        Activate(W);
+        W->DataSet()->Last();
+        Key(Qt::Key_Down);
+        TypeInCell(W, QStringLiteral("pear"));
+        QVERIFY(W->CloseWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Guard);
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from %1 where cExp1 = 'pear'").arg(TExpTable::TableNameOf(G)))
+                     .toInt(),
+                 1);
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt(), 2);
+    }
+
+    // Tab on the last column of a new row nobody typed into stores no row of blanks.
+    void tabOnAnUntouchedNewRowStoresNothing()
+    {
+        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}});
+        TfrmExpressions *W = Open(G);
+        TDbDataSet *D = W->DataSet();
+        D->Last();
+        Key(Qt::Key_Down);
+        QCOMPARE(D->State(), dsInsert);
+        W->TheGrid->SetSelectedIndex(1);
+        W->TheGrid->setFocus();
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Tab);
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt(), 1);
+        QCOMPARE(D->State(), dsInsert);
+        QCOMPARE(D->RecordCount(), 2);
+        QVERIFY(W->TheGrid->hasFocus() || W->TheGrid->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void tabRule_data()
     {
         QTest::addColumn<bool>("Inserting");

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPageLayout>
 #include <QPrinter>
@@ -527,6 +528,65 @@ private slots:
         QVERIFY(QFileInfo(Pdf).size() > 0);
         QCOMPARE(W->DataSet()->RecNo(), 3);
         QCOMPARE(W->DataSet()->Fields(0)->Value(), Current);
+
+        Main->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Text left in the cell editor, of an existing row or a new one, is stored before
+    // the report walks the rows, and the edited row is current again afterwards.
+    void printingStoresTheRowBeingTyped_data()
+    {
+        QTest::addColumn<bool>("NewRow");
+        QTest::newRow("existing row") << false;
+        QTest::newRow("new row") << true;
+    }
+    void printingStoresTheRowBeingTyped()
+    {
+        QFETCH(bool, NewRow);
+        OpenTestDatabase();
+        const int Glos = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English")});
+        const QString Table = TExpTable::TableNameOf(Glos);
+        for (const char *Term : {"alpha", "beta", "gamma", "delta"})
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + Table
+                                           + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
+                                                 .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->resize(1000, 640);
+        Main->show();
+        QApplication::setActiveWindow(Main.get());
+        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        auto *W = MakeMdiChild<TfrmExpressions>(Glos);
+        QVERIFY(W);
+        Main->MdiArea->setActiveSubWindow(W->MdiSubWindow());
+        TDbDataSet *D = W->DataSet();
+        D->SetRecNo(2);
+        if (NewRow)
+            D->Insert();
+        W->TheGrid->setFocus();
+        W->TheGrid->edit(W->TheGrid->currentIndex());
+        auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(Editor);
+        Editor->selectAll();
+        Editor->insert(QStringLiteral("epsilon"));
+
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            Printer.setOutputFileName(Dir->filePath(QStringLiteral("Legal.pdf")));
+            Render(Printer);
+        });
+        W->btnPrintClick();
+
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from %1 where cExp1 = 'epsilon'").arg(Table)).toInt(), 1);
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from %1").arg(Table)).toInt(), NewRow ? 5 : 4);
+        QCOMPARE(D->State(), dsBrowse);
+        QCOMPARE(D->FieldByName(QStringLiteral("cExp1"))->AsString(), QStringLiteral("epsilon"));
 
         Main->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
