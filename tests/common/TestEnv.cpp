@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include <QAbstractItemModelTester>
+
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -162,4 +164,16 @@ void WhenModal(std::function<void(QWidget *)> Body)
     });
     Timer->start(5);
     TrackModalTimer(Timer);
+}
+
+void WatchGridModels(QObject *Root)
+{
+    if (!Root)
+        return;
+    for (QAbstractItemModel *M : Root->findChildren<QAbstractItemModel *>()) {
+        if (!M->inherits("TDbGridModel") || M->property("qvWatched").toBool())
+            continue;
+        M->setProperty("qvWatched", true);
+        new QAbstractItemModelTester(M, QAbstractItemModelTester::FailureReportingMode::QtTest, M);
+    }
 }

@@ -61,6 +61,10 @@ void WhenModal(std::function<void(QWidget *)> Body);
 void TrackModalTimer(QTimer *Timer);
 void DropModalTimers();
 
+// From now on, checks every change that the grid models under Root report against
+// Qt's model rules (a failure fails the running test); each model is watched once.
+void WatchGridModels(QObject *Root);
+
 // Runs a QtTest object after setting up the environment.
 #define QV_TEST_MAIN(TestObject)                                                                                       \
     int main(int argc, char *argv[])                                                                                   \

@@ -144,6 +144,7 @@ class TestExpressionPaste : public QObject {
         if (QMdiSubWindow *Sub = W->MdiSubWindow())
             Main->MdiArea->setActiveSubWindow(Sub);
         W->TheGrid->setFocus();
+        WatchGridModels(W);
         QCoreApplication::processEvents();
     }
     // Clicks the grid row that shows the expression (Ctrl held adds or removes it).

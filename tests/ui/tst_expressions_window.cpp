@@ -144,6 +144,7 @@ class TestExpressionsWindow : public QObject {
         if (QMdiSubWindow *Sub = W->MdiSubWindow())
             Main->MdiArea->setActiveSubWindow(Sub);
         W->TheGrid->setFocus();
+        WatchGridModels(W);
         QCoreApplication::processEvents();
     }
     void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier)

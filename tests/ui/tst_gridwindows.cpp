@@ -91,6 +91,7 @@ class TestGridWindows : public QObject {
         if (QMdiSubWindow *Sub = W->MdiSubWindow())
             Main->MdiArea->setActiveSubWindow(Sub);
         W->TheGrid->setFocus();
+        WatchGridModels(W);
         QCoreApplication::processEvents();
     }
     void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier)

@@ -106,6 +106,7 @@ class TestMultiGlossarySearch : public QObject {
         }
         if (QMdiSubWindow *Sub = W->MdiSubWindow())
             Main->MdiArea->setActiveSubWindow(Sub);
+        WatchGridModels(W);
         QCoreApplication::processEvents();
     }
     static void Search(TfrmMultiGlossarySearch *W, const QString &Text, bool FullWord = false)
