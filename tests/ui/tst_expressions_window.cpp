@@ -500,6 +500,33 @@ private slots:
         QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt(), 2);
     }
 
+    // A window taken down while its grid or cell editor has the focus (the main window
+    // going away with it) ends its watch on the application's focus first.
+    void destroyedWhileFocused_data()
+    {
+        QTest::addColumn<bool>("WithEditor");
+        QTest::newRow("grid") << false;
+        QTest::newRow("cell editor") << true;
+    }
+    void destroyedWhileFocused()
+    {
+        QFETCH(bool, WithEditor);
+        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English")});
+        AddRows(G, {{QStringLiteral("apple")}});
+        TfrmExpressions *W = Open(G);
+        QPointer<TfrmExpressions> Guard(W);
+        if (WithEditor)
+            TypeInCell(W, QStringLiteral("pear"));
+        QVERIFY(W->TheGrid->hasFocus() || W->TheGrid->isAncestorOf(QApplication::focusWidget()));
+        delete W->MdiSubWindow();
+        QVERIFY(!Guard);
+        QWidget *Probe = new QLineEdit(Main.get());
+        Probe->show();
+        Probe->setFocus();
+        QCoreApplication::processEvents();
+        delete Probe;
+    }
+
     // Tab on the last column of a new row nobody typed into stores no row of blanks.
     void tabOnAnUntouchedNewRowStoresNothing()
     {
