@@ -550,13 +550,46 @@ private slots:
         SetPreviousVersionSettings(QStringLiteral("not a number"), QStringLiteral("nor this"));
         QCOMPARE(Importer.CodePageOfFont("RU"), 1252);
 
-        QCOMPARE(Importer.ToWide(QByteArray(10000, 'a'), "EN").size(), 10000);
-        QCOMPARE(Importer.ToWide(QByteArray(10001, 'a'), "EN"), QString());
 
         // Fonts chosen per language without "FONTS.dbf" is an error of the run.
         QFile::remove(Folder + QStringLiteral("/FONTS.dbf"));
         SetPreviousVersionSettings(1, 0);
         QVERIFY_THROWS_EXCEPTION(Exception, Importer.CodePageOfFont("RU"));
+    }
+
+    void longMemoImportsWhole_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("10000") << 10000;
+        QTest::newRow("10001") << 10001;
+        QTest::newRow("60000") << 60000;
+    }
+
+    void longMemoImportsWhole()
+    {
+        QFETCH(int, length);
+        QTemporaryDir Dir;
+        const QString Folder = NewFolder(Dir, QStringLiteral("pv"));
+        WriteDbf(Folder + QStringLiteral("/GLOS.dbf"), GlosFields(),
+                 {GlosRecord("Long", "5", {{1, "Russian"}, {2, "English"}}, {})});
+        QByteArray Memo;
+        QByteArray Text = QByteArray(length - 1, 'a') + 'z';
+        Text.replace(0, PrivetCp1251.size(), PrivetCp1251);
+        WriteAll(Folder + QStringLiteral("/EXP5.DBF"),
+                 DbfBytes({{"EXP1", 'M', 10}, {"EXP2", 'M', 10}}, {{{Text, "short"}}}, 0x57, &Memo));
+        WriteAll(Folder + QStringLiteral("/EXP5.DBT"), Memo);
+        SetPreviousVersionSettings(0, 204);
+        NewDatabase(Dir);
+
+        TImportPrevVer Importer(Folder);
+        Importer.Import({QStringLiteral("Long")}, -1, nullptr);
+        QCOMPARE(Importer.RowsImported, 1);
+        const QString Expected = QStringLiteral("Привет") + QString(length - PrivetCp1251.size() - 1, QLatin1Char('a'))
+                                 + QStringLiteral("z ");
+        const int GlosNum = GlosNumOf(QStringLiteral("Long"));
+        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP%1").arg(GlosNum)), QStringList{Expected});
+        QCOMPARE(Column(QStringLiteral("select cExp2 from EXP%1").arg(GlosNum)), QStringList{QStringLiteral("short ")});
+        QVERIFY(Importer.ErrorLog.isEmpty());
     }
 
     void glossaryOrderFollowsSortColumn()
