@@ -46,7 +46,8 @@ class Authenticator:
             ok = auth_data.login.decode() == self.user and auth_data.password.decode() == self.password
         with open(os.path.join(self.spool, "auth.log"), "a") as f:
             f.write("%s %s %s\n" % (mechanism, name, "ok" if ok else "refused"))
-        return AuthResult(success=ok)
+        # Not "handled": the server itself answers a refusal with 535.
+        return AuthResult(success=ok, handled=False)
 
 
 def main():

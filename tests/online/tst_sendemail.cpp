@@ -254,8 +254,9 @@ private slots:
                       QStringLiteral("support@maker.example"), QString(), QStringLiteral("user@example.org"),
                       QStringLiteral("Quovadrel UE Request"), QStringLiteral("Body"), QString());
         });
-        QVERIFY(!Error.isEmpty());
-        QVERIFY(!Error.contains(QStringLiteral("wrong")));
+        // The server's refusal, not the time-out of a server that never answers.
+        QCOMPARE(Error, QStringLiteral("Login denied"));
+        QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" refused\n"));
         QCOMPARE(Peer.MessageCount(), 0);
     }
 
