@@ -77,6 +77,31 @@ QByteArray NormaliseLineBreaks(const QString &Body)
     return R.toUtf8();
 }
 
+// The attachment part's disposition. Control characters are dropped from the name;
+// a name that is not plain printable ASCII, or holds a quote or backslash, goes out
+// RFC 2231-encoded, after an ASCII fallback in which each such character is "_".
+QByteArray AttachmentDisposition(const QString &FileName)
+{
+    QString Name;
+    QByteArray Fallback;
+    bool Plain = true;
+    for (const char32_t C : FileName.toUcs4()) {
+        if (C < 0x20 || (C >= 0x7F && C < 0xA0))
+            continue;
+        Name += QString::fromUcs4(&C, 1);
+        if (C < 0x7F && C != U'"' && C != U'\\') {
+            Fallback += char(C);
+        } else {
+            Fallback += '_';
+            Plain = false;
+        }
+    }
+    QByteArray Header = "Content-Disposition: attachment; filename=\"" + Fallback + "\"";
+    if (!Plain)
+        Header += "; filename*=UTF-8''" + Name.toUtf8().toPercentEncoding();
+    return Header;
+}
+
 struct TCurlDeleter {
     void operator()(CURL *C) const { curl_easy_cleanup(C); }
     void operator()(curl_mime *M) const { curl_mime_free(M); }
@@ -94,6 +119,8 @@ public:
         FList.reset(L);
     }
     curl_slist *Get() const { return FList.get(); }
+    // Hands the list over to its new owner.
+    void Release() { FList.release(); }
 
 private:
     std::unique_ptr<curl_slist, TCurlDeleter> FList;
@@ -200,9 +227,14 @@ void SendEmail(int Port, const QString &Host, const QString &UserName, const QSt
         curl_mimepart *File = curl_mime_addpart(Mime.get());
         const QByteArray LocalName = QFile::encodeName(Attachment);
         Check(curl_mime_filedata(File, LocalName.constData()));
-        Check(curl_mime_filename(File, Attachment.toUtf8().constData()));
+        // The disposition header below names the file; curl's own would not encode it.
+        Check(curl_mime_filename(File, nullptr));
         Check(curl_mime_type(File, "application/octet-stream"));
         Check(curl_mime_encoder(File, "base64"));
+        TSList PartHeaders;
+        PartHeaders.Append(AttachmentDisposition(Attachment));
+        Check(curl_mime_headers(File, PartHeaders.Get(), 1));
+        PartHeaders.Release();
     }
     Check(curl_easy_setopt(C, CURLOPT_MIMEPOST, Mime.get()));
 

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -232,6 +233,79 @@ private slots:
         QByteArray Encoded = Msg.mid(Start, End - Start);
         Encoded.replace("\r\n", "");
         QCOMPARE(QByteArray::fromBase64(Encoded), Content);
+    }
+
+    // The attachment's name cannot break the part's headers: control characters are
+    // dropped, quotes, backslashes and non-ASCII names go out RFC 2231-encoded after
+    // an ASCII fallback.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Fallback");
+        QTest::addColumn<bool>("Encoded");
+        QTest::newRow("plain") << "notes file.txt" << "notes file.txt" << false;
+        QTest::newRow("quotes") << "say \"hi\".txt" << "say _hi_.txt" << true;
+        QTest::newRow("backslash") << "back\\slash.txt" << "back_slash.txt" << true;
+        QTest::newRow("CR LF") << "two\r\nX-Injected: 1.txt" << "twoX-Injected: 1.txt" << false;
+        QTest::newRow("tab and DEL") << "tab\there\x7f.txt" << "tabhere.txt" << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("Ünïcødé ∑.txt") << "_n_c_d_ _.txt" << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("😀 \u0085.txt") << "_ .txt" << true;
+    }
+
+    void attachmentNames()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QString, Fallback);
+        QFETCH(bool, Encoded);
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, false));
+        QTemporaryDir Dir;
+        const QString FileName = Dir.filePath(Name);
+        const QByteArray Content("attached\r\n\x01\xff");
+        {
+            QFile F(FileName);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(Content);
+        }
+        SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), QString(), QString(), QStringLiteral("support@maker.example"),
+                  QString(), QStringLiteral("user@example.org"), QStringLiteral("Quovadrel UE Help"),
+                  QStringLiteral("Hello"), FileName);
+        QCOMPARE(Peer.MessageCount(), 1);
+        const QByteArray Msg = Peer.Message(1);
+        QVERIFY(!Msg.contains("\r\nX-Injected"));
+        QCOMPARE(Msg.count("Content-Disposition:"), 1);
+
+        // The part's header block, folded lines joined.
+        const qsizetype PartStart = Msg.lastIndexOf("\r\n--", Msg.indexOf("Content-Disposition:")) + 2;
+        const qsizetype HeadersEnd = Msg.indexOf("\r\n\r\n", PartStart);
+        QVERIFY(PartStart > 2 && HeadersEnd > PartStart);
+        QByteArray Headers = Msg.mid(PartStart, HeadersEnd - PartStart);
+        Headers.replace("\r\n ", " ").replace("\r\n\t", " ");
+        for (const char C : std::as_const(Headers))
+            QVERIFY2((C >= 0x20 && C < 0x7F) || C == '\r' || C == '\n', Headers.constData());
+        QByteArray Disposition;
+        for (const QByteArray &Line : Headers.split('\n'))
+            if (Line.startsWith("Content-Disposition:"))
+                Disposition = Line.trimmed();
+        QByteArray Expected =
+            "Content-Disposition: attachment; filename=\"" + (Dir.path() + QLatin1Char('/') + Fallback).toUtf8() + "\"";
+        if (Encoded) {
+            const QByteArray Prefix = Expected + "; filename*=UTF-8''";
+            QVERIFY2(Disposition.startsWith(Prefix), Disposition.constData());
+            const QByteArray Value = Disposition.mid(Prefix.size());
+            static const QRegularExpression AttrChars(QStringLiteral("^[A-Za-z0-9!#$&+\\-.^_`|~%]+$"));
+            QVERIFY2(AttrChars.match(QString::fromLatin1(Value)).hasMatch(), Value.constData());
+            QString Clean = FileName;
+            Clean.remove(QChar(0x85));
+            QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(Value)), Clean);
+        } else {
+            QCOMPARE(Disposition, Expected);
+        }
+
+        const qsizetype End = Msg.indexOf("\r\n--", HeadersEnd);
+        QByteArray Body = Msg.mid(HeadersEnd + 4, End - HeadersEnd - 4);
+        Body.replace("\r\n", "");
+        QCOMPARE(QByteArray::fromBase64(Body), Content);
     }
 
     void authLoginWithSenderAccount()
