@@ -25,6 +25,8 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -65,6 +67,17 @@ public:
         QStringList Args{ScriptPath(), FSpool.path()};
         if (RequireAuth)
             Args << SenderUser << SenderPassword;
+        return Launch(Python, Args);
+    }
+    // A peer that accepts connections and never greets.
+    bool StartSilent(const QString &Python)
+    {
+        return Launch(Python, {ScriptPath(), FSpool.path(), QStringLiteral("--silent")});
+    }
+
+private:
+    bool Launch(const QString &Python, const QStringList &Args)
+    {
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
         FProcess.start(Python, Args);
         if (!FProcess.waitForStarted(10000))
@@ -81,6 +94,8 @@ public:
         FPort = First.mid(5).toInt();
         return FPort > 0;
     }
+
+public:
     ~TSmtpPeer()
     {
         if (FProcess.state() == QProcess::NotRunning)
@@ -572,7 +587,14 @@ private slots:
         Dlg->edtFromEmailAddress->setText(QStringLiteral(" me@example.org "));
         Dlg->cmbTypeOfEmail->setEditText(QStringLiteral("Question"));
         Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
-        Dlg->btnOkClick();
+        bool BusyWhileSending = false;
+        WhenModal([&](QWidget *) {
+            Dlg->btnOk->click();
+            BusyWhileSending = Dlg->Busy() && Dlg->Sending() && !Dlg->btnOk->isEnabled();
+        });
+        // The sent mail's result, coming back from the worker, closes the dialog.
+        QCOMPARE(Dlg->ShowModal(), int(mrOk));
+        QVERIFY(BusyWhileSending);
         QCOMPARE(ReadFromEmailAddress(), QStringLiteral(" me@example.org "));
         QCOMPARE(Peer.MessageCount(), 1);
         QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" ok\n"));
@@ -608,13 +630,60 @@ private slots:
         RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
         RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
         TSmtpPortOverride Override(Port);
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         auto Dlg = MakeForm<TfrmSendEmail>();
         Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
         Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
-        const QString Error = ErrorOf([&] { Dlg->btnOkClick(); });
+        QSignalSpy Done(Dlg.get(), &TfrmSendEmail::SendDone);
+        Dlg->btnOkClick();
+        QVERIFY(Done.wait(60000));
+        QCOMPARE(Done.at(0).at(0).toBool(), false);
+        const QString Error = Dialogs.Asked.value(0);
         QVERIFY2(Error.startsWith(QStringLiteral("Email Send Failed.\r\r")), qPrintable(Error));
         QVERIFY(Error.size() > 20);
+        QCOMPARE(Dlg->StatusText(1), QString());
+        QVERIFY(!Dlg->Busy());
+        QVERIFY(Dlg->btnOk->isEnabled());
+        Dialogs.VerifyDone();
         RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString());
+    }
+
+    // A server that accepts and never greets: the event loop keeps running while the
+    // dialog waits, the dialog refuses to close, and freeing it abandons the mail.
+    void silentServerLeavesTheWindowRunning()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.StartSilent(FPython));
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
+        auto Restore = qScopeGuard([] { RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString()); });
+        TSmtpPortOverride Override(Peer.Port());
+        TScriptedDialogs Dialogs;
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
+        QSignalSpy Done(Dlg.get(), &TfrmSendEmail::SendDone);
+
+        Dlg->btnOk->click();
+        QVERIFY(Dlg->Sending());
+        int Ticks = 0;
+        QTimer Timer;
+        connect(&Timer, &QTimer::timeout, [&] { ++Ticks; });
+        Timer.start(10);
+        QTRY_VERIFY(Ticks >= 3);
+        QVERIFY(Dlg->Sending());
+        QVERIFY(Dlg->Busy());
+        QCOMPARE(Dlg->StatusText(1), QStringLiteral("Sending Email ..."));
+        QVERIFY(!Dlg->btnOk->isEnabled());
+        QVERIFY(!Dlg->btnCancel->isEnabled());
+        QVERIFY(!Dlg->CloseWindow());
+        QCOMPARE(Done.size(), 0);
+
+        Dlg.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(Done.size(), 0);
+        Dialogs.VerifyDone();
     }
     void helpMenuOpensDialog()
     {
