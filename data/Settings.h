@@ -7,6 +7,7 @@
 // The store keeps text, so a value that does not parse strictly as its type
 // reads as the setting's default (and stays stored until it is written again).
 // Readers never throw; writers throw Exception when the store cannot be written.
+// The user's store holds credentials too, so every write keeps its file at mode 0600.
 
 #include <QDateTime>
 #include <QLatin1String>
