@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "Dialogs.h"
 #include "Global.h"
 
 #include <QDir>
@@ -121,6 +122,26 @@ constexpr double MinOleDate = -657434.0;
 constexpr double MaxOleDate = 2958466.0;
 
 } // namespace
+
+namespace {
+// Set from a failed remembered write until one succeeds.
+bool RememberRefused = false;
+} // namespace
+
+void RememberSetting(const std::function<void()> &Write)
+{
+    try {
+        Write();
+        RememberRefused = false;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &E) {
+        if (RememberRefused)
+            return;
+        RememberRefused = true;
+        MessageDlg(E.Message(), mtWarning, mbOK);
+    }
+}
 
 QDateTime DefaultSettingDate()
 {
