@@ -31,7 +31,7 @@ QString OpenFailure(const QString &FileName, const QString &Msg)
 void OpenDatabase(const QString &FileName, bool Creating)
 {
     const QFileInfo Info(FileName);
-    WriteLastDatabasePath(QDir::cleanPath(Info.absolutePath()));
+    RememberSetting([&] { WriteLastDatabasePath(QDir::cleanPath(Info.absolutePath())); });
     CurrentDatabaseName.clear();
     DatabaseConnection = std::make_unique<TDbConnection>();
     try {

@@ -1,10 +1,19 @@
 #include "Settings.h"
+#include "Dialogs.h"
 #include "Global.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,13 +66,37 @@ bool StoredText(TRegRoot Root, const QString &Name, const QString &SubKey, QStri
     }
 }
 
+// The user's store also keeps credentials (the mail account's password), so only its
+// owner may read it: a new store is created with that mode before it is first written,
+// and an existing one is narrowed before and after every write. The store replaces its
+// file on each write, taking over the old file's mode.
+void KeepStorePrivate(const QString &FileName, bool Create)
+{
+    const QByteArray Path = QFile::encodeName(FileName);
+    struct stat St {};
+    if (::stat(Path.constData(), &St) == 0) {
+        if (S_ISREG(St.st_mode) && (St.st_mode & 07177) != 0)
+            ::chmod(Path.constData(), S_IRUSR | S_IWUSR);
+    } else if (Create && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(FileName).absolutePath());
+        const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+}
+
 void WriteValue(TRegRoot Root, const QString &Name, const QString &SubKey, const QString &Text)
 {
     const auto S = OpenKey(Root, SubKey);
     const bool Had = S->contains(Name);
     const QVariant Old = S->value(Name);
+    const bool Private = Root == rrCurrentUser;
+    if (Private)
+        KeepStorePrivate(S->fileName(), true);
     S->setValue(Name, Text.isNull() ? QStringLiteral("") : Text);
     S->sync();
+    if (Private)
+        KeepStorePrivate(S->fileName(), false);
     const QSettings::Status Status = S->status();
     if (Status == QSettings::NoError)
         return;
@@ -89,6 +122,26 @@ constexpr double MinOleDate = -657434.0;
 constexpr double MaxOleDate = 2958466.0;
 
 } // namespace
+
+namespace {
+// Set from a failed remembered write until one succeeds.
+bool RememberRefused = false;
+} // namespace
+
+void RememberSetting(const std::function<void()> &Write)
+{
+    try {
+        Write();
+        RememberRefused = false;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &E) {
+        if (RememberRefused)
+            return;
+        RememberRefused = true;
+        MessageDlg(E.Message(), mtWarning, mbOK);
+    }
+}
 
 QDateTime DefaultSettingDate()
 {

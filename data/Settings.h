@@ -7,11 +7,14 @@
 // The store keeps text, so a value that does not parse strictly as its type
 // reads as the setting's default (and stays stored until it is written again).
 // Readers never throw; writers throw Exception when the store cannot be written.
+// The user's store holds credentials too, so every write keeps its file at mode 0600.
 
 #include <QDateTime>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // User scope stands for the current user's key, system scope for the machine's.
 enum TRegRoot { rrCurrentUser, rrLocalMachine };
@@ -62,6 +65,13 @@ void RegWriteString(TRegRoot Root, const QString &Name, const QString &Value, co
 void RegWriteInteger(TRegRoot Root, const QString &Name, int Value, const QString &SubKey = QString());
 void RegWriteBool(TRegRoot Root, const QString &Name, bool Value, const QString &SubKey = QString());
 void RegWriteDate(TRegRoot Root, const QString &Name, const QString &SubKey, const QDateTime &Value);
+
+// Runs Write, a write of a value that the program remembers on its own (the last
+// database folder, window placement, the dates of the start-up checks). A store that
+// cannot be written must not stop the work at hand: the first failure of a streak is
+// shown as a warning, later ones pass silently until such a write succeeds again.
+// Writes the user asks for (the Configuration dialog) keep throwing.
+void RememberSetting(const std::function<void()> &Write);
 
 // Strict parsers of stored text (also used by the readers above).
 bool ParseSettingInteger(const QString &Text, int &Value);

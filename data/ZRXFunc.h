@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 // Splits Text at the one-character Delimiter into List (emptied first when Clear).
 // A trailing piece after the last delimiter counts as a piece; a blank Text gives none.
 void Split(const QString &Text, QStringList &List, const QString &Delimiter, bool Clear);
@@ -31,3 +34,23 @@ double VersionToNumber(const QString &Version);
 void SendEmail(int Port, const QString &Host, const QString &UserName, const QString &Password,
                const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
                const QString &Subject, const QString &Body, const QString &AttachmentFile);
+
+// One mail of SendEmail in two steps. The constructor checks the parameters and builds
+// the message, throwing what SendEmail throws before it connects; Send connects and
+// sends, once, and may run on another thread. While Send waits on the server it polls
+// Cancel (when given) and gives up with "Email Send Cancelled" once it is set.
+class TEmailTransfer {
+public:
+    TEmailTransfer(int Port, const QString &Host, const QString &UserName, const QString &Password,
+                   const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
+                   const QString &Subject, const QString &Body, const QString &AttachmentFile);
+    ~TEmailTransfer();
+    TEmailTransfer(const TEmailTransfer &) = delete;
+    TEmailTransfer &operator=(const TEmailTransfer &) = delete;
+
+    void Send(const std::atomic<bool> *Cancel = nullptr);
+
+private:
+    struct TData;
+    std::unique_ptr<TData> D;
+};

@@ -11,11 +11,17 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr long ConnectTimeoutSeconds = 30;
 constexpr long LowSpeedTimeSeconds = 60;
+// How often a transfer under way looks at its cancel flag.
+constexpr int PollMilliseconds = 100;
 
 void EnsureCurlInitialised()
 {
@@ -77,10 +83,40 @@ QByteArray NormaliseLineBreaks(const QString &Body)
     return R.toUtf8();
 }
 
+// The attachment part's disposition. Control characters are dropped from the name;
+// a name that is not plain printable ASCII, or holds a quote or backslash, goes out
+// RFC 2231-encoded, after an ASCII fallback in which each such character is "_".
+QByteArray AttachmentDisposition(const QString &FileName)
+{
+    QString Name;
+    QByteArray Fallback;
+    bool Plain = true;
+    for (const char32_t C : FileName.toUcs4()) {
+        if (C < 0x20 || (C >= 0x7F && C < 0xA0))
+            continue;
+        Name += QString::fromUcs4(&C, 1);
+        if (C < 0x7F && C != U'"' && C != U'\\') {
+            Fallback += char(C);
+        } else {
+            Fallback += '_';
+            Plain = false;
+        }
+    }
+    QByteArray Header = "Content-Disposition: attachment; filename=\"" + Fallback + "\"";
+    if (!Plain)
+        Header += "; filename*=UTF-8''" + Name.toUtf8().toPercentEncoding();
+    return Header;
+}
+
 struct TCurlDeleter {
     void operator()(CURL *C) const { curl_easy_cleanup(C); }
     void operator()(curl_mime *M) const { curl_mime_free(M); }
     void operator()(curl_slist *L) const { curl_slist_free_all(L); }
+};
+
+// CURLM and CURL are the same type to the compiler.
+struct TCurlMultiDeleter {
+    void operator()(CURLM *M) const { curl_multi_cleanup(M); }
 };
 
 class TSList {
@@ -94,6 +130,8 @@ public:
         FList.reset(L);
     }
     curl_slist *Get() const { return FList.get(); }
+    // Hands the list over to its new owner.
+    void Release() { FList.release(); }
 
 private:
     std::unique_ptr<curl_slist, TCurlDeleter> FList;
@@ -113,9 +151,38 @@ void CheckAddress(const QString &Address, const QString &What)
 
 } // namespace
 
-void SendEmail(int Port, const QString &Host, const QString &UserName, const QString &Password,
-               const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
-               const QString &Subject, const QString &Body, const QString &AttachmentFile)
+struct TEmailTransfer::TData {
+    std::unique_ptr<CURL, TCurlDeleter> Curl;
+    std::unique_ptr<curl_mime, TCurlDeleter> Mime;
+    TSList Recipients;
+    TSList Headers;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    bool Sent = false;
+    // The client's open sockets, so that a cancel can cut them.
+    std::vector<curl_socket_t> Sockets;
+
+    static int SocketOpened(void *Self, curl_socket_t Socket, curlsocktype)
+    {
+        static_cast<TData *>(Self)->Sockets.push_back(Socket);
+        return CURL_SOCKOPT_OK;
+    }
+    static int SocketClosed(void *Self, curl_socket_t Socket)
+    {
+        std::erase(static_cast<TData *>(Self)->Sockets, Socket);
+        return ::close(Socket);
+    }
+    // Without this, the client would wait for a silent server's answer to its QUIT.
+    void CutSockets()
+    {
+        for (const curl_socket_t Socket : Sockets)
+            ::shutdown(Socket, SHUT_RDWR);
+    }
+};
+
+TEmailTransfer::TEmailTransfer(int Port, const QString &Host, const QString &UserName, const QString &Password,
+                               const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
+                               const QString &Subject, const QString &Body, const QString &AttachmentFile)
+    : D(std::make_unique<TData>())
 {
     const QString HostName = TrimBlanks(Host);
     if (HostName.isEmpty())
@@ -146,13 +213,15 @@ void SendEmail(int Port, const QString &Host, const QString &UserName, const QSt
     }
 
     EnsureCurlInitialised();
-    std::unique_ptr<CURL, TCurlDeleter> Curl(curl_easy_init());
-    if (!Curl)
+    D->Curl.reset(curl_easy_init());
+    if (!D->Curl)
         throw Exception(QStringLiteral("Cannot Start The Mail Client"));
-    CURL *C = Curl.get();
-
-    char ErrorBuffer[CURL_ERROR_SIZE] = {};
-    Check(curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorBuffer));
+    CURL *C = D->Curl.get();
+    Check(curl_easy_setopt(C, CURLOPT_ERRORBUFFER, D->ErrorBuffer));
+    Check(curl_easy_setopt(C, CURLOPT_SOCKOPTFUNCTION, &TData::SocketOpened));
+    Check(curl_easy_setopt(C, CURLOPT_SOCKOPTDATA, D.get()));
+    Check(curl_easy_setopt(C, CURLOPT_CLOSESOCKETFUNCTION, &TData::SocketClosed));
+    Check(curl_easy_setopt(C, CURLOPT_CLOSESOCKETDATA, D.get()));
     const QByteArray Url = "smtp://" + HostName.toLatin1() + ":" + QByteArray::number(Port);
     Check(curl_easy_setopt(C, CURLOPT_URL, Url.constData()));
     Check(curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L));
@@ -171,13 +240,13 @@ void SendEmail(int Port, const QString &Host, const QString &UserName, const QSt
 
     const QByteArray MailFrom = "<" + Sender.toUtf8() + ">";
     Check(curl_easy_setopt(C, CURLOPT_MAIL_FROM, MailFrom.constData()));
-    TSList Recipients;
+    TSList &Recipients = D->Recipients;
     Recipients.Append("<" + To.toUtf8() + ">");
     if (!CC.isEmpty())
         Recipients.Append("<" + CC.toUtf8() + ">");
     Check(curl_easy_setopt(C, CURLOPT_MAIL_RCPT, Recipients.Get()));
 
-    TSList Headers;
+    TSList &Headers = D->Headers;
     Headers.Append("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
     Headers.Append("From: " + AddressHeaderText(FromAddress));
     Headers.Append("To: " + AddressHeaderText(ToAddress));
@@ -188,29 +257,78 @@ void SendEmail(int Port, const QString &Host, const QString &UserName, const QSt
                    + HostName.toLatin1() + ">");
     Check(curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.Get()));
 
-    std::unique_ptr<curl_mime, TCurlDeleter> Mime(curl_mime_init(C));
+    D->Mime.reset(curl_mime_init(C));
+    curl_mime *Mime = D->Mime.get();
     if (!Mime)
         throw Exception(QStringLiteral("Out Of Memory Building Email"));
-    curl_mimepart *Text = curl_mime_addpart(Mime.get());
+    curl_mimepart *Text = curl_mime_addpart(Mime);
     const QByteArray BodyBytes = NormaliseLineBreaks(Body);
     Check(curl_mime_data(Text, BodyBytes.constData(), static_cast<size_t>(BodyBytes.size())));
     Check(curl_mime_type(Text, "text/plain; charset=UTF-8"));
     Check(curl_mime_encoder(Text, "quoted-printable"));
     if (!Attachment.isEmpty()) {
-        curl_mimepart *File = curl_mime_addpart(Mime.get());
+        curl_mimepart *File = curl_mime_addpart(Mime);
         const QByteArray LocalName = QFile::encodeName(Attachment);
         Check(curl_mime_filedata(File, LocalName.constData()));
-        Check(curl_mime_filename(File, Attachment.toUtf8().constData()));
+        // The disposition header below names the file; curl's own would not encode it.
+        Check(curl_mime_filename(File, nullptr));
         Check(curl_mime_type(File, "application/octet-stream"));
         Check(curl_mime_encoder(File, "base64"));
+        TSList PartHeaders;
+        PartHeaders.Append(AttachmentDisposition(Attachment));
+        Check(curl_mime_headers(File, PartHeaders.Get(), 1));
+        PartHeaders.Release();
     }
-    Check(curl_easy_setopt(C, CURLOPT_MIMEPOST, Mime.get()));
+    Check(curl_easy_setopt(C, CURLOPT_MIMEPOST, Mime));
+}
 
-    const CURLcode Rc = curl_easy_perform(C);
+TEmailTransfer::~TEmailTransfer() = default;
+
+void TEmailTransfer::Send(const std::atomic<bool> *Cancel)
+{
+    if (D->Sent)
+        throw Exception(QStringLiteral("The Email Was Already Sent"));
+    D->Sent = true;
+    CURL *C = D->Curl.get();
+    std::unique_ptr<CURLM, TCurlMultiDeleter> Multi(curl_multi_init());
+    if (!Multi || curl_multi_add_handle(Multi.get(), C) != CURLM_OK)
+        throw Exception(QStringLiteral("Cannot Start The Mail Client"));
+    struct TDetach {
+        CURLM *M;
+        CURL *E;
+        ~TDetach() { curl_multi_remove_handle(M, E); }
+    } Detach{Multi.get(), C};
+
+    // The multi interface, so that a cancel is seen while the server keeps silent.
+    int Running = 1;
+    while (Running > 0) {
+        if (curl_multi_perform(Multi.get(), &Running) != CURLM_OK)
+            throw Exception(QStringLiteral("The Mail Client Failed"));
+        if (Running == 0)
+            break;
+        if (Cancel && Cancel->load()) {
+            D->CutSockets();
+            throw Exception(QStringLiteral("Email Send Cancelled"));
+        }
+        curl_multi_poll(Multi.get(), nullptr, 0, PollMilliseconds, nullptr);
+    }
+    int Left = 0;
+    CURLcode Rc = CURLE_OK;
+    while (CURLMsg *M = curl_multi_info_read(Multi.get(), &Left))
+        if (M->msg == CURLMSG_DONE && M->easy_handle == C)
+            Rc = M->data.result;
     if (Rc != CURLE_OK) {
-        QString Msg = QString::fromUtf8(ErrorBuffer).trimmed();
+        QString Msg = QString::fromUtf8(D->ErrorBuffer).trimmed();
         if (Msg.isEmpty())
             Msg = QString::fromUtf8(curl_easy_strerror(Rc));
         throw Exception(Msg);
     }
+}
+
+void SendEmail(int Port, const QString &Host, const QString &UserName, const QString &Password,
+               const QString &ToAddress, const QString &CCAddress, const QString &FromAddress,
+               const QString &Subject, const QString &Body, const QString &AttachmentFile)
+{
+    TEmailTransfer(Port, Host, UserName, Password, ToAddress, CCAddress, FromAddress, Subject, Body, AttachmentFile)
+        .Send();
 }

@@ -1,4 +1,5 @@
 #include "FormSendEmail.h"
+#include "EmailSender.h"
 
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
@@ -227,8 +228,17 @@ QString TfrmSendEmail::BuildBody()
     return Body;
 }
 
+namespace {
+[[noreturn]] void ThrowSendFailed(const QString &Why)
+{
+    throw Exception(QStringLiteral("Email Send Failed.") + CR + CR + Why);
+}
+} // namespace
+
 void TfrmSendEmail::btnOkClick()
 {
+    if (FSender)
+        return;
     ValidateInput();
     WriteFromEmailAddress(edtFromEmailAddress->text());
     try {
@@ -236,17 +246,50 @@ void TfrmSendEmail::btnOkClick()
         SetStatusText(1, QStringLiteral("Sending Email ..."));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const QString Body = BuildBody();
-        SendEmail(MailPort(), ReadSmtpServer(), ReadSmtpUserName(), ReadSmtpPassword(), ReadSupportEmailAddress(),
-                  ReadSupportEmailCCAddress(), edtFromEmailAddress->text(),
-                  QStringLiteral("Quovadrel UE ") + cmbTypeOfEmail->currentText(), Body, lblFileToAttach->text());
+        auto Mail = std::make_unique<TEmailTransfer>(
+            MailPort(), ReadSmtpServer(), ReadSmtpUserName(), ReadSmtpPassword(), ReadSupportEmailAddress(),
+            ReadSupportEmailCCAddress(), edtFromEmailAddress->text(),
+            QStringLiteral("Quovadrel UE ") + cmbTypeOfEmail->currentText(), Body, lblFileToAttach->text());
+        FSender = std::make_unique<TEmailSender>(std::move(Mail));
     } catch (const EAbort &) {
         SetStatusText(1, QString());
         throw;
     } catch (const std::exception &E) {
         SetStatusText(1, QString());
         const auto *Own = dynamic_cast<const Exception *>(&E);
-        throw Exception(QStringLiteral("Email Send Failed.") + CR + CR +
-                        (Own ? Own->Message() : QString::fromUtf8(E.what())));
+        ThrowSendFailed(Own ? Own->Message() : QString::fromUtf8(E.what()));
+    }
+    connect(FSender.get(), &TEmailSender::Finished, this,
+            [this](bool Sent, const QString &Error) { Guarded([&] { SendFinished(Sent, Error); }); });
+    SetControlsEnabled(false);
+    FSender->Start();
+}
+
+void TfrmSendEmail::SendFinished(bool Sent, const QString &Error)
+{
+    // Called from the sender's own signal.
+    FSender.release()->deleteLater();
+    SetControlsEnabled(true);
+    emit SendDone(Sent);
+    if (!Sent) {
+        SetStatusText(1, QString());
+        ThrowSendFailed(Error);
     }
     SetModalResult(mrOk);
 }
+
+void TfrmSendEmail::SetControlsEnabled(bool Enabled)
+{
+    TfrmBase::SetControlsEnabled(Enabled);
+    for (QWidget *W : std::initializer_list<QWidget *>{cmbTypeOfEmail, edtFromEmailAddress, memoEmailBody,
+                                                       chbSendDatabaseDetails, btnAttachFile, btnOk, btnCancel})
+        W->setEnabled(Enabled);
+}
+
+void TfrmSendEmail::FormDestroy()
+{
+    FSender.reset();
+    TfrmBase::FormDestroy();
+}
+
+TfrmSendEmail::~TfrmSendEmail() = default;

@@ -5,12 +5,15 @@
 
 #include "ui/FormBase.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TEmailSender;
 
 // The memo's lines, each followed by CR LF.
 QString EmailMessageLines(const QString &MemoText);
@@ -25,10 +28,14 @@ double EmailSizeInMB(qint64 Bytes);
 // A number as mails show it: up to 15 significant digits, no trailing zeros.
 QString EmailNumberText(double Value);
 
+// The mail goes out on a worker thread; while it is under way the dialog is busy (its
+// controls are disabled and it refuses to close). Sent closes it with OK; a failure is
+// shown as "Email Send Failed." and leaves it open for another try.
 class TfrmSendEmail : public TfrmBase {
     Q_OBJECT
 public:
     TfrmSendEmail();
+    ~TfrmSendEmail() override;
 
     QComboBox *cmbTypeOfEmail = nullptr;
     QLineEdit *edtFromEmailAddress = nullptr;
@@ -44,8 +51,20 @@ public:
     void btnAttachFileClick();
     void btnOkClick();
     void ValidateInput();
+    bool Sending() const { return FSender != nullptr; }
+    void SetControlsEnabled(bool Enabled) override;
+
+signals:
+    // A send started by OK has ended.
+    void SendDone(bool Sent);
 
 protected:
     void FormCreate() override;
     void FormShow() override;
+    void FormDestroy() override;
+
+private:
+    void SendFinished(bool Sent, const QString &Error);
+
+    std::unique_ptr<TEmailSender> FSender;
 };

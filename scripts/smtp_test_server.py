@@ -2,7 +2,9 @@
 """SMTP peer for the tests: plain loopback server on 127.0.0.1.
 
 Usage: smtp_test_server.py SPOOL_DIR [USER PASSWORD]
-Binds port 0 and prints "PORT <n>" on its first line. Every accepted message is
+       smtp_test_server.py SPOOL_DIR --silent
+Binds port 0 and prints "PORT <n>" on its first line. With --silent it accepts
+connections and never answers (no greeting), like a hung server. Every accepted message is
 written to SPOOL_DIR/<n>.eml with an envelope file <n>.json (mail_from, rcpt_tos).
 Every AUTH attempt is appended to SPOOL_DIR/auth.log as "<mechanism> <user> <ok>".
 With USER and PASSWORD the server requires authentication; the password is not logged.
@@ -12,6 +14,7 @@ import json
 import os
 import socket
 import sys
+import threading
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -46,11 +49,34 @@ class Authenticator:
             ok = auth_data.login.decode() == self.user and auth_data.password.decode() == self.password
         with open(os.path.join(self.spool, "auth.log"), "a") as f:
             f.write("%s %s %s\n" % (mechanism, name, "ok" if ok else "refused"))
-        return AuthResult(success=ok)
+        # Not "handled": the server itself answers a refusal with 535.
+        return AuthResult(success=ok, handled=False)
+
+
+def serve_silently():
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(8)
+    held = []
+
+    def accept():
+        while True:
+            conn, _ = sock.accept()
+            held.append(conn)
+
+    threading.Thread(target=accept, daemon=True).start()
+    print("PORT %d" % sock.getsockname()[1], flush=True)
+    try:
+        sys.stdin.read()
+    except KeyboardInterrupt:
+        pass
 
 
 def main():
     spool = sys.argv[1]
+    if sys.argv[2:3] == ["--silent"]:
+        serve_silently()
+        return
     user = sys.argv[2] if len(sys.argv) > 3 else None
     password = sys.argv[3] if len(sys.argv) > 3 else None
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <limits>
 #include <iconv.h>
 
 namespace {
@@ -149,6 +150,8 @@ void TDbfReader::Open(const QString &FileName)
         Fail(QStringLiteral("the header length is invalid."));
     if (RecordLength < 2)
         Fail(QStringLiteral("the record length is invalid."));
+    if (Count > quint32(std::numeric_limits<int>::max()))
+        Fail(QStringLiteral("the file is truncated."));
 
     QList<TDbfField> Fields;
     int Offset = 1;
@@ -307,32 +310,34 @@ QByteArray TDbfReader::FieldBytes(const QString &Name) const
 
 QByteArray TDbfReader::MemoText(const QByteArray &BlockText) const
 {
+    const QString Shown = QFileInfo(FFileName).fileName();
+    const auto Damaged = [&](const QString &Why) {
+        return Exception(QStringLiteral("Damaged memo file of '") + Shown + QStringLiteral("': ") + Why);
+    };
     const QByteArray Digits = BlockText.trimmed();
     if (Digits.isEmpty())
         return QByteArray();
     bool Ok = false;
     const qint64 Block = Digits.toLongLong(&Ok);
     if (!Ok || Block < 0)
-        throw Exception(QStringLiteral("Damaged memo reference in '") + QFileInfo(FFileName).fileName()
-                        + QStringLiteral("'."));
+        throw Exception(QStringLiteral("Damaged memo reference in '") + Shown + QStringLiteral("'."));
     if (Block == 0)
         return QByteArray();
+    // Block 0 is the memo file's header; a block must start inside the file.
+    const qint64 Size = FMemo.size();
+    if (Block > (Size - 1) / FMemoBlockSize)
+        throw Damaged(QStringLiteral("a memo lies beyond its end."));
     const qint64 Start = Block * FMemoBlockSize;
-    if (Start >= FMemo.size())
-        throw Exception(QStringLiteral("Damaged memo file of '") + QFileInfo(FFileName).fileName()
-                        + QStringLiteral("': a memo lies beyond its end."));
-    if (Start + 8 <= FMemo.size() && uchar(FMemo[Start]) == 0xFF && uchar(FMemo[Start + 1]) == 0xFF
+    if (Size - Start >= 8 && uchar(FMemo[Start]) == 0xFF && uchar(FMemo[Start + 1]) == 0xFF
         && FMemo[Start + 2] == '\x08' && FMemo[Start + 3] == '\0') {
         const qint64 Length = qint64(ReadU32(FMemo, Start + 4)) - 8;
-        const qint64 Available = FMemo.size() - (Start + 8);
-        if (Length < 0 || Length > Available)
-            throw Exception(QStringLiteral("Damaged memo file of '") + QFileInfo(FFileName).fileName()
-                            + QStringLiteral("': a memo is truncated."));
+        if (Length < 0 || Length > Size - (Start + 8))
+            throw Damaged(QStringLiteral("a memo is truncated."));
         return FMemo.mid(Start + 8, Length);
     }
     qsizetype End = FMemo.indexOf('\x1A', Start);
     if (End < 0)
-        End = FMemo.size();
+        End = Size;
     return FMemo.mid(Start, End - Start);
 }
 

@@ -4,6 +4,7 @@
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
 #include "ui/Guard.h"
+#include "ui/SortedList.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void TfrmExport::FormCreate()
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
                 const QString Number = QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger());
-                auto *Item = new QListWidgetItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
+                auto *Item = new TSortedListItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
                 Item->setData(GlosNumRole, Number);
                 lstGlossaries->addItem(Item);
                 GlosNums << Number;

@@ -6,6 +6,7 @@
 #include "ui/FormBaseGrid.h"
 #include "ui/FormMain.h"
 #include "ui/Guard.h"
+#include "ui/SortedList.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -133,7 +134,8 @@ void TfrmImport::LoadGlossaryList()
     if (Importer)
         Importer->ListGlossaries(Names);
     lstGlossaries->clear();
-    lstGlossaries->addItems(Names);
+    for (const QString &Name : std::as_const(Names))
+        lstGlossaries->addItem(new TSortedListItem(Name));
     lstGlossaries->selectAll();
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int MaxExpressionLength = 10000;
-
 QString SlotField(const char *Prefix, int N)
 {
     return QLatin1String(Prefix) + QString::number(N);
@@ -158,8 +156,7 @@ int TImportPrevVer::CodePageOfFont(const QByteArray &FontCode)
 
 QString TImportPrevVer::ToWide(const QByteArray &Value, const QByteArray &FontCode)
 {
-    const QString Text = DecodeCodePage(Value, CodePageOfFont(FontCode));
-    return Text.size() > MaxExpressionLength ? QString() : Text;
+    return DecodeCodePage(Value, CodePageOfFont(FontCode));
 }
 
 void TImportPrevVer::SelectGlossary(int Position)

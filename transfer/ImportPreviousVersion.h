@@ -24,7 +24,7 @@ public:
     // The code page of a language's font code, from the earlier product's settings
     // and, when it chose fonts per language, from "FONTS.dbf".
     int CodePageOfFont(const QByteArray &FontCode);
-    // Value in the code page of FontCode; "" when it would exceed 10000 characters.
+    // Value in the code page of FontCode, whatever its length.
     QString ToWide(const QByteArray &Value, const QByteArray &FontCode);
     static int CodePageOfCharSet(int CharSet);
 

@@ -372,7 +372,7 @@ void TfrmBase::SavePlacement()
     P.Height = Normal.height();
     P.Width = Normal.width();
     P.WindowState = W->isMaximized() ? fwsMaximized : (W->isMinimized() ? fwsMinimized : fwsNormal);
-    SaveFormPlacement(Name(), P);
+    RememberSetting([&] { SaveFormPlacement(Name(), P); });
 }
 
 void TfrmBase::ShowWindow()

@@ -822,7 +822,7 @@ void TfrmMain::AskStartUpQuestions()
     const QDate Today = Now().date();
     const int UpdateDays = ConfigRec.CheckForUpdatesFrequency;
     if (IsCheckDue(UpdateDays, ReadLastCheckedForUpdates().date(), Today)) {
-        WriteLastCheckedForUpdates(QDateTime(Today, QTime(0, 0)));
+        RememberSetting([&] { WriteLastCheckedForUpdates(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForUpdatesQuestion(Today.addDays(UpdateDays)), mtConfirmation, mbYes | mbNo) == mrYes) {
             if (frmGlossaryIndex)
                 frmGlossaryIndex->CloseWindow();
@@ -833,7 +833,7 @@ void TfrmMain::AskStartUpQuestions()
     }
     const int NewsDays = ConfigRec.CheckForNewsFrequency;
     if (IsCheckDue(NewsDays, ReadLastCheckedForNews().date(), Today)) {
-        WriteLastCheckedForNews(QDateTime(Today, QTime(0, 0)));
+        RememberSetting([&] { WriteLastCheckedForNews(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForNewsQuestion(Today.addDays(NewsDays)), mtConfirmation, mbYes | mbNo) == mrYes)
             miHelpNewsClick();
     }

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 QSettings *NewRaw()
@@ -306,6 +308,36 @@ private slots:
         QVERIFY(QDir(F).removeRecursively());
         WriteOfficePackage(0);
         QCOMPARE(ReadOfficePackage(), 0);
+    }
+
+    // The store also keeps the mail account's password: only its owner may read it,
+    // whether the store is new or was left readable by others.
+    void storeIsPrivateToItsOwner_data()
+    {
+        QTest::addColumn<int>("Before"); // -1: no store yet
+        QTest::newRow("new store") << -1;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("writable by the group") << 0664;
+    }
+
+    void storeIsPrivateToItsOwner()
+    {
+        QFETCH(int, Before);
+        const mode_t OldMask = ::umask(022);
+        auto RestoreMask = qScopeGuard([OldMask] { ::umask(OldMask); });
+        const QByteArray F = QFile::encodeName(SettingsFile());
+        if (Before < 0)
+            QVERIFY(QFile::remove(SettingsFile()));
+        else
+            QCOMPARE(::chmod(F.constData(), mode_t(Before)), 0);
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Password"), QStringLiteral("secret"));
+        struct stat St {};
+        QCOMPARE(::stat(F.constData(), &St), 0);
+        QCOMPARE(int(St.st_mode & 07777), 0600);
+        QCOMPARE(RawText(QStringLiteral("SMTP Password")), QStringLiteral("secret"));
+        WriteOfficePackage(2);
+        QCOMPARE(::stat(F.constData(), &St), 0);
+        QCOMPARE(int(St.st_mode & 07777), 0600);
     }
 
     // Recent databases.

@@ -25,6 +25,9 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +67,17 @@ public:
         QStringList Args{ScriptPath(), FSpool.path()};
         if (RequireAuth)
             Args << SenderUser << SenderPassword;
+        return Launch(Python, Args);
+    }
+    // A peer that accepts connections and never greets.
+    bool StartSilent(const QString &Python)
+    {
+        return Launch(Python, {ScriptPath(), FSpool.path(), QStringLiteral("--silent")});
+    }
+
+private:
+    bool Launch(const QString &Python, const QStringList &Args)
+    {
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
         FProcess.start(Python, Args);
         if (!FProcess.waitForStarted(10000))
@@ -80,6 +94,8 @@ public:
         FPort = First.mid(5).toInt();
         return FPort > 0;
     }
+
+public:
     ~TSmtpPeer()
     {
         if (FProcess.state() == QProcess::NotRunning)
@@ -234,6 +250,79 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(Encoded), Content);
     }
 
+    // The attachment's name cannot break the part's headers: control characters are
+    // dropped, quotes, backslashes and non-ASCII names go out RFC 2231-encoded after
+    // an ASCII fallback.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Fallback");
+        QTest::addColumn<bool>("Encoded");
+        QTest::newRow("plain") << "notes file.txt" << "notes file.txt" << false;
+        QTest::newRow("quotes") << "say \"hi\".txt" << "say _hi_.txt" << true;
+        QTest::newRow("backslash") << "back\\slash.txt" << "back_slash.txt" << true;
+        QTest::newRow("CR LF") << "two\r\nX-Injected: 1.txt" << "twoX-Injected: 1.txt" << false;
+        QTest::newRow("tab and DEL") << "tab\there\x7f.txt" << "tabhere.txt" << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("Ünïcødé ∑.txt") << "_n_c_d_ _.txt" << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("😀 \u0085.txt") << "_ .txt" << true;
+    }
+
+    void attachmentNames()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QString, Fallback);
+        QFETCH(bool, Encoded);
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, false));
+        QTemporaryDir Dir;
+        const QString FileName = Dir.filePath(Name);
+        const QByteArray Content("attached\r\n\x01\xff");
+        {
+            QFile F(FileName);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(Content);
+        }
+        SendEmail(Peer.Port(), QStringLiteral("127.0.0.1"), QString(), QString(), QStringLiteral("support@maker.example"),
+                  QString(), QStringLiteral("user@example.org"), QStringLiteral("Quovadrel UE Help"),
+                  QStringLiteral("Hello"), FileName);
+        QCOMPARE(Peer.MessageCount(), 1);
+        const QByteArray Msg = Peer.Message(1);
+        QVERIFY(!Msg.contains("\r\nX-Injected"));
+        QCOMPARE(Msg.count("Content-Disposition:"), 1);
+
+        // The part's header block, folded lines joined.
+        const qsizetype PartStart = Msg.lastIndexOf("\r\n--", Msg.indexOf("Content-Disposition:")) + 2;
+        const qsizetype HeadersEnd = Msg.indexOf("\r\n\r\n", PartStart);
+        QVERIFY(PartStart > 2 && HeadersEnd > PartStart);
+        QByteArray Headers = Msg.mid(PartStart, HeadersEnd - PartStart);
+        Headers.replace("\r\n ", " ").replace("\r\n\t", " ");
+        for (const char C : std::as_const(Headers))
+            QVERIFY2((C >= 0x20 && C < 0x7F) || C == '\r' || C == '\n', Headers.constData());
+        QByteArray Disposition;
+        for (const QByteArray &Line : Headers.split('\n'))
+            if (Line.startsWith("Content-Disposition:"))
+                Disposition = Line.trimmed();
+        QByteArray Expected =
+            "Content-Disposition: attachment; filename=\"" + (Dir.path() + QLatin1Char('/') + Fallback).toUtf8() + "\"";
+        if (Encoded) {
+            const QByteArray Prefix = Expected + "; filename*=UTF-8''";
+            QVERIFY2(Disposition.startsWith(Prefix), Disposition.constData());
+            const QByteArray Value = Disposition.mid(Prefix.size());
+            static const QRegularExpression AttrChars(QStringLiteral("^[A-Za-z0-9!#$&+\\-.^_`|~%]+$"));
+            QVERIFY2(AttrChars.match(QString::fromLatin1(Value)).hasMatch(), Value.constData());
+            QString Clean = FileName;
+            Clean.remove(QChar(0x85));
+            QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(Value)), Clean);
+        } else {
+            QCOMPARE(Disposition, Expected);
+        }
+
+        const qsizetype End = Msg.indexOf("\r\n--", HeadersEnd);
+        QByteArray Body = Msg.mid(HeadersEnd + 4, End - HeadersEnd - 4);
+        Body.replace("\r\n", "");
+        QCOMPARE(QByteArray::fromBase64(Body), Content);
+    }
+
     void authLoginWithSenderAccount()
     {
         TSmtpPeer Peer;
@@ -254,8 +343,9 @@ private slots:
                       QStringLiteral("support@maker.example"), QString(), QStringLiteral("user@example.org"),
                       QStringLiteral("Quovadrel UE Request"), QStringLiteral("Body"), QString());
         });
-        QVERIFY(!Error.isEmpty());
-        QVERIFY(!Error.contains(QStringLiteral("wrong")));
+        // The server's refusal, not the time-out of a server that never answers.
+        QCOMPARE(Error, QStringLiteral("Login denied"));
+        QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" refused\n"));
         QCOMPARE(Peer.MessageCount(), 0);
     }
 
@@ -497,7 +587,14 @@ private slots:
         Dlg->edtFromEmailAddress->setText(QStringLiteral(" me@example.org "));
         Dlg->cmbTypeOfEmail->setEditText(QStringLiteral("Question"));
         Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
-        Dlg->btnOkClick();
+        bool BusyWhileSending = false;
+        WhenModal([&](QWidget *) {
+            Dlg->btnOk->click();
+            BusyWhileSending = Dlg->Busy() && Dlg->Sending() && !Dlg->btnOk->isEnabled();
+        });
+        // The sent mail's result, coming back from the worker, closes the dialog.
+        QCOMPARE(Dlg->ShowModal(), int(mrOk));
+        QVERIFY(BusyWhileSending);
         QCOMPARE(ReadFromEmailAddress(), QStringLiteral(" me@example.org "));
         QCOMPARE(Peer.MessageCount(), 1);
         QCOMPARE(Peer.AuthLog(), QStringLiteral("LOGIN ") + SenderUser + QStringLiteral(" ok\n"));
@@ -533,13 +630,60 @@ private slots:
         RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
         RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
         TSmtpPortOverride Override(Port);
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         auto Dlg = MakeForm<TfrmSendEmail>();
         Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
         Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
-        const QString Error = ErrorOf([&] { Dlg->btnOkClick(); });
+        QSignalSpy Done(Dlg.get(), &TfrmSendEmail::SendDone);
+        Dlg->btnOkClick();
+        QVERIFY(Done.wait(60000));
+        QCOMPARE(Done.at(0).at(0).toBool(), false);
+        const QString Error = Dialogs.Asked.value(0);
         QVERIFY2(Error.startsWith(QStringLiteral("Email Send Failed.\r\r")), qPrintable(Error));
         QVERIFY(Error.size() > 20);
+        QCOMPARE(Dlg->StatusText(1), QString());
+        QVERIFY(!Dlg->Busy());
+        QVERIFY(Dlg->btnOk->isEnabled());
+        Dialogs.VerifyDone();
         RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString());
+    }
+
+    // A server that accepts and never greets: the event loop keeps running while the
+    // dialog waits, the dialog refuses to close, and freeing it abandons the mail.
+    void silentServerLeavesTheWindowRunning()
+    {
+        TSmtpPeer Peer;
+        QVERIFY(Peer.StartSilent(FPython));
+        RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, QStringLiteral("Support Email Address"), QStringLiteral("support@maker.example"));
+        auto Restore = qScopeGuard([] { RegWriteString(rrCurrentUser, QStringLiteral("SMTP Server"), QString()); });
+        TSmtpPortOverride Override(Peer.Port());
+        TScriptedDialogs Dialogs;
+        auto Dlg = MakeForm<TfrmSendEmail>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Hello"));
+        QSignalSpy Done(Dlg.get(), &TfrmSendEmail::SendDone);
+
+        Dlg->btnOk->click();
+        QVERIFY(Dlg->Sending());
+        int Ticks = 0;
+        QTimer Timer;
+        connect(&Timer, &QTimer::timeout, [&] { ++Ticks; });
+        Timer.start(10);
+        QTRY_VERIFY(Ticks >= 3);
+        QVERIFY(Dlg->Sending());
+        QVERIFY(Dlg->Busy());
+        QCOMPARE(Dlg->StatusText(1), QStringLiteral("Sending Email ..."));
+        QVERIFY(!Dlg->btnOk->isEnabled());
+        QVERIFY(!Dlg->btnCancel->isEnabled());
+        QVERIFY(!Dlg->CloseWindow());
+        QCOMPARE(Done.size(), 0);
+
+        Dlg.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(Done.size(), 0);
+        Dialogs.VerifyDone();
     }
     void helpMenuOpensDialog()
     {

@@ -334,6 +334,51 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, R.FieldBytes(QStringLiteral("NOTE")));
     }
 
+    // The block number of a memo field is checked before it is turned into an
+    // offset: numbers whose offset overflows used to wrap into the memo header,
+    // before the buffer, or far outside it.
+    void damagedMemoReferences_data()
+    {
+        QTest::addColumn<QByteArray>("reference");
+        QTest::addColumn<QByteArray>("memo");
+        QTest::newRow("first block") << QByteArray("1") << QByteArray("x");
+        QTest::newRow("no memo") << QByteArray("") << QByteArray();
+        QTest::newRow("past the end") << QByteArray("3") << QByteArray();
+        QTest::newRow("wraps to the header") << QByteArray("36028797018963968") << QByteArray();
+        QTest::newRow("wraps just before the buffer") << QByteArray("36028797018963967") << QByteArray();
+        QTest::newRow("wraps far below the buffer") << QByteArray("18014398509481985") << QByteArray();
+        QTest::newRow("largest 64-bit number") << QByteArray("9223372036854775807") << QByteArray();
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999") << QByteArray();
+        QTest::newRow("negative") << QByteArray("-1") << QByteArray();
+        QTest::newRow("not a number") << QByteArray("1x") << QByteArray();
+    }
+
+    void damagedMemoReferences()
+    {
+        QFETCH(QByteArray, reference);
+        QFETCH(QByteArray, memo);
+        QTemporaryDir Dir;
+        QByteArray Memo;
+        QByteArray Table = DbfBytes({{"NOTE", 'M', 20}}, {{{"x"}}}, 0x57, &Memo);
+        const qsizetype FieldStart = 32 + 32 + 1 + 1;
+        Table.replace(FieldStart, 20, reference.rightJustified(20, ' '));
+        WriteAll(Dir.filePath(QStringLiteral("m.dbf")), Table);
+        WriteAll(Dir.filePath(QStringLiteral("m.dbt")), Memo);
+
+        TDbfReader R(Dir.filePath(QStringLiteral("m.dbf")));
+        if (!memo.isNull() || reference.isEmpty()) {
+            QCOMPARE(R.FieldBytes(QStringLiteral("NOTE")), memo);
+            return;
+        }
+        try {
+            const QByteArray Read = R.FieldBytes(QStringLiteral("NOTE"));
+            QFAIL(qPrintable(QStringLiteral("read %1 bytes").arg(Read.size())));
+        } catch (const Exception &E) {
+            QVERIFY2(E.Message().startsWith(QStringLiteral("Damaged memo ")), qPrintable(E.Message()));
+            QVERIFY2(E.Message().contains(QStringLiteral("'m.dbf'")), qPrintable(E.Message()));
+        }
+    }
+
     void decodeCodePage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -505,13 +550,46 @@ private slots:
         SetPreviousVersionSettings(QStringLiteral("not a number"), QStringLiteral("nor this"));
         QCOMPARE(Importer.CodePageOfFont("RU"), 1252);
 
-        QCOMPARE(Importer.ToWide(QByteArray(10000, 'a'), "EN").size(), 10000);
-        QCOMPARE(Importer.ToWide(QByteArray(10001, 'a'), "EN"), QString());
 
         // Fonts chosen per language without "FONTS.dbf" is an error of the run.
         QFile::remove(Folder + QStringLiteral("/FONTS.dbf"));
         SetPreviousVersionSettings(1, 0);
         QVERIFY_THROWS_EXCEPTION(Exception, Importer.CodePageOfFont("RU"));
+    }
+
+    void longMemoImportsWhole_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("10000") << 10000;
+        QTest::newRow("10001") << 10001;
+        QTest::newRow("60000") << 60000;
+    }
+
+    void longMemoImportsWhole()
+    {
+        QFETCH(int, length);
+        QTemporaryDir Dir;
+        const QString Folder = NewFolder(Dir, QStringLiteral("pv"));
+        WriteDbf(Folder + QStringLiteral("/GLOS.dbf"), GlosFields(),
+                 {GlosRecord("Long", "5", {{1, "Russian"}, {2, "English"}}, {})});
+        QByteArray Memo;
+        QByteArray Text = QByteArray(length - 1, 'a') + 'z';
+        Text.replace(0, PrivetCp1251.size(), PrivetCp1251);
+        WriteAll(Folder + QStringLiteral("/EXP5.DBF"),
+                 DbfBytes({{"EXP1", 'M', 10}, {"EXP2", 'M', 10}}, {{{Text, "short"}}}, 0x57, &Memo));
+        WriteAll(Folder + QStringLiteral("/EXP5.DBT"), Memo);
+        SetPreviousVersionSettings(0, 204);
+        NewDatabase(Dir);
+
+        TImportPrevVer Importer(Folder);
+        Importer.Import({QStringLiteral("Long")}, -1, nullptr);
+        QCOMPARE(Importer.RowsImported, 1);
+        const QString Expected = QStringLiteral("Привет") + QString(length - PrivetCp1251.size() - 1, QLatin1Char('a'))
+                                 + QStringLiteral("z ");
+        const int GlosNum = GlosNumOf(QStringLiteral("Long"));
+        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP%1").arg(GlosNum)), QStringList{Expected});
+        QCOMPARE(Column(QStringLiteral("select cExp2 from EXP%1").arg(GlosNum)), QStringList{QStringLiteral("short ")});
+        QVERIFY(Importer.ErrorLog.isEmpty());
     }
 
     void glossaryOrderFollowsSortColumn()

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -761,6 +762,61 @@ private slots:
         Main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         CloseDatabase();
+    }
+
+    // Both dialogs list glossaries as the platform's sorted lists do (letter case
+    // ignored, the user's locale), and the export file follows the list.
+    void glossaryListsSortLikeThePlatform_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QStringList>("Sorted");
+        QTest::newRow("C") << "C" << QStringList{"ábaco", "Äpfel", "apple", "banana", "Zebra"};
+        QTest::newRow("English") << "en_US" << QStringList{"ábaco", "Äpfel", "apple", "banana", "Zebra"};
+        QTest::newRow("German") << "de_DE" << QStringList{"ábaco", "Äpfel", "apple", "banana", "Zebra"};
+        QTest::newRow("Swedish") << "sv_SE" << QStringList{"ábaco", "apple", "banana", "Zebra", "Äpfel"};
+    }
+
+    void glossaryListsSortLikeThePlatform()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QStringList, Sorted);
+        const QStringList Names{"Zebra", "apple", "Äpfel", "banana", "ábaco"};
+        const QLocale Saved;
+        QLocale::setDefault(QLocale(Locale));
+        auto Restore = qScopeGuard([&] { QLocale::setDefault(Saved); });
+        const auto ListTexts = [](QListWidget *List) {
+            QStringList R;
+            for (int I = 0; I < List->count(); ++I)
+                R << List->item(I)->text();
+            return R;
+        };
+
+        QByteArray Text;
+        for (const QString &Name : Names) {
+            AddRow(AddGlossary(Name, {{1, QStringLiteral("L")}}), {{1, Name.toLower()}});
+            Text += "New GLOSSARY\r\n" + Utf8(Name) + "\r\nL\r\nv\r\n";
+        }
+        const QString Out = Dir.filePath(QStringLiteral("sorted-out.txt"));
+        {
+            auto Dlg = MakeForm<TfrmExport>();
+            Dlg->InitTextFile(Out, false);
+            QCOMPARE(ListTexts(Dlg->lstGlossaries), Sorted);
+            Dialogs.Expect(QStringLiteral("Export Complete."), mrOk, mbOK, -2, mtInformation);
+            Dlg->btnDoExportClick();
+        }
+        QStringList Exported;
+        const QList<QByteArray> Lines = ReadAll(Out).split('\n');
+        for (qsizetype I = 0; I + 1 < Lines.size(); ++I)
+            if (Lines.at(I) == "New GLOSSARY\r")
+                Exported << QString::fromUtf8(Lines.at(I + 1).chopped(1));
+        QCOMPARE(Exported, Sorted);
+
+        const QString In = Dir.filePath(QStringLiteral("unsorted-in.txt"));
+        WriteAll(In, Text);
+        auto Dlg = MakeForm<TfrmImport>();
+        Dlg->InitTextFile(In);
+        Dlg->LoadGlossaryList();
+        QCOMPARE(ListTexts(Dlg->lstGlossaries), Sorted);
     }
 
     void importDialogFailureAndNoSelection()

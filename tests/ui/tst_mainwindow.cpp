@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -878,6 +879,55 @@ private slots:
         Main->showMinimized();
         QTest::qWait(10);
         QVERIFY(Main->isMinimized());
+    }
+
+    // Remembering the last folder is a convenience: a settings store that cannot be
+    // written does not stop an open; the failure is reported once per streak, and
+    // writes the user asks for still report theirs.
+    void unwritableSettingsDoNotStopTheOpen()
+    {
+        const QString First = NewDb("First.qvdl2");
+        const QString Second = NewDb("Second.qvdl2");
+        const QString Third = NewDb("Third.qvdl2");
+        Main->OpenDatabase(First, false);
+        QCOMPARE(CurrentDatabaseName, First);
+        const QString Store = QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).fileName();
+        const auto BreakStore = [&] {
+            QFile::remove(Store);
+            QVERIFY(QDir().mkpath(Store));
+        };
+        auto Restore = qScopeGuard([&] { QDir(Store).removeRecursively(); });
+        const QString Refused = QStringLiteral("Unable To Write Setting 'Last Database Path'.\rAccess Denied.");
+
+        // At start-up the failure is shown once; the dates of the checks are not
+        // stored either (the store reads as empty, so both checks are due).
+        BreakStore();
+        Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
+        Dialogs->Expect(CheckForUpdatesQuestion(Today.addDays(30)), mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+        Dialogs->Expect(CheckForNewsQuestion(Today.addDays(7)), mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+        Main->Arguments = QStringList{Second};
+        Main->StartUpSequence();
+        QCOMPARE(CurrentDatabaseName, Second);
+        QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Second.qvdl2"));
+        QVERIFY(CommandsEnabled());
+        QVERIFY(Main->frmGlossaryIndex);
+        Dialogs->VerifyDone();
+
+        CloseOwned();
+        Main->OpenDatabase(Third, false);
+        QCOMPARE(CurrentDatabaseName, Third);
+        QCOMPARE(Dialogs->Asked.size(), 3);
+        QVERIFY_THROWS_EXCEPTION(Exception, WriteOfficePackage(2));
+
+        // A write that succeeds ends the streak: the next failure is reported again.
+        QVERIFY(QDir(Store).removeRecursively());
+        Main->OpenDatabase(First, false);
+        QCOMPARE(ReadLastDatabasePath(), QDir::cleanPath(Dir->path()));
+        QCOMPARE(Dialogs->Asked.size(), 3);
+        BreakStore();
+        Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
+        Main->OpenDatabase(Second, false);
+        QCOMPARE(CurrentDatabaseName, Second);
     }
 
     void exitCommandCloses()
