@@ -83,7 +83,7 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
             FPending = pcNone;
         });
         FLinks << connect(Source, &TDbDataSource::StateChanged, this, [this] {
-            if (FRowCount > 0)
+            if (FRowCount > 0 && FPending == pcNone)
                 emit headerDataChanged(Qt::Vertical, 0, FRowCount - 1);
         });
     }

@@ -289,8 +289,9 @@ void TDbDataSet::Close()
         FFieldStore.clear();
         FFieldsFromResult = false;
     }
-    NotifyState();
+    // Views let go of the freed fields before they hear of anything else.
     NotifyReset();
+    NotifyState();
 }
 
 void TDbDataSet::Refresh()
