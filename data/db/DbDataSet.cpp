@@ -718,85 +718,68 @@ bool TDbDataSet::FieldAssigned(const TDbField *F) const
     return FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size() && FAssigned[size_t(F->FieldNo())];
 }
 
-void TDbDataSet::NotifyAboutToReset()
+bool TDbDataSet::Notifying()
 {
+    // Suspended views hear of everything at once when they resume.
     if (FDisableCount > 0) {
         FResetPending = true;
-        return;
+        return false;
     }
-    emit DataSetAboutToReset();
+    return true;
+}
+
+void TDbDataSet::NotifyAboutToReset()
+{
+    if (Notifying())
+        emit DataSetAboutToReset();
 }
 
 void TDbDataSet::NotifyAboutToInsert(int Row)
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit RowAboutToBeInserted(Row);
+    if (Notifying())
+        emit RowAboutToBeInserted(Row);
 }
 
 void TDbDataSet::NotifyAboutToRemove(int Row)
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit RowAboutToBeRemoved(Row);
+    if (Notifying())
+        emit RowAboutToBeRemoved(Row);
 }
 
 void TDbDataSet::NotifyReset()
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit DataSetReset();
+    if (Notifying())
+        emit DataSetReset();
 }
 
 void TDbDataSet::NotifyRow(int Row)
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit RowChanged(Row);
+    if (Notifying())
+        emit RowChanged(Row);
 }
 
 void TDbDataSet::NotifyInserted(int Row)
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit RowInserted(Row);
+    if (Notifying())
+        emit RowInserted(Row);
 }
 
 void TDbDataSet::NotifyRemoved(int Row)
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit RowRemoved(Row);
+    if (Notifying())
+        emit RowRemoved(Row);
 }
 
 void TDbDataSet::NotifyCurrent()
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit CurrentRowChanged(FCurrent);
+    if (Notifying())
+        emit CurrentRowChanged(FCurrent);
 }
 
 void TDbDataSet::NotifyState()
 {
-    if (FDisableCount > 0) {
-        FResetPending = true;
-        return;
-    }
-    emit StateChanged();
+    if (Notifying())
+        emit StateChanged();
 }
 
 // ---------------------------------------------------------------- TDbQuery

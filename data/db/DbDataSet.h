@@ -184,6 +184,8 @@ protected:
 
     TDbField *KeyField() const;
     quint64 NextRowId() { return ++FLastRowId; }
+    // False (and a reset owed) while change notifications are suspended.
+    bool Notifying();
     void NotifyAboutToReset();
     void NotifyReset();
     void NotifyRow(int Row);
