@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""FTP peer for the tests and the bench: pyftpdlib on 127.0.0.1.
+
+Usage: ftp_test_server.py [options]
+  --read USER:DIR      account that may list and read DIR (repeatable)
+  --upload USER:DIR    account that may store and rename in DIR, not read
+  --password PW        password of every account
+  --log FILE           every command received, one per line "CMD ARG" (PASS masked)
+  --throttle N         data connections move at most N bytes per second
+  --silent             accept connections and never greet, like a hung server
+Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
+"""
+import argparse
+import logging
+import socket
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def serve_silently():
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(8)
+    held = []
+
+    def accept():
+        while True:
+            conn, _ = sock.accept()
+            held.append(conn)
+
+    threading.Thread(target=accept, daemon=True).start()
+    print("PORT %d" % sock.getsockname()[1], flush=True)
+    sys.stdin.read()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--read", action="append", default=[])
+    p.add_argument("--upload", action="append", default=[])
+    p.add_argument("--password", default="")
+    p.add_argument("--log")
+    p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--silent", action="store_true")
+    a = p.parse_args()
+    if a.silent:
+        serve_silently()
+        return
+    logging.basicConfig(level=logging.ERROR)
+
+    authorizer = DummyAuthorizer()
+    for spec in a.read:
+        user, folder = spec.split(":", 1)
+        authorizer.add_user(user, a.password, folder, perm="elr")
+    for spec in a.upload:
+        user, folder = spec.split(":", 1)
+        authorizer.add_user(user, a.password, folder, perm="efw")
+
+    log = open(a.log, "a", buffering=1) if a.log else None
+
+    class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if log:
+                log.write("%s %s\n" % (cmd, "****" if cmd == "PASS" else (arg or "")))
+            return super().pre_process_command(line, cmd, arg)
+
+    Handler.authorizer = authorizer
+    Handler.permit_foreign_addresses = False
+    if a.throttle:
+        class Dtp(ThrottledDTPHandler):
+            read_limit = a.throttle
+            write_limit = a.throttle
+        Handler.dtp_handler = Dtp
+
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.address[1], flush=True)
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
+    sys.stdin.read()
+    server.close_all()
+
+
+if __name__ == "__main__":
+    main()

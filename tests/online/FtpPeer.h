@@ -1,0 +1,129 @@
+#pragma once
+// A pyftpdlib peer on 127.0.0.1 for the online tests: the read account serves Files(),
+// the upload account stores into Uploads(). Ended through its own process.
+
+#include "data/MakerSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+inline const QString FtpReadUser = QStringLiteral("ftp_QuovadrelUE");
+inline const QString FtpUploadUser = QStringLiteral("ftp_QuovadrelUE2");
+inline const QString FtpTestPassword = QStringLiteral("s3cr.et-pw!");
+
+inline QString FtpPeerScript()
+{
+    return QFileInfo(QStringLiteral(__FILE__))
+        .absoluteDir()
+        .absoluteFilePath(QStringLiteral("../../scripts/ftp_test_server.py"));
+}
+
+inline QString FindFtpPython()
+{
+    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess P;
+        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
+            return Candidate;
+    }
+    return QString();
+}
+
+class TFtpPeer {
+public:
+    // Throttle: bytes per second on data connections (0: unlimited).
+    bool Start(const QString &Python, int Throttle = 0)
+    {
+        QDir().mkpath(Files());
+        QDir().mkpath(Uploads());
+        QStringList Args{FtpPeerScript(),
+                         QStringLiteral("--read"), FtpReadUser + QLatin1Char(':') + Files(),
+                         QStringLiteral("--upload"), FtpUploadUser + QLatin1Char(':') + Uploads(),
+                         QStringLiteral("--password"), FtpTestPassword,
+                         QStringLiteral("--log"), LogFile()};
+        if (Throttle > 0)
+            Args << QStringLiteral("--throttle") << QString::number(Throttle);
+        return Launch(Python, Args);
+    }
+    bool StartSilent(const QString &Python) { return Launch(Python, {FtpPeerScript(), QStringLiteral("--silent")}); }
+
+    ~TFtpPeer()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000)) {
+            FProcess.terminate();
+            if (!FProcess.waitForFinished(5000)) {
+                FProcess.kill();
+                FProcess.waitForFinished(5000);
+            }
+        }
+    }
+
+    int Port() const { return FPort; }
+    QString Files() const { return FRoot.filePath(QStringLiteral("files")); }
+    QString Uploads() const { return FRoot.filePath(QStringLiteral("uploads")); }
+    QString LogFile() const { return FRoot.filePath(QStringLiteral("commands.log")); }
+    QStringList Commands() const
+    {
+        QFile F(LogFile());
+        if (!F.open(QIODevice::ReadOnly))
+            return {};
+        QStringList R = QString::fromUtf8(F.readAll()).split(QLatin1Char('\n'));
+        R.removeAll(QString());
+        return R;
+    }
+    void Put(const QString &Name, const QByteArray &Content) const
+    {
+        QFile F(QDir(Files()).filePath(Name));
+        if (F.open(QIODevice::WriteOnly))
+            F.write(Content);
+    }
+    TFtpSettings Settings(const QString &User = FtpReadUser) const
+    {
+        TFtpSettings S;
+        S.Host = QStringLiteral("127.0.0.1");
+        S.Port = FPort;
+        S.UserName = User;
+        S.Password = FtpTestPassword;
+        return S;
+    }
+
+private:
+    bool Launch(const QString &Python, const QStringList &Args)
+    {
+        FProcess.start(Python, Args);
+        if (!FProcess.waitForStarted(10000))
+            return false;
+        QByteArray Line;
+        while (!Line.contains('\n')) {
+            if (!FProcess.waitForReadyRead(20000))
+                return false;
+            Line += FProcess.readAllStandardOutput();
+        }
+        const QByteArray First = Line.left(Line.indexOf('\n')).trimmed();
+        if (!First.startsWith("PORT "))
+            return false;
+        FPort = First.mid(5).toInt();
+        return FPort > 0;
+    }
+
+    QTemporaryDir FRoot;
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+inline int ClosedPort()
+{
+    QTcpServer S;
+    S.listen(QHostAddress::LocalHost, 0);
+    const int Port = S.serverPort();
+    S.close();
+    return Port;
+}
