@@ -1,5 +1,7 @@
 #include "OnlineCommands.h"
+#include "FormCheckForUpdates.h"
 #include "FormSendEmail.h"
+#include "FormUploadDatabase.h"
 
 #include "ui/FormMain.h"
 
@@ -9,7 +11,15 @@ void ShowSendEmailDialog()
     Dlg->ShowModal();
 }
 
+void ShowCheckForUpdatesDialog()
+{
+    auto Dlg = MakeForm<TfrmCheckForUpdates>();
+    Dlg->ShowModal();
+}
+
 void InstallOnlineCommands()
 {
+    OnlineCommands.CheckForUpdates = ShowCheckForUpdatesDialog;
+    OnlineCommands.UploadDatabase = ShowUploadDatabaseDialog;
     OnlineCommands.SendEmail = ShowSendEmailDialog;
 }

@@ -3,6 +3,7 @@
 // the upload account stores into Uploads(). Ended through its own process.
 
 #include "data/MakerSettings.h"
+#include "data/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,4 +127,12 @@ inline int ClosedPort()
     const int Port = S.serverPort();
     S.close();
     return Port;
+}
+
+// Points the FTP settings at Peer.
+inline void UseFtpPeer(const TFtpPeer &Peer)
+{
+    RegWriteString(rrCurrentUser, RegName::FtpServer, QStringLiteral("127.0.0.1"));
+    RegWriteInteger(rrCurrentUser, RegName::FtpPort, Peer.Port());
+    RegWriteString(rrCurrentUser, RegName::FtpPassword, FtpTestPassword);
 }
