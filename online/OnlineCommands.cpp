@@ -1,5 +1,6 @@
 #include "OnlineCommands.h"
 #include "FormCheckForUpdates.h"
+#include "FormNews.h"
 #include "FormSendEmail.h"
 #include "FormUploadDatabase.h"
 
@@ -21,5 +22,6 @@ void InstallOnlineCommands()
 {
     OnlineCommands.CheckForUpdates = ShowCheckForUpdatesDialog;
     OnlineCommands.UploadDatabase = ShowUploadDatabaseDialog;
+    OnlineCommands.CreateNews = CreateNewsWindow;
     OnlineCommands.SendEmail = ShowSendEmailDialog;
 }
