@@ -57,19 +57,11 @@ TfrmUploadDatabase::TfrmUploadDatabase() : TfrmBase(QStringLiteral("frmUploadDat
     SetCaption(QStringLiteral("Upload Database"));
     ToolBarBase->hide();
     auto *Grid = new QGridLayout(Client());
-    const auto MakeLabel = [this](const QString &Text) {
-        auto *L = new QLabel(Text, Client());
-        L->setTextFormat(Qt::PlainText);
-        return L;
-    };
-    edtFromEmailAddress = new QLineEdit(Client());
-    edtFromEmailAddress->setObjectName(QStringLiteral("edtFromEmailAddress"));
+    const auto MakeLabel = [this](const QString &Text) { return PlainLabel(Text, Client()); };
+    edtFromEmailAddress = MakeAddressEdit(Client());
     Grid->addWidget(MakeLabel(QStringLiteral("Your Email Address:")), 0, 0);
     Grid->addWidget(edtFromEmailAddress, 0, 1);
-    memoEmailBody = new QPlainTextEdit(Client());
-    memoEmailBody->setObjectName(QStringLiteral("memoEmailBody"));
-    memoEmailBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoEmailBody->setTabChangesFocus(true);
+    memoEmailBody = MakeMessageMemo(Client());
     Grid->addWidget(MakeLabel(QStringLiteral("Reason For Uploading Database:")), 1, 0, Qt::AlignTop);
     Grid->addWidget(memoEmailBody, 1, 1);
     lblStatus = MakeLabel(QString());
@@ -143,14 +135,8 @@ void TfrmUploadDatabase::btnCancelClick()
 
 void TfrmUploadDatabase::ValidateInput()
 {
-    if (IsBlank(edtFromEmailAddress->text())) {
-        edtFromEmailAddress->setFocus();
-        throw Exception(QStringLiteral("Your Email Address Must Be Populated"));
-    }
-    if (IsBlank(memoEmailBody->toPlainText())) {
-        memoEmailBody->setFocus();
-        throw Exception(QStringLiteral("Reason For Uploading Database Must Be Populated"));
-    }
+    ValidateMailInput(edtFromEmailAddress, memoEmailBody,
+                      QStringLiteral("Reason For Uploading Database Must Be Populated"));
 }
 
 void TfrmUploadDatabase::btnStartClick()

@@ -116,6 +116,9 @@ void TFtpSession::Perform(const QString &RemoteName)
     curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, long(StallTimeout));
     curl_easy_setopt(C, CURLOPT_USE_SSL, long(FSettings.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(C, CURLOPT_FTPPORT, FSettings.Passive ? nullptr : "-");
+    // Large buffers as the curl command line uses: loopback and LAN speeds need them.
+    curl_easy_setopt(C, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(C, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, &TFtpSession::OnProgress);
     curl_easy_setopt(C, CURLOPT_XFERINFODATA, this);

@@ -12,29 +12,14 @@ Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
 """
 import argparse
 import logging
-import socket
 import sys
 import threading
+
+from silent_peer import serve_silently
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-
-
-def serve_silently():
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.bind(("127.0.0.1", 0))
-    sock.listen(8)
-    held = []
-
-    def accept():
-        while True:
-            conn, _ = sock.accept()
-            held.append(conn)
-
-    threading.Thread(target=accept, daemon=True).start()
-    print("PORT %d" % sock.getsockname()[1], flush=True)
-    sys.stdin.read()
 
 
 def main():

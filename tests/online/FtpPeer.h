@@ -2,6 +2,7 @@
 // A pyftpdlib peer on 127.0.0.1 for the online tests: the read account serves Files(),
 // the upload account stores into Uploads(). Ended through its own process.
 
+#include "PeerProcess.h"
 #include "data/MakerSettings.h"
 #include "data/Settings.h"
 
@@ -48,25 +49,14 @@ public:
                          QStringLiteral("--log"), LogFile()};
         if (Throttle > 0)
             Args << QStringLiteral("--throttle") << QString::number(Throttle);
-        return Launch(Python, Args);
+        return FProcess.Launch(Python, Args);
     }
-    bool StartSilent(const QString &Python) { return Launch(Python, {FtpPeerScript(), QStringLiteral("--silent")}); }
-
-    ~TFtpPeer()
+    bool StartSilent(const QString &Python)
     {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.terminate();
-            if (!FProcess.waitForFinished(5000)) {
-                FProcess.kill();
-                FProcess.waitForFinished(5000);
-            }
-        }
+        return FProcess.Launch(Python, {FtpPeerScript(), QStringLiteral("--silent")});
     }
 
-    int Port() const { return FPort; }
+    int Port() const { return FProcess.Port(); }
     QString Files() const { return FRoot.filePath(QStringLiteral("files")); }
     QString Uploads() const { return FRoot.filePath(QStringLiteral("uploads")); }
     QString LogFile() const { return FRoot.filePath(QStringLiteral("commands.log")); }
@@ -89,34 +79,15 @@ public:
     {
         TFtpSettings S;
         S.Host = QStringLiteral("127.0.0.1");
-        S.Port = FPort;
+        S.Port = Port();
         S.UserName = User;
         S.Password = FtpTestPassword;
         return S;
     }
 
 private:
-    bool Launch(const QString &Python, const QStringList &Args)
-    {
-        FProcess.start(Python, Args);
-        if (!FProcess.waitForStarted(10000))
-            return false;
-        QByteArray Line;
-        while (!Line.contains('\n')) {
-            if (!FProcess.waitForReadyRead(20000))
-                return false;
-            Line += FProcess.readAllStandardOutput();
-        }
-        const QByteArray First = Line.left(Line.indexOf('\n')).trimmed();
-        if (!First.startsWith("PORT "))
-            return false;
-        FPort = First.mid(5).toInt();
-        return FPort > 0;
-    }
-
     QTemporaryDir FRoot;
-    QProcess FProcess;
-    int FPort = 0;
+    TPeerProcess FProcess;
 };
 
 // A port on 127.0.0.1 that nothing listens on.

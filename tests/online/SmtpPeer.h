@@ -2,6 +2,7 @@
 // An aiosmtpd peer on 127.0.0.1 for the online tests, with its spool folder; ended
 // through its own process.
 
+#include "PeerProcess.h"
 #include "data/MakerSettings.h"
 
 #include <QDir>
@@ -40,49 +41,16 @@ public:
         QStringList Args{ScriptPath(), FSpool.path()};
         if (RequireAuth)
             Args << SenderUser << SenderPassword;
-        return Launch(Python, Args);
+        return FProcess.Launch(Python, Args);
     }
     // A peer that accepts connections and never greets.
     bool StartSilent(const QString &Python)
     {
-        return Launch(Python, {ScriptPath(), FSpool.path(), QStringLiteral("--silent")});
-    }
-
-private:
-    bool Launch(const QString &Python, const QStringList &Args)
-    {
-        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        FProcess.start(Python, Args);
-        if (!FProcess.waitForStarted(10000))
-            return false;
-        QByteArray Line;
-        while (!Line.contains('\n')) {
-            if (!FProcess.waitForReadyRead(20000))
-                return false;
-            Line += FProcess.readAllStandardOutput();
-        }
-        const QByteArray First = Line.left(Line.indexOf('\n')).trimmed();
-        if (!First.startsWith("PORT "))
-            return false;
-        FPort = First.mid(5).toInt();
-        return FPort > 0;
+        return FProcess.Launch(Python, {ScriptPath(), FSpool.path(), QStringLiteral("--silent")});
     }
 
 public:
-    ~TSmtpPeer()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.terminate();
-            if (!FProcess.waitForFinished(5000)) {
-                FProcess.kill();
-                FProcess.waitForFinished(5000);
-            }
-        }
-    }
-    int Port() const { return FPort; }
+    int Port() const { return FProcess.Port(); }
     QString Spool() const { return FSpool.path(); }
     QByteArray Message(int N) const
     {
@@ -106,8 +74,7 @@ public:
 
 private:
     QTemporaryDir FSpool;
-    QProcess FProcess;
-    int FPort = 0;
+    TPeerProcess FProcess;
 };
 
 // The text/plain part of a received message, quoted-printable decoded, CR LF kept.

@@ -10,16 +10,6 @@
 
 namespace {
 
-QString ErrorOf(const std::function<void()> &F)
-{
-    try {
-        F();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return QString();
-}
-
 QByteArray AwkwardBytes(qsizetype Size)
 {
     QByteArray B;

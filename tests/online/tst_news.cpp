@@ -25,6 +25,19 @@ TfrmNews *OpenNews(TfrmMain *Main)
     return qobject_cast<TfrmNews *>(Main->frmNews.data());
 }
 
+// A main window shown, with a News window opened from it whose fetch has ended.
+struct TNewsRun {
+    TFormPtr<TfrmMain> Main = MakeForm<TfrmMain>();
+    TfrmNews *News = nullptr;
+    bool Open()
+    {
+        Main->RunStartUpOnShow = false;
+        Main->show();
+        News = OpenNews(Main.get());
+        return News && QTest::qWaitFor([this] { return News->Loaded(); }, 20000);
+    }
+};
+
 } // namespace
 
 class TestNews : public QObject {
@@ -51,12 +64,9 @@ private slots:
         Peer.Put(NewsFileName, News);
         Peer.Put(VersionHistoryFileName, History);
         TScriptedDialogs Dialogs;
-        auto Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->show();
-        TfrmNews *W = OpenNews(Main.get());
-        QVERIFY(W);
-        QTRY_VERIFY_WITH_TIMEOUT(W->Loaded(), 20000);
+        TNewsRun Run;
+        QVERIFY(Run.Open());
+        TfrmNews *W = Run.News;
         Dialogs.VerifyDone();
         QCOMPARE(W->Caption(), QStringLiteral("Quovadrel UE News"));
         QCOMPARE(W->PageControl1->currentIndex(), 0);
@@ -76,7 +86,7 @@ private slots:
         if (!Shot.isEmpty())
             W->MdiSubWindow()->grab().save(Shot);
 
-        QCOMPARE(OpenNews(Main.get()), W);
+        QCOMPARE(OpenNews(Run.Main.get()), W);
         QCoreApplication::processEvents();
         const QStringList Log = Peer.Commands();
         QCOMPARE(Log.filter(QStringLiteral("RETR ") + NewsFileName).size(), 1);
@@ -105,12 +115,9 @@ private slots:
         Peer.Put(NewsFileName, News);
         TScriptedDialogs Dialogs;
         Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
-        auto Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->show();
-        TfrmNews *W = OpenNews(Main.get());
-        QVERIFY(W);
-        QTRY_VERIFY_WITH_TIMEOUT(W->Loaded(), 20000);
+        TNewsRun Run;
+        QVERIFY(Run.Open());
+        TfrmNews *W = Run.News;
         Dialogs.VerifyDone();
         const QString Error = Dialogs.Asked.value(0);
         QVERIFY2(Error.startsWith(QStringLiteral("Problem Connecting To News Server.\r\r")), qPrintable(Error));

@@ -38,20 +38,6 @@
 
 #include <memory>
 
-namespace {
-
-QString ErrorOf(const std::function<void()> &F)
-{
-    try {
-        F();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return QString();
-}
-
-} // namespace
-
 class TestSendEmail : public QObject {
     Q_OBJECT
 
