@@ -115,6 +115,7 @@ void TFtpSession::Perform(const QString &RemoteName)
     curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, long(StallTimeout));
     curl_easy_setopt(C, CURLOPT_USE_SSL, long(FSettings.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(C, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     curl_easy_setopt(C, CURLOPT_FTPPORT, FSettings.Passive ? nullptr : "-");
     // Large buffers as the curl command line uses: loopback and LAN speeds need them.
     curl_easy_setopt(C, CURLOPT_BUFFERSIZE, 256L * 1024);

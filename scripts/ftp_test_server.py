@@ -7,12 +7,14 @@ Usage: ftp_test_server.py [options]
   --password PW        password of every account
   --log FILE           every command received, one per line "CMD ARG" (PASS masked)
   --throttle N         data connections move at most N bytes per second
+  --tls                offer explicit TLS (AUTH TLS) with a self-signed certificate
   --silent             accept connections and never greet, like a hung server
 Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
 """
 import argparse
 import logging
 import sys
+import tempfile
 import threading
 
 from silent_peer import serve_silently
@@ -22,6 +24,24 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+def self_signed_certificate():
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(0)
+    cert.gmtime_adj_notAfter(3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.sign(key, "sha256")
+    f = tempfile.NamedTemporaryFile(suffix=".pem", delete=False)
+    f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key) + crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    f.close()
+    return f.name
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--read", action="append", default=[])
@@ -29,6 +49,7 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--log")
     p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--tls", action="store_true")
     p.add_argument("--silent", action="store_true")
     a = p.parse_args()
     if a.silent:
@@ -46,7 +67,13 @@ def main():
 
     log = open(a.log, "a", buffering=1) if a.log else None
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if a.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        base.certfile = self_signed_certificate()
+
+    class Handler(base):
         def pre_process_command(self, line, cmd, arg):
             if log:
                 log.write("%s %s\n" % (cmd, "****" if cmd == "PASS" else (arg or "")))

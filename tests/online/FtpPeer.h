@@ -38,7 +38,8 @@ inline QString FindFtpPython()
 class TFtpPeer {
 public:
     // Throttle: bytes per second on data connections (0: unlimited).
-    bool Start(const QString &Python, int Throttle = 0)
+    // Tls: the server offers AUTH TLS with a certificate no one vouches for.
+    bool Start(const QString &Python, int Throttle = 0, bool Tls = false)
     {
         QDir().mkpath(Files());
         QDir().mkpath(Uploads());
@@ -49,6 +50,8 @@ public:
                          QStringLiteral("--log"), LogFile()};
         if (Throttle > 0)
             Args << QStringLiteral("--throttle") << QString::number(Throttle);
+        if (Tls)
+            Args << QStringLiteral("--tls");
         return FProcess.Launch(Python, Args);
     }
     bool StartSilent(const QString &Python)

@@ -9,7 +9,9 @@
 #include "online/FormCheckForUpdates.h"
 #include "online/FtpSession.h"
 
+#include <QLabel>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <openssl/evp.h>
 
@@ -217,6 +219,39 @@ private slots:
             QCOMPARE(Log.filter(QStringLiteral("RETR ") + InstallerFileName).isEmpty(),
                      Case == QStringLiteral("no key"));
         }
+    }
+
+    // Escape during the download stops it at once: nothing is kept, nothing started.
+    void escapeCancelsDownload()
+    {
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, 64 * 1024));
+        UseFtpPeer(Peer);
+        TSigner Signer;
+        const QByteArray Installer(4 << 20, 'x');
+        Peer.Put(VersionFileName, "2.2\r\n");
+        Peer.Put(InstallerFileName, Installer);
+        Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
+        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
+        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
+        QFile::remove(Local);
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
+        auto Dlg = MakeForm<TfrmCheckForUpdates>();
+        QTimer Poll;
+        connect(&Poll, &QTimer::timeout, Dlg.get(), [&] {
+            if (Dlg->lblProgress->text().isEmpty())
+                return;
+            Poll.stop();
+            QTest::keyClick(Dlg->lblStatus, Qt::Key_Escape);
+        });
+        Poll.start(20);
+        Dlg->ShowModal();
+        Dialogs.VerifyDone();
+        QVERIFY(!Poll.isActive());
+        QCOMPARE(FEnded, 0);
+        QVERIFY(!QFileInfo::exists(Local));
+        QVERIFY(QDir(QFileInfo(Local).path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // Every failure is "FTP Problem." with the cause, and the program goes on.

@@ -198,6 +198,21 @@ private slots:
         }
     }
 
+    // A server that offers TLS gets TLS, and its certificate must verify: an unknown
+    // one ends the session instead of falling back to plain text.
+    void tlsWhenOffered()
+    {
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, 0, true));
+        Peer.Put(QStringLiteral("v.txt"), "1\r\n");
+        const QString Error = ErrorOf([&] { TFtpSession(Peer.Settings()).Get(QStringLiteral("v.txt"), true, 100); });
+        QVERIFY2(Error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive), qPrintable(Error));
+        const QStringList Log = Peer.Commands();
+        QVERIFY(Log.contains(QStringLiteral("AUTH TLS")));
+        QVERIFY(!Log.contains(QStringLiteral("RETR v.txt")));
+        QVERIFY(Log.filter(QRegularExpression(QStringLiteral("^(USER|PASS) "))).isEmpty());
+    }
+
     void kilobytes()
     {
         QCOMPARE(KilobytesText(1500), QStringLiteral("1.46484375"));
