@@ -163,6 +163,7 @@ private slots:
     {
         QTest::addColumn<QString>("Case");
         QTest::newRow("verified") << QStringLiteral("verified");
+        QTest::newRow("verified, cannot start") << QStringLiteral("cannot start");
         QTest::newRow("tampered") << QStringLiteral("tampered");
         QTest::newRow("other key") << QStringLiteral("other key");
         QTest::newRow("no key") << QStringLiteral("no key");
@@ -175,7 +176,9 @@ private slots:
         UseFtpPeer(Peer);
         QTemporaryDir Dir;
         const QString Marker = Dir.filePath(QStringLiteral("ran"));
-        const QByteArray Installer = InstallerScript(Marker);
+        const bool CannotStart = Case == QStringLiteral("cannot start");
+        const QByteArray Installer =
+            CannotStart ? QByteArray("#!/nonexistent/interpreter\n") : InstallerScript(Marker);
         TSigner Signer, Other;
         Peer.Put(VersionFileName, "2.2\r\n");
         Peer.Put(InstallerFileName, Installer);
@@ -193,6 +196,8 @@ private slots:
             Dialogs.Expect(QStringLiteral("The update is not installed: No update signing key is set (setting "
                                           "\"Update Signing Key\")."),
                            mrOk, mbOK, -2, mtError);
+        else if (CannotStart)
+            Dialogs.Expect(QStringLiteral("Update Program Failed To Launch!"), mrOk, mbOK, -2, mtError);
         else if (Case != QStringLiteral("verified"))
             Dialogs.Expect(QStringLiteral("The update is not installed: The installer's signature does not verify."),
                            mrOk, mbOK, -2, mtError);
@@ -200,7 +205,10 @@ private slots:
         Dialogs.VerifyDone();
 
         const QStringList Log = Peer.Commands();
-        if (Case == QStringLiteral("verified")) {
+        if (CannotStart) {
+            // The program ends all the same.
+            QCOMPARE(FEnded, 1);
+        } else if (Case == QStringLiteral("verified")) {
             QCOMPARE(FEnded, 1);
             QFile F(Local);
             QVERIFY(F.open(QIODevice::ReadOnly));
