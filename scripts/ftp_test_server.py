@@ -7,12 +7,14 @@ Usage: ftp_test_server.py [options]
   --password PW        password of every account
   --log FILE           every command received, one per line "CMD ARG" (PASS masked)
   --throttle N         data connections move at most N bytes per second
+  --stall-after N      downloads stop sending (without closing) after N bytes
   --tls                offer explicit TLS (AUTH TLS) with a self-signed certificate
   --silent             accept connections and never greet, like a hung server
 Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
 """
 import argparse
 import logging
+import os
 import sys
 import tempfile
 import threading
@@ -20,7 +22,7 @@ import threading
 from silent_peer import serve_silently
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -49,6 +51,7 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--log")
     p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--stall-after", type=int, default=0)
     p.add_argument("--tls", action="store_true")
     p.add_argument("--silent", action="store_true")
     a = p.parse_args()
@@ -87,11 +90,25 @@ def main():
             write_limit = a.throttle
         Handler.dtp_handler = Dtp
 
+    if a.stall_after:
+        class StallingDtp(DTPHandler):
+            stalled = False
+
+            def initiate_send(self):
+                if self.tot_bytes_sent < a.stall_after:
+                    return super().initiate_send()
+                if not self.stalled:
+                    self.stalled = True
+                    self.ioloop.modify(self._fileno, self.ioloop.READ)
+        Handler.dtp_handler = StallingDtp
+        Handler.use_sendfile = False
+
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.address[1], flush=True)
     threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
     sys.stdin.read()
-    server.close_all()
+    # The server runs on another thread; end at once rather than race it.
+    os._exit(0)
 
 
 if __name__ == "__main__":

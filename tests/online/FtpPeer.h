@@ -39,7 +39,8 @@ class TFtpPeer {
 public:
     // Throttle: bytes per second on data connections (0: unlimited).
     // Tls: the server offers AUTH TLS with a certificate no one vouches for.
-    bool Start(const QString &Python, int Throttle = 0, bool Tls = false)
+    // StallAfter: downloads stop moving after that many bytes.
+    bool Start(const QString &Python, int Throttle = 0, bool Tls = false, int StallAfter = 0)
     {
         QDir().mkpath(Files());
         QDir().mkpath(Uploads());
@@ -52,6 +53,8 @@ public:
             Args << QStringLiteral("--throttle") << QString::number(Throttle);
         if (Tls)
             Args << QStringLiteral("--tls");
+        if (StallAfter > 0)
+            Args << QStringLiteral("--stall-after") << QString::number(StallAfter);
         return FProcess.Launch(Python, Args);
     }
     bool StartSilent(const QString &Python)

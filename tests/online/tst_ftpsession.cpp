@@ -94,15 +94,19 @@ private slots:
 
     // The upload is stored under the temporary name and renamed only after the server
     // confirmed it; the upload account cannot read.
+    void uploadRenamedAfterTransfer_data() { downloadsOnOneConnection_data(); }
     void uploadRenamedAfterTransfer()
     {
+        QFETCH(bool, Passive);
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython));
         const QByteArray Body = AwkwardBytes(123457);
         QBuffer In;
         In.setData(Body);
         In.open(QIODevice::ReadOnly);
-        TFtpSession Session(Peer.Settings(FtpUploadUser));
+        TFtpSettings S = Peer.Settings(FtpUploadUser);
+        S.Passive = Passive;
+        TFtpSession Session(S);
         Session.Put(In, Body.size(), QStringLiteral("a_b.db.part"), QStringLiteral("a_b.db"));
         QFile F(QDir(Peer.Uploads()).filePath(QStringLiteral("a_b.db")));
         QVERIFY(F.open(QIODevice::ReadOnly));
@@ -196,6 +200,22 @@ private slots:
             S.Host = Bad;
             QVERIFY(!ErrorOf([&] { TFtpSession X(S); }).isEmpty());
         }
+    }
+
+    // A transfer that stops moving ends after the stall limit with an error.
+    void stalledTransfer()
+    {
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, 0, false, 100000));
+        Peer.Put(QStringLiteral("stuck.bin"), AwkwardBytes(8 << 20));
+        TFtpSession Session(Peer.Settings());
+        Session.StallTimeout = 2;
+        QBuffer Out;
+        Out.open(QIODevice::WriteOnly);
+        const QString Error = ErrorOf([&] { RunFtpStep([&] { Session.Get(QStringLiteral("stuck.bin"), Out); }); });
+        QVERIFY2(Error.contains(QStringLiteral("too slow")) && Error.contains(QStringLiteral("stuck.bin")),
+                 qPrintable(Error));
+        QVERIFY(Out.data().size() < (8 << 20));
     }
 
     // A server that offers TLS gets TLS, and its certificate must verify: an unknown
