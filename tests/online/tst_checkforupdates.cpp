@@ -167,6 +167,7 @@ private slots:
         QTest::newRow("tampered") << QStringLiteral("tampered");
         QTest::newRow("other key") << QStringLiteral("other key");
         QTest::newRow("no key") << QStringLiteral("no key");
+        QTest::newRow("no signature file") << QStringLiteral("no signature");
     }
     void installer()
     {
@@ -182,8 +183,9 @@ private slots:
         TSigner Signer, Other;
         Peer.Put(VersionFileName, "2.2\r\n");
         Peer.Put(InstallerFileName, Installer);
-        Peer.Put(InstallerFileName + QStringLiteral(".sig"),
-                 Signer.Sign(Case == QStringLiteral("tampered") ? Installer + "x" : Installer));
+        if (Case != QStringLiteral("no signature"))
+            Peer.Put(InstallerFileName + QStringLiteral(".sig"),
+                     Signer.Sign(Case == QStringLiteral("tampered") ? Installer + "x" : Installer));
         if (Case != QStringLiteral("no key"))
             RegWriteString(rrCurrentUser, RegName::UpdateSigningKey,
                            (Case == QStringLiteral("other key") ? Other : Signer).PublicKey());
@@ -198,6 +200,8 @@ private slots:
                            mrOk, mbOK, -2, mtError);
         else if (CannotStart)
             Dialogs.Expect(QStringLiteral("Update Program Failed To Launch!"), mrOk, mbOK, -2, mtError);
+        else if (Case == QStringLiteral("no signature"))
+            Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         else if (Case != QStringLiteral("verified"))
             Dialogs.Expect(QStringLiteral("The update is not installed: The installer's signature does not verify."),
                            mrOk, mbOK, -2, mtError);
@@ -226,6 +230,8 @@ private slots:
             QVERIFY(!QFileInfo::exists(Marker));
             QCOMPARE(Log.filter(QStringLiteral("RETR ") + InstallerFileName).isEmpty(),
                      Case == QStringLiteral("no key"));
+            if (Case == QStringLiteral("no signature"))
+                QVERIFY(Dialogs.Asked.last().startsWith(QStringLiteral("FTP Problem.\r\r")));
         }
     }
 
