@@ -26,13 +26,7 @@ inline QString FtpPeerScript()
 
 inline QString FindFtpPython()
 {
-    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess P;
-        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
-            return Candidate;
-    }
-    return QString();
+    return FindPythonWith(QStringLiteral("pyftpdlib"));
 }
 
 class TFtpPeer {

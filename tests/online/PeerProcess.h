@@ -11,6 +11,18 @@
 
 #include <functional>
 
+// A python3 that can import Module; empty when there is none.
+inline QString FindPythonWith(const QString &Module)
+{
+    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess P;
+        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import ") + Module});
+        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
+            return Candidate;
+    }
+    return QString();
+}
+
 class TPeerProcess {
 public:
     TPeerProcess() = default;

@@ -24,13 +24,7 @@ inline QString ScriptPath()
 
 inline QString FindPython()
 {
-    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess P;
-        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
-            return Candidate;
-    }
-    return QString();
+    return FindPythonWith(QStringLiteral("aiosmtpd"));
 }
 
 // One aiosmtpd process with its spool folder; ended by its own process id.

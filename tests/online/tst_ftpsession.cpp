@@ -20,6 +20,20 @@ QByteArray AwkwardBytes(qsizetype Size)
     return B;
 }
 
+// Runs Step and cancels it once 100,000 bytes have moved; true when it ended cancelled.
+bool CancelledMidway(TFtpSession &Session, const std::function<void()> &Step)
+{
+    try {
+        RunFtpStep(Step, [&] {
+            if (Session.Done() > 100000)
+                Session.Cancel();
+        });
+    } catch (const EFtpCancelled &) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestFtpSession : public QObject {
@@ -129,17 +143,7 @@ private slots:
             TFtpSession Session(Peer.Settings());
             QBuffer Out;
             Out.open(QIODevice::WriteOnly);
-            bool Cancelled = false;
-            try {
-                RunFtpStep([&] { Session.Get(QStringLiteral("slow.bin"), Out); },
-                           [&] {
-                               if (Session.Done() > 100000)
-                                   Session.Cancel();
-                           });
-            } catch (const EFtpCancelled &) {
-                Cancelled = true;
-            }
-            QVERIFY(Cancelled);
+            QVERIFY(CancelledMidway(Session, [&] { Session.Get(QStringLiteral("slow.bin"), Out); }));
             QVERIFY(Out.data().size() < (4 << 20));
         }
         const QByteArray Body = AwkwardBytes(4 << 20);
@@ -147,17 +151,7 @@ private slots:
         In.setData(Body);
         In.open(QIODevice::ReadOnly);
         TFtpSession Up(Peer.Settings(FtpUploadUser));
-        bool Cancelled = false;
-        try {
-            RunFtpStep([&] { Up.Put(In, Body.size(), QStringLiteral("u.part"), QStringLiteral("u")); },
-                       [&] {
-                           if (Up.Done() > 100000)
-                               Up.Cancel();
-                       });
-        } catch (const EFtpCancelled &) {
-            Cancelled = true;
-        }
-        QVERIFY(Cancelled);
+        QVERIFY(CancelledMidway(Up, [&] { Up.Put(In, Body.size(), QStringLiteral("u.part"), QStringLiteral("u")); }));
         QVERIFY(!QFileInfo::exists(QDir(Peer.Uploads()).filePath(QStringLiteral("u"))));
     }
 
