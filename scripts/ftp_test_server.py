@@ -61,11 +61,11 @@ def main():
     logging.basicConfig(level=logging.ERROR)
 
     authorizer = DummyAuthorizer()
-    for spec in a.read:
-        user, folder = spec.split(":", 1)
+    for account in a.read:
+        user, folder = account.split(":", 1)
         authorizer.add_user(user, a.password, folder, perm="elr")
-    for spec in a.upload:
-        user, folder = spec.split(":", 1)
+    for account in a.upload:
+        user, folder = account.split(":", 1)
         authorizer.add_user(user, a.password, folder, perm="efw")
 
     log = open(a.log, "a", buffering=1) if a.log else None
