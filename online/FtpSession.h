@@ -32,7 +32,9 @@ public:
     TFtpSession(const TFtpSession &) = delete;
     TFtpSession &operator=(const TFtpSession &) = delete;
 
-    // Seconds to open a connection, and seconds a transfer may stall.
+    // Seconds to open a connection (greeting and login included), and seconds a
+    // transfer may stall; libcurl averages the speed over a few seconds, so a stall is
+    // noticed that much later.
     int ConnectTimeout = 15;
     int StallTimeout = 30;
 
