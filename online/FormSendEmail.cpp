@@ -107,11 +107,7 @@ TfrmSendEmail::TfrmSendEmail() : TfrmBase(QStringLiteral("frmSendEmail"))
     ToolBarBase->hide();
 
     auto *Grid = new QGridLayout(Client());
-    const auto MakeLabel = [this](const QString &Text) {
-        auto *L = new QLabel(Text, Client());
-        L->setTextFormat(Qt::PlainText);
-        return L;
-    };
+    const auto MakeLabel = [this](const QString &Text) { return PlainLabel(Text, Client()); };
 
     cmbTypeOfEmail = new QComboBox(Client());
     cmbTypeOfEmail->setObjectName(QStringLiteral("cmbTypeOfEmail"));
@@ -121,15 +117,11 @@ TfrmSendEmail::TfrmSendEmail() : TfrmBase(QStringLiteral("frmSendEmail"))
     Grid->addWidget(MakeLabel(QStringLiteral("Type Of Email:")), 0, 0);
     Grid->addWidget(cmbTypeOfEmail, 0, 1, 1, 2);
 
-    edtFromEmailAddress = new QLineEdit(Client());
-    edtFromEmailAddress->setObjectName(QStringLiteral("edtFromEmailAddress"));
+    edtFromEmailAddress = MakeAddressEdit(Client());
     Grid->addWidget(MakeLabel(QStringLiteral("Your Email Address:")), 1, 0);
     Grid->addWidget(edtFromEmailAddress, 1, 1, 1, 2);
 
-    memoEmailBody = new QPlainTextEdit(Client());
-    memoEmailBody->setObjectName(QStringLiteral("memoEmailBody"));
-    memoEmailBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoEmailBody->setTabChangesFocus(true);
+    memoEmailBody = MakeMessageMemo(Client());
     Grid->addWidget(MakeLabel(QStringLiteral("Email Message:")), 2, 0, Qt::AlignTop);
     Grid->addWidget(memoEmailBody, 2, 1, 1, 2);
 
@@ -198,16 +190,44 @@ void TfrmSendEmail::btnAttachFileClick()
         lblFileToAttach->setText(FileName);
 }
 
-void TfrmSendEmail::ValidateInput()
+QLabel *PlainLabel(const QString &Text, QWidget *Parent)
 {
-    if (IsBlank(edtFromEmailAddress->text())) {
-        edtFromEmailAddress->setFocus();
+    auto *L = new QLabel(Text, Parent);
+    L->setTextFormat(Qt::PlainText);
+    return L;
+}
+
+QLineEdit *MakeAddressEdit(QWidget *Parent)
+{
+    auto *E = new QLineEdit(Parent);
+    E->setObjectName(QStringLiteral("edtFromEmailAddress"));
+    return E;
+}
+
+QPlainTextEdit *MakeMessageMemo(QWidget *Parent)
+{
+    auto *M = new QPlainTextEdit(Parent);
+    M->setObjectName(QStringLiteral("memoEmailBody"));
+    M->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M->setTabChangesFocus(true);
+    return M;
+}
+
+void ValidateMailInput(QLineEdit *Address, QPlainTextEdit *Memo, const QString &MemoBlank)
+{
+    if (IsBlank(Address->text())) {
+        Address->setFocus();
         throw Exception(QStringLiteral("Your Email Address Must Be Populated"));
     }
-    if (IsBlank(memoEmailBody->toPlainText())) {
-        memoEmailBody->setFocus();
-        throw Exception(QStringLiteral("Email Message Must Be Populated"));
+    if (IsBlank(Memo->toPlainText())) {
+        Memo->setFocus();
+        throw Exception(MemoBlank);
     }
+}
+
+void TfrmSendEmail::ValidateInput()
+{
+    ValidateMailInput(edtFromEmailAddress, memoEmailBody, QStringLiteral("Email Message Must Be Populated"));
 }
 
 QString TfrmSendEmail::BuildBody()

@@ -28,6 +28,15 @@ double EmailSizeInMB(qint64 Bytes);
 // A number as mails show it: up to 15 significant digits, no trailing zeros.
 QString EmailNumberText(double Value);
 
+// The controls the mail windows share: a plain-text label, the sender's address edit
+// and the message memo.
+QLabel *PlainLabel(const QString &Text, QWidget *Parent);
+QLineEdit *MakeAddressEdit(QWidget *Parent);
+QPlainTextEdit *MakeMessageMemo(QWidget *Parent);
+// A blank address gets the focus and "Your Email Address Must Be Populated"; else a
+// blank memo gets the focus and MemoBlank.
+void ValidateMailInput(QLineEdit *Address, QPlainTextEdit *Memo, const QString &MemoBlank);
+
 // The mail goes out on a worker thread; while it is under way the dialog is busy (its
 // controls are disabled and it refuses to close). Sent closes it with OK; a failure is
 // shown as "Email Send Failed." and leaves it open for another try.

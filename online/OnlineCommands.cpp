@@ -1,5 +1,8 @@
 #include "OnlineCommands.h"
+#include "FormCheckForUpdates.h"
+#include "FormNews.h"
 #include "FormSendEmail.h"
+#include "FormUploadDatabase.h"
 
 #include "ui/FormMain.h"
 
@@ -9,7 +12,16 @@ void ShowSendEmailDialog()
     Dlg->ShowModal();
 }
 
+void ShowCheckForUpdatesDialog()
+{
+    auto Dlg = MakeForm<TfrmCheckForUpdates>();
+    Dlg->ShowModal();
+}
+
 void InstallOnlineCommands()
 {
+    OnlineCommands.CheckForUpdates = ShowCheckForUpdatesDialog;
+    OnlineCommands.UploadDatabase = ShowUploadDatabaseDialog;
+    OnlineCommands.CreateNews = CreateNewsWindow;
     OnlineCommands.SendEmail = ShowSendEmailDialog;
 }

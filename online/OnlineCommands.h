@@ -3,4 +3,5 @@
 // them to the main window.
 
 void ShowSendEmailDialog();
+void ShowCheckForUpdatesDialog();
 void InstallOnlineCommands();

@@ -10,7 +10,8 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-odbc unixodbc-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
-  python3-aiosmtpd
+  python3-aiosmtpd python3-pyftpdlib
+  libssl-dev
 )
 
 missing=()

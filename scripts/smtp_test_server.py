@@ -14,7 +14,8 @@ import json
 import os
 import socket
 import sys
-import threading
+
+from silent_peer import serve_silently
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -51,25 +52,6 @@ class Authenticator:
             f.write("%s %s %s\n" % (mechanism, name, "ok" if ok else "refused"))
         # Not "handled": the server itself answers a refusal with 535.
         return AuthResult(success=ok, handled=False)
-
-
-def serve_silently():
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.bind(("127.0.0.1", 0))
-    sock.listen(8)
-    held = []
-
-    def accept():
-        while True:
-            conn, _ = sock.accept()
-            held.append(conn)
-
-    threading.Thread(target=accept, daemon=True).start()
-    print("PORT %d" % sock.getsockname()[1], flush=True)
-    try:
-        sys.stdin.read()
-    except KeyboardInterrupt:
-        pass
 
 
 def main():

@@ -8,6 +8,7 @@
 
 #include "data/Func.h"
 #include "data/Global.h"
+#include "data/MakerSettings.h"
 #include "data/Settings.h"
 
 #include <QAction>
@@ -819,6 +820,9 @@ void TfrmMain::miHelpAboutClick()
 
 void TfrmMain::AskStartUpQuestions()
 {
+    // Both checks ask the maker's FTP server: without one there is nothing to check.
+    if (ReadFtpSettings().Host.isEmpty())
+        return;
     const QDate Today = Now().date();
     const int UpdateDays = ConfigRec.CheckForUpdatesFrequency;
     if (IsCheckDue(UpdateDays, ReadLastCheckedForUpdates().date(), Today)) {

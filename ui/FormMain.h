@@ -56,6 +56,9 @@ extern TTransferCommands TransferCommands;
 // Commands of the online part (mail, updates, upload, news), installed by its start-up.
 struct TOnlineCommands {
     std::function<void()> SendEmail;
+    std::function<void()> CheckForUpdates;
+    std::function<void(const QString &DatabaseFile)> UploadDatabase;
+    std::function<TfrmBase *()> CreateNews;
 };
 extern TOnlineCommands OnlineCommands;
 

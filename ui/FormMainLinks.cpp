@@ -36,7 +36,7 @@ TfrmBase *TfrmMain::CreateSortConf()
 
 TfrmBase *TfrmMain::CreateNews()
 {
-    return nullptr;
+    return OnlineCommands.CreateNews ? OnlineCommands.CreateNews() : nullptr;
 }
 
 void TfrmMain::ShowFontStyles()
@@ -66,9 +66,17 @@ void TfrmMain::ShowSendEmail()
         OnlineCommands.SendEmail();
 }
 
-void TfrmMain::ShowCheckForUpdates() {}
+void TfrmMain::ShowCheckForUpdates()
+{
+    if (OnlineCommands.CheckForUpdates)
+        OnlineCommands.CheckForUpdates();
+}
 
-void TfrmMain::ShowUploadDatabase(const QString &) {}
+void TfrmMain::ShowUploadDatabase(const QString &DatabaseFile)
+{
+    if (OnlineCommands.UploadDatabase)
+        OnlineCommands.UploadDatabase(DatabaseFile);
+}
 
 void TfrmMain::ShowAbout()
 {

@@ -1,6 +1,7 @@
 // Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
 
 #include "../common/TestEnv.h"
+#include "SmtpPeer.h"
 #include "data/Global.h"
 #include "data/MakerSettings.h"
 #include "data/Settings.h"
@@ -36,139 +37,6 @@
 #include <functional>
 
 #include <memory>
-
-namespace {
-
-const QString SenderUser = QStringLiteral("sender@maker.example");
-const QString SenderPassword = QStringLiteral("abc123xyz");
-
-QString ScriptPath()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(
-        QStringLiteral("../../scripts/smtp_test_server.py"));
-}
-
-QString FindPython()
-{
-    for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess P;
-        P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
-            return Candidate;
-    }
-    return QString();
-}
-
-// One aiosmtpd process with its spool folder; ended by its own process id.
-class TSmtpPeer {
-public:
-    bool Start(const QString &Python, bool RequireAuth)
-    {
-        QStringList Args{ScriptPath(), FSpool.path()};
-        if (RequireAuth)
-            Args << SenderUser << SenderPassword;
-        return Launch(Python, Args);
-    }
-    // A peer that accepts connections and never greets.
-    bool StartSilent(const QString &Python)
-    {
-        return Launch(Python, {ScriptPath(), FSpool.path(), QStringLiteral("--silent")});
-    }
-
-private:
-    bool Launch(const QString &Python, const QStringList &Args)
-    {
-        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        FProcess.start(Python, Args);
-        if (!FProcess.waitForStarted(10000))
-            return false;
-        QByteArray Line;
-        while (!Line.contains('\n')) {
-            if (!FProcess.waitForReadyRead(20000))
-                return false;
-            Line += FProcess.readAllStandardOutput();
-        }
-        const QByteArray First = Line.left(Line.indexOf('\n')).trimmed();
-        if (!First.startsWith("PORT "))
-            return false;
-        FPort = First.mid(5).toInt();
-        return FPort > 0;
-    }
-
-public:
-    ~TSmtpPeer()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.terminate();
-            if (!FProcess.waitForFinished(5000)) {
-                FProcess.kill();
-                FProcess.waitForFinished(5000);
-            }
-        }
-    }
-    int Port() const { return FPort; }
-    QString Spool() const { return FSpool.path(); }
-    QByteArray Message(int N) const
-    {
-        QFile F(FSpool.filePath(QString::number(N) + QStringLiteral(".eml")));
-        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-    }
-    QJsonObject Envelope(int N) const
-    {
-        QFile F(FSpool.filePath(QString::number(N) + QStringLiteral(".json")));
-        return F.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(F.readAll()).object() : QJsonObject();
-    }
-    int MessageCount() const
-    {
-        return int(QDir(FSpool.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
-    }
-    QString AuthLog() const
-    {
-        QFile F(FSpool.filePath(QStringLiteral("auth.log")));
-        return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir FSpool;
-    QProcess FProcess;
-    int FPort = 0;
-};
-
-// The text/plain part of a received message, quoted-printable decoded, CR LF kept.
-QByteArray DecodeQuotedPrintable(const QByteArray &In)
-{
-    QByteArray Out;
-    for (qsizetype I = 0; I < In.size(); ++I) {
-        if (In.at(I) == '=' && I + 2 < In.size() && In.at(I + 1) == '\r' && In.at(I + 2) == '\n') {
-            I += 2;
-        } else if (In.at(I) == '=' && I + 2 < In.size()) {
-            Out += char(In.mid(I + 1, 2).toInt(nullptr, 16));
-            I += 2;
-        } else
-            Out += In.at(I);
-    }
-    return Out;
-}
-
-struct TSmtpPortOverride {
-    explicit TSmtpPortOverride(int Port) { SetMailPort(Port); }
-    ~TSmtpPortOverride() { SetMailPort(0); }
-};
-
-QString ErrorOf(const std::function<void()> &F)
-{
-    try {
-        F();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return QString();
-}
-
-} // namespace
 
 class TestSendEmail : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include "data/Func.h"
 #include "data/Global.h"
+#include "data/MakerSettings.h"
 #include "data/Settings.h"
 #include "data/db/DbDataSet.h"
 #include "ui/DatabaseBackup.h"
@@ -95,6 +96,7 @@ private slots:
         QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
         WriteCheckForUpdatesFrequency(0);
         WriteCheckForNewsFrequency(0);
+        RegWriteString(rrCurrentUser, RegName::FtpServer, QStringLiteral("ftp.maker.example"));
         Dir = std::make_unique<QTemporaryDir>();
         Dialogs = std::make_unique<TScriptedDialogs>();
         Main = MakeForm<TTestMain>();
@@ -291,6 +293,23 @@ private slots:
         QCOMPARE(ReadLastCheckedForNews().date(), NewsAnswer != mrNone ? Today : NewsLast.date());
         QVERIFY(Main->frmGlossaryIndex);
         QCOMPARE(Main->OwnedWindows().size(), qsizetype(NewsAnswer == mrYes ? 2 : 1));
+    }
+
+    // Without an FTP server there is nothing to check: neither question is asked.
+    void startUpQuestionsNeedAServer()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        RegWriteString(rrCurrentUser, RegName::FtpServer, QString());
+        WriteCheckForUpdatesFrequency(1);
+        WriteCheckForNewsFrequency(1);
+        const QDateTime Long(Today.addDays(-30), QTime(13, 0));
+        WriteLastCheckedForUpdates(Long);
+        WriteLastCheckedForNews(Long);
+        Main->Arguments = QStringList{Db};
+        Main->StartUpSequence();
+        QCOMPARE(Main->Log, QStringList{"GlossaryIndex"});
+        QCOMPARE(ReadLastCheckedForUpdates(), Long);
+        QCOMPARE(ReadLastCheckedForNews(), Long);
     }
 
     void officeCommandsFollowConfiguration()
@@ -899,12 +918,10 @@ private slots:
         auto Restore = qScopeGuard([&] { QDir(Store).removeRecursively(); });
         const QString Refused = QStringLiteral("Unable To Write Setting 'Last Database Path'.\rAccess Denied.");
 
-        // At start-up the failure is shown once; the dates of the checks are not
-        // stored either (the store reads as empty, so both checks are due).
+        // At start-up the failure is shown once (the store reads as empty, so no FTP
+        // server is set and the update and news checks are not offered).
         BreakStore();
         Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
-        Dialogs->Expect(CheckForUpdatesQuestion(Today.addDays(30)), mrNo, mbYes | mbNo, mrYes, mtConfirmation);
-        Dialogs->Expect(CheckForNewsQuestion(Today.addDays(7)), mrNo, mbYes | mbNo, mrYes, mtConfirmation);
         Main->Arguments = QStringList{Second};
         Main->StartUpSequence();
         QCOMPARE(CurrentDatabaseName, Second);
@@ -916,14 +933,14 @@ private slots:
         CloseOwned();
         Main->OpenDatabase(Third, false);
         QCOMPARE(CurrentDatabaseName, Third);
-        QCOMPARE(Dialogs->Asked.size(), 3);
+        QCOMPARE(Dialogs->Asked.size(), 1);
         QVERIFY_THROWS_EXCEPTION(Exception, WriteOfficePackage(2));
 
         // A write that succeeds ends the streak: the next failure is reported again.
         QVERIFY(QDir(Store).removeRecursively());
         Main->OpenDatabase(First, false);
         QCOMPARE(ReadLastDatabasePath(), QDir::cleanPath(Dir->path()));
-        QCOMPARE(Dialogs->Asked.size(), 3);
+        QCOMPARE(Dialogs->Asked.size(), 1);
         BreakStore();
         Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
         Main->OpenDatabase(Second, false);

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""FTP peer for the tests and the bench: pyftpdlib on 127.0.0.1.
+
+Usage: ftp_test_server.py [options]
+  --read USER:DIR      account that may list and read DIR (repeatable)
+  --upload USER:DIR    account that may store and rename in DIR, not read
+  --password PW        password of every account
+  --log FILE           every command received, one per line "CMD ARG" (PASS masked)
+  --throttle N         data connections move at most N bytes per second
+  --stall-after N      downloads stop sending (without closing) after N bytes
+  --tls                offer explicit TLS (AUTH TLS) with a self-signed certificate
+  --silent             accept connections and never greet, like a hung server
+Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
+"""
+import argparse
+import logging
+import os
+import sys
+import tempfile
+import threading
+
+from silent_peer import serve_silently
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def self_signed_certificate():
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(0)
+    cert.gmtime_adj_notAfter(3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.sign(key, "sha256")
+    f = tempfile.NamedTemporaryFile(suffix=".pem", delete=False)
+    f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key) + crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    f.close()
+    return f.name
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--read", action="append", default=[])
+    p.add_argument("--upload", action="append", default=[])
+    p.add_argument("--password", default="")
+    p.add_argument("--log")
+    p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--stall-after", type=int, default=0)
+    p.add_argument("--tls", action="store_true")
+    p.add_argument("--silent", action="store_true")
+    a = p.parse_args()
+    if a.silent:
+        serve_silently()
+        return
+    logging.basicConfig(level=logging.ERROR)
+
+    authorizer = DummyAuthorizer()
+    for account in a.read:
+        user, folder = account.split(":", 1)
+        authorizer.add_user(user, a.password, folder, perm="elr")
+    for account in a.upload:
+        user, folder = account.split(":", 1)
+        authorizer.add_user(user, a.password, folder, perm="efw")
+
+    log = open(a.log, "a", buffering=1) if a.log else None
+
+    base = FTPHandler
+    if a.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        base.certfile = self_signed_certificate()
+
+    class Handler(base):
+        def pre_process_command(self, line, cmd, arg):
+            if log:
+                log.write("%s %s\n" % (cmd, "****" if cmd == "PASS" else (arg or "")))
+            return super().pre_process_command(line, cmd, arg)
+
+    Handler.authorizer = authorizer
+    Handler.permit_foreign_addresses = False
+    if a.throttle:
+        class Dtp(ThrottledDTPHandler):
+            read_limit = a.throttle
+            write_limit = a.throttle
+        Handler.dtp_handler = Dtp
+
+    if a.stall_after:
+        class StallingDtp(DTPHandler):
+            stalled = False
+
+            def initiate_send(self):
+                if self.tot_bytes_sent < a.stall_after:
+                    return super().initiate_send()
+                if not self.stalled:
+                    self.stalled = True
+                    self.ioloop.modify(self._fileno, self.ioloop.READ)
+        Handler.dtp_handler = StallingDtp
+        Handler.use_sendfile = False
+
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.address[1], flush=True)
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
+    sys.stdin.read()
+    # The server runs on another thread; end at once rather than race it.
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,315 @@
+// Check For Updates against a real FTP peer: the version decision, the signed installer
+// and the failures.
+
+#include "../common/TestEnv.h"
+#include "FtpPeer.h"
+#include "data/MakerSettings.h"
+#include "data/Settings.h"
+#include "data/ZRXInfo.h"
+#include "online/FormCheckForUpdates.h"
+#include "online/FtpSession.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <openssl/evp.h>
+
+namespace {
+
+const QString Installed = QStringLiteral("2.1.1.54");
+
+// An Ed25519 key pair made for the test run.
+class TSigner {
+public:
+    TSigner() : FKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    ~TSigner() { EVP_PKEY_free(FKey); }
+    QString PublicKey() const
+    {
+        unsigned char Pub[32];
+        size_t Len = sizeof(Pub);
+        EVP_PKEY_get_raw_public_key(FKey, Pub, &Len);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<char *>(Pub), int(Len)).toBase64());
+    }
+    QByteArray Sign(const QByteArray &Data) const
+    {
+        unsigned char Sig[64];
+        size_t Len = sizeof(Sig);
+        EVP_MD_CTX *Ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(Ctx, nullptr, nullptr, nullptr, FKey);
+        EVP_DigestSign(Ctx, Sig, &Len, reinterpret_cast<const unsigned char *>(Data.constData()), size_t(Data.size()));
+        EVP_MD_CTX_free(Ctx);
+        return QByteArray(reinterpret_cast<char *>(Sig), int(Len));
+    }
+
+private:
+    EVP_PKEY *FKey;
+};
+
+void RunCheck()
+{
+    auto Dlg = MakeForm<TfrmCheckForUpdates>();
+    Dlg->ShowModal();
+}
+
+QString UpdateQuestion(const QString &Available, bool Downgrade)
+{
+    return QStringLiteral("Version Installed = 2.1.1.54.\r\rVersion ") + Available +
+           QStringLiteral(" Available For Download.\r\r") +
+           (Downgrade ? QStringLiteral("Downgrade To Older Version?") : QStringLiteral("Download New Version?"));
+}
+
+// An installer that leaves a mark when it runs; binary bytes after its exit.
+QByteArray InstallerScript(const QString &Marker)
+{
+    return "#!/bin/sh\necho ran > '" + Marker.toUtf8() + "'\nexit 0\n" + QByteArray("\0\r\n\r\xff\n", 6);
+}
+
+} // namespace
+
+class TestCheckForUpdates : public QObject {
+    Q_OBJECT
+
+    QString FPython;
+    int FEnded = 0;
+
+private slots:
+    void initTestCase()
+    {
+        AppInfo.FileVersion = Installed;
+        EndProgramForUpdate = [this] { ++FEnded; };
+        FPython = FindFtpPython();
+        if (FPython.isEmpty())
+            QSKIP("python3 with pyftpdlib is not installed");
+    }
+
+    void init()
+    {
+        FEnded = 0;
+        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, QString());
+    }
+
+    // What the version file's first line offers to version 2.1.1.54 (-1: refused).
+    void offer_data()
+    {
+        QTest::addColumn<QByteArray>("File");
+        QTest::addColumn<int>("Offer");
+        QTest::newRow("equal") << QByteArray("2.1.1.54\n") << int(uoNone);
+        QTest::newRow("leading zero") << QByteArray("02.1.1.54") << int(uoNone);
+        QTest::newRow("newer") << QByteArray("2.1.1.55\nnotes") << int(uoUpgrade);
+        QTest::newRow("older") << QByteArray("2.1.0.99") << int(uoDowngrade);
+        QTest::newRow("CRLF") << QByteArray("2.1.1.54\r\n2.2\r\n") << int(uoNone);
+        QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBF" "2.2\r\n") << int(uoUpgrade);
+        QTest::newRow("blank") << QByteArray(" \r\n2.2\r\n") << -1;
+        QTest::newRow("empty file") << QByteArray() << -1;
+        QTest::newRow("letter") << QByteArray("1.2b\n") << -1;
+    }
+    void offer()
+    {
+        QFETCH(QByteArray, File);
+        QFETCH(int, Offer);
+        int Got = -1;
+        try {
+            Got = UpdateOffer(Installed, AvailableVersion(File));
+        } catch (const Exception &) {
+        }
+        QCOMPARE(Got, Offer);
+    }
+
+    // Equal versions end with the up-to-date message; the version file comes as TYPE A.
+    void upToDate()
+    {
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython));
+        UseFtpPeer(Peer);
+        Peer.Put(VersionFileName, "\xEF\xBB\xBF" "02.1.1.54\r\n");
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(QStringLiteral("No Update Necessary; Quovadrel UE Is Up To Date."), mrOk, mbOK, -2, mtInformation);
+        RunCheck();
+        Dialogs.VerifyDone();
+        const QStringList Log = Peer.Commands();
+        QVERIFY(Log.indexOf(QStringLiteral("TYPE A")) >= 0);
+        QVERIFY(Log.indexOf(QStringLiteral("TYPE A")) < Log.indexOf(QStringLiteral("RETR ") + VersionFileName));
+        QCOMPARE(FEnded, 0);
+    }
+
+    // A newer version answered No downloads nothing; an older one asks the downgrade question.
+    void answeredNo_data()
+    {
+        QTest::addColumn<QString>("Available");
+        QTest::addColumn<bool>("Downgrade");
+        QTest::newRow("newer") << QStringLiteral("2.2.0.1") << false;
+        QTest::newRow("older") << QStringLiteral("2.1.1.5") << true;
+    }
+    void answeredNo()
+    {
+        QFETCH(QString, Available);
+        QFETCH(bool, Downgrade);
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython));
+        UseFtpPeer(Peer);
+        Peer.Put(VersionFileName, Available.toUtf8() + "\r\n");
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(UpdateQuestion(Available, Downgrade), mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+        RunCheck();
+        Dialogs.VerifyDone();
+        QVERIFY(Peer.Commands().filter(InstallerFileName).isEmpty());
+        QCOMPARE(FEnded, 0);
+    }
+
+    // Yes downloads the installer byte for byte; it is started only when its signature
+    // verifies against the key set, and then the program ends.
+    void installer_data()
+    {
+        QTest::addColumn<QString>("Case");
+        QTest::newRow("verified") << QStringLiteral("verified");
+        QTest::newRow("verified, cannot start") << QStringLiteral("cannot start");
+        QTest::newRow("tampered") << QStringLiteral("tampered");
+        QTest::newRow("other key") << QStringLiteral("other key");
+        QTest::newRow("no key") << QStringLiteral("no key");
+        QTest::newRow("no signature file") << QStringLiteral("no signature");
+    }
+    void installer()
+    {
+        QFETCH(QString, Case);
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython));
+        UseFtpPeer(Peer);
+        QTemporaryDir Dir;
+        const QString Marker = Dir.filePath(QStringLiteral("ran"));
+        const bool CannotStart = Case == QStringLiteral("cannot start");
+        const QByteArray Installer =
+            CannotStart ? QByteArray("#!/nonexistent/interpreter\n") : InstallerScript(Marker);
+        TSigner Signer, Other;
+        Peer.Put(VersionFileName, "2.2\r\n");
+        Peer.Put(InstallerFileName, Installer);
+        if (Case != QStringLiteral("no signature"))
+            Peer.Put(InstallerFileName + QStringLiteral(".sig"),
+                     Signer.Sign(Case == QStringLiteral("tampered") ? Installer + "x" : Installer));
+        if (Case != QStringLiteral("no key"))
+            RegWriteString(rrCurrentUser, RegName::UpdateSigningKey,
+                           (Case == QStringLiteral("other key") ? Other : Signer).PublicKey());
+        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
+        QFile::remove(Local);
+
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
+        if (Case == QStringLiteral("no key"))
+            Dialogs.Expect(QStringLiteral("The update is not installed: No update signing key is set (setting "
+                                          "\"Update Signing Key\")."),
+                           mrOk, mbOK, -2, mtError);
+        else if (CannotStart)
+            Dialogs.Expect(QStringLiteral("Update Program Failed To Launch!"), mrOk, mbOK, -2, mtError);
+        else if (Case == QStringLiteral("no signature"))
+            Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
+        else if (Case != QStringLiteral("verified"))
+            Dialogs.Expect(QStringLiteral("The update is not installed: The installer's signature does not verify."),
+                           mrOk, mbOK, -2, mtError);
+        RunCheck();
+        Dialogs.VerifyDone();
+
+        const QStringList Log = Peer.Commands();
+        if (CannotStart) {
+            // The program ends all the same.
+            QCOMPARE(FEnded, 1);
+        } else if (Case == QStringLiteral("verified")) {
+            QCOMPARE(FEnded, 1);
+            QFile F(Local);
+            QVERIFY(F.open(QIODevice::ReadOnly));
+            QCOMPARE(F.readAll(), Installer);
+            QCOMPARE(QFileInfo(QFileInfo(Local).path()).permissions() & 0x0077, QFileDevice::Permissions());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Marker), 10000);
+            const int Retr = Log.indexOf(QStringLiteral("RETR ") + InstallerFileName);
+            QVERIFY(Retr > Log.lastIndexOf(QStringLiteral("TYPE I"), Retr) &&
+                    Log.lastIndexOf(QStringLiteral("TYPE I"), Retr) > Log.indexOf(QStringLiteral("TYPE A")));
+            // The version file and the installer came through one login.
+            QCOMPARE(Log.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
+        } else {
+            QCOMPARE(FEnded, 0);
+            QVERIFY(!QFileInfo::exists(Local));
+            QVERIFY(!QFileInfo::exists(Marker));
+            QCOMPARE(Log.filter(QStringLiteral("RETR ") + InstallerFileName).isEmpty(),
+                     Case == QStringLiteral("no key"));
+            if (Case == QStringLiteral("no signature"))
+                QVERIFY(Dialogs.Asked.last().startsWith(QStringLiteral("FTP Problem.\r\r")));
+        }
+    }
+
+    // Escape during the download stops it at once: nothing is kept, nothing started.
+    void escapeCancelsDownload()
+    {
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, 64 * 1024));
+        UseFtpPeer(Peer);
+        TSigner Signer;
+        const QByteArray Installer(4 << 20, 'x');
+        Peer.Put(VersionFileName, "2.2\r\n");
+        Peer.Put(InstallerFileName, Installer);
+        Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
+        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
+        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
+        QFile::remove(Local);
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
+        auto Dlg = MakeForm<TfrmCheckForUpdates>();
+        QTimer Poll;
+        connect(&Poll, &QTimer::timeout, Dlg.get(), [&] {
+            if (Dlg->lblProgress->text().isEmpty())
+                return;
+            Poll.stop();
+            QTest::keyClick(Dlg->lblStatus, Qt::Key_Escape);
+        });
+        Poll.start(20);
+        Dlg->ShowModal();
+        Dialogs.VerifyDone();
+        QVERIFY(!Poll.isActive());
+        QCOMPARE(FEnded, 0);
+        QVERIFY(!QFileInfo::exists(Local));
+        QVERIFY(QDir(QFileInfo(Local).path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Every failure is "FTP Problem." with the cause, and the program goes on.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("Case");
+        QTest::addColumn<QString>("Cause");
+        QTest::newRow("blank line") << QStringLiteral("blank") << QStringLiteral("is empty");
+        QTest::newRow("not a number") << QStringLiteral("1.2b") << QStringLiteral("\"1.2b\" in QuovadrelUECurrentVersion.txt is not valid");
+        QTest::newRow("file missing") << QStringLiteral("missing") << VersionFileName;
+        QTest::newRow("login refused") << QStringLiteral("login") << QStringLiteral("Login denied");
+        QTest::newRow("server down") << QStringLiteral("down") << QStringLiteral("onnect");
+        QTest::newRow("no server set") << QStringLiteral("no server")
+                                       << QStringLiteral("No FTP server is set (setting \"FTP Server\").");
+    }
+    void failures()
+    {
+        QFETCH(QString, Case);
+        QFETCH(QString, Cause);
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython));
+        UseFtpPeer(Peer);
+        const auto Restore = qScopeGuard([] { RegWriteString(rrCurrentUser, RegName::FtpServer, QString()); });
+        if (Case == QStringLiteral("blank"))
+            Peer.Put(VersionFileName, "\r\n2.2\r\n");
+        else if (Case == QStringLiteral("1.2b"))
+            Peer.Put(VersionFileName, "1.2b\r\n");
+        else if (Case == QStringLiteral("login"))
+            RegWriteString(rrCurrentUser, RegName::FtpPassword, QStringLiteral("not-it"));
+        else if (Case == QStringLiteral("down"))
+            RegWriteInteger(rrCurrentUser, RegName::FtpPort, ClosedPort());
+        else if (Case == QStringLiteral("no server"))
+            RegWriteString(rrCurrentUser, RegName::FtpServer, QString());
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
+        RunCheck();
+        Dialogs.VerifyDone();
+        QCOMPARE(Dialogs.Asked.size(), 1);
+        const QString Error = Dialogs.Asked.at(0);
+        QVERIFY2(Error.startsWith(QStringLiteral("FTP Problem.\r\r")) && Error.contains(Cause), qPrintable(Error));
+        QVERIFY(!Error.contains(FtpTestPassword));
+        QCOMPARE(FEnded, 0);
+    }
+};
+
+QV_TEST_MAIN(TestCheckForUpdates)
+#include "tst_checkforupdates.moc"

@@ -1,0 +1,209 @@
+// Upload Database from the main window, against real FTP and SMTP peers: the stored
+// file, the notice mail, Cancel, the failures, and the database reopened afterwards.
+
+#include "../common/TestEnv.h"
+#include "FtpPeer.h"
+#include "SmtpPeer.h"
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/MakerSettings.h"
+#include "data/Settings.h"
+#include "online/FormUploadDatabase.h"
+#include "online/OnlineCommands.h"
+#include "ui/FormMain.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+const QString Support = QStringLiteral("support@maker.example");
+const QDateTime When(QDate(2011, 3, 5), QTime(14, 7, 9));
+
+QByteArray FileBytes(const QString &Name)
+{
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestUploadDatabase : public QObject {
+    Q_OBJECT
+
+    QString FPython;
+    QString FSmtpPython;
+
+private slots:
+    void initTestCase()
+    {
+        InstallOnlineCommands();
+        FPython = FindFtpPython();
+        FSmtpPython = FindPython();
+        if (FPython.isEmpty() || FSmtpPython.isEmpty())
+            QSKIP("python3 with pyftpdlib and aiosmtpd is not installed");
+    }
+
+    void remoteName_data()
+    {
+        QTest::addColumn<QString>("Computer");
+        QTest::addColumn<QString>("User");
+        QTest::addColumn<QString>("File");
+        QTest::addColumn<QString>("Remote");
+        QTest::newRow("plain") << "PC1" << "user1" << "/data/glossaries.qvdl2"
+                               << "PC1_user1_glossaries.qvdl2_110305_140709";
+        QTest::newRow("blanks and line ends") << "my pc" << "a\r\nb" << "/x y/My Terms.qvdl2"
+                                              << "my_pc_a__b_My_Terms.qvdl2_110305_140709";
+        QTest::newRow("non-ASCII and slashes") << "Jürgen" << "dom\\u" << "/t/Wörter-1.db"
+                                               << "J_rgen_dom_u_W_rter-1.db_110305_140709";
+    }
+    void remoteName()
+    {
+        QFETCH(QString, Computer);
+        QFETCH(QString, User);
+        QFETCH(QString, File);
+        QFETCH(QString, Remote);
+        QCOMPARE(UploadRemoteName(Computer, User, File, When), Remote);
+    }
+
+    void mailBody()
+    {
+        QCOMPARE(UploadMailBody(QStringLiteral("first\nsecond\n"), 3670016, 7),
+                 QStringLiteral("Upload Reason:\rfirst\r\nsecond\r\rDatabase Size = 3.5 MB\r\r7 Seconds To Upload"));
+    }
+
+    // Each outcome through Help > Upload Database: what the user is told, what the
+    // servers hold afterwards, and the database open again.
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("Case");
+        QTest::newRow("uploaded") << QStringLiteral("uploaded");
+        QTest::newRow("mail fails") << QStringLiteral("mail fails");
+        QTest::newRow("cancelled") << QStringLiteral("cancelled");
+        QTest::newRow("login refused") << QStringLiteral("login refused");
+        QTest::newRow("server down") << QStringLiteral("server down");
+    }
+    void outcomes()
+    {
+        QFETCH(QString, Case);
+        const bool Cancel = Case == QStringLiteral("cancelled");
+        TFtpPeer Ftp;
+        QVERIFY(Ftp.Start(FPython, Cancel ? 4096 : 0));
+        TSmtpPeer Smtp;
+        QVERIFY(Smtp.Start(FSmtpPython, false));
+        UseFtpPeer(Ftp);
+        RegWriteString(rrCurrentUser, RegName::SmtpServer, QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, RegName::SupportEmailAddress, Support);
+        TSmtpPortOverride MailTo(Case == QStringLiteral("mail fails") ? ClosedPort() : Smtp.Port());
+        if (Case == QStringLiteral("login refused"))
+            RegWriteString(rrCurrentUser, RegName::FtpPassword, QStringLiteral("nope"));
+        if (Case == QStringLiteral("server down"))
+            RegWriteInteger(rrCurrentUser, RegName::FtpPort, ClosedPort());
+
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath(QStringLiteral("My Terms.qvdl2"));
+        CreateDatabase(Db);
+        const QByteArray Content = FileBytes(Db);
+        QVERIFY(Content.size() > 0);
+        const QString Remote = QStringLiteral("PC1_user1_My_Terms.qvdl2_110305_140709");
+
+        TScriptedDialogs Dialogs;
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->OpenDatabase(Db, false);
+        const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });
+        QCOMPARE(CurrentDatabaseName, Db);
+        for (TfrmBase *W : Main->OwnedWindows())
+            W->CloseWindow();
+        QCoreApplication::processEvents();
+
+        Dialogs.Expect(QString(), mrYes, mbYes | mbNo, -2, mtConfirmation);
+        if (Case == QStringLiteral("mail fails"))
+            Dialogs.Expect(Support + QStringLiteral(" Not Notified Of Database Upload.  Please Notify In Separate Email."),
+                           mrOk, mbOK, -2, mtError);
+        if (Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails"))
+            Dialogs.Expect(Db + QStringLiteral(" Uploaded Successfully."), mrOk, mbOK, -2, mtInformation);
+        else
+            Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
+
+        QString DatabaseDuringUpload = QStringLiteral("<not run>");
+        int Result = -1;
+        WhenModal([&](QWidget *W) {
+            auto *Dlg = W->findChild<TfrmUploadDatabase *>();
+            if (!Dlg)
+                Dlg = qobject_cast<TfrmUploadDatabase *>(W);
+            QVERIFY(Dlg);
+            DatabaseDuringUpload = CurrentDatabaseName;
+            Dlg->Clock = [] { return When; };
+            Dlg->ComputerName = QStringLiteral("PC1");
+            Dlg->UserName = QStringLiteral("user1");
+            Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
+            Dlg->memoEmailBody->setPlainText(QStringLiteral("Please look\nat it"));
+            if (Cancel)
+                connect(Dlg, &TfrmUploadDatabase::TransferStarted, Dlg, [Dlg] { Dlg->btnCancel->click(); });
+            Dlg->btnStart->click();
+            // After a failure the dialog stays open for another try.
+            if (Dlg->isVisible()) {
+                QVERIFY(Dlg->btnStart->isEnabled());
+                Dlg->btnCancel->click();
+            }
+            Result = Dlg->ModalResult();
+        });
+        Main->miHelpUploadDatabase->trigger();
+        Dialogs.VerifyDone();
+        QCOMPARE(DatabaseDuringUpload, QString());
+        QCOMPARE(CurrentDatabaseName, Db);
+
+        const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
+        const bool Uploaded = Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails");
+        QCOMPARE(Result, int(Uploaded ? mrOk : mrCancel));
+        QCOMPARE(QFileInfo::exists(Stored), Uploaded);
+        QCOMPARE(Smtp.MessageCount(), Case == QStringLiteral("uploaded") ? 1 : 0);
+        if (Uploaded) {
+            QCOMPARE(FileBytes(Stored), Content);
+            const QStringList Log = Ftp.Commands();
+            const int Stor = Log.indexOf(QStringLiteral("STOR ") + Remote + QStringLiteral(".part"));
+            QVERIFY(Stor > 0 && Log.lastIndexOf(QStringLiteral("TYPE I"), Stor) >= 0);
+            QVERIFY(Log.indexOf(QStringLiteral("RNTO ") + Remote) > Stor);
+            QVERIFY(Log.contains(QStringLiteral("USER ") + FtpUploadUser));
+        }
+        if (Case == QStringLiteral("uploaded")) {
+            const QByteArray Msg = Smtp.Message(1);
+            QVERIFY(Msg.contains("\r\nSubject: " + Remote.toUtf8() + " Uploaded To FTP Server\r\n"));
+            QVERIFY(Msg.contains("From: me@example.org\r\n"));
+            QCOMPARE(Smtp.Envelope(1).value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+            const QByteArray Body = DecodeQuotedPrintable(Msg);
+            QVERIFY2(QRegularExpression(QStringLiteral("Upload Reason:\r\nPlease look\r\nat it\r\n\r\nDatabase Size = "
+                                                       "0\\.\\d+ MB\r\n\r\n\\d+ Seconds To Upload"))
+                         .match(QString::fromUtf8(Body))
+                         .hasMatch(),
+                     Body.constData());
+        }
+        if (!Uploaded) {
+            const QString Error = Dialogs.Asked.last();
+            if (Cancel)
+                QCOMPARE(Error, QStringLiteral("Upload Aborted By User!"));
+            else
+                QVERIFY2(Error.startsWith(QStringLiteral("FTP Problem.\r\r")), qPrintable(Error));
+        }
+        QCOMPARE(ReadFromEmailAddress(), QStringLiteral("me@example.org"));
+    }
+
+    void validation()
+    {
+        TScriptedDialogs Dialogs;
+        auto Dlg = MakeForm<TfrmUploadDatabase>();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("  "));
+        Dialogs.Expect(QStringLiteral("Your Email Address Must Be Populated"), mrOk);
+        Dlg->btnStart->click();
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("a@b.c"));
+        Dialogs.Expect(QStringLiteral("Reason For Uploading Database Must Be Populated"), mrOk);
+        Dlg->btnStart->click();
+        Dialogs.VerifyDone();
+    }
+};
+
+QV_TEST_MAIN(TestUploadDatabase)
+#include "tst_uploaddatabase.moc"
