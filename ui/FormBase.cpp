@@ -1,6 +1,7 @@
 #include "FormBase.h"
 #include "FormMain.h"
 #include "Guard.h"
+#include "HelpWindow.h"
 #include "ImageStrip.h"
 
 #include "data/Settings.h"
@@ -203,8 +204,7 @@ QString UniqueFormName(const QString &DesignName, const QStringList &Existing)
 QString HelpFileName()
 {
     const QFileInfo Program(QCoreApplication::applicationFilePath());
-    const QString Ext = ReadRunningOnAMac() ? QStringLiteral(".pdf") : QStringLiteral(".chm");
-    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Ext;
+    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + QStringLiteral(".pdf");
 }
 
 void TFormDeleter::operator()(TfrmBase *Form) const noexcept
@@ -545,6 +545,15 @@ QMenuBar *TfrmBase::MenuBar()
 
 void TfrmBase::ShowHelp()
 {
+    ShowHelpForContext(FHelpContext);
+}
+
+void ShowHelpForContext(int Context)
+{
+    if (!ReadRunningOnAMac()) {
+        THelpWindow::ShowContext(Context);
+        return;
+    }
     const QString File = HelpFileName();
     if (!QFileInfo(File).isFile()) {
         MessageDlg(QStringLiteral("The Help File '") + File + QStringLiteral("' Was Not Found."), mtInformation, mbOK);

@@ -788,7 +788,10 @@ void TfrmMain::miUtilitiesConfigurationClick()
 
 void TfrmMain::miHelpContentsClick()
 {
-    ShowHelp();
+    // The menu's F1 reaches the main window also while a child window is active: show that child's topic.
+    QMdiSubWindow *Sub = MdiArea->currentSubWindow();
+    auto *Child = Sub ? qobject_cast<TfrmBase *>(Sub->widget()) : nullptr;
+    ShowHelpForContext(Child && !Child->Destroyed() ? Child->HelpContext() : HelpContext());
 }
 
 void TfrmMain::miHelpSendEmailClick()

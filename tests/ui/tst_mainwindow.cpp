@@ -11,6 +11,7 @@
 #include "ui/DatabaseBackup.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
+#include "ui/HelpWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -856,13 +857,31 @@ private slots:
         QCOMPARE(CurrentDatabaseName, Db);
     }
 
-    void helpFileMissing()
+    // Help > Contents (F1) opens the help at the active window's topic; on a Mac the PDF instead.
+    void helpContentsAtActiveWindow()
     {
-        Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
+        Main->show();
         Main->miHelpContents->trigger();
-        QVERIFY(HelpFileName().endsWith(".chm"));
+        QVERIFY(THelpWindow::Instance());
+        QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(10));
+        QVERIFY(THelpWindow::Instance()->isVisible());
+
+        MakeMdiChild<TTestChild>(QStringLiteral("frmGlossaryIndex"));
+        MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Main->miHelpContents->trigger();
+        QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(30));
+
         WriteRunningOnAMac(true);
         QVERIFY(HelpFileName().endsWith(".pdf"));
+        Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
+        Main->miHelpContents->trigger();
+        QFile Pdf(HelpFileName());
+        QVERIFY(Pdf.open(QIODevice::WriteOnly));
+        Pdf.close();
+        const auto Remove = qScopeGuard([&] { Pdf.remove(); });
+        Main->miHelpContents->trigger();
+        QCOMPARE(Dialogs->OpenedDocuments, QStringList{HelpFileName()});
+        CloseOwned();
     }
 
     void minimizeDisabledOnMac()
