@@ -312,6 +312,8 @@ void TfrmMain::BuildToolBar()
 void TfrmMain::FormCreate()
 {
     TfrmBase::FormCreate();
+    // Only the size is stored, so the window opens at the centre of the screen each time.
+    CentreOnScreen(this);
     UpdateDatabaseCommands();
     ApplyOfficeVisibility();
     ApplyFontStylesVisibility();

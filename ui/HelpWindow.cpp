@@ -1,15 +1,14 @@
 #include "HelpWindow.h"
+#include "FormBase.h"
 #include "FormMain.h"
 #include "ImageStrip.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSplitter>
 
 static void InitHelpResources()
@@ -141,8 +140,7 @@ THelpWindow::THelpWindow()
     connect(FBrowser, &QTextBrowser::historyChanged, this, [this] { TopicChanged(); });
 
     resize(820, 560);
-    if (const QScreen *Screen = QGuiApplication::primaryScreen())
-        move(Screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 THelpWindow *THelpWindow::Instance()

@@ -615,6 +615,11 @@ private slots:
             auto *F = M->findChild<TfrmFind *>();
             QVERIFY(F);
             QCOMPARE(F->Caption(), QStringLiteral("Find"));
+            QCOMPARE(M->size(), QSize(555, 151));
+            QCOMPARE(M->minimumSize(), M->maximumSize());
+            for (QWidget *C : {static_cast<QWidget *>(F->lblTextToFind), static_cast<QWidget *>(F->edtTextToFind),
+                               static_cast<QWidget *>(F->btnOk), static_cast<QWidget *>(F->btnCancel)})
+                QVERIFY2(F->Client()->rect().contains(C->geometry()), qPrintable(C->objectName()));
             QCOMPARE(F->edtTextToFind->selectedText(), F->edtTextToFind->text());
             F->edtTextToFind->setText(QStringLiteral("ABC"));
             F->btnOk->click();

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -855,6 +856,20 @@ private slots:
         QCOMPARE(Main->UploadedName, Db);
         QCOMPARE(Main->DatabaseDuringUpload, QString());
         QCOMPARE(CurrentDatabaseName, Db);
+    }
+
+    // No position is stored: the main window opens at the centre of the screen, never off its work area.
+    void openedAtScreenCentre()
+    {
+        const QRect Area = Main->screen()->availableGeometry();
+        const QRect Frame = Main->frameGeometry();
+        QVERIFY(Frame.top() >= Area.top());
+        QVERIFY(Frame.left() >= Area.left());
+        QVERIFY(qAbs(Frame.center().y() - Area.center().y()) <= 1);
+        if (Frame.width() <= Area.width())
+            QVERIFY(qAbs(Frame.center().x() - Area.center().x()) <= 1);
+        else
+            QCOMPARE(Frame.left(), Area.left());
     }
 
     // Help > Contents (F1) opens the help at the active window's topic; on a Mac the PDF instead.
