@@ -392,10 +392,13 @@ void TfrmBase::ShowWindow()
 {
     if (QMdiSubWindow *Sub = MdiSubWindow()) {
         show();
-        if (FStartMaximized)
+        if (FStartMaximized) {
             Sub->showMaximized();
-        else
+        } else {
             Sub->show();
+            if (frmMain)
+                frmMain->FitIntoMdiArea(Sub);
+        }
         if (QMdiArea *Area = Sub->mdiArea())
             Area->setActiveSubWindow(Sub);
         return;

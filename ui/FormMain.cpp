@@ -372,6 +372,16 @@ QMdiSubWindow *TfrmMain::AddMdiChild(TfrmBase *Form)
     return Sub;
 }
 
+void TfrmMain::FitIntoMdiArea(QMdiSubWindow *Sub) const
+{
+    const QSize Area = MdiArea->contentsRect().size();
+    const QSize Least = Sub->minimumSizeHint().expandedTo(Sub->minimumSize());
+    const QSize Size = Sub->size().boundedTo(Area).expandedTo(Least);
+    const int X = std::max(0, std::min(Sub->x(), Area.width() - Size.width()));
+    const int Y = std::max(0, std::min(Sub->y(), Area.height() - Size.height()));
+    Sub->setGeometry(X, Y, Size.width(), Size.height());
+}
+
 bool TfrmMain::ShowIfOpen(TfrmBase *Form)
 {
     if (!Form || !OwnedWindows().contains(Form))

@@ -872,6 +872,25 @@ private slots:
             QCOMPARE(Frame.left(), Area.left());
     }
 
+    // Windows opened at the main window's default size lie wholly inside its MDI area.
+    void childWindowsFitTheArea()
+    {
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        TfrmBase *Wide = MakeMdiChild<TTestChild>(QStringLiteral("frmGlossaryIndex"));
+        TfrmBase *Second = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Second->MdiSubWindow()->resize(800, 335);
+        Main->FitIntoMdiArea(Second->MdiSubWindow());
+        const QRect Area = Main->MdiArea->contentsRect();
+        for (TfrmBase *W : {Wide, Second}) {
+            const QRect G = W->MdiSubWindow()->geometry();
+            QVERIFY2(QRect(QPoint(0, 0), Area.size()).contains(G),
+                     qPrintable(W->Name() + QStringLiteral(" %1,%2 %3x%4").arg(G.x()).arg(G.y()).arg(G.width()).arg(G.height())));
+        }
+        QCOMPARE(Second->MdiSubWindow()->width(), 800);
+        CloseOwned();
+    }
+
     // Help > Contents (F1) opens the help at the active window's topic; on a Mac the PDF instead.
     void helpContentsAtActiveWindow()
     {
