@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -986,6 +987,40 @@ private slots:
         QCOMPARE(Caption, QStringLiteral("Select A Font Style For Language - English"));
         QCOMPARE(GI->DataSet()->FieldByName("cFontCode1")->AsString(), QStringLiteral("Z "));
         GI->DataSet()->Cancel();
+    }
+
+    // ---------------------------------------------------------------- default column widths
+
+    // A default column shows its whole title, and a code column its every code with room to spare.
+    void defaultColumnsShowTitlesAndCodes()
+    {
+        const auto TitlesFit = [](TZRXTNTDBGrid *G) {
+            QHeaderView *H = G->horizontalHeader();
+            const int Margin = G->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+            const auto &Cols = G->GridModel()->Columns();
+            QVERIFY(!Cols.isEmpty());
+            for (int I = 0; I < Cols.size(); ++I)
+                QVERIFY2(H->fontMetrics().horizontalAdvance(Cols[I].Title) + 2 * Margin <= G->columnWidth(I),
+                         qPrintable(Cols[I].Title + QStringLiteral(": %1 < %2").arg(G->columnWidth(I)).arg(H->fontMetrics().horizontalAdvance(Cols[I].Title) + 2 * Margin)));
+        };
+        TfrmGlossaryIndex *GI = FindFixture();
+        TitlesFit(GI->TheGrid);
+        QCOMPARE(GI->TheGrid->GridModel()->Columns().last().Title, QStringLiteral("Unlimited Field Widths?"));
+
+        auto FS = MakeForm<TfrmFontStyles>();
+        FS->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FS.get()));
+        TZRXTNTDBGrid *G = FS->TheGrid;
+        TitlesFit(G);
+        // A cell shows its text whole only when the text followed by "..." fits beside the 3-pixel margin.
+        for (int Row = 0; Row < G->model()->rowCount(); ++Row) {
+            const QModelIndex Code = G->model()->index(Row, 0);
+            QFont Font = G->font();
+            if (const QVariant F = G->model()->data(Code, Qt::FontRole); F.canConvert<QFont>())
+                Font = F.value<QFont>();
+            const QString Text = Code.data().toString() + QStringLiteral("...");
+            QVERIFY2(QFontMetrics(Font).horizontalAdvance(Text) + 3 <= G->columnWidth(0), qPrintable(Text));
+        }
     }
 
     // ---------------------------------------------------------------- Font Styles
