@@ -11,6 +11,11 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
   python3-aiosmtpd
+  poppler-utils
+  # Fonts for the scripts a glossary holds: Noto for Cyrillic, Greek, Arabic, Hebrew,
+  # Thai, Devanagari and more; WenQuanYi Micro Hei for Chinese, Japanese and Korean
+  # (a small fraction of the Noto CJK download).
+  fonts-noto-core fonts-wqy-microhei
 )
 
 missing=()
