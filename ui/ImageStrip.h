@@ -34,7 +34,13 @@ enum TStripImage {
     siText = 24,
     siSaveAs = 25,
     siFontStyles = 26,
-    siStripCount = 27
+    // Pictures of commands that share a picture number with another command.
+    siPrint = 27,
+    siRefresh = 28,
+    siCopy = 29,
+    siCut = 30,
+    siPaste = 31,
+    siStripCount = 32
 };
 
 // One picture of the strip; its disabled form is grey (each component the mean of the three).

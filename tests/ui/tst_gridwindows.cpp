@@ -14,6 +14,7 @@
 #include "ui/FormGlossaryIndex.h"
 #include "ui/FormMain.h"
 #include "ui/FormMessage.h"
+#include "ui/ImageStrip.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -987,6 +988,36 @@ private slots:
         QCOMPARE(Caption, QStringLiteral("Select A Font Style For Language - English"));
         QCOMPARE(GI->DataSet()->FieldByName("cFontCode1")->AsString(), QStringLiteral("Z "));
         GI->DataSet()->Cancel();
+    }
+
+    // ---------------------------------------------------------------- pictures
+
+    // Every command shows a picture of its own: Print is no disk, Refresh no export arrow,
+    // and copying, cutting and pasting no Word, Excel or text file. Order and hints stay.
+    void commandsShowTheirOwnPictures()
+    {
+        const auto Image = [](const QIcon &Icon) { return Icon.pixmap(24, 24).toImage(); };
+        for (int I = 0; I < siStripCount; ++I)
+            for (int J = 0; J < I; ++J)
+                if (I != siSpare && J != siSpare)
+                    QVERIFY2(Image(StripIcon(I)) != Image(StripIcon(J)), qPrintable(QStringLiteral("%1 = %2").arg(I).arg(J)));
+
+        TfrmGlossaryIndex *GI = FindFixture();
+        QStringList Hints;
+        for (QAction *A : GI->ToolBarBase->actions())
+            Hints << A->toolTip();
+        QCOMPARE(Hints.first(), QStringLiteral("Close This Window"));
+        QCOMPARE(Hints.at(1), QStringLiteral("Print The Grid As You See It"));
+        QCOMPARE(Hints.at(2), QStringLiteral("Open Up The Expressions For The Selected Glossary"));
+        QCOMPARE(Hints.mid(4), (QStringList{QStringLiteral("Copy The Current Glossary"), QStringLiteral("Cut The Current Glossary"),
+                                            QStringLiteral("Paste The Copied Or Cut Glossary Into The Current Glossary")}));
+        const QList<std::pair<QAction *, int>> Pictures = {
+            {GI->btnPrint, siPrint},       {GI->PrintGrid1, siPrint},          {GI->miGridRefresh, siRefresh},
+            {GI->btnCopyGlossary, siCopy}, {GI->miGridCopyGlossary, siCopy},   {GI->btnCutGlossary, siCut},
+            {GI->miGridCutGlossary, siCut}, {GI->btnPasteGlossary, siPaste},   {GI->miGridPasteGlossary, siPaste},
+        };
+        for (const auto &[Action, Picture] : Pictures)
+            QVERIFY2(Image(Action->icon()) == Image(StripIcon(Picture)), qPrintable(Action->text() + Action->toolTip()));
     }
 
     // ---------------------------------------------------------------- default column widths
