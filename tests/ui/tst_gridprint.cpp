@@ -85,6 +85,23 @@ class TestGridPrint : public QObject {
     std::function<QStringList()> SavedPrinters;
     std::function<int(TfrmPrinterSelect &)> SavedExecute;
 
+    // The print preview writes the report into Pdf.
+    static void PreviewInto(const QString &Pdf)
+    {
+        SetReportPreview([Pdf](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            Printer.setOutputFileName(Pdf);
+            Render(Printer);
+        });
+    }
+
+    static void CloseMain(TFormPtr<TfrmMain> &Main)
+    {
+        Main->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void OpenTestDatabase()
     {
         const QString File = Dir->filePath(QStringLiteral("Print.qvdl2"));
@@ -523,10 +540,7 @@ private slots:
             return int(mrOk);
         };
         const QString Pdf = Dir->filePath(QStringLiteral("Legal.pdf"));
-        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
-            Printer.setOutputFileName(Pdf);
-            Render(Printer);
-        });
+        PreviewInto(Pdf);
         W->btnPrintClick();
         QVERIFY(ColumnWidthShown);
         QCOMPARE(ReadReportColumnWidth(), 20);
@@ -534,10 +548,7 @@ private slots:
         QCOMPARE(W->DataSet()->RecNo(), 3);
         QCOMPARE(W->DataSet()->Fields(0)->Value(), Current);
 
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMain(Main);
     }
 
     // A printed glossary of many scripts keeps every character: the fonts installed
@@ -575,15 +586,9 @@ private slots:
             return int(mrOk);
         };
         const QString Pdf = Dir->filePath(QStringLiteral("Scripts.pdf"));
-        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
-            Printer.setOutputFileName(Pdf);
-            Render(Printer);
-        });
+        PreviewInto(Pdf);
         W->btnPrintClick();
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMain(Main);
 
         QProcess Text;
         Text.start(PdfToText, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), Pdf, QStringLiteral("-")});
@@ -671,10 +676,7 @@ private slots:
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->FieldByName(QStringLiteral("cExp1"))->AsString(), QStringLiteral("epsilon"));
 
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMain(Main);
     }
 
     void cancelPrintsNothingAndStoresNothing()
