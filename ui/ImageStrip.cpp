@@ -144,6 +144,17 @@ void Draw(QPainter &P, int Index)
         P.drawText(QRectF(1, 12, 12, 11), Qt::AlignCenter, QStringLiteral("Z"));
         Arrow(P, QPointF(17, 3), QPointF(17, 21), Accent);
         break;
+    case siResortGlossaries:
+        for (int I = 0; I < 3; ++I) {
+            P.setPen(QPen(Ink, 1.2));
+            P.setBrush(QColor(205, 220, 240));
+            P.drawRect(QRectF(1.5, 2.5 + I * 7, 10, 5));
+        }
+        P.setFont(QFont(P.font().family(), 6, QFont::Bold));
+        P.drawText(QRectF(13, 1, 10, 9), Qt::AlignCenter, QStringLiteral("A"));
+        P.drawText(QRectF(13, 14, 10, 9), Qt::AlignCenter, QStringLiteral("Z"));
+        Arrow(P, QPointF(18, 9), QPointF(18, 16), QColor(40, 140, 70), 1.8);
+        break;
     case siOpenDatabase:
         Cylinder(P, QRectF(3.5, 4.5, 12, 15), QColor(120, 160, 210));
         Arrow(P, QPointF(22, 8), QPointF(14, 8), Warm, 2);

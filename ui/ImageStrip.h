@@ -27,7 +27,7 @@ enum TStripImage {
     siDecreaseRowHeight = 17,
     siFind = 18,
     siFindAgain = 19,
-    siSpare = 20,
+    siResortGlossaries = 20,
     siExport = 21,
     siWord = 22,
     siExcel = 23,

@@ -997,10 +997,10 @@ private slots:
     void commandsShowTheirOwnPictures()
     {
         const auto Image = [](const QIcon &Icon) { return Icon.pixmap(24, 24).toImage(); };
-        for (int I = 0; I < siStripCount; ++I)
+        // Past the strip's end is the blank placeholder, which no picture of the strip may be.
+        for (int I = 0; I <= siStripCount; ++I)
             for (int J = 0; J < I; ++J)
-                if (I != siSpare && J != siSpare)
-                    QVERIFY2(Image(StripIcon(I)) != Image(StripIcon(J)), qPrintable(QStringLiteral("%1 = %2").arg(I).arg(J)));
+                QVERIFY2(Image(StripIcon(I)) != Image(StripIcon(J)), qPrintable(QStringLiteral("%1 = %2").arg(I).arg(J)));
 
         TfrmGlossaryIndex *GI = FindFixture();
         QStringList Hints;
