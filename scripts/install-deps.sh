@@ -12,6 +12,11 @@ PACKAGES=(
   libcurl4-openssl-dev
   python3-aiosmtpd python3-pyftpdlib
   libssl-dev
+  poppler-utils
+  # Fonts for the scripts a glossary holds: Noto for Cyrillic, Greek, Arabic, Hebrew,
+  # Thai, Devanagari and more; WenQuanYi Micro Hei for Chinese, Japanese and Korean
+  # (a small fraction of the Noto CJK download).
+  fonts-noto-core fonts-wqy-microhei
 )
 
 missing=()

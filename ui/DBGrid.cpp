@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -134,6 +135,8 @@ void TDbGridModel::BuildDefaultColumns()
         if (Chars <= 0)
             Chars = F->Size() > 0 ? std::min(F->Size(), 30) : 10;
         C.Width = CharsToPixels ? CharsToPixels(Chars) : Chars * 8 + 4;
+        if (TitleToPixels)
+            C.Width = std::max(C.Width, TitleToPixels(C.Title));
         FColumns << C;
     }
 }
@@ -322,8 +325,15 @@ TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new T
     horizontalHeader()->setSectionsMovable(false);
     connect(FModel, &TDbGridModel::ColumnsRebuilt, this, &TZRXTNTDBGrid::OnColumnsRebuilt);
     horizontalHeader()->viewport()->installEventFilter(this);
+    horizontalHeader()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
     FModel->CharsToPixels = [this](int Chars) { return Chars * fontMetrics().averageCharWidth() + 4; };
+    FModel->TitleToPixels = [this](const QString &Title) {
+        QStyleOptionHeader Opt;
+        Opt.initFrom(horizontalHeader());
+        Opt.text = Title;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), horizontalHeader()).width();
+    };
 }
 
 TZRXTNTDBGrid::~TZRXTNTDBGrid()
@@ -540,6 +550,12 @@ void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
 
 bool TZRXTNTDBGrid::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == horizontalHeader() && Event->type() == QEvent::FontChange && FModel->DefaultColumns())
+        for (int I = 0; I < FModel->columnCount(); ++I)
+            if (const int Least = FModel->TitleToPixels(FModel->Columns().at(I).Title); FModel->Columns().at(I).Width < Least) {
+                FModel->SetColumnWidth(I, Least);
+                setColumnWidth(I, Least);
+            }
     if (Event->type() == QEvent::MouseButtonPress
         && (Watched == horizontalHeader()->viewport() || Watched == verticalHeader()->viewport())) {
         const auto *Press = static_cast<QMouseEvent *>(Event);

@@ -49,6 +49,8 @@ public:
     bool ColumnEditable(int Column) const;
     // Pixel width of DisplayWidth characters in the grid's font.
     std::function<int(int Chars)> CharsToPixels;
+    // Least pixel width that shows a column title whole; a default column is never narrower.
+    std::function<int(const QString &Title)> TitleToPixels;
 
     // Optional per-cell attributes: Qt::FontRole and Qt::ForegroundRole, computed by row.
     std::function<QVariant(int Row, const TDbField *F, int Role)> CellAttribute;

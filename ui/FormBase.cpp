@@ -1,6 +1,7 @@
 #include "FormBase.h"
 #include "FormMain.h"
 #include "Guard.h"
+#include "HelpWindow.h"
 #include "ImageStrip.h"
 
 #include "data/Settings.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -203,8 +205,19 @@ QString UniqueFormName(const QString &DesignName, const QStringList &Existing)
 QString HelpFileName()
 {
     const QFileInfo Program(QCoreApplication::applicationFilePath());
-    const QString Ext = ReadRunningOnAMac() ? QStringLiteral(".pdf") : QStringLiteral(".chm");
-    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Ext;
+    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + QStringLiteral(".pdf");
+}
+
+void CentreOnScreen(QWidget *Window)
+{
+    const QScreen *Screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Frame = Window->frameGeometry().size();
+    const int X = std::max(Area.left(), Area.left() + (Area.width() - Frame.width()) / 2);
+    const int Y = std::max(Area.top(), Area.top() + (Area.height() - Frame.height()) / 2);
+    Window->move(X, Y);
 }
 
 void TFormDeleter::operator()(TfrmBase *Form) const noexcept
@@ -379,10 +392,13 @@ void TfrmBase::ShowWindow()
 {
     if (QMdiSubWindow *Sub = MdiSubWindow()) {
         show();
-        if (FStartMaximized)
+        if (FStartMaximized) {
             Sub->showMaximized();
-        else
+        } else {
             Sub->show();
+            if (frmMain)
+                frmMain->FitIntoMdiArea(Sub);
+        }
         if (QMdiArea *Area = Sub->mdiArea())
             Area->setActiveSubWindow(Sub);
         return;
@@ -545,6 +561,15 @@ QMenuBar *TfrmBase::MenuBar()
 
 void TfrmBase::ShowHelp()
 {
+    ShowHelpForContext(FHelpContext);
+}
+
+void ShowHelpForContext(int Context)
+{
+    if (!ReadRunningOnAMac()) {
+        THelpWindow::ShowContext(Context);
+        return;
+    }
     const QString File = HelpFileName();
     if (!QFileInfo(File).isFile()) {
         MessageDlg(QStringLiteral("The Help File '") + File + QStringLiteral("' Was Not Found."), mtInformation, mbOK);

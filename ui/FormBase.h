@@ -60,9 +60,13 @@ int FormHelpContext(const QString &FormName);
 // DesignName when no name in Existing equals it, else DesignName + "_" + the smallest
 // number from 1 upwards that is not taken.
 QString UniqueFormName(const QString &DesignName, const QStringList &Existing);
-// The program's help file: the program file with its extension replaced by ".chm",
-// or by ".pdf" when the user setting "Running On A Mac" is on.
+// The help as one document, opened instead of the help window when the user setting
+// "Running On A Mac" is on: the program file with its extension replaced by ".pdf".
 QString HelpFileName();
+// Places a top-level window at the centre of its screen, kept inside the screen's work area.
+void CentreOnScreen(QWidget *Window);
+// Shows the help at the topic of a help context number (the PDF on a Mac).
+void ShowHelpForContext(int Context);
 
 // Deleter of the factories' pointers: runs FormDestroy() once, then deletes.
 struct TFormDeleter {
@@ -145,7 +149,7 @@ public:
     QString StatusText(int Panel) const;
     QLabel *StatusPanel(int Panel) const;
 
-    // Opens the help file with the desktop's viewer, or says that it is missing.
+    // Shows the help at this window's topic.
     void ShowHelp();
 
     QToolBar *ToolBarBase = nullptr;

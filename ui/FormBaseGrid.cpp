@@ -130,7 +130,7 @@ TfrmBaseGrid::TfrmBaseGrid(const QString &DesignName, QWidget *Parent) : TfrmBas
     btnCloseWindow = AddToolButton(siCloseWindow, QStringLiteral("Close This Window"));
     btnCloseWindow->setObjectName(QStringLiteral("btnCloseWindow"));
     connect(btnCloseWindow, &QAction::triggered, this, [this] { Guarded([this] { miGridCloseClick(); }); });
-    btnPrint = AddToolButton(siSaveAs, QStringLiteral("Print The Grid As You See It"));
+    btnPrint = AddToolButton(siPrint, QStringLiteral("Print The Grid As You See It"));
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     connect(btnPrint, &QAction::triggered, this, [this] { Guarded([this] { btnPrintClick(); }); });
 
@@ -210,9 +210,9 @@ void TfrmBaseGrid::BuildGridMenu()
     miGridFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     miGridFindAgain = AddMenuItem(miGrid, QStringLiteral("Find &Again"), siFindAgain, [this] { miGridFindAgainClick(); });
     miGridFindAgain->setShortcut(QKeySequence(Qt::Key_F3));
-    miGridRefresh = AddMenuItem(miGrid, QStringLiteral("&Refresh"), siExport, [this] { miGridRefreshClick(); });
+    miGridRefresh = AddMenuItem(miGrid, QStringLiteral("&Refresh"), siRefresh, [this] { miGridRefreshClick(); });
     miGridRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    PrintGrid1 = AddMenuItem(miGrid, QStringLiteral("Print Grid"), siSaveAs, [this] { btnPrintClick(); });
+    PrintGrid1 = AddMenuItem(miGrid, QStringLiteral("Print Grid"), siPrint, [this] { btnPrintClick(); });
     PrintGrid1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     N1 = miGrid->addSeparator();
     miGridClose = AddMenuItem(miGrid, QStringLiteral("&Close"), siCloseWindow, [this] { miGridCloseClick(); });

@@ -177,10 +177,10 @@ void TfrmExpressions::BuildMenus()
     miGrid->insertSeparator(N1);
     miGridToggleCopyMode = AddMenuItem(miGrid, QStringLiteral("Toggle Copy Mode"), -1, [this] { miGridToggleCopyModeClick(); });
     miGridToggleCopyMode->setCheckable(true);
-    miGridCopyExpressions = AddMenuItem(miGrid, QStringLiteral("Copy Expressions"), siWord, [this] { miGridCopyExpressionsClick(); });
-    miGridCutExpressions = AddMenuItem(miGrid, QStringLiteral("Cut Expressions"), siExcel, [this] { miGridCutExpressionsClick(); });
+    miGridCopyExpressions = AddMenuItem(miGrid, QStringLiteral("Copy Expressions"), siCopy, [this] { miGridCopyExpressionsClick(); });
+    miGridCutExpressions = AddMenuItem(miGrid, QStringLiteral("Cut Expressions"), siCut, [this] { miGridCutExpressionsClick(); });
     miGridPasteExpressions =
-        AddMenuItem(miGrid, QStringLiteral("Paste Expressions"), siText, [this] { miGridPasteExpressionsClick(); });
+        AddMenuItem(miGrid, QStringLiteral("Paste Expressions"), siPaste, [this] { miGridPasteExpressionsClick(); });
     for (QAction *A : {miGridToggleCopyMode, miGridCopyExpressions, miGridCutExpressions, miGridPasteExpressions}) {
         miGrid->removeAction(A);
         miGrid->insertAction(N1, A);

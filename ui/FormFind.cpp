@@ -37,8 +37,8 @@ TfrmFind::TfrmFind() : TfrmBase(QStringLiteral("frmFind"))
     connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
-    Client()->setMinimumSize(555, 151);
-    Client()->setMaximumSize(555, 151);
+    // A fixed single border: the whole window, status bar included, is 555 x 151.
+    setFixedSize(555, 151);
 }
 
 void TfrmFind::FormCreate()
@@ -48,6 +48,7 @@ void TfrmFind::FormCreate()
 
 void TfrmFind::FormShow()
 {
+    HostWindow()->setFixedSize(size());
     edtTextToFind->selectAll();
     edtTextToFind->setFocus();
 }

@@ -34,14 +34,14 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
     connect(btnExpressions, &QAction::triggered, this, [this] { Guarded([this] { btnExpressionsClick(); }); });
     ToolButton1 = ToolBarBase->addSeparator();
-    btnCopyGlossary = AddToolButton(22, QStringLiteral("Copy The Current Glossary"));
+    btnCopyGlossary = AddToolButton(siCopy, QStringLiteral("Copy The Current Glossary"));
     btnCopyGlossary->setObjectName(QStringLiteral("btnCopyGlossary"));
     connect(btnCopyGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridCopyGlossaryClick(); }); });
-    btnCutGlossary = AddToolButton(23, QStringLiteral("Cut The Current Glossary"));
+    btnCutGlossary = AddToolButton(siCut, QStringLiteral("Cut The Current Glossary"));
     btnCutGlossary->setObjectName(QStringLiteral("btnCutGlossary"));
     connect(btnCutGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridCutGlossaryClick(); }); });
     btnPasteGlossary =
-        AddToolButton(24, QStringLiteral("Paste The Copied Or Cut Glossary Into The Current Glossary"));
+        AddToolButton(siPaste, QStringLiteral("Paste The Copied Or Cut Glossary Into The Current Glossary"));
     btnPasteGlossary->setObjectName(QStringLiteral("btnPasteGlossary"));
     connect(btnPasteGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridPasteGlossaryClick(); }); });
 
@@ -56,10 +56,10 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
                                                    lblExpressionCountLabel->height()));
 
     miGrid->insertSeparator(N1);
-    miGridCopyGlossary = AddMenuItem(miGrid, QStringLiteral("Copy Glossary"), 22, [this] { miGridCopyGlossaryClick(); });
-    miGridCutGlossary = AddMenuItem(miGrid, QStringLiteral("Cut Glossary"), 23, [this] { miGridCutGlossaryClick(); });
+    miGridCopyGlossary = AddMenuItem(miGrid, QStringLiteral("Copy Glossary"), siCopy, [this] { miGridCopyGlossaryClick(); });
+    miGridCutGlossary = AddMenuItem(miGrid, QStringLiteral("Cut Glossary"), siCut, [this] { miGridCutGlossaryClick(); });
     miGridPasteGlossary =
-        AddMenuItem(miGrid, QStringLiteral("Paste Glossary"), 24, [this] { miGridPasteGlossaryClick(); });
+        AddMenuItem(miGrid, QStringLiteral("Paste Glossary"), siPaste, [this] { miGridPasteGlossaryClick(); });
     for (QAction *A : {miGridCopyGlossary, miGridCutGlossary, miGridPasteGlossary}) {
         miGrid->removeAction(A);
         miGrid->insertAction(N1, A);

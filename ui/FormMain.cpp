@@ -313,6 +313,8 @@ void TfrmMain::BuildToolBar()
 void TfrmMain::FormCreate()
 {
     TfrmBase::FormCreate();
+    // Only the size is stored, so the window opens at the centre of the screen each time.
+    CentreOnScreen(this);
     UpdateDatabaseCommands();
     ApplyOfficeVisibility();
     ApplyFontStylesVisibility();
@@ -369,6 +371,16 @@ QMdiSubWindow *TfrmMain::AddMdiChild(TfrmBase *Form)
     Sub->setWindowIcon(Form->windowIcon());
     Sub->resize(Form->size());
     return Sub;
+}
+
+void TfrmMain::FitIntoMdiArea(QMdiSubWindow *Sub) const
+{
+    const QSize Area = MdiArea->contentsRect().size();
+    const QSize Least = Sub->minimumSizeHint().expandedTo(Sub->minimumSize());
+    const QSize Size = Sub->size().boundedTo(Area).expandedTo(Least);
+    const int X = std::max(0, std::min(Sub->x(), Area.width() - Size.width()));
+    const int Y = std::max(0, std::min(Sub->y(), Area.height() - Size.height()));
+    Sub->setGeometry(X, Y, Size.width(), Size.height());
 }
 
 bool TfrmMain::ShowIfOpen(TfrmBase *Form)
@@ -789,7 +801,10 @@ void TfrmMain::miUtilitiesConfigurationClick()
 
 void TfrmMain::miHelpContentsClick()
 {
-    ShowHelp();
+    // The menu's F1 reaches the main window also while a child window is active: show that child's topic.
+    QMdiSubWindow *Sub = MdiArea->currentSubWindow();
+    auto *Child = Sub ? qobject_cast<TfrmBase *>(Sub->widget()) : nullptr;
+    ShowHelpForContext(Child && !Child->Destroyed() ? Child->HelpContext() : HelpContext());
 }
 
 void TfrmMain::miHelpSendEmailClick()

@@ -140,6 +140,8 @@ public:
     QList<TfrmBase *> OwnedWindows() const;
     // Puts a window into the MDI area (the factories call it).
     QMdiSubWindow *AddMdiChild(TfrmBase *Form);
+    // Moves, and if need be shrinks, a sub-window so that it lies inside the MDI area.
+    void FitIntoMdiArea(QMdiSubWindow *Sub) const;
     // The owned window Form, if it is still open, is shown and brought forward: true.
     bool ShowIfOpen(TfrmBase *Form);
     // The open-windows guard: true means that the command must stop.

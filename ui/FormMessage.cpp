@@ -9,19 +9,6 @@
 #include <QScreen>
 #include <QToolBar>
 
-namespace {
-
-void CentreOnScreen(QWidget *W)
-{
-    const QScreen *Screen = W->screen() ? W->screen() : QGuiApplication::primaryScreen();
-    if (!Screen)
-        return;
-    const QRect Area = Screen->availableGeometry();
-    W->move(Area.center() - QPoint(W->width() / 2, W->height() / 2));
-}
-
-} // namespace
-
 TfrmMessage::TfrmMessage() : TfrmBase(QStringLiteral("frmMessage"))
 {
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

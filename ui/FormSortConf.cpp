@@ -98,12 +98,12 @@ TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
     SetCaption(QStringLiteral("Search And Sort Configurations"));
     setWindowIcon(StripIcon(siSortConf));
 
-    btnResortGlossaries = AddToolButton(20, QStringLiteral("Resort All Glossaries With This Configuration"));
+    btnResortGlossaries = AddToolButton(siResortGlossaries, QStringLiteral("Resort All Glossaries With This Configuration"));
     btnResortGlossaries->setObjectName(QStringLiteral("btnResortGlossaries"));
     connect(btnResortGlossaries, &QAction::triggered, this,
             [this] { Guarded([this] { miGridResortAllGlossariesClick(); }); });
 
-    miGridResortAllGlossaries = AddMenuItem(miGrid, QStringLiteral("&Resort All Glossaries"), 20,
+    miGridResortAllGlossaries = AddMenuItem(miGrid, QStringLiteral("&Resort All Glossaries"), siResortGlossaries,
                                             [this] { miGridResortAllGlossariesClick(); });
     miGridResortAllGlossaries->setObjectName(QStringLiteral("miGridResortAllGlossaries"));
 

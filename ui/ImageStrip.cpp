@@ -144,6 +144,17 @@ void Draw(QPainter &P, int Index)
         P.drawText(QRectF(1, 12, 12, 11), Qt::AlignCenter, QStringLiteral("Z"));
         Arrow(P, QPointF(17, 3), QPointF(17, 21), Accent);
         break;
+    case siResortGlossaries:
+        for (int I = 0; I < 3; ++I) {
+            P.setPen(QPen(Ink, 1.2));
+            P.setBrush(QColor(205, 220, 240));
+            P.drawRect(QRectF(1.5, 2.5 + I * 7, 10, 5));
+        }
+        P.setFont(QFont(P.font().family(), 6, QFont::Bold));
+        P.drawText(QRectF(13, 1, 10, 9), Qt::AlignCenter, QStringLiteral("A"));
+        P.drawText(QRectF(13, 14, 10, 9), Qt::AlignCenter, QStringLiteral("Z"));
+        Arrow(P, QPointF(18, 9), QPointF(18, 16), QColor(40, 140, 70), 1.8);
+        break;
     case siOpenDatabase:
         Cylinder(P, QRectF(3.5, 4.5, 12, 15), QColor(120, 160, 210));
         Arrow(P, QPointF(22, 8), QPointF(14, 8), Warm, 2);
@@ -259,6 +270,53 @@ void Draw(QPainter &P, int Index)
         P.drawText(QRectF(10, 4, 14, 20), Qt::AlignCenter, QStringLiteral("a"));
         break;
     }
+    case siPrint:
+        Page(P, QRectF(6.5, 1.5, 11, 9));
+        P.setPen(QPen(Ink, 1.2));
+        P.setBrush(QColor(150, 160, 175));
+        P.drawRoundedRect(QRectF(1.5, 9.5, 21, 9), 2, 2);
+        Page(P, QRectF(6.5, 15.5, 11, 7));
+        Lines(P, 8.5, 18, 7, 2);
+        P.setPen(Qt::NoPen);
+        P.setBrush(QColor(60, 180, 80));
+        P.drawEllipse(QRectF(18, 11.5, 2.5, 2.5));
+        break;
+    case siRefresh: {
+        P.setPen(QPen(QColor(40, 140, 70), 2.4, Qt::SolidLine, Qt::RoundCap));
+        P.setBrush(Qt::NoBrush);
+        const QRectF Ring(4, 4, 16, 16);
+        P.drawArc(Ring, 30 * 16, 140 * 16);
+        P.drawArc(Ring, 210 * 16, 140 * 16);
+        P.setPen(Qt::NoPen);
+        P.setBrush(QColor(40, 140, 70));
+        P.drawPolygon(QPolygonF({QPointF(3, 8), QPointF(9, 10), QPointF(3.5, 14)}));
+        P.drawPolygon(QPolygonF({QPointF(21, 16), QPointF(15, 14), QPointF(20.5, 10)}));
+        break;
+    }
+    case siCopy:
+        Page(P, QRectF(2.5, 2.5, 12, 15));
+        Lines(P, 4.5, 8, 7, 3);
+        Page(P, QRectF(9.5, 6.5, 12, 15));
+        Lines(P, 11.5, 12, 7, 3);
+        break;
+    case siCut:
+        P.setPen(QPen(Ink, 1.8, Qt::SolidLine, Qt::RoundCap));
+        P.drawLine(QPointF(7, 2), QPointF(15.5, 15));
+        P.drawLine(QPointF(17, 2), QPointF(8.5, 15));
+        P.setPen(QPen(QColor(190, 40, 40), 2));
+        P.setBrush(Qt::NoBrush);
+        P.drawEllipse(QRectF(3, 14.5, 7, 7));
+        P.drawEllipse(QRectF(14, 14.5, 7, 7));
+        break;
+    case siPaste:
+        P.setPen(QPen(Ink, 1.2));
+        P.setBrush(QColor(170, 120, 70));
+        P.drawRoundedRect(QRectF(2.5, 3.5, 15, 19), 2, 2);
+        P.setBrush(QColor(200, 205, 215));
+        P.drawRoundedRect(QRectF(6.5, 1.5, 7, 4), 1, 1);
+        Page(P, QRectF(10.5, 8.5, 11, 14));
+        Lines(P, 12.5, 13, 6, 3);
+        break;
     default:
         P.setPen(QPen(Ink, 1.2));
         P.setBrush(Paper);

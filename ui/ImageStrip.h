@@ -27,14 +27,20 @@ enum TStripImage {
     siDecreaseRowHeight = 17,
     siFind = 18,
     siFindAgain = 19,
-    siSpare = 20,
+    siResortGlossaries = 20,
     siExport = 21,
     siWord = 22,
     siExcel = 23,
     siText = 24,
     siSaveAs = 25,
     siFontStyles = 26,
-    siStripCount = 27
+    // Pictures of commands that share a picture number with another command.
+    siPrint = 27,
+    siRefresh = 28,
+    siCopy = 29,
+    siCut = 30,
+    siPaste = 31,
+    siStripCount = 32
 };
 
 // One picture of the strip; its disabled form is grey (each component the mean of the three).

@@ -1080,6 +1080,51 @@ private slots:
         QVERIFY(W->height() >= 250);
     }
 
+    // ---------------------------------------------------------------- layout
+
+    // At the default size every control above the grid shows whole, side by side.
+    void panelControlsShowAtDefaultSize()
+    {
+        const int G = NewGlossary(QStringLiteral("Animals"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddRows(G, {{QStringLiteral("cat"), QStringLiteral("chat")}});
+        Main->resize(841, 484);
+        Open(G);
+        // The second window is placed below and right of the first, yet inside the main window.
+        TfrmExpressions *W = Open(G);
+        // The search controls show once there is a text, Stop while the search is in force.
+        W->edtSearchText->setText(QStringLiteral("cat"));
+        W->btnSearch->click();
+        QCoreApplication::processEvents();
+        QVERIFY(W->MdiSubWindow()->width() >= 800);
+        QVERIFY(QRect(QPoint(0, 0), Main->MdiArea->contentsRect().size()).contains(W->MdiSubWindow()->geometry()));
+        const QRect Panel = W->PanelGridBase->rect();
+        QList<QWidget *> Shown;
+        for (QWidget *C : W->PanelGridBase->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (C->isVisibleTo(W) && !C->objectName().isEmpty() && C != W->lblSearchMessage)
+                Shown << C;
+        QVERIFY(Shown.contains(W->btnSearch));
+        QVERIFY(Shown.contains(W->btnStopSearch));
+        QVERIFY(Shown.contains(W->TheDBNavigator));
+        for (QWidget *C : Shown) {
+            const QRect G = C->geometry();
+            QVERIFY2(Panel.contains(G), qPrintable(C->objectName() + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                                                      .arg(G.x()).arg(G.y()).arg(G.width()).arg(G.height())
+                                                                      .arg(Panel.width()).arg(Panel.height())));
+            const auto *Label = qobject_cast<QLabel *>(C);
+            if (Label && Label->wordWrap())
+                QVERIFY2(Label->heightForWidth(G.width()) <= G.height(), qPrintable(C->objectName()));
+            else if (const auto *Button = qobject_cast<QPushButton *>(C))
+                QVERIFY2(Button->fontMetrics().horizontalAdvance(QString(Button->text()).remove(QLatin1Char('&'))) + 6
+                             <= G.width(),
+                         qPrintable(C->objectName()));
+            else if (!qobject_cast<QLineEdit *>(C) && !qobject_cast<QComboBox *>(C))
+                QVERIFY2(C->sizeHint().width() <= G.width(), qPrintable(C->objectName()));
+            for (QWidget *Other : Shown)
+                if (Other != C)
+                    QVERIFY2(!G.intersects(Other->geometry()), qPrintable(C->objectName() + " / " + Other->objectName()));
+        }
+    }
+
     // ---------------------------------------------------------------- picture
 
     void renderPicture()

@@ -23,6 +23,11 @@
 #include <QMdiArea>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QGlyphRun>
+#include <QProcess>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QStandardPaths>
 #include <QRadioButton>
 
 namespace {
@@ -79,6 +84,23 @@ class TestGridPrint : public QObject {
     std::unique_ptr<TScriptedDialogs> Dialogs;
     std::function<QStringList()> SavedPrinters;
     std::function<int(TfrmPrinterSelect &)> SavedExecute;
+
+    // The print preview writes the report into Pdf.
+    static void PreviewInto(const QString &Pdf)
+    {
+        SetReportPreview([Pdf](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            Printer.setOutputFileName(Pdf);
+            Render(Printer);
+        });
+    }
+
+    static void CloseMain(TFormPtr<TfrmMain> &Main)
+    {
+        Main->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void OpenTestDatabase()
     {
@@ -518,10 +540,7 @@ private slots:
             return int(mrOk);
         };
         const QString Pdf = Dir->filePath(QStringLiteral("Legal.pdf"));
-        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
-            Printer.setOutputFileName(Pdf);
-            Render(Printer);
-        });
+        PreviewInto(Pdf);
         W->btnPrintClick();
         QVERIFY(ColumnWidthShown);
         QCOMPARE(ReadReportColumnWidth(), 20);
@@ -529,10 +548,79 @@ private slots:
         QCOMPARE(W->DataSet()->RecNo(), 3);
         QCOMPARE(W->DataSet()->Fields(0)->Value(), Current);
 
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMain(Main);
+    }
+
+    // A printed glossary of many scripts keeps every character: the fonts installed
+    // with the program cover them, so no glyph is printed as an empty box.
+    void printedScriptsKeepEveryCharacter()
+    {
+        const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        const QString PdfFonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+        QVERIFY2(!PdfToText.isEmpty() && !PdfFonts.isEmpty(), "poppler-utils is missing: run scripts/install-deps.sh");
+        OpenTestDatabase();
+        const QStringList Languages = {QStringLiteral("Russian"), QStringLiteral("Greek"),    QStringLiteral("Arabic"),
+                                       QStringLiteral("Hebrew"),  QStringLiteral("Chinese"),  QStringLiteral("Japanese"),
+                                       QStringLiteral("Korean"),  QStringLiteral("Thai"),     QStringLiteral("Hindi")};
+        const QStringList Words = {QStringLiteral("словарь"), QStringLiteral("λεξικό"),    QStringLiteral("قاموس"),
+                                   QStringLiteral("מילון"),     QStringLiteral("词典"),      QStringLiteral("辞書とことば"),
+                                   QStringLiteral("사전"),      QStringLiteral("พจนานุกรม"), QStringLiteral("शब्दकोश")};
+        const int Glos = NewGlossary(QStringLiteral("Scripts"), Languages);
+        QStringList Marks;
+        for (int I = 1; I <= Words.size(); ++I)
+            Marks << QStringLiteral("cExp%1").arg(I);
+        QStringList Values;
+        for (const QString &W : Words)
+            Values << QLatin1Char('\'') + W + QLatin1Char('\'');
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos) + QStringLiteral(" (")
+                                       + Marks.join(QLatin1Char(',')) + QStringLiteral(") Values (")
+                                       + Values.join(QLatin1Char(',')) + QLatin1Char(')'));
+        auto Main = MakeForm<TfrmMain>();
+        Main->RunStartUpOnShow = false;
+        Main->resize(1000, 640);
+        Main->show();
+        auto *W = MakeMdiChild<TfrmExpressions>(Glos);
+        TfrmPrinterSelect::Execute = [&](TfrmPrinterSelect &Dlg) {
+            Dlg.rbLandscape->setChecked(true);
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        const QString Pdf = Dir->filePath(QStringLiteral("Scripts.pdf"));
+        PreviewInto(Pdf);
+        W->btnPrintClick();
+        CloseMain(Main);
+
+        QProcess Text;
+        Text.start(PdfToText, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), Pdf, QStringLiteral("-")});
+        QVERIFY(Text.waitForFinished(60000));
+        QCOMPARE(Text.exitCode(), 0);
+        // Shaped scripts come back in presentation forms and visual order: compare characters.
+        // A Devanagari conjunct is one glyph that the PDF maps back to only some of its
+        // characters, so that word is checked by its glyphs below instead.
+        const QString Printed = QString::fromUtf8(Text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        for (const QString &Word : Words.mid(0, Words.size() - 1))
+            for (const QChar C : Word.normalized(QString::NormalizationForm_KC))
+                QVERIFY2(Printed.contains(C), qPrintable(Word + QStringLiteral(": ") + C + QStringLiteral(" missing")));
+        // Laid out in the grid's font, with the fallbacks the system offers, no word needs the empty-box glyph.
+        for (const QString &Word : Words) {
+            QTextLayout Layout(Word, QFont());
+            Layout.beginLayout();
+            Layout.createLine();
+            Layout.endLayout();
+            for (const QGlyphRun &Run : Layout.glyphRuns())
+                for (const quint32 Glyph : Run.glyphIndexes())
+                    QVERIFY2(Glyph != 0, qPrintable(Word + QStringLiteral(" in ") + Run.rawFont().familyName()));
+        }
+
+        QProcess Fonts;
+        Fonts.start(PdfFonts, {Pdf});
+        QVERIFY(Fonts.waitForFinished(60000));
+        QCOMPARE(Fonts.exitCode(), 0);
+        const QStringList Lines = QString::fromUtf8(Fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(Lines.size() > 2);
+        // Every font is embedded: the page does not depend on the reader's fonts.
+        for (const QString &Line : Lines.mid(2))
+            QVERIFY2(Line.contains(QLatin1String(" yes ")), qPrintable(Line));
     }
 
     // Text left in the cell editor, of an existing row or a new one, is stored before
@@ -588,10 +676,7 @@ private slots:
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->FieldByName(QStringLiteral("cExp1"))->AsString(), QStringLiteral("epsilon"));
 
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMain(Main);
     }
 
     void cancelPrintsNothingAndStoresNothing()

@@ -14,6 +14,7 @@
 #include "ui/FormGlossaryIndex.h"
 #include "ui/FormMain.h"
 #include "ui/FormMessage.h"
+#include "ui/ImageStrip.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -615,6 +617,11 @@ private slots:
             auto *F = M->findChild<TfrmFind *>();
             QVERIFY(F);
             QCOMPARE(F->Caption(), QStringLiteral("Find"));
+            QCOMPARE(M->size(), QSize(555, 151));
+            QCOMPARE(M->minimumSize(), M->maximumSize());
+            for (QWidget *C : {static_cast<QWidget *>(F->lblTextToFind), static_cast<QWidget *>(F->edtTextToFind),
+                               static_cast<QWidget *>(F->btnOk), static_cast<QWidget *>(F->btnCancel)})
+                QVERIFY2(F->Client()->rect().contains(C->geometry()), qPrintable(C->objectName()));
             QCOMPARE(F->edtTextToFind->selectedText(), F->edtTextToFind->text());
             F->edtTextToFind->setText(QStringLiteral("ABC"));
             F->btnOk->click();
@@ -981,6 +988,70 @@ private slots:
         QCOMPARE(Caption, QStringLiteral("Select A Font Style For Language - English"));
         QCOMPARE(GI->DataSet()->FieldByName("cFontCode1")->AsString(), QStringLiteral("Z "));
         GI->DataSet()->Cancel();
+    }
+
+    // ---------------------------------------------------------------- pictures
+
+    // Every command shows a picture of its own: Print is no disk, Refresh no export arrow,
+    // and copying, cutting and pasting no Word, Excel or text file. Order and hints stay.
+    void commandsShowTheirOwnPictures()
+    {
+        const auto Image = [](const QIcon &Icon) { return Icon.pixmap(24, 24).toImage(); };
+        // Past the strip's end is the blank placeholder, which no picture of the strip may be.
+        for (int I = 0; I <= siStripCount; ++I)
+            for (int J = 0; J < I; ++J)
+                QVERIFY2(Image(StripIcon(I)) != Image(StripIcon(J)), qPrintable(QStringLiteral("%1 = %2").arg(I).arg(J)));
+
+        TfrmGlossaryIndex *GI = FindFixture();
+        QStringList Hints;
+        for (QAction *A : GI->ToolBarBase->actions())
+            Hints << A->toolTip();
+        QCOMPARE(Hints.first(), QStringLiteral("Close This Window"));
+        QCOMPARE(Hints.at(1), QStringLiteral("Print The Grid As You See It"));
+        QCOMPARE(Hints.at(2), QStringLiteral("Open Up The Expressions For The Selected Glossary"));
+        QCOMPARE(Hints.mid(4), (QStringList{QStringLiteral("Copy The Current Glossary"), QStringLiteral("Cut The Current Glossary"),
+                                            QStringLiteral("Paste The Copied Or Cut Glossary Into The Current Glossary")}));
+        const QList<std::pair<QAction *, int>> Pictures = {
+            {GI->btnPrint, siPrint},       {GI->PrintGrid1, siPrint},          {GI->miGridRefresh, siRefresh},
+            {GI->btnCopyGlossary, siCopy}, {GI->miGridCopyGlossary, siCopy},   {GI->btnCutGlossary, siCut},
+            {GI->miGridCutGlossary, siCut}, {GI->btnPasteGlossary, siPaste},   {GI->miGridPasteGlossary, siPaste},
+        };
+        for (const auto &[Action, Picture] : Pictures)
+            QVERIFY2(Image(Action->icon()) == Image(StripIcon(Picture)), qPrintable(Action->text() + Action->toolTip()));
+    }
+
+    // ---------------------------------------------------------------- default column widths
+
+    // A default column shows its whole title, and a code column its every code with room to spare.
+    void defaultColumnsShowTitlesAndCodes()
+    {
+        const auto TitlesFit = [](TZRXTNTDBGrid *G) {
+            QHeaderView *H = G->horizontalHeader();
+            const int Margin = G->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+            const auto &Cols = G->GridModel()->Columns();
+            QVERIFY(!Cols.isEmpty());
+            for (int I = 0; I < Cols.size(); ++I)
+                QVERIFY2(H->fontMetrics().horizontalAdvance(Cols[I].Title) + 2 * Margin <= G->columnWidth(I),
+                         qPrintable(Cols[I].Title + QStringLiteral(": %1 < %2").arg(G->columnWidth(I)).arg(H->fontMetrics().horizontalAdvance(Cols[I].Title) + 2 * Margin)));
+        };
+        TfrmGlossaryIndex *GI = FindFixture();
+        TitlesFit(GI->TheGrid);
+        QCOMPARE(GI->TheGrid->GridModel()->Columns().last().Title, QStringLiteral("Unlimited Field Widths?"));
+
+        auto FS = MakeForm<TfrmFontStyles>();
+        FS->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FS.get()));
+        TZRXTNTDBGrid *G = FS->TheGrid;
+        TitlesFit(G);
+        // A cell shows its text whole only when the text followed by "..." fits beside the 3-pixel margin.
+        for (int Row = 0; Row < G->model()->rowCount(); ++Row) {
+            const QModelIndex Code = G->model()->index(Row, 0);
+            QFont Font = G->font();
+            if (const QVariant F = G->model()->data(Code, Qt::FontRole); F.canConvert<QFont>())
+                Font = F.value<QFont>();
+            const QString Text = Code.data().toString() + QStringLiteral("...");
+            QVERIFY2(QFontMetrics(Font).horizontalAdvance(Text) + 3 <= G->columnWidth(0), qPrintable(Text));
+        }
     }
 
     // ---------------------------------------------------------------- Font Styles

@@ -12,6 +12,7 @@
 #include "ui/DatabaseBackup.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
+#include "ui/HelpWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -875,13 +877,64 @@ private slots:
         QCOMPARE(CurrentDatabaseName, Db);
     }
 
-    void helpFileMissing()
+    // No position is stored: the main window opens at the centre of the screen, never off its work area.
+    void openedAtScreenCentre()
     {
-        Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
+        const QRect Area = Main->screen()->availableGeometry();
+        const QRect Frame = Main->frameGeometry();
+        QVERIFY(Frame.top() >= Area.top());
+        QVERIFY(Frame.left() >= Area.left());
+        QVERIFY(qAbs(Frame.center().y() - Area.center().y()) <= 1);
+        if (Frame.width() <= Area.width())
+            QVERIFY(qAbs(Frame.center().x() - Area.center().x()) <= 1);
+        else
+            QCOMPARE(Frame.left(), Area.left());
+    }
+
+    // Windows opened at the main window's default size lie wholly inside its MDI area.
+    void childWindowsFitTheArea()
+    {
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        TfrmBase *Wide = MakeMdiChild<TTestChild>(QStringLiteral("frmGlossaryIndex"));
+        TfrmBase *Second = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Second->MdiSubWindow()->resize(800, 335);
+        Main->FitIntoMdiArea(Second->MdiSubWindow());
+        const QRect Area = Main->MdiArea->contentsRect();
+        for (TfrmBase *W : {Wide, Second}) {
+            const QRect G = W->MdiSubWindow()->geometry();
+            QVERIFY2(QRect(QPoint(0, 0), Area.size()).contains(G),
+                     qPrintable(W->Name() + QStringLiteral(" %1,%2 %3x%4").arg(G.x()).arg(G.y()).arg(G.width()).arg(G.height())));
+        }
+        QCOMPARE(Second->MdiSubWindow()->width(), 800);
+        CloseOwned();
+    }
+
+    // Help > Contents (F1) opens the help at the active window's topic; on a Mac the PDF instead.
+    void helpContentsAtActiveWindow()
+    {
+        Main->show();
         Main->miHelpContents->trigger();
-        QVERIFY(HelpFileName().endsWith(".chm"));
+        QVERIFY(THelpWindow::Instance());
+        QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(10));
+        QVERIFY(THelpWindow::Instance()->isVisible());
+
+        MakeMdiChild<TTestChild>(QStringLiteral("frmGlossaryIndex"));
+        MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        Main->miHelpContents->trigger();
+        QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(30));
+
         WriteRunningOnAMac(true);
         QVERIFY(HelpFileName().endsWith(".pdf"));
+        Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
+        Main->miHelpContents->trigger();
+        QFile Pdf(HelpFileName());
+        QVERIFY(Pdf.open(QIODevice::WriteOnly));
+        Pdf.close();
+        const auto Remove = qScopeGuard([&] { Pdf.remove(); });
+        Main->miHelpContents->trigger();
+        QCOMPARE(Dialogs->OpenedDocuments, QStringList{HelpFileName()});
+        CloseOwned();
     }
 
     void minimizeDisabledOnMac()
