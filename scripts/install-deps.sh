@@ -11,6 +11,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
   python3-aiosmtpd
+  libreoffice-dev libreoffice-dev-common
+  libreoffice-core-nogui libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()
