@@ -2,6 +2,7 @@
 // text documents through real files, and that exactly our soffice ends.
 
 #include "tests/common/TestEnv.h"
+#include "tests/transfer/OfficeTestSupport.h"
 
 #include "data/db/Exceptions.h"
 #include "transfer/office/LibreOffice.h"
@@ -19,20 +20,6 @@ namespace {
 bool ProcessExists(qint64 Pid)
 {
     return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
-}
-
-// A read-only folder; where the tests run with rights that ignore it, a "folder"
-// that is a file, which nobody can write into.
-QString UnwritableFolder(const QTemporaryDir &Dir)
-{
-    const QString ReadOnly = Dir.filePath(QStringLiteral("locked"));
-    QDir().mkpath(ReadOnly);
-    QFile::setPermissions(ReadOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile Probe(ReadOnly + QStringLiteral("/probe"));
-    if (!Probe.open(QIODevice::WriteOnly))
-        return ReadOnly;
-    Probe.close();
-    return Probe.fileName();
 }
 
 const TCellBlock UnicodeCells{
@@ -105,7 +92,7 @@ void TestLibreOffice::textDocumentRoundTrip()
     const QString FileName = FDir.filePath(QStringLiteral("Verbs #2 %20.doc"));
     {
         auto Doc = FOffice->NewTextDocument();
-        Doc->SetHeader({QStringLiteral("Verbs"), QStringLiteral("Page "), QStringLiteral(" of "), false});
+        Doc->SetHeader({QStringLiteral("Verbs"), QStringLiteral(" of "), false});
         Doc->AddTable(QString(), UnicodeCells, 4, false);
         Doc->Store(FileName, QStringLiteral("MS Word 97"));
     }

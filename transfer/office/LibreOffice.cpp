@@ -213,6 +213,12 @@ public:
     {
         return Uno([&] { return ToQ(Reference<container::XNamed>(Sheet(Index), UNO_QUERY_THROW)->getName()); });
     }
+    QString CellText(int Index, int Column, int Row) override
+    {
+        return Uno([&] {
+            return ToQ(Reference<text::XTextRange>(Sheet(Index)->getCellByPosition(Column, Row), UNO_QUERY_THROW)->getString());
+        });
+    }
     TCellBlock UsedCells(int Index, int MaxColumns) override
     {
         return Uno([&] {
@@ -339,20 +345,24 @@ public:
             Style->setPropertyValue("HeaderIsOn", uno::Any(true));
             Style->setPropertyValue("HeaderIsShared", uno::Any(true));
             Reference<text::XText> Header(Style->getPropertyValue("HeaderText"), UNO_QUERY_THROW);
-            Header->setString(ToOU(QLatin1Char('\t') + H.Title + QLatin1Char('\t')));
+            Header->setString(H.TitleBelow ? OUString() : ToOU(QLatin1Char('\t') + H.Title + QLatin1Char('\t')));
             Reference<text::XTextCursor> Cursor = Header->createTextCursor();
             Cursor->gotoEnd(false);
             const Reference<text::XTextRange> At(Cursor.get());
-            Header->insertString(At, ToOU(H.PageWord), false);
+            Header->insertString(At, "Page ", false);
             Header->insertTextContent(At, Field("com.sun.star.text.TextField.PageNumber", true), false);
             Header->insertString(At, ToOU(H.OfWord), false);
             Header->insertTextContent(At, Field("com.sun.star.text.TextField.PageCount", false), false);
-            if (H.RightAligned)
-                Reference<beans::XPropertySet>(Cursor, UNO_QUERY_THROW)
-                    ->setPropertyValue("ParaAdjust", uno::Any(style::ParagraphAdjust_RIGHT));
+            if (H.TitleBelow) {
+                const Reference<beans::XPropertySet> Paragraph(Cursor, UNO_QUERY_THROW);
+                Paragraph->setPropertyValue("ParaAdjust", uno::Any(style::ParagraphAdjust_RIGHT));
+                Header->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
+                Paragraph->setPropertyValue("ParaAdjust", uno::Any(style::ParagraphAdjust_CENTER));
+                Header->insertString(At, ToOU(H.Title), false);
+            }
         });
     }
-    void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool RepeatHeading) override
+    void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) override
     {
         Uno([&] {
             Reference<text::XText> Text = Reference<text::XTextDocument>(FDoc, UNO_QUERY_THROW)->getText();
@@ -366,10 +376,13 @@ public:
             Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
             Table->initialize(std::max<sal_Int32>(1, Cells.size()), Columns);
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
-            if (RepeatHeading)
-                Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
             if (!Cells.isEmpty())
                 Reference<sheet::XCellRangeData>(Table, UNO_QUERY_THROW)->setDataArray(BlockData(Cells, Columns));
+            if (EmphasizeHeading) {
+                Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
+                Reference<beans::XPropertySet>(Reference<table::XCellRange>(Table, UNO_QUERY_THROW)->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
+                    ->setPropertyValue("CharWeight", uno::Any(float(150)));
+            }
         });
     }
     void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }

@@ -18,6 +18,7 @@ public:
     virtual ~IOfficeSpreadsheet() = default;
     virtual int SheetCount() = 0;
     virtual QString SheetName(int Sheet) = 0;
+    virtual QString CellText(int Sheet, int Column, int Row) = 0;
     // The texts of the cells from (0, 0) to the end of the sheet's used area, at most
     // MaxColumns columns; every row has the same number of cells.
     virtual TCellBlock UsedCells(int Sheet, int MaxColumns) = 0;
@@ -36,12 +37,13 @@ public:
     virtual void Close() noexcept = 0;
 };
 
-// The page header of a text document.
+// The page header of a text document: "Page <n><OfWord><count>". With TitleBelow
+// the numbering stands right-aligned and Title centred in a paragraph below it;
+// otherwise one line: tab, Title, tab, numbering.
 struct TDocumentHeader {
-    QString Title;           // centred between two tabs
-    QString PageWord;        // "Page "
-    QString OfWord;          // " of " or " Of "
-    bool RightAligned = false;
+    QString Title;
+    QString OfWord;
+    bool TitleBelow = false;
 };
 
 class IOfficeTextDocument {
@@ -53,8 +55,9 @@ public:
     virtual void SetHeader(const TDocumentHeader &Header) = 0;
     // The page header as text (fields shown with their values).
     virtual QString HeaderText() = 0;
-    // A title paragraph in front of the table ("" for none).
-    virtual void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool RepeatHeading) = 0;
+    // A title paragraph ("" for none), then a table of Cells. EmphasizeHeading makes
+    // the first row bold and repeats it on every page.
+    virtual void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) = 0;
     virtual void Store(const QString &FileName, const QString &Filter) = 0;
     virtual void Close() noexcept = 0;
 };
