@@ -1,6 +1,6 @@
 #include "OfficeClasses.h"
 
-#include "data/Settings.h"
+#include "data/Global.h"
 #include "data/ZRXFunc.h"
 #include "data/db/Exceptions.h"
 #include "ui/FormMessage.h"
@@ -71,12 +71,7 @@ void TOfficeUse::Release() noexcept
     if (!FHeld)
         return;
     FHeld = false;
-    bool Keep = false;
-    try {
-        Keep = ReadRunningOnAMac();
-    } catch (...) {
-    }
-    ReleaseOffice(Keep);
+    ReleaseOffice(ConfigRec.RunningOnAMac);
 }
 
 // ---------------------------------------------------------------------------

@@ -90,9 +90,17 @@ void TfrmMain::miUtilitiesImportFromTextFileClick()
         TransferCommands.ImportFromTextFile();
 }
 
-void TfrmMain::miUtilitiesImportFromExcelFileClick() {}
+void TfrmMain::miUtilitiesImportFromExcelFileClick()
+{
+    if (TransferCommands.ImportFromExcelFile)
+        TransferCommands.ImportFromExcelFile();
+}
 
-void TfrmMain::miUtilitiesImportFromWordFileClick() {}
+void TfrmMain::miUtilitiesImportFromWordFileClick()
+{
+    if (TransferCommands.ImportFromWordFile)
+        TransferCommands.ImportFromWordFile();
+}
 
 void TfrmMain::miUtilitiesExportToTextFileClick()
 {
@@ -100,6 +108,14 @@ void TfrmMain::miUtilitiesExportToTextFileClick()
         TransferCommands.ExportToTextFile();
 }
 
-void TfrmMain::miUtilitiesExportToExcelClick() {}
+void TfrmMain::miUtilitiesExportToExcelClick()
+{
+    if (TransferCommands.ExportToExcel)
+        TransferCommands.ExportToExcel();
+}
 
-void TfrmMain::miUtilitiesExportToWordClick() {}
+void TfrmMain::miUtilitiesExportToWordClick()
+{
+    if (TransferCommands.ExportToWord)
+        TransferCommands.ExportToWord();
+}

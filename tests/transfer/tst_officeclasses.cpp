@@ -10,9 +10,14 @@
 #include "data/Settings.h"
 #include "data/ZRXInfo.h"
 #include "transfer/FormExport.h"
+#include "transfer/FormImport.h"
 #include "transfer/OfficeClasses.h"
+#include "transfer/TransferLaunchers.h"
+#include "ui/FormMain.h"
+#include "ui/FormMessage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -70,13 +75,19 @@ class TestOfficeClasses : public QObject {
     TScriptedDialogs Dialogs;
     int Starts = 0;
     QString StartFailure;
+    // The please-wait texts shown while the office started.
+    QStringList WaitTexts;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
         InitSysInfo();
+        InstallTransferCommands();
         SetOfficeFactory([this]() -> std::unique_ptr<IOfficeBackend> {
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *Wait = qobject_cast<TfrmMessage *>(W); Wait && Wait->isVisible())
+                    WaitTexts << Wait->lblMessage->text() + (Wait->btnCancel->isVisible() ? "+Cancel" : "");
             if (!StartFailure.isEmpty())
                 throw Exception(StartFailure);
             ++Starts;
@@ -88,8 +99,8 @@ private slots:
     {
         FakeFiles = TFakeFiles();
         StartFailure.clear();
+        WaitTexts.clear();
         ConfigRec = TConfigRec();
-        WriteRunningOnAMac(false);
         FreshDatabase(Dir.filePath(QStringLiteral("office.qvdl2")));
     }
     void cleanup()
@@ -310,17 +321,20 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("wait");
         const QString Excel = QStringLiteral("Problem Launching Excel.  If You Do Not Own MS Office, You Should Consider OpenOffice (it's free)");
         const QString Word = QStringLiteral("Problem Launching Word.  If You Do Not Own MS Office, You Should Consider OpenOffice (it's free)");
         const QString OO = QStringLiteral("Error Starting OpenOffice");
-        QTest::newRow("excel import") << 0 << Excel;
-        QTest::newRow("excel export") << 1 << Excel + QLatin1Char('.');
-        QTest::newRow("word import") << 2 << Word;
-        QTest::newRow("word export") << 3 << Word;
-        QTest::newRow("calc import") << 4 << OO;
-        QTest::newRow("calc export") << 5 << OO;
-        QTest::newRow("writer import") << 6 << OO;
-        QTest::newRow("writer export") << 7 << OO;
+        const QString MS = QStringLiteral("Starting Microsoft Office, Please Wait ...");
+        const QString OOWait = QStringLiteral("Starting OpenOffice, Please Wait ...");
+        QTest::newRow("excel import") << 0 << Excel << MS;
+        QTest::newRow("excel export") << 1 << Excel + QLatin1Char('.') << MS;
+        QTest::newRow("word import") << 2 << Word << MS;
+        QTest::newRow("word export") << 3 << Word << MS;
+        QTest::newRow("calc import") << 4 << OO << OOWait;
+        QTest::newRow("calc export") << 5 << OO << OOWait;
+        QTest::newRow("writer import") << 6 << OO << OOWait;
+        QTest::newRow("writer export") << 7 << OO << OOWait;
     }
     void launchFailure()
     {
@@ -339,7 +353,10 @@ private slots:
             QCOMPARE(E.Message(), lead + QStringLiteral("\r\rsoffice not found"));
         }
         QVERIFY(!QFile::exists(Path));
-        QVERIFY(QApplication::topLevelWidgets().isEmpty() || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(), [](QWidget *W) { return W->isVisible(); }));
+        QFETCH(QString, wait);
+        QCOMPARE(WaitTexts, QStringList{wait});
+        for (QWidget *W : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<TfrmMessage *>(W) || !W->isVisible(), "the please-wait window stayed");
     }
 
     void releasePolicy_data()
@@ -352,7 +369,7 @@ private slots:
     void releasePolicy()
     {
         QFETCH(bool, keepRunning);
-        WriteRunningOnAMac(keepRunning);
+        ConfigRec.RunningOnAMac = keepRunning;
         Starts = 0;
         const QString Folder = Dir.path();
         { TImportOOWriter First(Folder); }
@@ -375,6 +392,83 @@ private slots:
         QVERIFY(!Dialogs.Asked.contains(QStringLiteral("Export Complete.")));
         Dlg.reset();
         QCOMPARE(FakeFiles.OpenDocuments, 0);
+    }
+
+    void officeLaunchers_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("package");
+        QTest::addColumn<QString>("warning");
+        const QString W = QStringLiteral("During The %1 Process, %2 Should Not Be Used At All.  Doing So Will Likely Cause Problems With The %1.");
+        QTest::newRow("excel import, openoffice") << 0 << 2 << W.arg("Import", "OpenOffice Calc");
+        QTest::newRow("excel import, microsoft") << 0 << 1 << W.arg("Import", "Excel");
+        QTest::newRow("word import, openoffice") << 1 << 0 << W.arg("Import", "OpenOffice Writer");
+        QTest::newRow("excel export, microsoft") << 2 << 1 << W.arg("Export", "Excel");
+        QTest::newRow("word export, openoffice") << 3 << 2 << W.arg("Export", "OpenOffice Writer");
+        QTest::newRow("word export, microsoft") << 3 << 1 << W.arg("Export", "Word");
+    }
+    void officeLaunchers()
+    {
+        QFETCH(int, command);
+        QFETCH(int, package);
+        QFETCH(QString, warning);
+        ConfigRec.OfficePackage = package;
+        GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
+        const QString Folder = QDir(Dir.filePath(QStringLiteral("launch"))).absolutePath();
+        QDir(Folder).removeRecursively();
+        QVERIFY(QDir().mkpath(Folder));
+        const QString Workbook = Folder + QStringLiteral("/in.xls");
+        FakeFiles.Workbooks[Workbook] = {{QStringLiteral("s"), {{"en"}, {"y"}}}};
+        FakeStore(Workbook);
+        FakeStore(Folder + QStringLiteral("/d.doc"));
+        FakeFiles.Documents[Folder + QStringLiteral("/d.doc")] = TFakeTextDocument{{}, {}, {{"en"}, {"z"}}, 1, false, true};
+
+        const QString Answers[] = {Workbook, Folder, Folder + QStringLiteral("/out.csv"), Folder};
+        Dialogs.ExpectFileName(Answers[command]);
+        Dialogs.Expect(warning, mrOk, mbOK, -2, mtInformation);
+        const bool Import = command < 2;
+        if (!Import)
+            Dialogs.Expect(QStringLiteral("Export Complete."), mrOk, mbOK, -2, mtInformation);
+        bool Shown = false;
+        WhenModal([&](QWidget *M) {
+            Shown = true;
+            if (Import) {
+                auto *Dlg = M->findChild<TfrmImport *>();
+                QVERIFY(Dlg);
+                QCOMPARE(frmImport, Dlg);
+                QCOMPARE(Dlg->lstGlossaries->count(), 1);
+                Dlg->close();
+            } else {
+                auto *Dlg = M->findChild<TfrmExport *>();
+                QVERIFY(Dlg);
+                QCOMPARE(frmExport, Dlg);
+                Dlg->btnDoExport->click();
+            }
+        });
+        const std::function<void()> Commands[] = {TransferCommands.ImportFromExcelFile, TransferCommands.ImportFromWordFile,
+                                                  TransferCommands.ExportToExcel, TransferCommands.ExportToWord};
+        Commands[command]();
+        QVERIFY(Shown);
+        QVERIFY(!frmImport && !frmExport);
+        QCOMPARE(ReadLastImportExportPath(), Folder);
+        QCOMPARE(WaitTexts.size(), 1);
+        if (command == 2)
+            QCOMPARE(SheetNames(FakeFiles.Workbooks.value(Folder + QStringLiteral("/out.xls"))), (QStringList{"g", "Sheet1"}));
+        if (command == 3)
+            QVERIFY(FakeFiles.Documents.contains(Folder + QStringLiteral("/g.doc")));
+    }
+
+    // An existing workbook and No: nothing is exported, nothing more is asked, no office starts.
+    void excelExportKeepsExistingFile()
+    {
+        Starts = 0;
+        const QString File = Dir.filePath(QStringLiteral("keep.xls"));
+        FakeStore(File);
+        Dialogs.ExpectFileName(Dir.filePath(QStringLiteral("keep")));
+        Dialogs.Expect(QStringLiteral("File Already Exists.  Overwrite?"), mrNo, mbYes | mbNo, -2, mtInformation);
+        ExportToExcel();
+        QCOMPARE(Starts, 0);
+        QVERIFY(!FakeFiles.Workbooks.contains(File));
     }
 
     // The engine asks for the matchup through its interface; no widget is involved.
