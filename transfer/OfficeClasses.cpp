@@ -99,8 +99,6 @@ TImportSpreadsheet::~TImportSpreadsheet()
 
 void TImportSpreadsheet::Close() noexcept
 {
-    if (FDoc)
-        FDoc->Close();
     FDoc.reset();
     FOffice.Release();
 }
@@ -187,8 +185,6 @@ TImportTextDocuments::~TImportTextDocuments()
 
 void TImportTextDocuments::Close() noexcept
 {
-    if (FDoc)
-        FDoc->Close();
     FDoc.reset();
     FOffice.Release();
 }
@@ -247,8 +243,6 @@ QString TImportTextDocuments::CellText(const QString &Text) const
 
 void TImportTextDocuments::ReadLanguages()
 {
-    if (FDoc)
-        FDoc->Close();
     FDoc.reset();
     FCells.clear();
     const QString Path = FDocuments.at(FDocIndex).second;
@@ -314,8 +308,6 @@ TExportSpreadsheet::~TExportSpreadsheet()
 
 void TExportSpreadsheet::Release() noexcept
 {
-    if (FDoc)
-        FDoc->Close();
     FDoc.reset();
     FOffice.Release();
 }

@@ -54,10 +54,17 @@ void WarnOfficeUse(const QString &Operation, const QString &Program)
                mtInformation, mbOK);
 }
 
-// The start folder of the folder pickers: none on a Mac.
-QString PickerStartFolder()
+// The folder of word-processor documents to read or write ("" when cancelled),
+// stored and warned about.
+QString AskWordFolder(const QString &Title, const QString &Operation)
 {
-    return ConfigRec.RunningOnAMac ? QString() : ReadLastImportExportPath();
+    // On a Mac the picker starts without a folder.
+    const QString Folder = UserDialogs()->BrowseFolder(Title, ConfigRec.RunningOnAMac ? QString() : ReadLastImportExportPath());
+    if (Folder.isEmpty())
+        return Folder;
+    WriteLastImportExportPath(Folder);
+    WarnOfficeUse(Operation, OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
+    return Folder;
 }
 } // namespace
 
@@ -136,13 +143,9 @@ void ImportFromExcelFile()
 
 void ImportFromWordFile()
 {
-    const QString Folder =
-        UserDialogs()->BrowseFolder(QStringLiteral("Select Where Word Files Will Be Imported From"), PickerStartFolder());
-    if (Folder.isEmpty())
-        return;
-    WriteLastImportExportPath(Folder);
-    WarnOfficeUse(QStringLiteral("Import"), OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
-    RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitWord(Folder); });
+    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Imported From"), QStringLiteral("Import"));
+    if (!Folder.isEmpty())
+        RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitWord(Folder); });
 }
 
 void ExportToExcel()
@@ -162,13 +165,9 @@ void ExportToExcel()
 
 void ExportToWord()
 {
-    const QString Folder =
-        UserDialogs()->BrowseFolder(QStringLiteral("Select Where Word Files Will Be Exported To"), PickerStartFolder());
-    if (Folder.isEmpty())
-        return;
-    WriteLastImportExportPath(Folder);
-    WarnOfficeUse(QStringLiteral("Export"), OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
-    RunDialog<TfrmExport>(frmExport, [&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
+    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Exported To"), QStringLiteral("Export"));
+    if (!Folder.isEmpty())
+        RunDialog<TfrmExport>(frmExport, [&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
 }
 
 void InstallTransferCommands()

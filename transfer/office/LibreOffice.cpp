@@ -53,6 +53,8 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -70,6 +72,8 @@ using uno::UNO_QUERY_THROW;
 namespace {
 // The exit code with which soffice asks to be started again (after preparing a new profile).
 constexpr int RestartExitCode = 81;
+// Rows of a text table read or written in one call.
+constexpr int TableBand = 100;
 
 OUString ToOU(const QString &S)
 {
@@ -325,9 +329,15 @@ public:
     {
         return Uno([&] {
             Reference<text::XTextTable> Table(Tables()->getByIndex(Index), UNO_QUERY_THROW);
-            Reference<table::XCellRange> Cells(Table, UNO_QUERY_THROW);
-            TCellBlock Rows = BlockTexts(Reference<sheet::XCellRangeData>(Table, UNO_QUERY_THROW)->getDataArray(),
-                                         [&](int C, int R) { return Cells->getCellByPosition(C, R); });
+            const Reference<table::XCellRange> Cells(Table, UNO_QUERY_THROW);
+            const int RowCount = Table->getRows()->getCount();
+            const int Columns = Table->getColumns()->getCount();
+            TCellBlock Rows;
+            for (int R = 0; R < RowCount; R += TableBand) {
+                const int Last = std::min(RowCount, R + TableBand) - 1;
+                Reference<sheet::XCellRangeData> Band(Cells->getCellRangeByPosition(0, R, Columns - 1, Last), UNO_QUERY_THROW);
+                Rows << BlockTexts(Band->getDataArray(), [&](int C, int BandRow) { return Cells->getCellByPosition(C, R + BandRow); });
+            }
             for (QStringList &Row : Rows)
                 if (Row.size() > MaxColumns)
                     Row.resize(MaxColumns);
@@ -376,8 +386,15 @@ public:
             Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
             Table->initialize(std::max<sal_Int32>(1, Cells.size()), Columns);
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
-            if (!Cells.isEmpty())
-                Reference<sheet::XCellRangeData>(Table, UNO_QUERY_THROW)->setDataArray(BlockData(Cells, Columns));
+            // Writer finds a cell of a range by walking the rows from the range's
+            // start, so a large table is written in bands of rows.
+            const Reference<table::XCellRange> Range(Table, UNO_QUERY_THROW);
+            for (qsizetype R = 0; R < Cells.size(); R += TableBand) {
+                const TCellBlock Band = Cells.mid(R, TableBand);
+                Reference<sheet::XCellRangeData>(Range->getCellRangeByPosition(0, R, Columns - 1, R + Band.size() - 1),
+                                                 UNO_QUERY_THROW)
+                    ->setDataArray(BlockData(Band, Columns));
+            }
             if (EmphasizeHeading) {
                 Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
                 Reference<beans::XPropertySet>(Reference<table::XCellRange>(Table, UNO_QUERY_THROW)->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
@@ -564,13 +581,18 @@ Reference<lang::XComponent> Load(const Reference<frame::XDesktop2> &Desktop, con
         return Doc;
     });
 }
+
+Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desktop, const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("The file does not exist."));
+    return Load(Desktop, OfficeFileUrl(FileName), true);
+}
 } // namespace
 
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
 {
-    if (!QFileInfo(FileName).isFile())
-        throw Exception(QStringLiteral("The file does not exist."));
-    return std::make_unique<TCalcDocument>(Load(F->Desktop, OfficeFileUrl(FileName), true));
+    return std::make_unique<TCalcDocument>(LoadUserFile(F->Desktop, FileName));
 }
 
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
@@ -580,9 +602,7 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
 {
-    if (!QFileInfo(FileName).isFile())
-        throw Exception(QStringLiteral("The file does not exist."));
-    return std::make_unique<TWriterDocument>(Load(F->Desktop, OfficeFileUrl(FileName), true));
+    return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName));
 }
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
