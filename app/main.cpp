@@ -8,6 +8,7 @@
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
 #include "online/OnlineCommands.h"
+#include "transfer/office/OfficeDocuments.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/Application.h"
 #include "ui/ExpressionPaste.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     FreeSplash();
     FreeEditMemoDialog();
     FreeFindDialog();
+    ShutdownOffice();
     ClearExpressionCopyBuffer();
     FinalizeGlobal();
     SetUserDialogs(nullptr);

@@ -17,6 +17,8 @@ PACKAGES=(
   # Thai, Devanagari and more; WenQuanYi Micro Hei for Chinese, Japanese and Korean
   # (a small fraction of the Noto CJK download).
   fonts-noto-core fonts-wqy-microhei
+  libreoffice-dev libreoffice-dev-common
+  libreoffice-core-nogui libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()

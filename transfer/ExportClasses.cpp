@@ -81,12 +81,12 @@ QStringList TBaseExport::LanguageNames() const
     return Names;
 }
 
-QStringList TBaseExport::RowExpressions() const
+QStringList TBaseExport::RowExpressions(const QString &NullText) const
 {
     QStringList Values;
     for (int N : UsedSlots()) {
         const TDbField *F = ExpTable->DataSet->FindField(ExpFieldName(N));
-        Values << (!F || F->IsNull() ? QStringLiteral(" ") : F->AsString());
+        Values << (!F || F->IsNull() ? NullText : F->AsString());
     }
     return Values;
 }

@@ -46,9 +46,10 @@ protected:
     // The glossary's used language slots, in slot order.
     QList<int> UsedSlots() const;
     QString GlossaryName() const;
-    // The language names and the current row's expressions of the used slots.
+    // The language names and the current row's expressions of the used slots, a
+    // NULL expression given as NullText.
     QStringList LanguageNames() const;
-    QStringList RowExpressions() const;
+    QStringList RowExpressions(const QString &NullText = QStringLiteral(" ")) const;
 
     std::unique_ptr<TGlosTable> GlosTable;
     std::unique_ptr<TExpTable> ExpTable;

@@ -1,5 +1,7 @@
 #include "FormExport.h"
 
+#include "OfficeClasses.h"
+
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
@@ -97,6 +99,22 @@ void TfrmExport::InitTextFile(const QString &FileName, bool Append)
     chbExportPreviousVersionTextFormat->setVisible(true);
     chbExportPreviousVersionTextFormat->setChecked(false);
     Exporter = std::make_unique<TExportTextFile>(FileName, Append);
+}
+
+void TfrmExport::InitExcel(const QString &FileName)
+{
+    if (ConfigRec.OfficePackage == 1)
+        InitExporter(std::make_unique<TExportExcel>(FileName));
+    else
+        InitExporter(std::make_unique<TExportOOCalc>(FileName));
+}
+
+void TfrmExport::InitWord(const QString &Folder)
+{
+    if (ConfigRec.OfficePackage == 1)
+        InitExporter(std::make_unique<TExportWord>(Folder));
+    else
+        InitExporter(std::make_unique<TExportOOWriter>(Folder));
 }
 
 void TfrmExport::InitExporter(std::unique_ptr<TBaseExport> NewExporter)

@@ -24,6 +24,10 @@ public:
 
     // Setup: the exporter of a text exchange file (throws when the file cannot be prepared).
     void InitTextFile(const QString &FileName, bool Append);
+    // Setup: the exporter to a workbook, or to a folder of word-processor documents,
+    // of the configured office package (throws when the office cannot be started).
+    void InitExcel(const QString &FileName);
+    void InitWord(const QString &Folder);
     // Setup with any exporter (formats without a setup method of their own).
     void InitExporter(std::unique_ptr<TBaseExport> Exporter);
 

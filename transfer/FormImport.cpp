@@ -1,5 +1,7 @@
 #include "FormImport.h"
 
+#include "OfficeClasses.h"
+
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
@@ -119,6 +121,22 @@ void TfrmImport::FormDestroy()
 void TfrmImport::InitTextFile(const QString &FileName)
 {
     InitImporter(std::make_unique<TImportTextFile>(FileName));
+}
+
+void TfrmImport::InitExcel(const QString &FileName)
+{
+    if (ConfigRec.OfficePackage == 1)
+        InitImporter(std::make_unique<TImportExcel>(FileName));
+    else
+        InitImporter(std::make_unique<TImportOOCalc>(FileName));
+}
+
+void TfrmImport::InitWord(const QString &Folder)
+{
+    if (ConfigRec.OfficePackage == 1)
+        InitImporter(std::make_unique<TImportWord>(Folder));
+    else
+        InitImporter(std::make_unique<TImportOOWriter>(Folder));
 }
 
 void TfrmImport::InitImporter(std::unique_ptr<TBaseImport> NewImporter)

@@ -24,6 +24,10 @@ public:
 
     // Setup: the importer of a text exchange file (throws when the file cannot be opened).
     void InitTextFile(const QString &FileName);
+    // Setup: the importer of a workbook, or of a folder of word-processor documents,
+    // of the configured office package (throws when the office cannot be started).
+    void InitExcel(const QString &FileName);
+    void InitWord(const QString &Folder);
     // Setup with any importer (formats without a setup method of their own).
     void InitImporter(std::unique_ptr<TBaseImport> Importer);
     // Lists the source's glossaries, all selected.

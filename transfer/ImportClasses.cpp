@@ -89,10 +89,7 @@ TRowBatch *CurrentBatch = nullptr;
 // ---------------------------------------------------------------------------
 // TBaseImport
 
-TBaseImport::TBaseImport(const QString &FileName) : FileName(FileName)
-{
-    Matchup = MakeForm<TfrmLanguageMatchup>();
-}
+TBaseImport::TBaseImport(const QString &FileName) : FileName(FileName) {}
 
 TBaseImport::~TBaseImport()
 {
@@ -159,11 +156,9 @@ void TBaseImport::PrepareTargetGlossary()
     } else {
         if (!Glos->OpenGlossary(TargetGlosNum))
             throw Exception(QStringLiteral("Import To Glossary Not Found"));
-        Matchup->TargetGlosTable = Glos.get();
-        Matchup->SourceLanguages = Languages;
-        const int Result = Matchup->ShowModal();
-        Matchup->TargetGlosTable = nullptr;
-        if (Result != mrOk)
+        if (!Matchup)
+            Matchup = MakeLanguageMatchupDialog();
+        if (!Matchup->Ask(*Glos, Languages))
             throw Exception(QStringLiteral("Import Aborted"));
         D->Edit();
         // A new slot without a source language stays blank as it is.

@@ -7,8 +7,7 @@
 // releases the source. The destructor only releases what Close left, never throws.
 
 #include "data/GlosTable.h"
-#include "ui/FormBase.h"
-#include "ui/FormLanguageMatchup.h"
+#include "ui/LangOrExpArray.h"
 
 #include <QFile>
 #include <QString>
@@ -21,6 +20,21 @@ class TExpTable;
 
 // Called with Row 0 when a glossary starts, then with each row read.
 using TImportProgressEvent = std::function<void(const QString &GlossaryName, int Row)>;
+
+// How the source languages go into the slots of an existing glossary. The
+// program answers with the Language Matchup dialog (MakeLanguageMatchupDialog).
+class ILanguageMatchup {
+public:
+    virtual ~ILanguageMatchup() = default;
+    // Asks for the matchup of SourceLanguages onto Target's current row; false when refused.
+    virtual bool Ask(TGlosTable &Target, const TLangOrExpArray &SourceLanguages) = 0;
+    // The target slot is new: its language becomes NewLanguageName (possibly blank).
+    virtual bool NewLanguage(int TargetSlot) const = 0;
+    virtual QString NewLanguageName(int TargetSlot) const = 0;
+    // The source slot whose expressions go into TargetSlot (0 for none).
+    virtual int SourceSlot(int TargetSlot) const = 0;
+};
+std::unique_ptr<ILanguageMatchup> MakeLanguageMatchupDialog();
 
 class TBaseImport {
 public:
@@ -44,6 +58,8 @@ public:
     TLangOrExpArray Languages;
     TLangOrExpArray Expressions;
     TWidthQuestionMode WidthQuestionMode = wqmAskWithAll;
+    // Asked when importing into an existing glossary; the dialog when none is set.
+    std::unique_ptr<ILanguageMatchup> Matchup;
     bool Aborted = false;
     // The error log file written by the last run ("" when none).
     QString ErrorLogFileName;
@@ -67,7 +83,6 @@ protected:
     void WriteErrorLog();
 
     std::unique_ptr<TExpTable> ExpTable;
-    TFormPtr<TfrmLanguageMatchup> Matchup;
 
 private:
     void ImportRows(const TImportProgressEvent &OnProgress);

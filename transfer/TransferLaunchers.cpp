@@ -12,12 +12,59 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <functional>
+
 namespace {
 const QString TextFileFilter = QStringLiteral("Text File|*.txt");
 
 QString FolderOf(const QString &FileName)
 {
     return QFileInfo(FileName).absolutePath();
+}
+
+// Shows the Import or Export dialog as frmImport or frmExport after Setup; the
+// dialog is freed and the variable cleared however that ends.
+template <class T> void RunDialog(T *&Current, const std::function<void(T &)> &Setup)
+{
+    auto Dlg = MakeForm<T>();
+    Current = Dlg.get();
+    const auto Clear = qScopeGuard([&Current] { Current = nullptr; });
+    Setup(*Dlg);
+    Dlg->ShowModal();
+}
+
+void RunImport(const std::function<void(TfrmImport &)> &Setup)
+{
+    RunDialog<TfrmImport>(frmImport, [&Setup](TfrmImport &Dlg) {
+        Setup(Dlg);
+        Dlg.LoadGlossaryList();
+    });
+}
+
+QString OfficeProgram(const QString &Microsoft, const QString &OpenOffice)
+{
+    return ConfigRec.OfficePackage == 1 ? Microsoft : OpenOffice;
+}
+
+void WarnOfficeUse(const QString &Operation, const QString &Program)
+{
+    MessageDlg(QStringLiteral("During The ") + Operation + QStringLiteral(" Process, ") + Program
+                   + QStringLiteral(" Should Not Be Used At All.  Doing So Will Likely Cause Problems With The ")
+                   + Operation + QLatin1Char('.'),
+               mtInformation, mbOK);
+}
+
+// The folder of word-processor documents to read or write ("" when cancelled),
+// stored and warned about.
+QString AskWordFolder(const QString &Title, const QString &Operation)
+{
+    // On a Mac the picker starts without a folder.
+    const QString Folder = UserDialogs()->BrowseFolder(Title, ConfigRec.RunningOnAMac ? QString() : ReadLastImportExportPath());
+    if (Folder.isEmpty())
+        return Folder;
+    WriteLastImportExportPath(Folder);
+    WarnOfficeUse(Operation, OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
+    return Folder;
 }
 } // namespace
 
@@ -43,12 +90,7 @@ void ImportPreviousVersion()
         Folder = FolderOf(FileName) + QLatin1Char('/');
     }
 
-    auto Dlg = MakeForm<TfrmImport>();
-    frmImport = Dlg.get();
-    const auto Clear = qScopeGuard([] { frmImport = nullptr; });
-    Dlg->InitImporter(std::make_unique<TImportPrevVer>(Folder));
-    Dlg->LoadGlossaryList();
-    Dlg->ShowModal();
+    RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitImporter(std::make_unique<TImportPrevVer>(Folder)); });
 }
 
 void ImportFromTextFile()
@@ -59,12 +101,7 @@ void ImportFromTextFile()
         return;
     WriteLastImportExportPath(FolderOf(FileName));
 
-    auto Dlg = MakeForm<TfrmImport>();
-    frmImport = Dlg.get();
-    const auto Clear = qScopeGuard([] { frmImport = nullptr; });
-    Dlg->InitTextFile(FileName);
-    Dlg->LoadGlossaryList();
-    Dlg->ShowModal();
+    RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitTextFile(FileName); });
 }
 
 void ExportToTextFile()
@@ -90,11 +127,47 @@ void ExportToTextFile()
         }
     }
 
-    auto Dlg = MakeForm<TfrmExport>();
-    frmExport = Dlg.get();
-    const auto Clear = qScopeGuard([] { frmExport = nullptr; });
-    Dlg->InitTextFile(FileName, Append);
-    Dlg->ShowModal();
+    RunDialog<TfrmExport>(frmExport, [&](TfrmExport &Dlg) { Dlg.InitTextFile(FileName, Append); });
+}
+
+void ImportFromExcelFile()
+{
+    const QString FileName = UserDialogs()->OpenFileName(QStringLiteral("Choose Excel File To Import"),
+                                                         ReadLastImportExportPath(), QStringLiteral("Excel Files|*.xls;*.xlsx"));
+    if (FileName.isEmpty())
+        return;
+    WriteLastImportExportPath(FolderOf(FileName));
+    WarnOfficeUse(QStringLiteral("Import"), OfficeProgram(QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
+    RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitExcel(FileName); });
+}
+
+void ImportFromWordFile()
+{
+    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Imported From"), QStringLiteral("Import"));
+    if (!Folder.isEmpty())
+        RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitWord(Folder); });
+}
+
+void ExportToExcel()
+{
+    QString FileName = UserDialogs()->SaveFileName(QStringLiteral("Enter Excel File To Export"), ReadLastImportExportPath(),
+                                                   QString(), QStringLiteral("Excel File|*.xls"));
+    if (FileName.isEmpty())
+        return;
+    WriteLastImportExportPath(FolderOf(FileName));
+    FileName = ForceExtension(FileName, QStringLiteral("xls"));
+    if (QFileInfo::exists(FileName)
+        && MessageDlg(QStringLiteral("File Already Exists.  Overwrite?"), mtInformation, mbYes | mbNo) != mrYes)
+        return;
+    WarnOfficeUse(QStringLiteral("Export"), OfficeProgram(QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
+    RunDialog<TfrmExport>(frmExport, [&FileName](TfrmExport &Dlg) { Dlg.InitExcel(FileName); });
+}
+
+void ExportToWord()
+{
+    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Exported To"), QStringLiteral("Export"));
+    if (!Folder.isEmpty())
+        RunDialog<TfrmExport>(frmExport, [&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
 }
 
 void InstallTransferCommands()
@@ -102,4 +175,8 @@ void InstallTransferCommands()
     TransferCommands.ImportPreviousVersion = ImportPreviousVersion;
     TransferCommands.ImportFromTextFile = ImportFromTextFile;
     TransferCommands.ExportToTextFile = ExportToTextFile;
+    TransferCommands.ImportFromExcelFile = ImportFromExcelFile;
+    TransferCommands.ImportFromWordFile = ImportFromWordFile;
+    TransferCommands.ExportToExcel = ExportToExcel;
+    TransferCommands.ExportToWord = ExportToWord;
 }

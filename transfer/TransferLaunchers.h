@@ -8,6 +8,10 @@
 void ImportPreviousVersion();
 void ImportFromTextFile();
 void ExportToTextFile();
+void ImportFromExcelFile();
+void ImportFromWordFile();
+void ExportToExcel();
+void ExportToWord();
 void InstallTransferCommands();
 
 // FileName with its last extension replaced by Ext (without dot), or Ext added when it has none.

@@ -19,6 +19,7 @@
 // MatchupTo (or the helpers built on them), never by splitting a line.
 
 #include "FormBase.h"
+#include "LangOrExpArray.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,15 +32,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class TGlosTable;
-
-// Twelve texts, one per language slot, indexed by the slot number 1..12.
-struct TLangOrExpArray {
-    std::array<QString, 12> Items;
-
-    QString &operator[](int Slot) { return Items.at(size_t(Slot - 1)); }
-    const QString &operator[](int Slot) const { return Items.at(size_t(Slot - 1)); }
-    void Clear() { Items.fill(QString()); }
-};
 
 // The To entry's name for a target slot without a language.
 inline const QString NewLanguageText = QStringLiteral("** New Language **");

@@ -50,6 +50,10 @@ struct TTransferCommands {
     std::function<void()> ImportPreviousVersion;
     std::function<void()> ImportFromTextFile;
     std::function<void()> ExportToTextFile;
+    std::function<void()> ImportFromExcelFile;
+    std::function<void()> ImportFromWordFile;
+    std::function<void()> ExportToExcel;
+    std::function<void()> ExportToWord;
 };
 extern TTransferCommands TransferCommands;
 

@@ -98,9 +98,17 @@ void TfrmMain::miUtilitiesImportFromTextFileClick()
         TransferCommands.ImportFromTextFile();
 }
 
-void TfrmMain::miUtilitiesImportFromExcelFileClick() {}
+void TfrmMain::miUtilitiesImportFromExcelFileClick()
+{
+    if (TransferCommands.ImportFromExcelFile)
+        TransferCommands.ImportFromExcelFile();
+}
 
-void TfrmMain::miUtilitiesImportFromWordFileClick() {}
+void TfrmMain::miUtilitiesImportFromWordFileClick()
+{
+    if (TransferCommands.ImportFromWordFile)
+        TransferCommands.ImportFromWordFile();
+}
 
 void TfrmMain::miUtilitiesExportToTextFileClick()
 {
@@ -108,6 +116,14 @@ void TfrmMain::miUtilitiesExportToTextFileClick()
         TransferCommands.ExportToTextFile();
 }
 
-void TfrmMain::miUtilitiesExportToExcelClick() {}
+void TfrmMain::miUtilitiesExportToExcelClick()
+{
+    if (TransferCommands.ExportToExcel)
+        TransferCommands.ExportToExcel();
+}
 
-void TfrmMain::miUtilitiesExportToWordClick() {}
+void TfrmMain::miUtilitiesExportToWordClick()
+{
+    if (TransferCommands.ExportToWord)
+        TransferCommands.ExportToWord();
+}

@@ -1,0 +1,141 @@
+// The private LibreOffice: start-up, block reads and writes of spreadsheets and
+// text documents through real files, and that exactly our soffice ends.
+
+#include "tests/common/TestEnv.h"
+#include "tests/transfer/OfficeTestSupport.h"
+
+#include "data/db/Exceptions.h"
+#include "transfer/office/LibreOffice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cerrno>
+#include <sys/types.h>
+
+namespace {
+bool ProcessExists(qint64 Pid)
+{
+    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
+}
+
+const TCellBlock UnicodeCells{
+    {QStringLiteral("English"), QStringLiteral("Русский"), QStringLiteral("Ελληνικά"), QStringLiteral("日本語")},
+    {QStringLiteral("house"), QStringLiteral("дом"), QStringLiteral("σπίτι"), QStringLiteral("家")},
+    {QStringLiteral("  leading"), QStringLiteral("007"), QStringLiteral("=1+1"), QStringLiteral("1/2")},
+};
+} // namespace
+
+class TestLibreOffice : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void spreadsheetRoundTrip();
+    void textDocumentRoundTrip();
+    void failedStoreAndMissingFile();
+    void deadOfficeIsStartedAgain();
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TLibreOffice> FOffice;
+    qint64 FPid = 0;
+};
+
+void TestLibreOffice::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    FOffice = std::make_unique<TLibreOffice>();
+    FPid = FOffice->Pid();
+    QVERIFY(ProcessExists(FPid));
+    QVERIFY(FOffice->Alive());
+}
+
+void TestLibreOffice::cleanupTestCase()
+{
+    FOffice.reset();
+    QVERIFY2(!ProcessExists(FPid), "soffice still running after the office was released");
+}
+
+void TestLibreOffice::spreadsheetRoundTrip()
+{
+    const QString FileName = FDir.filePath(QStringLiteral("a #1 100% ü.xls"));
+    {
+        auto Doc = FOffice->NewSpreadsheet();
+        const int Initial = Doc->SheetCount();
+        const int Sheet = Doc->InsertSheet(QStringLiteral("Wörter"), 0);
+        QCOMPARE(Sheet, 0);
+        QCOMPARE(Doc->SheetCount(), Initial + 1);
+        QVERIFY(Doc->HasSheet(QStringLiteral("Wörter")));
+        Doc->SetCells(Sheet, UnicodeCells);
+        Doc->FitColumns(Sheet, 4);
+        QVERIFY_THROWS_EXCEPTION(Exception, Doc->InsertSheet(QStringLiteral("a:b"), 0));
+        Doc->Store(FileName, QStringLiteral("MS Excel 97"));
+    }
+    QVERIFY(QFile::exists(FileName));
+    QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a #1 100% ü.xls")});
+
+    auto Doc = FOffice->OpenSpreadsheet(FileName);
+    QCOMPARE(Doc->SheetName(0), QStringLiteral("Wörter"));
+    QCOMPARE(Doc->UsedCells(0, 12), UnicodeCells);
+    QCOMPARE(Doc->UsedCells(0, 2).first(), (QStringList{QStringLiteral("English"), QStringLiteral("Русский")}));
+    QCOMPARE(Doc->UsedCells(1, 12), (TCellBlock{{QString()}}));
+    // Read-only: nothing is left beside the user's file.
+    QCOMPARE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a #1 100% ü.xls")});
+}
+
+void TestLibreOffice::textDocumentRoundTrip()
+{
+    const QString FileName = FDir.filePath(QStringLiteral("Verbs #2 %20.doc"));
+    {
+        auto Doc = FOffice->NewTextDocument();
+        Doc->SetHeader({QStringLiteral("Verbs"), QStringLiteral(" of "), false});
+        Doc->AddTable(QString(), UnicodeCells, 4, false);
+        Doc->Store(FileName, QStringLiteral("MS Word 97"));
+    }
+    auto Doc = FOffice->OpenTextDocument(FileName);
+    QCOMPARE(Doc->TableCount(), 1);
+    QCOMPARE(Doc->TableCells(0, 12), UnicodeCells);
+    QCOMPARE(Doc->TableCells(0, 3).last().size(), 3);
+    QCOMPARE(Doc->HeaderText(), QStringLiteral("\tVerbs\tPage 1 of 1"));
+}
+
+void TestLibreOffice::failedStoreAndMissingFile()
+{
+    auto Doc = FOffice->NewSpreadsheet();
+    QVERIFY_THROWS_EXCEPTION(Exception, Doc->Store(UnwritableFolder(FDir) + QStringLiteral("/x.xls"), QStringLiteral("MS Excel 97")));
+    QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenSpreadsheet(FDir.filePath(QStringLiteral("none.xls"))));
+    QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenTextDocument(FDir.filePath(QStringLiteral("none.doc"))));
+}
+
+void TestLibreOffice::deadOfficeIsStartedAgain()
+{
+    int Started = 0;
+    qint64 Pid = 0;
+    SetOfficeFactory([&] {
+        ++Started;
+        auto Office = std::make_unique<TLibreOffice>();
+        Pid = Office->Pid();
+        return Office;
+    });
+    AcquireOffice();
+    const qint64 First = Pid;
+    ::kill(pid_t(First), SIGKILL);
+    QTRY_VERIFY(!AcquireOffice().Alive() || Started == 2);
+    IOfficeBackend &Office = AcquireOffice();
+    QCOMPARE(Started, 2);
+    QVERIFY(Office.Alive());
+    QVERIFY(!ProcessExists(First));
+    auto Doc = Office.NewSpreadsheet();
+    QVERIFY(Doc->SheetCount() >= 1);
+    Doc.reset();
+    ReleaseOffice(false);
+    QVERIFY(!ProcessExists(Pid));
+    SetOfficeFactory({});
+}
+
+QV_TEST_MAIN_CORE(TestLibreOffice)
+#include "tst_libreoffice.moc"

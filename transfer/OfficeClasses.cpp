@@ -1,0 +1,432 @@
+#include "OfficeClasses.h"
+
+#include "data/Global.h"
+#include "data/ZRXFunc.h"
+#include "data/db/Exceptions.h"
+#include "ui/FormMessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+constexpr int SlotCount = 12;
+constexpr int SheetNameLength = 30;
+const QString SpreadsheetFilter = QStringLiteral("MS Excel 97");
+const QString DocumentFilter = QStringLiteral("MS Word 97");
+
+QString Numbered(const QString &Name, int K)
+{
+    return Name + QStringLiteral(" - ") + QString::number(K);
+}
+} // namespace
+
+bool IsBlankCell(const QString &Text)
+{
+    return std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.unicode() <= ' '; });
+}
+
+QString SheetNameOf(const QString &GlossaryName)
+{
+    QString Name = GlossaryName;
+    for (QChar &C : Name)
+        if (QStringLiteral("/\\?*[]:").contains(C))
+            C = QLatin1Char(' ');
+    return Name.left(SheetNameLength);
+}
+
+// ---------------------------------------------------------------------------
+// TOfficeUse
+
+IOfficeBackend &TOfficeUse::Start(const QString &WindowText, const QString &Lead,
+                                  const std::function<void(IOfficeBackend &)> &Body)
+{
+    auto Wait = MakeForm<TfrmMessage>();
+    Wait->SetCancelable(false);
+    Wait->SetMessage(WindowText);
+    Wait->show();
+    QCoreApplication::processEvents();
+    try {
+        FHeld = true;
+        IOfficeBackend &Backend = AcquireOffice();
+        if (Body)
+            Body(Backend);
+        return Backend;
+    } catch (const Exception &E) {
+        throw Exception(Lead + QStringLiteral("\r\r") + E.Message());
+    } catch (const std::exception &E) {
+        throw Exception(Lead + QStringLiteral("\r\r") + QString::fromUtf8(E.what()));
+    }
+}
+
+IOfficeBackend &TOfficeUse::Office()
+{
+    return AcquireOffice();
+}
+
+void TOfficeUse::Release() noexcept
+{
+    if (!FHeld)
+        return;
+    FHeld = false;
+    ReleaseOffice(ConfigRec.RunningOnAMac);
+}
+
+// ---------------------------------------------------------------------------
+// TImportSpreadsheet
+
+TImportSpreadsheet::TImportSpreadsheet(const QString &FileName, bool Microsoft) : TBaseImport(FileName)
+{
+    const QString Window = Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice;
+    const QString Lead = Microsoft ? OfficeTexts::ExcelImportFailure : OfficeTexts::OpenOfficeFailure;
+    FOffice.Start(Window, Lead);
+    try {
+        FDoc = FOffice.Office().OpenSpreadsheet(FileName);
+    } catch (const Exception &E) {
+        if (Microsoft)
+            throw Exception(QStringLiteral("Problem Opening Spreadsheet.\r\r") + E.Message());
+        throw Exception(QStringLiteral("Problem Opening Excel Spreadsheet '") + FileName + QStringLiteral(".'\r\r")
+                        + E.Message());
+    }
+}
+
+TImportSpreadsheet::~TImportSpreadsheet()
+{
+    TImportSpreadsheet::Close();
+}
+
+void TImportSpreadsheet::Close() noexcept
+{
+    FDoc.reset();
+    FOffice.Release();
+}
+
+void TImportSpreadsheet::ListGlossaries(QStringList &Items)
+{
+    Items.clear();
+    const int Count = FDoc->SheetCount();
+    for (int I = 0; I < Count; ++I)
+        if (!IsBlankCell(FDoc->CellText(I, 0, 0)))
+            Items << FDoc->SheetName(I);
+}
+
+void TImportSpreadsheet::FirstGlossary()
+{
+    FSheetIndex = 0;
+}
+
+void TImportSpreadsheet::GetGlossaryName(QString &Name)
+{
+    Name = FDoc->SheetName(FSheetIndex);
+}
+
+bool TImportSpreadsheet::EndOfGlossaries()
+{
+    return FSheetIndex >= FDoc->SheetCount();
+}
+
+void TImportSpreadsheet::ReadLanguages()
+{
+    FCells = FDoc->UsedCells(FSheetIndex, SlotCount);
+    const QStringList First = FCells.value(0);
+    FColCount = 0;
+    while (FColCount < First.size() && !IsBlankCell(First[FColCount])) {
+        Languages[FColCount + 1] = First[FColCount];
+        ++FColCount;
+    }
+    FRowsEnded = false;
+    FRow = 1;
+}
+
+bool TImportSpreadsheet::ReadRow()
+{
+    const QStringList Cells = FCells.value(FRow);
+    bool Filled = false;
+    for (int C = 0; C < FColCount; ++C) {
+        Expressions[C + 1] = Cells.value(C);
+        Filled = Filled || !IsBlankCell(Expressions[C + 1]);
+    }
+    FRowsEnded = !Filled;
+    return Filled;
+}
+
+bool TImportSpreadsheet::EndOfRows()
+{
+    return FRowsEnded;
+}
+
+void TImportSpreadsheet::NextRow()
+{
+    ++FRow;
+}
+
+void TImportSpreadsheet::NextGlossary()
+{
+    ++FSheetIndex;
+    FCells.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TImportTextDocuments
+
+TImportTextDocuments::TImportTextDocuments(const QString &Folder, bool Microsoft)
+    : TBaseImport(Folder), FMicrosoft(Microsoft)
+{
+    FOffice.Start(Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice,
+                  Microsoft ? OfficeTexts::WordFailure : OfficeTexts::OpenOfficeFailure);
+}
+
+TImportTextDocuments::~TImportTextDocuments()
+{
+    TImportTextDocuments::Close();
+}
+
+void TImportTextDocuments::Close() noexcept
+{
+    FDoc.reset();
+    FOffice.Release();
+}
+
+QList<QPair<QString, QString>> TImportTextDocuments::ListDocuments(const QString &Folder)
+{
+    QList<QPair<QString, QString>> Documents;
+    const QFileInfoList Entries = QDir(Folder).entryInfoList(
+        {QStringLiteral("*.doc"), QStringLiteral("*.docx")}, QDir::Files | QDir::Hidden | QDir::System,
+        QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &Entry : Entries) {
+        if (Entry.fileName().startsWith(QLatin1Char('~')))
+            continue;
+        const QString Base = Entry.completeBaseName();
+        const bool Docx = Entry.suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0;
+        auto Same = std::find_if(Documents.begin(), Documents.end(), [&](const auto &D) {
+            return D.first.compare(Base, Qt::CaseInsensitive) == 0;
+        });
+        if (Same == Documents.end())
+            Documents.append({Base, Entry.filePath()});
+        else if (Docx)
+            Same->second = Entry.filePath();
+    }
+    std::stable_sort(Documents.begin(), Documents.end(), [](const auto &A, const auto &B) {
+        return QString::compare(A.first, B.first, Qt::CaseInsensitive) < 0;
+    });
+    return Documents;
+}
+
+void TImportTextDocuments::ListGlossaries(QStringList &Items)
+{
+    Items.clear();
+    FDocuments = ListDocuments(FileName);
+    for (const auto &D : FDocuments)
+        Items << D.first;
+}
+
+void TImportTextDocuments::GetGlossaryName(QString &Name)
+{
+    Name = FDocuments.at(FDocIndex).first;
+}
+
+bool TImportTextDocuments::EndOfGlossaries()
+{
+    return FDocIndex >= FDocuments.size();
+}
+
+QString TImportTextDocuments::CellText(const QString &Text) const
+{
+    if (!FMicrosoft)
+        return Text;
+    QString Clean = Text;
+    Clean.remove(QChar(7)).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return Clean;
+}
+
+void TImportTextDocuments::ReadLanguages()
+{
+    FDoc.reset();
+    FCells.clear();
+    const QString Path = FDocuments.at(FDocIndex).second;
+    try {
+        FDoc = FOffice.Office().OpenTextDocument(Path);
+    } catch (const Exception &E) {
+        throw Exception(QStringLiteral("Problem Opening Word Document '") + Path + QStringLiteral(".'\r\r") + E.Message());
+    }
+    if (FDoc->TableCount() == 0)
+        throw Exception(QStringLiteral("The Document '") + Path + QStringLiteral("' Holds No Table."));
+    FCells = FDoc->TableCells(0, SlotCount);
+    const QStringList First = FCells.value(0);
+    for (int C = 0; C < First.size(); ++C)
+        Languages[C + 1] = CellText(First[C]);
+    FRow = 1;
+}
+
+bool TImportTextDocuments::ReadRow()
+{
+    const QStringList Cells = FCells.value(FRow);
+    bool Filled = false;
+    for (int C = 0; C < Cells.size(); ++C) {
+        Expressions[C + 1] = CellText(Cells[C]);
+        Filled = Filled || !IsBlankCell(Expressions[C + 1]);
+    }
+    return Filled;
+}
+
+bool TImportTextDocuments::EndOfRows()
+{
+    return FRow >= FCells.size();
+}
+
+void TImportTextDocuments::NextRow()
+{
+    ++FRow;
+}
+
+void TImportTextDocuments::NextGlossary()
+{
+    ++FDocIndex;
+}
+
+// ---------------------------------------------------------------------------
+// TExportSpreadsheet
+
+TExportSpreadsheet::TExportSpreadsheet(const QString &FileName, bool Microsoft)
+    : TBaseExport(FileName), FMicrosoft(Microsoft)
+{
+    if (Microsoft) {
+        FOffice.Start(OfficeTexts::StartingMicrosoftOffice, OfficeTexts::ExcelExportFailure,
+                      [this](IOfficeBackend &Office) { FDoc = Office.NewSpreadsheet(); });
+    } else {
+        FOffice.Start(OfficeTexts::StartingOpenOffice, OfficeTexts::OpenOfficeFailure);
+        FDoc = FOffice.Office().NewSpreadsheet();
+    }
+}
+
+TExportSpreadsheet::~TExportSpreadsheet()
+{
+    Release();
+}
+
+void TExportSpreadsheet::Release() noexcept
+{
+    FDoc.reset();
+    FOffice.Release();
+}
+
+void TExportSpreadsheet::BeginGlossary()
+{
+    FRows.clear();
+    // The Excel profile puts each new sheet in front (reverse export order), the
+    // Calc profile at the glossary's place in the export list.
+    const int Position = FMicrosoft ? 0 : std::min(GlossaryCounter - 1, FDoc->SheetCount());
+    const QString Base = SheetNameOf(GlossaryName());
+    QString Name = Base;
+    for (int K = 1;; ++K) {
+        if (!FDoc->HasSheet(Name)) {
+            try {
+                FSheet = FDoc->InsertSheet(Name, Position);
+                return;
+            } catch (const Exception &) {
+                if (K > 99)
+                    throw;
+            }
+        }
+        const QString Suffix = Numbered(QString(), K);
+        Name = Base.left(SheetNameLength - Suffix.size()) + Suffix;
+    }
+}
+
+void TExportSpreadsheet::WriteLanguages()
+{
+    FRows << LanguageNames();
+}
+
+void TExportSpreadsheet::WriteRow()
+{
+    FRows << RowExpressions();
+}
+
+void TExportSpreadsheet::WriteSheet()
+{
+    if (FSheet >= 0 && !FRows.isEmpty())
+        FDoc->SetCells(FSheet, FRows);
+    FRows.clear();
+}
+
+void TExportSpreadsheet::EndGlossary()
+{
+    const int Columns = FRows.value(0).size();
+    WriteSheet();
+    FDoc->FitColumns(FSheet, Columns);
+    if (FMicrosoft)
+        FDoc->EmphasizeFirstRow(FSheet, Columns);
+    FSheet = -1;
+}
+
+void TExportSpreadsheet::Finish()
+{
+    if (!FDoc)
+        throw Exception(QStringLiteral("The Workbook Is Closed"));
+    WriteSheet();
+    FDoc->Store(Target, SpreadsheetFilter);
+    Release();
+}
+
+// ---------------------------------------------------------------------------
+// TExportTextDocuments
+
+TExportTextDocuments::TExportTextDocuments(const QString &Folder, bool Microsoft)
+    : TBaseExport(Folder), FMicrosoft(Microsoft)
+{
+    if (!Target.endsWith(QLatin1Char('/')))
+        Target += QLatin1Char('/');
+    FOffice.Start(Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice,
+                  Microsoft ? OfficeTexts::WordFailure : OfficeTexts::OpenOfficeFailure);
+}
+
+TExportTextDocuments::~TExportTextDocuments() = default;
+
+QString TExportTextDocuments::FreeDocumentName(const QString &Folder, const QString &Name)
+{
+    QString FileName = Folder + SafeFileName(Name + QStringLiteral(".doc"));
+    for (int K = 1; QFileInfo::exists(FileName); ++K)
+        FileName = Folder + SafeFileName(Numbered(Name, K) + QStringLiteral(".doc"));
+    return FileName;
+}
+
+void TExportTextDocuments::BeginGlossary()
+{
+    FRows.clear();
+}
+
+void TExportTextDocuments::WriteLanguages()
+{
+    FRows << LanguageNames();
+}
+
+void TExportTextDocuments::WriteRow()
+{
+    // Writer leaves the cell of a NULL expression empty, Word writes a blank.
+    FRows << RowExpressions(FMicrosoft ? QStringLiteral(" ") : QString());
+}
+
+void TExportTextDocuments::EndGlossary()
+{
+    const QString Name = GlossaryName();
+    const int Columns = FRows.value(0).size();
+    try {
+        std::unique_ptr<IOfficeTextDocument> Doc = FOffice.Office().NewTextDocument();
+        TDocumentHeader Header;
+        Header.Title = Name;
+        Header.OfWord = FMicrosoft ? QStringLiteral(" Of ") : QStringLiteral(" of ");
+        Header.TitleBelow = FMicrosoft;
+        Doc->SetHeader(Header);
+        Doc->AddTable(FMicrosoft ? Name : QString(), FRows, Columns, FMicrosoft);
+        Doc->Store(FreeDocumentName(Target, Name), DocumentFilter);
+        Doc->Close();
+    } catch (const Exception &E) {
+        throw Exception((FMicrosoft ? QStringLiteral("Problem Exporting To Word.\r\r")
+                                    : QStringLiteral("Problem Exporting To OpenOffice.\r\r"))
+                        + E.Message());
+    }
+    FRows.clear();
+}

@@ -1,0 +1,194 @@
+#pragma once
+// Importers and exporters of spreadsheets (one sheet per glossary) and of folders
+// of word-processor documents (one document per glossary, its first table), run
+// through the shared office (office/OfficeDocuments.h). Each format comes in two
+// profiles with their own layouts and messages: the Excel and Word classes and the
+// OpenOffice Calc and Writer classes.
+
+#include "ExportClasses.h"
+#include "ImportClasses.h"
+
+#include "office/OfficeDocuments.h"
+
+// The please-wait window texts and the launch failure lead texts.
+namespace OfficeTexts {
+inline const QString StartingMicrosoftOffice = QStringLiteral("Starting Microsoft Office, Please Wait ...");
+inline const QString StartingOpenOffice = QStringLiteral("Starting OpenOffice, Please Wait ...");
+inline const QString ExcelImportFailure =
+    QStringLiteral("Problem Launching Excel.  If You Do Not Own MS Office, You Should Consider OpenOffice (it's free)");
+inline const QString ExcelExportFailure =
+    QStringLiteral("Problem Launching Excel.  If You Do Not Own MS Office, You Should Consider OpenOffice (it's free).");
+inline const QString WordFailure =
+    QStringLiteral("Problem Launching Word.  If You Do Not Own MS Office, You Should Consider OpenOffice (it's free)");
+inline const QString OpenOfficeFailure = QStringLiteral("Error Starting OpenOffice");
+} // namespace OfficeTexts
+
+// A cell is blank when nothing but spaces and control characters is in it.
+bool IsBlankCell(const QString &Text);
+// The sheet name of a glossary: "/\?*[]:" replaced by blanks, cut to 30 characters.
+QString SheetNameOf(const QString &GlossaryName);
+
+// Holds the shared office for the life of an importer or exporter; started with
+// the please-wait window, released by the configured policy.
+class TOfficeUse {
+public:
+    TOfficeUse() = default;
+    ~TOfficeUse() { Release(); }
+    TOfficeUse(const TOfficeUse &) = delete;
+    TOfficeUse &operator=(const TOfficeUse &) = delete;
+
+    // Starts the office and runs Body under the please-wait window; a failure
+    // raises Lead + CR CR + the cause.
+    IOfficeBackend &Start(const QString &WindowText, const QString &Lead, const std::function<void(IOfficeBackend &)> &Body = {});
+    IOfficeBackend &Office();
+    void Release() noexcept;
+
+private:
+    bool FHeld = false;
+};
+
+class TImportSpreadsheet : public TBaseImport {
+public:
+    ~TImportSpreadsheet() override;
+    void ListGlossaries(QStringList &Items) override;
+    void Close() noexcept override;
+
+protected:
+    TImportSpreadsheet(const QString &FileName, bool Microsoft);
+    void FirstGlossary() override;
+    void GetGlossaryName(QString &Name) override;
+    bool EndOfGlossaries() override;
+    bool EndOfRows() override;
+    void ReadLanguages() override;
+    bool ReadRow() override;
+    void NextGlossary() override;
+    void NextRow() override;
+
+private:
+    TOfficeUse FOffice;
+    std::unique_ptr<IOfficeSpreadsheet> FDoc;
+    int FSheetIndex = 0;
+    TCellBlock FCells;
+    int FRow = 0;
+    int FColCount = 0;
+    bool FRowsEnded = true;
+};
+
+class TImportExcel : public TImportSpreadsheet {
+public:
+    explicit TImportExcel(const QString &FileName) : TImportSpreadsheet(FileName, true) {}
+};
+
+class TImportOOCalc : public TImportSpreadsheet {
+public:
+    explicit TImportOOCalc(const QString &FileName) : TImportSpreadsheet(FileName, false) {}
+};
+
+class TImportTextDocuments : public TBaseImport {
+public:
+    ~TImportTextDocuments() override;
+    void ListGlossaries(QStringList &Items) override;
+    void Close() noexcept override;
+
+    // The documents of a folder: base names sorted without regard to letter case,
+    // each with its file (the .docx one when both exist); "~" files are skipped.
+    static QList<QPair<QString, QString>> ListDocuments(const QString &Folder);
+
+protected:
+    TImportTextDocuments(const QString &Folder, bool Microsoft);
+    void FirstGlossary() override {}
+    void GetGlossaryName(QString &Name) override;
+    bool EndOfGlossaries() override;
+    bool EndOfRows() override;
+    void ReadLanguages() override;
+    bool ReadRow() override;
+    void NextGlossary() override;
+    void NextRow() override;
+
+private:
+    QString CellText(const QString &Text) const;
+
+    bool FMicrosoft;
+    TOfficeUse FOffice;
+    std::unique_ptr<IOfficeTextDocument> FDoc;
+    QList<QPair<QString, QString>> FDocuments;
+    int FDocIndex = 0;
+    TCellBlock FCells;
+    int FRow = 0;
+};
+
+class TImportWord : public TImportTextDocuments {
+public:
+    explicit TImportWord(const QString &Folder) : TImportTextDocuments(Folder, true) {}
+};
+
+class TImportOOWriter : public TImportTextDocuments {
+public:
+    explicit TImportOOWriter(const QString &Folder) : TImportTextDocuments(Folder, false) {}
+};
+
+class TExportSpreadsheet : public TBaseExport {
+public:
+    ~TExportSpreadsheet() override;
+    // Stores the workbook and releases the office.
+    void Finish() override;
+
+protected:
+    TExportSpreadsheet(const QString &FileName, bool Microsoft);
+    void BeginGlossary() override;
+    void WriteLanguages() override;
+    void WriteRow() override;
+    void EndGlossary() override;
+
+private:
+    void WriteSheet();
+    void Release() noexcept;
+
+    bool FMicrosoft;
+    TOfficeUse FOffice;
+    std::unique_ptr<IOfficeSpreadsheet> FDoc;
+    int FSheet = -1;
+    TCellBlock FRows;
+};
+
+class TExportExcel : public TExportSpreadsheet {
+public:
+    explicit TExportExcel(const QString &FileName) : TExportSpreadsheet(FileName, true) {}
+};
+
+class TExportOOCalc : public TExportSpreadsheet {
+public:
+    explicit TExportOOCalc(const QString &FileName) : TExportSpreadsheet(FileName, false) {}
+};
+
+class TExportTextDocuments : public TBaseExport {
+public:
+    ~TExportTextDocuments() override;
+    void Finish() override { FOffice.Release(); }
+
+    // Folder + the safe file name of Name + ".doc", or of Name + " - k.doc" with the
+    // first k from 1 that names no existing file.
+    static QString FreeDocumentName(const QString &Folder, const QString &Name);
+
+protected:
+    TExportTextDocuments(const QString &Folder, bool Microsoft);
+    void BeginGlossary() override;
+    void WriteLanguages() override;
+    void WriteRow() override;
+    void EndGlossary() override;
+
+private:
+    bool FMicrosoft;
+    TOfficeUse FOffice;
+    TCellBlock FRows;
+};
+
+class TExportWord : public TExportTextDocuments {
+public:
+    explicit TExportWord(const QString &Folder) : TExportTextDocuments(Folder, true) {}
+};
+
+class TExportOOWriter : public TExportTextDocuments {
+public:
+    explicit TExportOOWriter(const QString &Folder) : TExportTextDocuments(Folder, false) {}
+};

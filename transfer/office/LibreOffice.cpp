@@ -1,0 +1,611 @@
+#include "LibreOffice.h"
+
+#include "data/ZRXInfo.h"
+#include "data/db/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/sheet/XViewFreezable.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/PageNumberType.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
+#include <osl/file.hxx>
+
+#include <cstdlib>
+
+using namespace css;
+using rtl::OUString;
+using uno::Reference;
+using uno::UNO_QUERY;
+using uno::UNO_QUERY_THROW;
+
+namespace {
+// The exit code with which soffice asks to be started again (after preparing a new profile).
+constexpr int RestartExitCode = 81;
+// Rows of a text table read or written in one call.
+constexpr int TableBand = 100;
+
+OUString ToOU(const QString &S)
+{
+    return OUString(reinterpret_cast<const sal_Unicode *>(S.utf16()), S.size());
+}
+
+QString ToQ(const OUString &S)
+{
+    return QString(reinterpret_cast<const QChar *>(S.getStr()), S.getLength());
+}
+
+// Runs Body, turning a UNO exception into the program's own with the office's message.
+template <class F> auto Uno(F Body) -> decltype(Body())
+{
+    try {
+        return Body();
+    } catch (const uno::Exception &E) {
+        QString Msg = ToQ(E.Message).trimmed();
+        if (Msg.isEmpty())
+            Msg = ToQ(cppu::getCaughtException().getValueTypeName());
+        throw Exception(Msg);
+    }
+}
+
+QString ProgramFolder()
+{
+    const QString Soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!Soffice.isEmpty())
+        return QFileInfo(QFileInfo(Soffice).canonicalFilePath()).absolutePath();
+    return QStringLiteral("/usr/lib/libreoffice/program");
+}
+
+Reference<uno::XComponentContext> LocalContext(const QString &Folder)
+{
+    static Reference<uno::XComponentContext> Context;
+    if (!Context.is()) {
+        ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + Folder + "/fundamentalrc").toLocal8Bit().constData(), 0);
+        Context = Uno([&] { return cppu::defaultBootstrap_InitialComponentContext(ToOU(OfficeFileUrl(Folder + "/unorc"))); });
+    }
+    return Context;
+}
+
+beans::PropertyValue Property(const char *Name, const uno::Any &Value)
+{
+    beans::PropertyValue P;
+    P.Name = OUString::createFromAscii(Name);
+    P.Value = Value;
+    return P;
+}
+
+uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<beans::PropertyValue> List)
+{
+    return uno::Sequence<beans::PropertyValue>(List.begin(), sal_Int32(List.size()));
+}
+
+void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter)
+{
+    Uno([&] {
+        const auto Props =
+            Properties({Property("FilterName", uno::Any(ToOU(Filter))), Property("Overwrite", uno::Any(true))});
+        Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
+    });
+}
+
+void CloseDocument(Reference<lang::XComponent> &Doc) noexcept
+{
+    try {
+        if (Reference<util::XCloseable> C{Doc, UNO_QUERY}; C.is())
+            C->close(true);
+        else if (Doc.is())
+            Doc->dispose();
+    } catch (...) {
+    }
+    Doc.clear();
+}
+
+// A cell's text as the office shows it: the block read gives texts, and numbers
+// (which the office holds as values) are asked for their shown text one by one.
+template <class CellAt> TCellBlock BlockTexts(const uno::Sequence<uno::Sequence<uno::Any>> &Data, CellAt Cell)
+{
+    TCellBlock Rows;
+    Rows.reserve(Data.getLength());
+    for (sal_Int32 R = 0; R < Data.getLength(); ++R) {
+        QStringList Row;
+        const uno::Sequence<uno::Any> &Values = Data[R];
+        for (sal_Int32 C = 0; C < Values.getLength(); ++C) {
+            OUString S;
+            if (Values[C] >>= S)
+                Row << ToQ(S);
+            else if (!Values[C].hasValue())
+                Row << QString();
+            else
+                Row << ToQ(Reference<text::XTextRange>(Cell(C, R), UNO_QUERY_THROW)->getString());
+        }
+        Rows << Row;
+    }
+    return Rows;
+}
+
+uno::Sequence<uno::Sequence<uno::Any>> BlockData(const TCellBlock &Cells, int Columns)
+{
+    uno::Sequence<uno::Sequence<uno::Any>> Data(Cells.size());
+    auto *Rows = Data.getArray();
+    for (qsizetype R = 0; R < Cells.size(); ++R) {
+        uno::Sequence<uno::Any> Row(Columns);
+        auto *Values = Row.getArray();
+        for (int C = 0; C < Columns; ++C)
+            Values[C] <<= ToOU(C < Cells[R].size() ? Cells[R][C] : QString());
+        Rows[R] = Row;
+    }
+    return Data;
+}
+
+int Width(const TCellBlock &Cells)
+{
+    int Columns = 0;
+    for (const QStringList &Row : Cells)
+        Columns = std::max(Columns, int(Row.size()));
+    return Columns;
+}
+
+class TCalcDocument : public IOfficeSpreadsheet {
+public:
+    explicit TCalcDocument(Reference<lang::XComponent> Doc) : FDoc(std::move(Doc))
+    {
+        Reference<sheet::XSpreadsheetDocument> S(FDoc, UNO_QUERY);
+        if (!S.is()) {
+            CloseDocument(FDoc);
+            throw Exception(QStringLiteral("The file is not a spreadsheet."));
+        }
+        FSheets = Uno([&] { return S->getSheets(); });
+        FIndex.set(FSheets, UNO_QUERY_THROW);
+    }
+    ~TCalcDocument() override { Close(); }
+
+    int SheetCount() override
+    {
+        return Uno([&] { return int(FIndex->getCount()); });
+    }
+    QString SheetName(int Index) override
+    {
+        return Uno([&] { return ToQ(Reference<container::XNamed>(Sheet(Index), UNO_QUERY_THROW)->getName()); });
+    }
+    QString CellText(int Index, int Column, int Row) override
+    {
+        return Uno([&] {
+            return ToQ(Reference<text::XTextRange>(Sheet(Index)->getCellByPosition(Column, Row), UNO_QUERY_THROW)->getString());
+        });
+    }
+    TCellBlock UsedCells(int Index, int MaxColumns) override
+    {
+        return Uno([&] {
+            const Reference<sheet::XSpreadsheet> S = Sheet(Index);
+            Reference<sheet::XSheetCellCursor> Cursor = S->createCursor();
+            Reference<sheet::XUsedAreaCursor>(Cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+            const table::CellRangeAddress End =
+                Reference<sheet::XCellRangeAddressable>(Cursor, UNO_QUERY_THROW)->getRangeAddress();
+            const int Columns = std::min(End.EndColumn + 1, MaxColumns);
+            if (Columns <= 0)
+                return TCellBlock();
+            Reference<table::XCellRange> Range = S->getCellRangeByPosition(0, 0, Columns - 1, End.EndRow);
+            return BlockTexts(Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->getDataArray(),
+                              [&](int C, int R) { return S->getCellByPosition(C, R); });
+        });
+    }
+    bool HasSheet(const QString &Name) override
+    {
+        return Uno([&] { return bool(FSheets->hasByName(ToOU(Name))); });
+    }
+    int InsertSheet(const QString &Name, int Position) override
+    {
+        Uno([&] { FSheets->insertNewByName(ToOU(Name), sal_Int16(Position)); });
+        return SheetIndex(Name);
+    }
+    int SheetIndex(const QString &Name) override
+    {
+        return Uno([&] {
+            Reference<sheet::XCellRangeAddressable> S(FSheets->getByName(ToOU(Name)), UNO_QUERY_THROW);
+            return int(S->getRangeAddress().Sheet);
+        });
+    }
+    void SetCells(int Index, const TCellBlock &Cells) override
+    {
+        const int Columns = Width(Cells);
+        if (Columns == 0)
+            return;
+        Uno([&] {
+            Reference<table::XCellRange> Range = Sheet(Index)->getCellRangeByPosition(0, 0, Columns - 1, Cells.size() - 1);
+            Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->setDataArray(BlockData(Cells, Columns));
+        });
+    }
+    void FitColumns(int Index, int Columns) override
+    {
+        if (Columns <= 0)
+            return;
+        Uno([&] {
+            Reference<table::XColumnRowRange> Range(Sheet(Index)->getCellRangeByPosition(0, 0, Columns - 1, 0),
+                                                    UNO_QUERY_THROW);
+            Reference<beans::XPropertySet>(Range->getColumns(), UNO_QUERY_THROW)
+                ->setPropertyValue("OptimalWidth", uno::Any(true));
+        });
+    }
+    void EmphasizeFirstRow(int Index, int Columns) override
+    {
+        if (Columns <= 0)
+            return;
+        Uno([&] {
+            const Reference<sheet::XSpreadsheet> S = Sheet(Index);
+            Reference<beans::XPropertySet>(S->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
+                ->setPropertyValue("CharWeight", uno::Any(float(150)));
+            Reference<frame::XController> View = Reference<frame::XModel>(FDoc, UNO_QUERY_THROW)->getCurrentController();
+            if (!View.is())
+                return;
+            Reference<sheet::XSpreadsheetView>(View, UNO_QUERY_THROW)->setActiveSheet(S);
+            Reference<sheet::XViewFreezable>(View, UNO_QUERY_THROW)->freezeAtPosition(0, 1);
+        });
+    }
+    void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }
+    void Close() noexcept override
+    {
+        FIndex.clear();
+        FSheets.clear();
+        CloseDocument(FDoc);
+    }
+
+private:
+    Reference<sheet::XSpreadsheet> Sheet(int Index)
+    {
+        return Reference<sheet::XSpreadsheet>(FIndex->getByIndex(Index), UNO_QUERY_THROW);
+    }
+
+    Reference<lang::XComponent> FDoc;
+    Reference<sheet::XSpreadsheets> FSheets;
+    Reference<container::XIndexAccess> FIndex;
+};
+
+class TWriterDocument : public IOfficeTextDocument {
+public:
+    explicit TWriterDocument(Reference<lang::XComponent> Doc) : FDoc(std::move(Doc))
+    {
+        if (!Reference<text::XTextDocument>(FDoc, UNO_QUERY).is()) {
+            CloseDocument(FDoc);
+            throw Exception(QStringLiteral("The file is not a text document."));
+        }
+    }
+    ~TWriterDocument() override { Close(); }
+
+    int TableCount() override
+    {
+        return Uno([&] { return int(Tables()->getCount()); });
+    }
+    TCellBlock TableCells(int Index, int MaxColumns) override
+    {
+        return Uno([&] {
+            Reference<text::XTextTable> Table(Tables()->getByIndex(Index), UNO_QUERY_THROW);
+            const Reference<table::XCellRange> Cells(Table, UNO_QUERY_THROW);
+            const int RowCount = Table->getRows()->getCount();
+            const int Columns = Table->getColumns()->getCount();
+            TCellBlock Rows;
+            for (int R = 0; R < RowCount; R += TableBand) {
+                const int Last = std::min(RowCount, R + TableBand) - 1;
+                Reference<sheet::XCellRangeData> Band(Cells->getCellRangeByPosition(0, R, Columns - 1, Last), UNO_QUERY_THROW);
+                Rows << BlockTexts(Band->getDataArray(), [&](int C, int BandRow) { return Cells->getCellByPosition(C, R + BandRow); });
+            }
+            for (QStringList &Row : Rows)
+                if (Row.size() > MaxColumns)
+                    Row.resize(MaxColumns);
+            return Rows;
+        });
+    }
+    QString HeaderText() override
+    {
+        return Uno([&] { return ToQ(Reference<text::XText>(PageStyle()->getPropertyValue("HeaderText"), UNO_QUERY_THROW)->getString()); });
+    }
+    void SetHeader(const TDocumentHeader &H) override
+    {
+        Uno([&] {
+            const Reference<beans::XPropertySet> Style = PageStyle();
+            Style->setPropertyValue("HeaderIsOn", uno::Any(true));
+            Style->setPropertyValue("HeaderIsShared", uno::Any(true));
+            Reference<text::XText> Header(Style->getPropertyValue("HeaderText"), UNO_QUERY_THROW);
+            Header->setString(H.TitleBelow ? OUString() : ToOU(QLatin1Char('\t') + H.Title + QLatin1Char('\t')));
+            Reference<text::XTextCursor> Cursor = Header->createTextCursor();
+            Cursor->gotoEnd(false);
+            const Reference<text::XTextRange> At(Cursor.get());
+            Header->insertString(At, "Page ", false);
+            Header->insertTextContent(At, Field("com.sun.star.text.TextField.PageNumber", true), false);
+            Header->insertString(At, ToOU(H.OfWord), false);
+            Header->insertTextContent(At, Field("com.sun.star.text.TextField.PageCount", false), false);
+            if (H.TitleBelow) {
+                const Reference<beans::XPropertySet> Paragraph(Cursor, UNO_QUERY_THROW);
+                Paragraph->setPropertyValue("ParaAdjust", uno::Any(style::ParagraphAdjust_RIGHT));
+                Header->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
+                Paragraph->setPropertyValue("ParaAdjust", uno::Any(style::ParagraphAdjust_CENTER));
+                Header->insertString(At, ToOU(H.Title), false);
+            }
+        });
+    }
+    void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) override
+    {
+        Uno([&] {
+            Reference<text::XText> Text = Reference<text::XTextDocument>(FDoc, UNO_QUERY_THROW)->getText();
+            Reference<text::XTextCursor> Cursor = Text->createTextCursor();
+            Cursor->gotoEnd(false);
+            const Reference<text::XTextRange> At(Cursor.get());
+            if (!Title.isEmpty()) {
+                Text->insertString(At, ToOU(Title), false);
+                Text->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
+            }
+            Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+            Table->initialize(std::max<sal_Int32>(1, Cells.size()), Columns);
+            Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
+            // Writer finds a cell of a range by walking the rows from the range's
+            // start, so a large table is written in bands of rows.
+            const Reference<table::XCellRange> Range(Table, UNO_QUERY_THROW);
+            for (qsizetype R = 0; R < Cells.size(); R += TableBand) {
+                const TCellBlock Band = Cells.mid(R, TableBand);
+                Reference<sheet::XCellRangeData>(Range->getCellRangeByPosition(0, R, Columns - 1, R + Band.size() - 1),
+                                                 UNO_QUERY_THROW)
+                    ->setDataArray(BlockData(Band, Columns));
+            }
+            if (EmphasizeHeading) {
+                Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
+                Reference<beans::XPropertySet>(Reference<table::XCellRange>(Table, UNO_QUERY_THROW)->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
+                    ->setPropertyValue("CharWeight", uno::Any(float(150)));
+            }
+        });
+    }
+    void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }
+    void Close() noexcept override { CloseDocument(FDoc); }
+
+private:
+    Reference<container::XIndexAccess> Tables()
+    {
+        return Reference<container::XIndexAccess>(
+            Reference<text::XTextTablesSupplier>(FDoc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+    }
+    Reference<lang::XMultiServiceFactory> Factory() { return Reference<lang::XMultiServiceFactory>(FDoc, UNO_QUERY_THROW); }
+    // LibreOffice's default page style is "Standard" (shown as "Default Page Style").
+    Reference<beans::XPropertySet> PageStyle()
+    {
+        Reference<container::XNameAccess> Families =
+            Reference<style::XStyleFamiliesSupplier>(FDoc, UNO_QUERY_THROW)->getStyleFamilies();
+        Reference<container::XNameAccess> Pages(Families->getByName("PageStyles"), UNO_QUERY_THROW);
+        return Reference<beans::XPropertySet>(Pages->getByName("Standard"), UNO_QUERY_THROW);
+    }
+    Reference<text::XTextContent> Field(const char *Service, bool CurrentPage)
+    {
+        Reference<beans::XPropertySet> F(Factory()->createInstance(OUString::createFromAscii(Service)), UNO_QUERY_THROW);
+        F->setPropertyValue("NumberingType", uno::Any(sal_Int16(style::NumberingType::ARABIC)));
+        if (CurrentPage)
+            F->setPropertyValue("SubType", uno::Any(text::PageNumberType_CURRENT));
+        return Reference<text::XTextContent>(F, UNO_QUERY_THROW);
+    }
+
+    Reference<lang::XComponent> FDoc;
+};
+} // namespace
+
+QString OfficeFileUrl(const QString &FileName)
+{
+    OUString Url;
+    const QString Absolute = QFileInfo(FileName).absoluteFilePath();
+    if (osl::FileBase::getFileURLFromSystemPath(ToOU(Absolute), Url) != osl::FileBase::E_None)
+        throw Exception(QStringLiteral("Invalid File Name '") + FileName + QStringLiteral("'"));
+    return ToQ(Url);
+}
+
+// ---------------------------------------------------------------------------
+// TLibreOffice
+
+struct TLibreOffice::TState {
+    QString Folder;
+    QString Pipe;
+    std::unique_ptr<QTemporaryDir> Profile;
+    QProcess Process;
+    qint64 StartMs = 0;
+    Reference<uno::XComponentContext> Remote;
+    Reference<frame::XDesktop2> Desktop;
+
+    void Launch()
+    {
+        Process.setProgram(Folder + QStringLiteral("/soffice.bin"));
+        Process.setArguments({QStringLiteral("-env:UserInstallation=") + OfficeFileUrl(Profile->path()),
+                              QStringLiteral("--accept=pipe,name=") + Pipe + QStringLiteral(";urp;StarOffice.ComponentContext"),
+                              QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
+                              QStringLiteral("--nologo"), QStringLiteral("--nodefault")});
+        Process.setStandardOutputFile(QProcess::nullDevice());
+        Process.setStandardErrorFile(QProcess::nullDevice());
+        Process.start();
+        if (!Process.waitForStarted())
+            throw Exception(Process.errorString());
+    }
+
+    // Asks the office to end, then ends the process itself when it does not.
+    void End() noexcept
+    {
+        try {
+            if (Desktop.is() && Process.state() != QProcess::NotRunning)
+                Desktop->terminate();
+        } catch (...) {
+        }
+        Desktop.clear();
+        Remote.clear();
+        if (Process.state() == QProcess::NotRunning)
+            return;
+        if (!Process.waitForFinished(20000)) {
+            Process.terminate();
+            if (!Process.waitForFinished(5000)) {
+                Process.kill();
+                Process.waitForFinished(5000);
+            }
+        }
+    }
+};
+
+TLibreOffice::TLibreOffice(int TimeoutMs) : F(std::make_unique<TState>())
+{
+    F->Folder = ProgramFolder();
+    if (!QFileInfo(F->Folder + QStringLiteral("/soffice.bin")).isExecutable())
+        throw Exception(QStringLiteral("LibreOffice Is Not Installed (soffice Not Found)"));
+    QString Base = SysInfo.TempFolder;
+    if (Base.isEmpty() || !QFileInfo(Base).isDir())
+        Base = QDir::tempPath() + QLatin1Char('/');
+    F->Profile = std::make_unique<QTemporaryDir>(Base + QStringLiteral("office-XXXXXX"));
+    if (!F->Profile->isValid())
+        throw Exception(F->Profile->errorString());
+    F->Pipe = QStringLiteral("quovadrel-%1-%2")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+
+    const Reference<uno::XComponentContext> Local = LocalContext(F->Folder);
+    const Reference<bridge::XUnoUrlResolver> Resolver = Uno([&] { return bridge::UnoUrlResolver::create(Local); });
+    const OUString Url = ToOU(QStringLiteral("uno:pipe,name=") + F->Pipe + QStringLiteral(";urp;StarOffice.ComponentContext"));
+
+    QElapsedTimer Clock;
+    Clock.start();
+    int Restarts = 0;
+    try {
+        F->Launch();
+        for (;;) {
+            try {
+                F->Remote.set(Resolver->resolve(Url), UNO_QUERY_THROW);
+                break;
+            } catch (const uno::Exception &) {
+            }
+            if (F->Process.waitForFinished(100)) {
+                if (F->Process.exitStatus() == QProcess::NormalExit && F->Process.exitCode() == RestartExitCode
+                    && Restarts++ < 2) {
+                    F->Launch();
+                    continue;
+                }
+                throw Exception(QStringLiteral("LibreOffice Ended During Start-Up (Exit Code %1)").arg(F->Process.exitCode()));
+            }
+            if (Clock.elapsed() > TimeoutMs)
+                throw Exception(QStringLiteral("LibreOffice Did Not Answer Within %1 Seconds").arg(TimeoutMs / 1000));
+        }
+        F->Desktop = Uno([&] { return frame::Desktop::create(F->Remote); });
+    } catch (...) {
+        F->End();
+        throw;
+    }
+    F->StartMs = Clock.elapsed();
+}
+
+TLibreOffice::~TLibreOffice()
+{
+    F->End();
+}
+
+qint64 TLibreOffice::Pid() const
+{
+    return F->Process.processId();
+}
+
+qint64 TLibreOffice::StartMs() const
+{
+    return F->StartMs;
+}
+
+bool TLibreOffice::Alive()
+{
+    if (F->Process.state() == QProcess::NotRunning || F->Process.waitForFinished(0) || !F->Desktop.is())
+        return false;
+    try {
+        F->Desktop->getCurrentComponent();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+Reference<lang::XComponent> Load(const Reference<frame::XDesktop2> &Desktop, const QString &Url, bool UserFile)
+{
+    return Uno([&] {
+        auto Props = Properties({Property("Hidden", uno::Any(true))});
+        if (UserFile)
+            Props = Properties({Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
+                     Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+                     Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE))});
+        Reference<lang::XComponent> Doc = Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Props);
+        if (!Doc.is())
+            throw Exception(QStringLiteral("The document could not be loaded."));
+        return Doc;
+    });
+}
+
+Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desktop, const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("The file does not exist."));
+    return Load(Desktop, OfficeFileUrl(FileName), true);
+}
+} // namespace
+
+std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
+{
+    return std::make_unique<TCalcDocument>(LoadUserFile(F->Desktop, FileName));
+}
+
+std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
+{
+    return std::make_unique<TCalcDocument>(Load(F->Desktop, QStringLiteral("private:factory/scalc"), false));
+}
+
+std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
+{
+    return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName));
+}
+
+std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
+{
+    return std::make_unique<TWriterDocument>(Load(F->Desktop, QStringLiteral("private:factory/swriter"), false));
+}
