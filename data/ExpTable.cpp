@@ -47,15 +47,17 @@ QString TExpTable::TableNameOf(int GlosNum)
 QStringList TExpTable::CreateTableSQL(int GlosNum, const TSchemaDialect &D)
 {
     const QString T = TableNameOf(GlosNum);
-    QStringList L;
-    L << QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType + QStringLiteral(")");
+    // Version 2 has every column pair from the start. One statement makes them: the
+    // text SQLite stores for it is the one that adding each column to a table made
+    // with the key alone would leave (", name type" in front of the last bracket),
+    // and the schema is not read back 24 times.
+    QString Create = QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType;
     if (D.Version2)
-        for (int N = 1; N <= 12; ++N) {
-            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType;
-            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
-        }
-    L << QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)");
-    return L;
+        for (int N = 1; N <= 12; ++N)
+            Create += QStringLiteral(", ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType + QStringLiteral(", ")
+                      + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
+    Create += QLatin1Char(')');
+    return {Create, QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)")};
 }
 
 QStringList TExpTable::AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)

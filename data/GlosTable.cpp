@@ -6,6 +6,7 @@
 #include "db/DbValue.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -125,8 +126,17 @@ QString TGlosTable::OrderByFor(bool Ascending, const TSchemaDialect &D)
 
 TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
 {
-    Query->AfterWrite = [this](TDbDataSet &) { FinishLanguageTransaction(true); };
-    Query->OnPostError = [this](TDbDataSet &) { FinishLanguageTransaction(false); };
+    Query->AfterWrite = [this](TDbDataSet &D) {
+        // A new glossary's table is made with its row, before the commit.
+        if (D.State() == dsInsert) {
+            if (FRowTransaction)
+                MakeExpressionTable(D);
+            else
+                FTableAfterPost = true;
+        }
+        FinishRowTransaction(true);
+    };
+    Query->OnPostError = [this](TDbDataSet &) { FinishRowTransaction(false); };
 }
 
 bool TGlosTable::LanguageUsed(const QVariant &LanguageName)
@@ -259,11 +269,19 @@ bool TGlosTable::AskUnlimitedWidth(const QString &Name)
     }
 }
 
-void TGlosTable::FinishLanguageTransaction(bool Commit)
+void TGlosTable::StartRowTransaction()
 {
-    if (!FLanguageTransaction)
+    if (FRowTransaction || !DatabaseConnection || !DatabaseConnection->DdlInTransactions())
         return;
-    FLanguageTransaction = false;
+    DatabaseConnection->StartTransaction();
+    FRowTransaction = true;
+}
+
+void TGlosTable::FinishRowTransaction(bool Commit)
+{
+    if (!FRowTransaction)
+        return;
+    FRowTransaction = false;
     if (!DatabaseConnection)
         return;
     if (Commit)
@@ -335,12 +353,8 @@ void TGlosTable::BeforePost(TDbDataSet &D)
             Abort();
 
         if (!Removed.isEmpty() || !Added.isEmpty()) {
-            // Version 2 changes the schema and writes the row as one unit; the
-            // dataset's completion hooks commit or roll back.
-            if (Dialect.Version2 && !FLanguageTransaction) {
-                DatabaseConnection->StartTransaction();
-                FLanguageTransaction = true;
-            }
+            // The dataset's completion hooks commit or roll back.
+            StartRowTransaction();
             for (int N = 1; N <= 12; ++N) {
                 if (Removed.contains(N)) {
                     Exp->RemoveLanguage(N);
@@ -392,13 +406,12 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 
     auto SortConf = MakeTable<TSortConfTable>();
     D.FieldByName(GlosSortField)->SetValue(SortConf->MakeSortKey(D.FieldByName(GlosNameField)->AsString()));
+    if (D.State() == dsInsert)
+        StartRowTransaction();
 }
 
-void TGlosTable::AfterPost(TDbDataSet &D)
+void TGlosTable::MakeExpressionTable(TDbDataSet &D)
 {
-    TBaseTable::AfterPost(D);
-    if (PostState != dsInsert)
-        return;
     auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
@@ -416,6 +429,14 @@ void TGlosTable::AfterPost(TDbDataSet &D)
         }
     }
     Exp->CreateTable(D);
+}
+
+void TGlosTable::AfterPost(TDbDataSet &D)
+{
+    TBaseTable::AfterPost(D);
+    // Without a transaction the row stays written when its table cannot be made.
+    if (PostState == dsInsert && std::exchange(FTableAfterPost, false))
+        MakeExpressionTable(D);
 }
 
 void TGlosTable::BeforeDelete(TDbDataSet &D)

@@ -384,6 +384,85 @@ private slots:
         QCOMPARE(Column("select count(*) from " + T), QStringList({"2"}));
     }
 
+    // %1 in the sabotage is the number the new glossary gets.
+    void newGlossaryIsAtomic_data()
+    {
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("table name taken") << "create view EXP%1 as select 1 as x" << "drop view EXP%1" << "already exists";
+        QTest::newRow("language index name taken")
+            << "create index EXP%1_3 on SORTCONF (cToString)" << "drop index EXP%1_3" << "already exists";
+        QTest::newRow("row refused")
+            << "create trigger NoInsert before insert on GLOS begin select raise(abort, 'row refused'); end"
+            << "drop trigger NoInsert" << "row refused";
+    }
+    void newGlossaryIsAtomic()
+    {
+        QFETCH(QString, sabotage);
+        QFETCH(QString, undo);
+        QFETCH(QString, message);
+        NewDatabase();
+        const int Old = AddGlossary(QStringLiteral("Legal"), {{1, "English"}});
+        const QString Next = QString::number(Old + 1);
+        const QString T = QStringLiteral("EXP") + Next;
+        Exec(QString(sabotage).replace(QStringLiteral("%1"), Next));
+        const QString Objects = QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T);
+        const QStringList ObjectsBefore = Column(Objects);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Medical"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->SetValue(LangFieldName(3), QStringLiteral("French"));
+        try {
+            G->DataSet->Post();
+            QFAIL("the post should fail");
+        } catch (const EDatabaseError &E) {
+            QVERIFY2(E.Message().contains(message), qPrintable(E.Message()));
+        }
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(G->DataSet->State(), dsInsert);
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
+        QCOMPARE(Column(Objects), ObjectsBefore);
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(T)),
+                 QStringList({"0"}));
+
+        // Once the obstacle is gone the same row posts with its whole table.
+        Exec(QString(undo).replace(QStringLiteral("%1"), Next));
+        G->DataSet->Post();
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger(), Old + 1);
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_3", T + "_PRI"}));
+        QCOMPARE(ColumnsOf(T).size(), 25);
+    }
+
+    // Inside a caller's transaction a glossary is a unit of its own: a failed one
+    // leaves the caller's earlier work committable, and the caller's rollback takes
+    // a made one away with its table.
+    void newGlossaryNestsInTheCallersTransaction()
+    {
+        NewDatabase();
+        Exec(QStringLiteral("create index EXP2_1 on SORTCONF (cToString)"));
+        DatabaseConnection->StartTransaction();
+        QCOMPARE(AddGlossary(QStringLiteral("First"), {{1, "English"}}), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddGlossary(QStringLiteral("Second"), {{1, "English"}}));
+        QVERIFY(DatabaseConnection->InTransaction());
+        DatabaseConnection->Commit();
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
+        QVERIFY(!TableExists(QStringLiteral("EXP2")));
+
+        Exec(QStringLiteral("drop index EXP2_1"));
+        DatabaseConnection->StartTransaction();
+        QCOMPARE(AddGlossary(QStringLiteral("Third"), {{2, "German"}}), 2);
+        QVERIFY(TableExists(QStringLiteral("EXP2")));
+        DatabaseConnection->Rollback();
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QVERIFY(!TableExists(QStringLiteral("EXP2")));
+    }
+
     void uniqueNamesOnInsert_data()
     {
         QTest::addColumn<QStringList>("entered");
