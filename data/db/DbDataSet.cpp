@@ -1148,18 +1148,30 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
     QSqlQuery &Q = *FWriteQuery;
     for (int I = 0; I < Values.size(); ++I)
         Q.bindValue(I, Values[I]);
-    if (!Q.exec()) {
-        const QString Msg = SqlErrorText(Q.lastError());
-        FWriteQuery.reset();
-        FWriteSql.clear();
-        throw EDatabaseError(Msg);
+    // A write meant for one row may find several (rows without a key that are alike
+    // in every value): it runs in a savepoint that is undone unless exactly one changed.
+    if (ExpectOneRow)
+        FConnection->StartTransaction();
+    try {
+        if (!Q.exec()) {
+            const QString Msg = SqlErrorText(Q.lastError());
+            FWriteQuery.reset();
+            FWriteSql.clear();
+            throw EDatabaseError(Msg);
+        }
+        if (ExpectOneRow) {
+            const int N = Q.numRowsAffected();
+            if (N != 1)
+                throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
+                                            : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+        }
+    } catch (...) {
+        if (ExpectOneRow)
+            FConnection->Rollback();
+        throw;
     }
-    if (ExpectOneRow) {
-        const int N = Q.numRowsAffected();
-        if (N != 1)
-            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
-                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
-    }
+    if (ExpectOneRow)
+        FConnection->Commit();
     if (InsertId)
         *InsertId = Q.lastInsertId();
 }
