@@ -206,7 +206,7 @@ bool TGlosTable::OpenAll()
     return OpenSorted(true);
 }
 
-bool TGlosTable::OpenGlossary(int GlosNum)
+bool TGlosTable::OpenGlossary(qint64 GlosNum)
 {
     SelectClause = QStringLiteral("select *");
     FromClause = QStringLiteral("from GLOS");
@@ -320,7 +320,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
             }
         }
 
-        const int Num = D.FieldByName(GlosNumField)->AsInteger();
+        const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
         Other->SelectClause = QStringLiteral("select iGlosNum");
         Other->FromClause = QStringLiteral("from GLOS");
         Other->WhereClause = QStringLiteral("where iGlosNum <> ") + QString::number(Num) + QStringLiteral(" and cGlosName = ")
@@ -412,7 +412,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 
 void TGlosTable::MakeExpressionTable(TDbDataSet &D)
 {
-    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
         TDbQuery Probe(DatabaseConnection.get());
@@ -449,7 +449,7 @@ void TGlosTable::BeforeDelete(TDbDataSet &D)
         != mrYes)
         Abort();
     try {
-        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
         Exp->DropTable();
     } catch (const Exception &) {
     }

@@ -49,7 +49,7 @@ public:
 
     void CreateTable();
     bool OpenSorted(bool Ascending);
-    bool OpenGlossary(int GlosNum);
+    bool OpenGlossary(qint64 GlosNum);
     int LanguageCount() const;
     void ReadFontAttrs(TFontAttrArray &Attrs) const;
     void WriteFontAttrs(const TFontAttrArray &Attrs);

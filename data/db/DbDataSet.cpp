@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -90,7 +91,11 @@ QString TDbField::AsString() const
 
 int TDbField::AsInteger() const
 {
-    return int(AsLargeInt());
+    // Never a cut value: a key read this way would name another row.
+    const qint64 V = AsLargeInt();
+    if (V < std::numeric_limits<int>::min() || V > std::numeric_limits<int>::max())
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(V));
+    return int(V);
 }
 
 qint64 TDbField::AsLargeInt() const

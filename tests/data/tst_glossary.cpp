@@ -746,6 +746,77 @@ private slots:
         QCOMPARE(IndexesOf(T), QStringList({T + "_3", T + "_PRI"}));
     }
 
+    // Numbers beyond 32 bits are numbers of their own: such a glossary makes, uses
+    // and drops its own table, never glossary 1's, and so do its expressions' keys.
+    void numbersBeyond32Bits_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("2^31") << (Q_INT64_C(1) << 31);
+        QTest::newRow("2^32 + 1") << (Q_INT64_C(1) << 32) + 1;
+    }
+    void numbersBeyond32Bits()
+    {
+        QFETCH(qint64, number);
+        NewDatabase();
+        ConfigRec.CheckForDuplicateExpressions = true;
+        const int One = AddGlossary(QStringLiteral("One"), {{1, "English"}});
+        AddExpression(One, {"kept"});
+        const QString Big = QStringLiteral("EXP%1").arg(number);
+        const QString NextTable = QStringLiteral("EXP%1").arg(number + 1);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("iGlosNum"), number);
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->DataSet->Post();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Next"));
+        G->SetValue(LangFieldName(2), QStringLiteral("German"));
+        G->DataSet->Post();
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt(), number + 1);
+        QCOMPARE(IndexesOf(Big), QStringList({Big + "_1", Big + "_PRI"}));
+        QCOMPARE(IndexesOf(NextTable), QStringList({NextTable + "_2", NextTable + "_PRI"}));
+        QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
+
+        // An expression keyed beyond 32 bits is edited as itself, not as a duplicate of itself.
+        const qint64 ExpNum = (Q_INT64_C(1) << 32) + 5;
+        Exec(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'word', 'WORD')").arg(Big).arg(ExpNum));
+        auto E = MakeTable<TExpTable>(number);
+        QCOMPARE(E->GlosNum, number);
+        E->OpenAll();
+        QVERIFY(E->DataSet->Locate(QStringLiteral("iExpNum"), ExpNum));
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("word"));
+        E->DataSet->Post();
+        QCOMPARE(Column(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
+        E.reset();
+
+        QVERIFY(G->DataSet->Locate(QStringLiteral("iGlosNum"), number));
+        Dialogs.Expect(QStringLiteral("Delete Glossary 'Big' And Associated Expressions?"), mrYes);
+        G->DataSet->Delete();
+        QVERIFY(!TableExists(Big));
+        QVERIFY(TableExists(NextTable));
+        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP1")), QStringList({"kept"}));
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"One,Next"}));
+    }
+
+    // A key read as a 32-bit integer is refused rather than cut.
+    void keysAreNeverCut()
+    {
+        NewDatabase();
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("iGlosNum"), (Q_INT64_C(1) << 32) + 1);
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
+        G->DataSet->Post();
+        const TDbField *Num = G->DataSet->FieldByName(QStringLiteral("iGlosNum"));
+        QCOMPARE(Num->AsLargeInt(), (Q_INT64_C(1) << 32) + 1);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, Num->AsInteger());
+    }
+
     void deletedGlossaryNumber()
     {
         NewDatabase();
