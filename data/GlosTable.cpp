@@ -152,10 +152,23 @@ void TGlosTable::CreateTable()
 
 void TGlosTable::UpdateStructure()
 {
-    SQLList = AddFontCodesSQL(Dialect);
-    ExecSQLList();
-    SQLList = DefaultFontCodesSQL();
-    ExecSQLList();
+    // One transaction, so that an upgrade that stops part way leaves GLOS as it was
+    // and the next construction runs it again.
+    const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
+    if (Transaction)
+        DatabaseConnection->StartTransaction();
+    try {
+        SQLList = AddFontCodesSQL(Dialect);
+        ExecSQLList();
+        SQLList = DefaultFontCodesSQL();
+        ExecSQLList();
+    } catch (...) {
+        if (Transaction)
+            DatabaseConnection->Rollback();
+        throw;
+    }
+    if (Transaction)
+        DatabaseConnection->Commit();
 }
 
 bool TGlosTable::OpenSorted(bool Ascending)

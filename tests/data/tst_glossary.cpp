@@ -162,7 +162,9 @@ private slots:
         QCOMPARE(Current.WideStringSize, 2000);
     }
 
-    void upgradeAddsFontCodesOnce()
+    // A database whose GLOS predates the font codes, with one glossary; Extra is
+    // added to its columns.
+    void OldDatabase(const QString &Extra = QString())
     {
         CloseDatabase();
         const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
@@ -171,22 +173,66 @@ private slots:
         QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
         for (int N = 1; N <= 12; ++N)
             Old += QStringLiteral(", cLang%1 WideChar").arg(N);
-        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob)");
+        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob") + Extra + QStringLiteral(")");
         Exec(Old);
         Exec(QStringLiteral("insert into GLOS (cGlosName) Values ('Old')"));
+    }
+    static QStringList FontCodeColumns()
+    {
+        QStringList L;
+        for (int N = 1; N <= 12; ++N)
+            L << QStringLiteral("cFontCode%1").arg(N);
+        return L;
+    }
+
+    void upgradeAddsFontCodesOnce()
+    {
+        OldDatabase();
         {
             auto G = MakeTable<TGlosTable>();
             QCOMPARE(G->WidthQuestionMode, wqmAsk);
         }
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
-        QCOMPARE(Cols.mid(Cols.size() - 12), QStringList({"cFontCode1", "cFontCode2", "cFontCode3", "cFontCode4", "cFontCode5",
-                                                         "cFontCode6", "cFontCode7", "cFontCode8", "cFontCode9", "cFontCode10",
-                                                         "cFontCode11", "cFontCode12"}));
+        QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
         QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
         Exec(QStringLiteral("update GLOS set cFontCode1 = 'A '"));
         MakeTable<TGlosTable>(); // the first statement fails, nothing else runs
         QCOMPARE(Column(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
         QCOMPARE(ColumnsOf(QStringLiteral("GLOS")).size(), Cols.size());
+    }
+
+    // An upgrade that fails part way leaves GLOS as it was, so that a later
+    // construction, once the obstacle is gone, runs the whole upgrade.
+    void interruptedUpgradeResumes_data()
+    {
+        QTest::addColumn<QString>("extraColumn");
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("a column is taken") << ", cFontCode5 WideChar" << QString()
+                                           << "alter table GLOS drop column cFontCode5";
+        QTest::newRow("the defaults are refused")
+            << QString() << "create trigger NoUpdate before update on GLOS begin select raise(abort, 'refused'); end"
+            << "drop trigger NoUpdate";
+    }
+    void interruptedUpgradeResumes()
+    {
+        QFETCH(QString, extraColumn);
+        QFETCH(QString, sabotage);
+        QFETCH(QString, undo);
+        OldDatabase(extraColumn);
+        if (!sabotage.isEmpty())
+            Exec(sabotage);
+        const QString Schema = QStringLiteral("select sql from sqlite_master where name = 'GLOS'");
+        const QStringList Before = Column(Schema);
+        MakeTable<TGlosTable>();
+        QCOMPARE(Column(Schema), Before);
+        QVERIFY(!DatabaseConnection->InTransaction());
+
+        Exec(undo);
+        MakeTable<TGlosTable>();
+        const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
+        QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
+        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
     }
 
     void openSortedFieldsAndOrder()
