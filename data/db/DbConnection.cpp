@@ -90,7 +90,7 @@ void TDbConnection::ApplySQLiteSettings()
     ExecDirect(QStringLiteral("PRAGMA encoding = \"UTF-16be\""));
     ExecDirect(QStringLiteral("PRAGMA cache_size = 10000"));
     ExecDirect(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    ExecDirect(QStringLiteral("PRAGMA synchronous = OFF"));
+    ExecDirect(QStringLiteral("PRAGMA synchronous = FULL"));
     ExecDirect(QStringLiteral("PRAGMA journal_mode = DELETE"));
     ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Reading the schema proves the file is a database and takes the (kept) lock.

@@ -497,6 +497,17 @@ private slots:
         QCOMPARE(ReadRecentDatabases().value(0), File);
     }
 
+    // A glossary database holds years of work: every commit waits until it is on disk.
+    void connectionSettings()
+    {
+        OpenScratch(QStringLiteral("settings.qvdl2"));
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA synchronous")), QStringList({"2"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA journal_mode")), QStringList({"delete"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA locking_mode")), QStringList({"exclusive"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA foreign_keys")), QStringList({"1"}));
+    }
+
     void exclusiveLockingSeenFromSecondConnection()
     {
         const QString File = Path(QStringLiteral("lock.qvdl2"));
