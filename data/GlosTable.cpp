@@ -157,8 +157,20 @@ void TGlosTable::UpdateStructure()
     const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
     if (Transaction)
         DatabaseConnection->StartTransaction();
+    const QStringList Columns = AddFontCodesSQL(Dialect);
     try {
-        SQLList = AddFontCodesSQL(Dialect);
+        // On an upgraded table the first column exists: nothing has changed, so the
+        // transaction ends without a rollback (which, after a schema change earlier in
+        // an enclosing transaction, would make SQLite read the whole schema again).
+        SQLList = Columns.mid(0, 1);
+        ExecSQLList();
+    } catch (...) {
+        if (Transaction)
+            DatabaseConnection->Commit();
+        throw;
+    }
+    try {
+        SQLList = Columns.mid(1);
         ExecSQLList();
         SQLList = DefaultFontCodesSQL();
         ExecSQLList();

@@ -115,21 +115,22 @@ void TBaseImport::Import(QStringList SelectedNames, qint64 TargetGlosNum, const 
                 OnProgress(GlossaryName, 0);
             ClearLanguages();
             ReadLanguages();
-            PrepareTargetGlossary();
-            ImportRows(OnProgress);
+            ImportGlossary(OnProgress);
         }
         NextGlossary();
     }
     WriteErrorLog();
 }
 
-void TBaseImport::ImportRows(const TImportProgressEvent &OnProgress)
+void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 {
+    // A new glossary is committed with its rows; its own transaction nests inside.
     TRowBatch Batch(IsSQLiteDatabase(), RowsImported);
     CurrentBatch = &Batch;
     struct TReset {
         ~TReset() { CurrentBatch = nullptr; }
     } Reset;
+    PrepareTargetGlossary();
     int I = 0;
     while (!EndOfRows() && !Aborted) {
         ++I;

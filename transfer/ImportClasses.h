@@ -70,7 +70,7 @@ protected:
     TFormPtr<TfrmLanguageMatchup> Matchup;
 
 private:
-    void ImportRows(const TImportProgressEvent &OnProgress);
+    void ImportGlossary(const TImportProgressEvent &OnProgress);
 };
 
 class TImportTextFile : public TBaseImport {

@@ -5,6 +5,7 @@
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
+#include "data/db/DbConnection.h"
 #include "data/db/DbValue.h"
 
 #include <QAction>
@@ -128,6 +129,8 @@ void PasteRows(TfrmExpressions &W, const TMatchup &M)
         if (M[N].SourceSlot > 0 && D->FindField(ExpFieldName(N)))
             Slots << std::pair{ExpFieldName(N), M[N].SourceSlot};
 
+    // Rows pasted before a failure stay.
+    TBulkWrite Batch(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
     for (qsizetype J = 1; J < ExpressionCopyBuffer.size(); ++J) {
         const TLangOrExpArray &Row = ExpressionCopyBuffer[J];
         try {
@@ -147,6 +150,7 @@ void PasteRows(TfrmExpressions &W, const TMatchup &M)
             throw;
         }
     }
+    Batch.Commit();
 }
 
 void SetCopyMode(TfrmExpressions &W, bool On)
@@ -292,12 +296,17 @@ void TfrmExpressions::miGridCutExpressionsClick()
     const QList<qint64> Numbers = SelectedExpressionNumbers(*this);
     CopySelectedToBuffer(*this);
     TDbDataSet *D = DataSet();
-    for (qint64 ExpNum : Numbers) {
-        const int Row = RowOfExpression(D, ExpNum);
-        if (Row < 0)
-            continue;
-        D->SetRecNo(Row);
-        D->Delete();
+    {
+        // Rows deleted before a failure stay deleted.
+        TBulkWrite Batch(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
+        for (qint64 ExpNum : Numbers) {
+            const int Row = RowOfExpression(D, ExpNum);
+            if (Row < 0)
+                continue;
+            D->SetRecNo(Row);
+            D->Delete();
+        }
+        Batch.Commit();
     }
     LeaveCopyMode(*this);
 }

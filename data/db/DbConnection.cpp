@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -220,4 +222,24 @@ void TDbConnection::Rollback()
     FTransactionDepth = 0;
     FRollbackOnly = false;
     Database().rollback();
+}
+
+TBulkWrite::TBulkWrite(TDbConnection *Connection) : FConnection(Connection)
+{
+    if (FConnection)
+        FConnection->StartTransaction();
+}
+
+TBulkWrite::~TBulkWrite()
+{
+    try {
+        Commit();
+    } catch (...) {
+    }
+}
+
+void TBulkWrite::Commit()
+{
+    if (TDbConnection *C = std::exchange(FConnection, nullptr))
+        C->Commit();
 }

@@ -60,5 +60,21 @@ private:
     quint64 FStatementCount = 0;
 };
 
+// The writes of a bulk command as one transaction, so that they are synchronised
+// to disk once rather than row by row. The writes made before a failure stay: the
+// destructor commits too (errors ignored); Commit reports them. A null connection
+// makes it a no-op.
+class TBulkWrite {
+public:
+    explicit TBulkWrite(TDbConnection *Connection);
+    ~TBulkWrite();
+    TBulkWrite(const TBulkWrite &) = delete;
+    TBulkWrite &operator=(const TBulkWrite &) = delete;
+    void Commit();
+
+private:
+    TDbConnection *FConnection;
+};
+
 // Text of a Qt Sql error, the driver's message first.
 QString SqlErrorText(const class QSqlError &Error);

@@ -2,6 +2,11 @@
 
 #include "data/GlosTable.h"
 #include "data/Global.h"
+#include "data/db/DbConnection.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 QVariant Scalar(const QString &Sql)
 {
@@ -21,4 +26,24 @@ int NewGlossary(const QString &Name, const QStringList &Languages)
         T->SetValue(LangFieldName(I + 1), Languages[I]);
     T->DataSet->Post();
     return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+}
+
+TCommitCounter::TCommitCounter()
+{
+    const QVariant V = DatabaseConnection->Database().driver()->handle();
+    if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
+        qFatal("TCommitCounter needs a version-2 database");
+    FHandle = *static_cast<sqlite3 *const *>(V.constData());
+    sqlite3_commit_hook(
+        static_cast<sqlite3 *>(FHandle),
+        [](void *Counter) {
+            ++static_cast<TCommitCounter *>(Counter)->Count;
+            return 0;
+        },
+        this);
+}
+
+TCommitCounter::~TCommitCounter()
+{
+    sqlite3_commit_hook(static_cast<sqlite3 *>(FHandle), nullptr, nullptr);
 }

@@ -508,6 +508,26 @@ private slots:
         QCOMPARE(P.Column(QStringLiteral("PRAGMA foreign_keys")), QStringList({"1"}));
     }
 
+    // A new database is written as one transaction: one that cannot be completed
+    // leaves the file as it was.
+    void failedCreateLeavesTheFileAsItWas()
+    {
+        const QString File = Path(QStringLiteral("taken.qvdl2"));
+        QFile::remove(File);
+        OpenDatabase(File, true);
+        DatabaseConnection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
+        CloseDatabase();
+        try {
+            CreateDatabase(File);
+            QFAIL("the create should fail");
+        } catch (const Exception &E) {
+            QVERIFY2(E.Message().startsWith(QStringLiteral("Error Creating New Database.\r")), qPrintable(E.Message()));
+        }
+        QVERIFY(!DatabaseConnection);
+        TProbe P(File);
+        QCOMPARE(P.Column(QStringLiteral("select name from sqlite_master order by name")), QStringList({"SORTCONF"}));
+    }
+
     void exclusiveLockingSeenFromSecondConnection()
     {
         const QString File = Path(QStringLiteral("lock.qvdl2"));

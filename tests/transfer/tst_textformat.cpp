@@ -2,6 +2,7 @@
 // rules, encodings, the import and export runs, the error log, and the dialogs
 // with their launchers.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -339,6 +340,20 @@ private slots:
         QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
         QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
         QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
+    }
+
+    // Each new glossary is written to disk once, together with its rows.
+    void glossaryAndRowsCommitTogether()
+    {
+        const QString File = Dir.filePath(QStringLiteral("small.txt"));
+        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+                       "New GLOSSARY\r\nSecond\r\nA\r\n5\r\n"
+                       "New GLOSSARY\r\nThird\r\nB\r\n");
+        TCommitCounter Commits;
+        auto Importer = Import(File, {"First", "Second", "Third"});
+        QCOMPARE(Commits.Count, 3);
+        QCOMPARE(Importer->RowsImported, 3);
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
     }
 
     void ctrlZEndsFile()
