@@ -302,6 +302,10 @@ void TExpTable::BeforePost(TDbDataSet &D)
 QString TExpTable::BuildSearchCondition(int Lang, const QString &Text, bool FullWord)
 {
     const QString K = SortKey(Text);
+    // The longest pattern is the key and two characters, four for a full word.
+    const int Limit = DatabaseConnection ? DatabaseConnection->LikePatternLimit() : 0;
+    if (Limit > 0 && K.toUtf8().size() + (FullWord ? 4 : 2) > Limit)
+        throw ESearchTextTooLong();
     const QString C = SortColumn(Lang);
     if (!FullWord)
         return C + QStringLiteral(" like ") + AddParam(QStringLiteral("%") + K + QStringLiteral("%"), TFieldType::ftWideString);
@@ -325,18 +329,24 @@ bool TExpTable::Search(int Lang, const QString &Text, bool FullWord)
     FromClause = QStringLiteral("from ") + TableName();
     WhereClause = QStringLiteral("where ");
     int Count = 0;
-    if (Lang == -1) {
-        for (int Slot : FUsedSlots) {
-            if (Count > 0)
-                WhereClause += QStringLiteral(" or ");
-            WhereClause += BuildSearchCondition(Slot, Text, FullWord);
-            ++Count;
+    try {
+        if (Lang == -1) {
+            for (int Slot : FUsedSlots) {
+                if (Count > 0)
+                    WhereClause += QStringLiteral(" or ");
+                WhereClause += BuildSearchCondition(Slot, Text, FullWord);
+                ++Count;
+            }
+            // No language to search in: an empty result rather than a broken statement.
+            if (Count == 0)
+                WhereClause += QStringLiteral("0 = 1");
+        } else {
+            WhereClause += BuildSearchCondition(Lang, Text, FullWord);
         }
-        // No language to search in: an empty result rather than a broken statement.
-        if (Count == 0)
-            WhereClause += QStringLiteral("0 = 1");
-    } else {
-        WhereClause += BuildSearchCondition(Lang, Text, FullWord);
+    } catch (const ESearchTextTooLong &) {
+        ClearParamQueue();
+        WhereClause.clear();
+        throw;
     }
     if (FullWord && !Dialect.Version2 && Count > 6) {
         ClearParamQueue();

@@ -11,6 +11,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 namespace {
 QAtomicInt ConnectionCounter;
@@ -146,6 +147,16 @@ void TDbConnection::ExecDirect(const QString &Sql)
     ++FStatementCount;
     if (!Q.exec(Sql))
         throw EDatabaseError(SqlErrorText(Q.lastError()));
+}
+
+int TDbConnection::LikePatternLimit() const
+{
+    if (!FConnected || FDialect != dlSQLite)
+        return 0;
+    const QVariant H = Database().driver()->handle();
+    if (qstrcmp(H.typeName(), "sqlite3*") != 0)
+        return 0;
+    return sqlite3_limit(*static_cast<sqlite3 *const *>(H.constData()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
 }
 
 // Transaction control is not counted as a statement.

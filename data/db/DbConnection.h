@@ -40,6 +40,8 @@ public:
     bool InTransaction() const { return FTransactionDepth > 0; }
     // Whether schema statements run inside a transaction and roll back with it.
     bool DdlInTransactions() const { return FDdlInTransactions; }
+    // The longest like pattern the database accepts, in UTF-8 bytes; 0 when unknown.
+    int LikePatternLimit() const;
 
     // Statements run on the connection since it was created (tests and diagnostics).
     quint64 StatementCount() const { return FStatementCount; }

@@ -604,6 +604,57 @@ private slots:
         QVERIFY(E->Search(1, QStringLiteral("cat"), true));
     }
 
+    // SQLite refuses a like pattern of more than 50,000 UTF-8 bytes with a message of
+    // its own. The search refuses it first with ours, measured on the patterns it
+    // builds: from the sort key, which may be longer than the text, and with the
+    // full word search's extra characters.
+    void searchTextTooLong_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<bool>("refused");
+        const QString Cjk = QStringLiteral("日");     // 3 bytes in UTF-8
+        const QString Turned = QStringLiteral("ɐ");  // 2 bytes; its sort key, Ɐ, has 3
+        QTest::newRow("plain at the limit") << Cjk << 16666 << -1 << false << false;
+        QTest::newRow("plain over the limit") << Cjk << 16667 << -1 << false << true;
+        QTest::newRow("plain over, one language") << Cjk << 16667 << 1 << false << true;
+        QTest::newRow("full word at the limit") << Cjk << 16665 << -1 << true << false;
+        QTest::newRow("full word over the limit") << Cjk << 16666 << 1 << true << true;
+        QTest::newRow("sort key over the limit") << Turned << 16667 << -1 << false << true;
+    }
+    void searchTextTooLong()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, count);
+        QFETCH(int, lang);
+        QFETCH(bool, fullWord);
+        QFETCH(bool, refused);
+        NewDatabase();
+        QCOMPARE(DatabaseConnection->LikePatternLimit(), 50000);
+        const int Num = AddGlossary(QStringLiteral("Long"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        const QString Text = unit.repeated(count);
+        Append(*E, {{1, Text}, {2, QStringLiteral("x")}});
+        if (!refused) {
+            QVERIFY(E->Search(lang, Text, fullWord));
+            QCOMPARE(E->DataSet->RecordCount(), 1);
+            return;
+        }
+        try {
+            E->Search(lang, Text, fullWord);
+            QFAIL("the search should be refused");
+        } catch (const ESearchTextTooLong &X) {
+            QCOMPARE(X.Message(), QStringLiteral("Search Text Too Long"));
+        }
+        QVERIFY(E->ParamQueue.isEmpty());
+        QCOMPARE(E->WhereClause, QString());
+        QVERIFY(E->OpenAll());
+        QVERIFY(E->Search(2, QStringLiteral("x"), true));
+    }
+
     void reSortKeepsSearch()
     {
         NewDatabase();

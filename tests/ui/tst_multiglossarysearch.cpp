@@ -542,6 +542,25 @@ private slots:
         VerifyIdle(W);
     }
 
+    // A search text too long for the database is refused once, with the program's
+    // message, and the window comes back idle.
+    void searchTextTooLong()
+    {
+        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        AddRows(A, {{"cat"}});
+        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
+        AddRows(B, {{"Katze"}});
+        Main->OpenDatabase(DbFile, false);
+        TfrmMultiGlossarySearch *W = Open();
+        Dialogs->Expect(QStringLiteral("Search Text Too Long"), mrOk, mbOK, -2, mtError);
+        Search(W, QStringLiteral("日").repeated(16667));
+        Dialogs->VerifyDone();
+        QCOMPARE(W->DataSet()->RecordCount(), 0);
+        VerifyIdle(W);
+        Search(W, QStringLiteral("cat"));
+        QCOMPARE(Shown(W), (TRows{{"Alpha", "cat"}}));
+    }
+
     void openingAHit_data()
     {
         QTest::addColumn<bool>("ByDoubleClick");
