@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
     FreeFindDialog();
     ClearExpressionCopyBuffer();
     FinalizeGlobal();
+    FinalizeSysInfo();
     SetUserDialogs(nullptr);
     return Rc;
 }
