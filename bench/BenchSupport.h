@@ -3,19 +3,24 @@
 // closing databases writes, timing, and the program connection's own sqlite3
 // handle for the raw baselines (the same library, file, pragmas and lock).
 
+#include "data/Func.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +40,40 @@ inline void UsePrivateHome(const QString &Home, bool Offscreen)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Home + QStringLiteral("/settings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Home + QStringLiteral("/settings"));
+}
+
+// True when Args[I] is the option Name followed by a number: the number (at least
+// Minimum) goes into Value and I moves past it.
+inline bool IntOption(const QStringList &Args, int &I, const char *Name, int &Value, int Minimum = 0)
+{
+    if (Args[I] != QLatin1String(Name) || I + 1 >= Args.size())
+        return false;
+    Value = std::max(Minimum, Args[++I].toInt());
+    return true;
+}
+
+// A database made by the program in Folder (replacing one of that name), then opened.
+inline QString NewDatabase(const QString &Folder, const QString &Name)
+{
+    const QString File = QDir(Folder).filePath(Name);
+    QFile::remove(File);
+    CreateDatabase(File);
+    OpenDatabase(File);
+    return File;
+}
+
+// Runs Body; a failure is printed and makes the result 1.
+inline int Reporting(const std::function<void()> &Body)
+{
+    try {
+        Body();
+        return 0;
+    } catch (const Exception &E) {
+        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(E.Message()));
+    } catch (const std::exception &E) {
+        std::fprintf(stderr, "benchmark failed: %s\n", E.what());
+    }
+    return 1;
 }
 
 inline double Ms(const QElapsedTimer &T)

@@ -246,16 +246,11 @@ int main(int argc, char *argv[])
     QApplication App(argc, argv);
     int Rows = 1000000, Repeats = 3;
     const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I) {
-        if (Args[I] == QLatin1String("--rows") && I + 1 < Args.size())
-            Rows = Args[++I].toInt();
-        else if (Args[I] == QLatin1String("--repeats") && I + 1 < Args.size())
-            Repeats = std::max(1, Args[++I].toInt());
-        else {
+    for (int I = 1; I < Args.size(); ++I)
+        if (!IntOption(Args, I, "--rows", Rows) && !IntOption(Args, I, "--repeats", Repeats, 1)) {
             std::fprintf(stderr, "usage: qv_bench_expressions [--rows N] [--repeats R]\n");
             return 2;
         }
-    }
 
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
@@ -275,9 +270,7 @@ namespace {
 int Run(const QString &H, int Rows, int Repeats)
 {
     try {
-        const QString File = QDir(H).filePath(QStringLiteral("window.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
+        NewDatabase(H, QStringLiteral("window.qvdl2"));
         QElapsedTimer Gen;
         Gen.start();
         const int GlosNum = MakeGlossary(Rows);

@@ -191,32 +191,20 @@ void Print(const char *Name, double Ours, double Base, double Target)
 int main(int argc, char *argv[])
 {
     QTemporaryDir Home;
-    const QString H = Home.path();
-    Bench::UsePrivateHome(H, true);
+    Bench::UsePrivateHome(Home.path(), true);
 
     QApplication App(argc, argv);
     int Existing = 1000, Runs = 9, ImportCount = 100, RowsEach = 20;
     const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I) {
-        const bool HasValue = I + 1 < Args.size();
-        if (Args[I] == QLatin1String("--existing") && HasValue)
-            Existing = Args[++I].toInt();
-        else if (Args[I] == QLatin1String("--runs") && HasValue)
-            Runs = std::max(1, Args[++I].toInt());
-        else if (Args[I] == QLatin1String("--import") && HasValue)
-            ImportCount = std::max(0, Args[++I].toInt());
-        else if (Args[I] == QLatin1String("--rows") && HasValue)
-            RowsEach = std::max(0, Args[++I].toInt());
-        else {
+    for (int I = 1; I < Args.size(); ++I)
+        if (!IntOption(Args, I, "--existing", Existing) && !IntOption(Args, I, "--runs", Runs, 1)
+            && !IntOption(Args, I, "--import", ImportCount) && !IntOption(Args, I, "--rows", RowsEach)) {
             std::fprintf(stderr, "usage: qv_bench_glossaries [--existing N] [--runs R] [--import G] [--rows R]\n");
             return 2;
         }
-    }
 
-    try {
-        const QString File = H + QStringLiteral("/Glossaries.qvdl2");
-        CreateDatabase(File);
-        OpenDatabase(File);
+    const int Result = Reporting([&] {
+        NewDatabase(Home.path(), QStringLiteral("Glossaries.qvdl2"));
         ConfigRec.CheckForDuplicateExpressions = false;
         QElapsedTimer Fill;
         Fill.start();
@@ -237,7 +225,7 @@ int main(int argc, char *argv[])
 
         if (ImportCount > 0) {
             const auto Glossaries = MakeSmallGlossaries(ImportCount, RowsEach);
-            const QString Text = H + QStringLiteral("/import.txt");
+            const QString Text = Home.filePath(QStringLiteral("import.txt"));
             WriteTextFile(Text, Glossaries);
             const double O = OursImport(Text, Glossaries);
             const double B = RawImport(Glossaries);
@@ -245,13 +233,7 @@ int main(int argc, char *argv[])
             Print(Name.constData(), O, B, 0);
         }
         CloseDatabase();
-        FinalizeGlobal();
-    } catch (const Exception &E) {
-        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(E.Message()));
-        return 1;
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "benchmark failed: %s\n", E.what());
-        return 1;
-    }
-    return 0;
+    });
+    FinalizeGlobal();
+    return Result;
 }

@@ -116,21 +116,14 @@ int main(int argc, char *argv[])
     QApplication App(argc, argv);
     int Glossaries = 5000, Runs = 7;
     const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I) {
-        if (Args[I] == QLatin1String("--glossaries") && I + 1 < Args.size())
-            Glossaries = Args[++I].toInt();
-        else if (Args[I] == QLatin1String("--runs") && I + 1 < Args.size())
-            Runs = std::max(1, Args[++I].toInt());
-        else {
+    for (int I = 1; I < Args.size(); ++I)
+        if (!IntOption(Args, I, "--glossaries", Glossaries) && !IntOption(Args, I, "--runs", Runs, 1)) {
             std::fprintf(stderr, "usage: qv_bench_grids [--glossaries N] [--runs N]\n");
             return 2;
         }
-    }
 
     try {
-        const QString File = H + QStringLiteral("/Grids.qvdl2");
-        CreateDatabase(File);
-        OpenDatabase(File);
+        const QString File = NewDatabase(H, QStringLiteral("Grids.qvdl2"));
         MakeGlossaries(Glossaries);
 
         auto Main = MakeForm<TfrmMain>();

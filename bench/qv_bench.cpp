@@ -333,10 +333,7 @@ int AddGlossary(const QString &Name)
 
 void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
 {
-    const QString File = QDir(Folder).filePath(QStringLiteral("bench%1.qvdl2").arg(Count));
-    QFile::remove(File);
-    CreateDatabase(File);
-    OpenDatabase(File);
+    const QString File = NewDatabase(Folder, QStringLiteral("bench%1.qvdl2").arg(Count));
     ConfigRec.CheckForDuplicateExpressions = false;
 
     std::printf("\n-- %d expressions in %d languages\n", Count, Languages);
@@ -422,11 +419,7 @@ int main(int argc, char *argv[])
     for (int I = 1; I < Args.size(); ++I) {
         if (Args[I] == QLatin1String("--quick"))
             Quick = true;
-        else if (Args[I] == QLatin1String("--rows") && I + 1 < Args.size())
-            Count = Args[++I].toInt();
-        else if (Args[I] == QLatin1String("--million") && I + 1 < Args.size())
-            Million = Args[++I].toInt();
-        else {
+        else if (!IntOption(Args, I, "--rows", Count) && !IntOption(Args, I, "--million", Million)) {
             std::fprintf(stderr, "usage: qv_bench [--quick] [--rows N] [--million N]\n");
             return 2;
         }
@@ -436,17 +429,12 @@ int main(int argc, char *argv[])
     std::printf("ratio = ours / baseline (medians of alternating runs for reads); targets: posting <= 2, reading <= 1.5\n");
     QElapsedTimer Total;
     Total.start();
-    try {
-        RunDataSet(Home.path(), Count, true);
-        if (!Quick)
-            RunDataSet(Home.path(), Million, false);
-    } catch (const Exception &E) {
-        std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
+    if (Reporting([&] {
+            RunDataSet(Home.path(), Count, true);
+            if (!Quick)
+                RunDataSet(Home.path(), Million, false);
+        }))
         return 1;
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "failed: %s\n", E.what());
-        return 1;
-    }
     std::printf("\ntotal %.1f s\n", Ms(Total) / 1000);
     FinalizeGlobal();
     return 0;

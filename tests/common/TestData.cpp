@@ -18,14 +18,21 @@ QVariant Scalar(const QString &Sql)
 
 int NewGlossary(const QString &Name, const QStringList &Languages)
 {
+    return int(NewGlossaryNumbered(0, Name, Languages));
+}
+
+qint64 NewGlossaryNumbered(qint64 Number, const QString &Name, const QStringList &Languages)
+{
     auto T = MakeTable<TGlosTable>();
     T->OpenAll();
     T->DataSet->Append();
+    if (Number != 0)
+        T->SetValue(QStringLiteral("iGlosNum"), Number);
     T->SetValue(QStringLiteral("cGlosName"), Name);
     for (int I = 0; I < Languages.size(); ++I)
         T->SetValue(LangFieldName(I + 1), Languages[I]);
     T->DataSet->Post();
-    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
 }
 
 TCommitCounter::TCommitCounter()

@@ -1,6 +1,7 @@
 // The glossary table on real version-2 files: schema, upgrade, naming rules,
 // the width question, font codes and the life cycle of a glossary's expression table.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -79,6 +80,17 @@ void AddExpression(int GlosNum, const QStringList &Values)
         if (!Values[I].isNull())
             E->SetValue(ExpFieldName(I + 1), Values[I]);
     E->DataSet->Post();
+}
+
+// Posts a row that the database refuses with a message containing Part.
+void PostFails(TDbDataSet *D, const QString &Part)
+{
+    try {
+        D->Post();
+        QFAIL("the post should fail");
+    } catch (const EDatabaseError &E) {
+        QVERIFY2(E.Message().contains(Part), qPrintable(E.Message()));
+    }
 }
 
 QByteArray DefaultRecordBytes()
@@ -412,12 +424,7 @@ private slots:
         G->SetValue(LangFieldName(2), QStringLiteral(""));
         G->SetValue(LangFieldName(5), QStringLiteral("Italian"));
         Dialogs.Expect(QString(), mrYes);
-        try {
-            G->DataSet->Post();
-            QFAIL("the post should fail");
-        } catch (const EDatabaseError &E) {
-            QVERIFY2(E.Message().contains(message), qPrintable(E.Message()));
-        }
+        PostFails(G->DataSet, message);
         QVERIFY(!DatabaseConnection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsEdit);
         QCOMPARE(IndexesOf(T), IndexesBefore);
@@ -462,12 +469,7 @@ private slots:
         G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Medical"));
         G->SetValue(LangFieldName(1), QStringLiteral("English"));
         G->SetValue(LangFieldName(3), QStringLiteral("French"));
-        try {
-            G->DataSet->Post();
-            QFAIL("the post should fail");
-        } catch (const EDatabaseError &E) {
-            QVERIFY2(E.Message().contains(message), qPrintable(E.Message()));
-        }
+        PostFails(G->DataSet, message);
         QVERIFY(!DatabaseConnection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsInsert);
         QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
@@ -810,18 +812,8 @@ private slots:
         const QString Big = QStringLiteral("EXP%1").arg(number);
         const QString NextTable = QStringLiteral("EXP%1").arg(number + 1);
 
-        auto G = MakeTable<TGlosTable>();
-        G->OpenAll();
-        G->DataSet->Append();
-        G->SetValue(QStringLiteral("iGlosNum"), number);
-        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
-        G->SetValue(LangFieldName(1), QStringLiteral("English"));
-        G->DataSet->Post();
-        G->DataSet->Append();
-        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Next"));
-        G->SetValue(LangFieldName(2), QStringLiteral("German"));
-        G->DataSet->Post();
-        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt(), number + 1);
+        QCOMPARE(NewGlossaryNumbered(number, QStringLiteral("Big"), {QStringLiteral("English")}), number);
+        QCOMPARE(NewGlossaryNumbered(0, QStringLiteral("Next"), {QString(), QStringLiteral("German")}), number + 1);
         QCOMPARE(IndexesOf(Big), QStringList({Big + "_1", Big + "_PRI"}));
         QCOMPARE(IndexesOf(NextTable), QStringList({NextTable + "_2", NextTable + "_PRI"}));
         QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
@@ -839,6 +831,8 @@ private slots:
         QCOMPARE(Column(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
         E.reset();
 
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
         QVERIFY(G->DataSet->Locate(QStringLiteral("iGlosNum"), number));
         Dialogs.Expect(QStringLiteral("Delete Glossary 'Big' And Associated Expressions?"), mrYes);
         G->DataSet->Delete();
@@ -852,12 +846,9 @@ private slots:
     void keysAreNeverCut()
     {
         NewDatabase();
+        NewGlossaryNumbered((Q_INT64_C(1) << 32) + 1, QStringLiteral("Big"), {});
         auto G = MakeTable<TGlosTable>();
         G->OpenAll();
-        G->DataSet->Append();
-        G->SetValue(QStringLiteral("iGlosNum"), (Q_INT64_C(1) << 32) + 1);
-        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
-        G->DataSet->Post();
         const TDbField *Num = G->DataSet->FieldByName(QStringLiteral("iGlosNum"));
         QCOMPARE(Num->AsLargeInt(), (Q_INT64_C(1) << 32) + 1);
         QVERIFY_THROWS_EXCEPTION(EConvertError, Num->AsInteger());

@@ -890,15 +890,7 @@ private slots:
         const qint64 Big = (Q_INT64_C(1) << 32) + 1;
         const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddExpressions(A, 3);
-        {
-            auto G = MakeTable<TGlosTable>();
-            G->OpenAll();
-            G->DataSet->Append();
-            G->SetValue(QStringLiteral("iGlosNum"), Big);
-            G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Beta"));
-            G->SetValue(LangFieldName(1), QStringLiteral("French"));
-            G->DataSet->Post();
-        }
+        NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("French")});
         for (int I = 0; I < 5; ++I)
             DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
                                            + QStringLiteral(" (cExp1) Values ('x')"));

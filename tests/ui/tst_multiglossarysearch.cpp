@@ -4,6 +4,7 @@
 // after a failure), the limit of 300 result columns, the refused full-word search
 // of one glossary, opening a hit in an Expressions window and the cell pop-up.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -612,15 +613,7 @@ private slots:
         const qint64 BigExp = (Q_INT64_C(1) << 32) + 7;
         const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"dog"}, {"cat"}});
-        {
-            auto G = MakeTable<TGlosTable>();
-            G->OpenAll();
-            G->DataSet->Append();
-            G->SetValue(QStringLiteral("iGlosNum"), Big);
-            G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Beta"));
-            G->SetValue(LangFieldName(1), QStringLiteral("English"));
-            G->DataSet->Post();
-        }
+        NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
         const QString T = TExpTable::TableNameOf(Big);
         DatabaseConnection->ExecDirect(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
         DatabaseConnection->ExecDirect(
