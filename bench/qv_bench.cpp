@@ -179,6 +179,46 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
     return Ms(T);
 }
 
+// ------------------------------------------------------------------ editing
+
+// Changes the first language of the first Count rows, in the default order.
+double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    QElapsedTimer T;
+    T.start();
+    DatabaseConnection->StartTransaction();
+    E->DataSet->First();
+    for (int I = 0; I < Count && !E->DataSet->Eof(); ++I) {
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), Rows[size_t(I)].Exp[1]);
+        E->DataSet->Post();
+        E->DataSet->Next();
+    }
+    DatabaseConnection->Commit();
+    return Ms(T);
+}
+
+double EditRawSqlite(const QString &Table, const std::vector<TRow> &Rows, int Count)
+{
+    QElapsedTimer T;
+    T.start();
+    RawExec(QStringLiteral("begin"));
+    sqlite3_stmt *S = Prepare(QStringLiteral("update %1 set cExp1 = ?, cSort1 = ? where iExpNum = ?").arg(Table));
+    for (int I = 0; I < Count; ++I) {
+        const TRow &R = Rows[size_t(I)];
+        sqlite3_bind_text16(S, 1, R.Exp[1].utf16(), int(R.Exp[1].size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(S, 2, R.Key[1].utf16(), int(R.Key[1].size() * 2), SQLITE_STATIC);
+        sqlite3_bind_int64(S, 3, I + 1);
+        Check(sqlite3_step(S));
+        sqlite3_reset(S);
+    }
+    sqlite3_finalize(S);
+    RawExec(QStringLiteral("commit"));
+    return Ms(T);
+}
+
 // ------------------------------------------------------------------ reading
 
 struct TStatement {
@@ -358,10 +398,19 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
     Post.Ours = PostOurs(Ours, Rows);
     Print(Post);
 
+    // 2. Editing: one language of many rows, as the re-sort of a glossary does.
+    TResult Edit;
+    Edit.Rows = std::min(Count, 20000);
+    Edit.Name = QStringLiteral("edit through TExpTable vs raw update");
+    Edit.Target = 2.0;
+    Edit.RawSqlite = EditRawSqlite(TExpTable::TableNameOf(RawS), Rows, int(Edit.Rows));
+    Edit.Ours = EditOurs(Ours, Rows, int(Edit.Rows));
+    Print(Edit);
+
     auto E = MakeTable<TExpTable>(Ours);
     const int Repeats = Count > 200000 ? 3 : 5;
 
-    // 2. Opening the whole glossary: on a new table object (as a window does), and
+    // 3. Opening the whole glossary: on a new table object (as a window does), and
     // again on an open one, which first frees the rows it holds.
     if (WithOpenAll) {
         E->OpenAll();
@@ -382,7 +431,7 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
                       Repeats));
     }
 
-    // 3. Searching.
+    // 4. Searching.
     E->Search(-1, QStringLiteral("cat"), false);
     const TStatement Plain = StatementOf(*E);
     Print(Compare(QStringLiteral("Search plain, all languages vs raw like"), Plain,

@@ -125,6 +125,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
 
 void TDbConnection::Close()
 {
+    FControl.clear();
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -162,9 +163,17 @@ int TDbConnection::LikePatternLimit() const
 // Transaction control is not counted as a statement.
 void TDbConnection::ExecControl(const QString &Sql)
 {
-    QSqlQuery Q(Database());
-    if (!Q.exec(Sql))
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    std::shared_ptr<QSqlQuery> &Q = FControl[Sql];
+    if (!Q) {
+        auto Prepared = std::make_shared<QSqlQuery>(Database());
+        if (!Prepared->prepare(Sql)) {
+            FControl.remove(Sql);
+            throw EDatabaseError(SqlErrorText(Prepared->lastError()));
+        }
+        Q = std::move(Prepared);
+    }
+    if (!Q->exec())
+        throw EDatabaseError(SqlErrorText(Q->lastError()));
 }
 
 QString TDbConnection::SavepointName() const

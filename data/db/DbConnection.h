@@ -1,9 +1,14 @@
 #pragma once
 // The one database connection: a QSqlDatabase with the dialect of its format.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+
+#include <memory>
+
+class QSqlQuery;
 
 class TDbConnection {
 public:
@@ -59,6 +64,8 @@ private:
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
     bool FDdlInTransactions = false;
+    // Savepoint statements, kept prepared: bulk writes run one pair per row.
+    QHash<QString, std::shared_ptr<QSqlQuery>> FControl;
     quint64 FStatementCount = 0;
 };
 
