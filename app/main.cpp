@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
     ShutdownOffice();
     ClearExpressionCopyBuffer();
     FinalizeGlobal();
+    FinalizeSysInfo();
     SetUserDialogs(nullptr);
     return Rc;
 }

@@ -14,6 +14,8 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Bench;
 
 constexpr int Languages = 4;
 
@@ -107,45 +111,6 @@ std::vector<TRow> MakeRows(int Count, quint32 Seed)
     return Rows;
 }
 
-double Ms(const QElapsedTimer &T)
-{
-    return double(T.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
-
-sqlite3 *Handle()
-{
-    const QVariant V = DatabaseConnection->Database().driver()->handle();
-    if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("no sqlite3 handle");
-    return *static_cast<sqlite3 *const *>(V.constData());
-}
-
-void Check(int Rc, sqlite3 *Db)
-{
-    if (Rc != SQLITE_OK && Rc != SQLITE_ROW && Rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
-void RawExec(const char *Sql)
-{
-    sqlite3 *Db = Handle();
-    Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db);
-}
-
-sqlite3_stmt *Prepare(const QString &Sql)
-{
-    sqlite3 *Db = Handle();
-    sqlite3_stmt *S = nullptr;
-    Check(sqlite3_prepare16_v2(Db, Sql.utf16(), int(Sql.size() * 2), &S, nullptr), Db);
-    return S;
-}
-
 QString InsertSql(const QString &Table)
 {
     QStringList Cols, Marks;
@@ -177,21 +142,20 @@ double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
 
 double PostRawSqlite(const QString &Table, const std::vector<TRow> &Rows)
 {
-    sqlite3 *Db = Handle();
     QElapsedTimer T;
     T.start();
-    RawExec("begin");
+    RawExec(QStringLiteral("begin"));
     sqlite3_stmt *S = Prepare(InsertSql(Table));
     for (const TRow &R : Rows) {
         for (int L = 0; L < Languages; ++L) {
             sqlite3_bind_text16(S, 2 * L + 1, R.Exp[L].utf16(), int(R.Exp[L].size() * 2), SQLITE_STATIC);
             sqlite3_bind_text16(S, 2 * L + 2, R.Key[L].utf16(), int(R.Key[L].size() * 2), SQLITE_STATIC);
         }
-        Check(sqlite3_step(S), Db);
+        Check(sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
-    RawExec("commit");
+    RawExec(QStringLiteral("commit"));
     return Ms(T);
 }
 
@@ -212,6 +176,46 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
             throw std::runtime_error("insert failed");
     }
     Db.commit();
+    return Ms(T);
+}
+
+// ------------------------------------------------------------------ editing
+
+// Changes the first language of the first Count rows, in the default order.
+double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    QElapsedTimer T;
+    T.start();
+    DatabaseConnection->StartTransaction();
+    E->DataSet->First();
+    for (int I = 0; I < Count && !E->DataSet->Eof(); ++I) {
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), Rows[size_t(I)].Exp[1]);
+        E->DataSet->Post();
+        E->DataSet->Next();
+    }
+    DatabaseConnection->Commit();
+    return Ms(T);
+}
+
+double EditRawSqlite(const QString &Table, const std::vector<TRow> &Rows, int Count)
+{
+    QElapsedTimer T;
+    T.start();
+    RawExec(QStringLiteral("begin"));
+    sqlite3_stmt *S = Prepare(QStringLiteral("update %1 set cExp1 = ?, cSort1 = ? where iExpNum = ?").arg(Table));
+    for (int I = 0; I < Count; ++I) {
+        const TRow &R = Rows[size_t(I)];
+        sqlite3_bind_text16(S, 1, R.Exp[1].utf16(), int(R.Exp[1].size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(S, 2, R.Key[1].utf16(), int(R.Key[1].size() * 2), SQLITE_STATIC);
+        sqlite3_bind_int64(S, 3, I + 1);
+        Check(sqlite3_step(S));
+        sqlite3_reset(S);
+    }
+    sqlite3_finalize(S);
+    RawExec(QStringLiteral("commit"));
     return Ms(T);
 }
 
@@ -264,7 +268,7 @@ double SelectRawSqlite(const TStatement &St, qint64 &RowCount)
             }
         }
     }
-    Check(Rc, Handle());
+    Check(Rc);
     sqlite3_finalize(S);
     Sink = Bytes;
     return Ms(T);
@@ -369,10 +373,7 @@ int AddGlossary(const QString &Name)
 
 void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
 {
-    const QString File = QDir(Folder).filePath(QStringLiteral("bench%1.qvdl2").arg(Count));
-    QFile::remove(File);
-    CreateDatabase(File);
-    OpenDatabase(File);
+    const QString File = NewDatabase(Folder, QStringLiteral("bench%1.qvdl2").arg(Count));
     ConfigRec.CheckForDuplicateExpressions = false;
 
     std::printf("\n-- %d expressions in %d languages\n", Count, Languages);
@@ -397,10 +398,19 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
     Post.Ours = PostOurs(Ours, Rows);
     Print(Post);
 
+    // 2. Editing: one language of many rows, as the re-sort of a glossary does.
+    TResult Edit;
+    Edit.Rows = std::min(Count, 20000);
+    Edit.Name = QStringLiteral("edit through TExpTable vs raw update");
+    Edit.Target = 2.0;
+    Edit.RawSqlite = EditRawSqlite(TExpTable::TableNameOf(RawS), Rows, int(Edit.Rows));
+    Edit.Ours = EditOurs(Ours, Rows, int(Edit.Rows));
+    Print(Edit);
+
     auto E = MakeTable<TExpTable>(Ours);
     const int Repeats = Count > 200000 ? 3 : 5;
 
-    // 2. Opening the whole glossary: on a new table object (as a window does), and
+    // 3. Opening the whole glossary: on a new table object (as a window does), and
     // again on an open one, which first frees the rows it holds.
     if (WithOpenAll) {
         E->OpenAll();
@@ -421,7 +431,7 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
                       Repeats));
     }
 
-    // 3. Searching.
+    // 4. Searching.
     E->Search(-1, QStringLiteral("cat"), false);
     const TStatement Plain = StatementOf(*E);
     Print(Compare(QStringLiteral("Search plain, all languages vs raw like"), Plain,
@@ -449,16 +459,7 @@ int main(int argc, char *argv[])
 {
     // A private home: opening and closing databases writes per-user settings.
     QTemporaryDir Home;
-    const QString H = Home.path();
-    for (const char *Sub : {"config", "data", "cache"})
-        QDir(H).mkpath(QLatin1String(Sub));
-    qputenv("HOME", H.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    Bench::UsePrivateHome(Home.path(), false);
 
     QCoreApplication App(argc, argv);
     bool Quick = false;
@@ -467,11 +468,7 @@ int main(int argc, char *argv[])
     for (int I = 1; I < Args.size(); ++I) {
         if (Args[I] == QLatin1String("--quick"))
             Quick = true;
-        else if (Args[I] == QLatin1String("--rows") && I + 1 < Args.size())
-            Count = Args[++I].toInt();
-        else if (Args[I] == QLatin1String("--million") && I + 1 < Args.size())
-            Million = Args[++I].toInt();
-        else {
+        else if (!IntOption(Args, I, "--rows", Count) && !IntOption(Args, I, "--million", Million)) {
             std::fprintf(stderr, "usage: qv_bench [--quick] [--rows N] [--million N]\n");
             return 2;
         }
@@ -481,17 +478,12 @@ int main(int argc, char *argv[])
     std::printf("ratio = ours / baseline (medians of alternating runs for reads); targets: posting <= 2, reading <= 1.5\n");
     QElapsedTimer Total;
     Total.start();
-    try {
-        RunDataSet(Home.path(), Count, true);
-        if (!Quick)
-            RunDataSet(Home.path(), Million, false);
-    } catch (const Exception &E) {
-        std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
+    if (Reporting([&] {
+            RunDataSet(Home.path(), Count, true);
+            if (!Quick)
+                RunDataSet(Home.path(), Million, false);
+        }))
         return 1;
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "failed: %s\n", E.what());
-        return 1;
-    }
     std::printf("\ntotal %.1f s\n", Ms(Total) / 1000);
     FinalizeGlobal();
     return 0;

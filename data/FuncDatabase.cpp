@@ -1,6 +1,7 @@
 #include "Func.h"
 #include "Global.h"
 #include "TableClasses.h"
+#include "db/DbConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,11 @@ void CreateDatabase(const QString &FileName)
     }
     try {
         OpenDatabase(FileName, true);
+        // One transaction: written to disk once, and not at all when a step fails
+        // (closing the connection rolls it back).
+        const bool Transaction = DatabaseConnection->DdlInTransactions();
+        if (Transaction)
+            DatabaseConnection->StartTransaction();
         auto Glos = MakeTable<TGlosTable>();
         auto Sort = MakeTable<TSortConfTable>();
         auto Fonts = MakeTable<TFontStylesTable>();
@@ -80,6 +86,8 @@ void CreateDatabase(const QString &FileName)
         Sort->CreateTable();
         Sort->InsertDefaults();
         Config->CreateTable();
+        if (Transaction)
+            DatabaseConnection->Commit();
         CloseDatabase();
     } catch (const Exception &E) {
         // The caller expects no open database after a failed create.

@@ -30,6 +30,12 @@ public:
     ETooManyFieldsFullWordSearch() : Exception(QStringLiteral("Too Many Languages For Full Word Search")) {}
 };
 
+// A search whose like patterns the database would refuse as too long.
+class ESearchTextTooLong : public Exception {
+public:
+    ESearchTextTooLong() : Exception(QStringLiteral("Search Text Too Long")) {}
+};
+
 // Version 2 (SQLite) when the extension is ".qvdl2" in any ASCII letter case.
 // An empty name asks about the open database.
 bool IsSQLiteDatabase(const QString &FileName = QString());

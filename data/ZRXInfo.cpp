@@ -7,17 +7,21 @@
 #include <QLocale>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 
 #include <cmath>
+#include <limits>
+#include <langinfo.h>
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
 TAppInfo AppInfo;
 TSysInfo SysInfo;
+TLocInfo LocInfo;
 
 namespace {
 
@@ -224,19 +228,118 @@ bool GetAppInfo(const QString &FileName, TAppInfo &Info)
     Info.MinorVersion = QUOVADREL_VERSION_MINOR;
     Info.Release = QUOVADREL_VERSION_RELEASE;
     Info.Build = QUOVADREL_VERSION_BUILD;
-    Info.FileVersion = QStringLiteral(QUOVADREL_VERSION_STRING);
-    Info.ProductVersion = Info.FileVersion;
-    Info.ProductName = QStringLiteral("Quovadrel UE");
+    Info.CompanyName = GetVersionInfoValue(QStringLiteral("\\CompanyName"));
+    Info.FileDescription = GetVersionInfoValue(QStringLiteral("\\FileDescription"));
+    Info.FileVersion = GetVersionInfoValue(QStringLiteral("\\FileVersion"));
+    Info.InternalName = GetVersionInfoValue(QStringLiteral("\\InternalName"));
+    Info.LegalCopyright = GetVersionInfoValue(QStringLiteral("\\LegalCopyright"));
+    Info.LegalTrademarks = GetVersionInfoValue(QStringLiteral("\\LegalTrademarks"));
+    Info.OriginalFilename = GetVersionInfoValue(QStringLiteral("\\OriginalFilename"));
+    Info.ProductName = GetVersionInfoValue(QStringLiteral("\\ProductName"));
+    Info.ProductVersion = GetVersionInfoValue(QStringLiteral("\\ProductVersion"));
+    Info.Comments = GetVersionInfoValue(QStringLiteral("\\Comments"));
     Info.ExeName = File.fileName();
     Info.ExeFolder = WithDelimiter(File.absolutePath());
     Info.IniFileName = Info.ExeFolder + File.completeBaseName() + QStringLiteral(".ini");
+    Info.IniFile = std::make_shared<QSettings>(Info.IniFileName, QSettings::IniFormat);
     return true;
+}
+
+QString GetVersionInfoValue(const QString &Key)
+{
+    const QString K = Key.startsWith(QLatin1Char('\\')) ? Key : QLatin1Char('\\') + Key;
+    const auto Is = [&K](const char *Name) { return K.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
+    if (Is("\\FileVersion") || Is("\\ProductVersion"))
+        return QStringLiteral(QUOVADREL_VERSION_STRING);
+    if (Is("\\ProductName"))
+        return QStringLiteral("Quovadrel UE");
+    return QString();
+}
+
+int LeadingDecimal(const QString &Text)
+{
+    int R = 0;
+    for (QChar C : Text) {
+        if (C < QLatin1Char('0') || C > QLatin1Char('9') || R > (std::numeric_limits<int>::max() - 9) / 10)
+            break;
+        R = R * 10 + (C.unicode() - '0');
+    }
+    return R;
+}
+
+QString GetLocaleString(const QLocale &Locale, TLocaleItem Item)
+{
+    switch (Item) {
+    case liLanguageId:
+    case liDefaultLanguage:
+        return QString::number(int(Locale.language()));
+    case liAbbrevLanguageName:
+        return QLocale::languageToCode(Locale.language());
+    case liEnglishLanguageName:
+        return QLocale::languageToString(Locale.language());
+    case liCountryCode:
+    case liDefaultCountry:
+        return QString::number(int(Locale.territory()));
+    case liAbbrevCountryName:
+        return QLocale::territoryToCode(Locale.territory());
+    case liEnglishCountryName:
+        return QLocale::territoryToString(Locale.territory());
+    case liDefaultAnsiCodePage: {
+        // Linux locales carry no code page of their own: the system's character set decides.
+        const char *Set = ::nl_langinfo(CODESET);
+        const QByteArray Name = QByteArray(Set ? Set : "").toUpper();
+        return Name == "UTF-8" || Name == "UTF8" ? QStringLiteral("65001") : QString();
+    }
+    case liMeasure:
+        return Locale.measurementSystem() == QLocale::ImperialUSSystem ? QStringLiteral("1") : QStringLiteral("0");
+    case liIntlCurrencySymbol:
+        return Locale.currencySymbol(QLocale::CurrencyIsoCode);
+    }
+    return QString();
+}
+
+int GetLocaleInteger(const QLocale &Locale, TLocaleItem Item)
+{
+    return LeadingDecimal(GetLocaleString(Locale, Item));
+}
+
+void GetLocaleInfo(const QLocale &Locale, TLocInfo &Info)
+{
+    Info.LanguageId = GetLocaleInteger(Locale, liLanguageId);
+    Info.LanguageAbbrev = GetLocaleString(Locale, liAbbrevLanguageName);
+    Info.LanguageName = GetLocaleString(Locale, liEnglishLanguageName);
+    Info.CountryCode = GetLocaleInteger(Locale, liCountryCode);
+    Info.CountryAbbrev = GetLocaleString(Locale, liAbbrevCountryName).left(2);
+    Info.CountryName = GetLocaleString(Locale, liEnglishCountryName);
+    Info.DefaultLanguage = GetLocaleInteger(Locale, liDefaultLanguage);
+    Info.DefaultCountry = GetLocaleInteger(Locale, liDefaultCountry);
+    Info.DefaultCodePage = GetLocaleInteger(Locale, liDefaultAnsiCodePage);
+    Info.Measure = GetLocaleInteger(Locale, liMeasure);
+    Info.CurrencySymbol = GetLocaleString(Locale, liIntlCurrencySymbol);
+}
+
+QString GetParamValue(const QString &Name, const QStringList &Arguments)
+{
+    const QString Wanted = Name.toUpper();
+    for (const QString &Argument : Arguments) {
+        const QString Text = Argument.mid(1).toUpper();
+        if (Text.startsWith(Wanted))
+            return Text.mid(Wanted.size() + 1);
+    }
+    return QString();
+}
+
+QString GetParamValue(const QString &Name)
+{
+    return GetParamValue(Name, QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList());
 }
 
 void InitSysInfo()
 {
     SysInfo = TSysInfo();
     AppInfo = TAppInfo();
+    LocInfo = TLocInfo();
+    GetLocaleInfo(QLocale::system(), LocInfo);
 
     SysInfo.TempFolder = PrivateTempFolder();
     SysInfo.MyDocumentsFolder = WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -262,4 +365,11 @@ void InitSysInfo()
     SysInfo.CurrencySymbol = L.currencySymbol(QLocale::CurrencyIsoCode);
 
     GetAppInfo(ProgramFilePath(), AppInfo);
+}
+
+void FinalizeSysInfo()
+{
+    AppInfo = TAppInfo();
+    SysInfo = TSysInfo();
+    LocInfo = TLocInfo();
 }

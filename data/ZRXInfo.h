@@ -1,15 +1,20 @@
 #pragma once
-// Facts about the program file and the machine, gathered once at start-up into
-// the global records AppInfo and SysInfo. Only the memory and disk figures are
-// gathered again (GetMemoryInfo, GetDiskInfo). Nothing here throws: a fact that
-// cannot be read stays empty or 0.
+// Facts about the program file, the machine and the locale, gathered once at
+// start-up into the global records AppInfo, SysInfo and LocInfo. Only the memory
+// and disk figures are gathered again (GetMemoryInfo, GetDiskInfo). Nothing here
+// throws: a fact that cannot be read stays empty or 0.
 
 #include <QDateTime>
 #include <QHostAddress>
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QSettings;
 
 struct TAppInfo {
     quint16 MajorVersion = 0;
@@ -34,7 +39,11 @@ struct TAppInfo {
     QString Comments;
     QString ExeName;   // the program file's name without its folder
     QString ExeFolder; // the program's folder, ending in "/"
+    // The program folder + the program's name with ".ini". The "/INI=" switch is not
+    // honoured here: on Linux such an argument is an absolute path.
     QString IniFileName;
+    // Opened on IniFileName; nothing in the program reads or writes it.
+    std::shared_ptr<QSettings> IniFile;
 };
 
 struct TPlatform {
@@ -72,16 +81,71 @@ struct TSysInfo {
     double DiskFreeGB = 0;
 };
 
+// The locale's facts. The numbers are Qt's: its language and territory numbers
+// stand for the language id and the country code (there are no Windows locale
+// ids here), the code page is 65001 under a UTF-8 locale (else 0), and the
+// measurement system is 1 for US units, else 0 (metric).
+struct TLocInfo {
+    int LanguageId = 0;
+    QString LanguageAbbrev; // ISO 639 code
+    QString LanguageName;   // English name
+    int CountryCode = 0;
+    QString CountryAbbrev;  // the first two characters of the ISO 3166 code
+    QString CountryName;    // English name
+    int DefaultLanguage = 0;
+    int DefaultCountry = 0;
+    int DefaultCodePage = 0;
+    int Measure = 0;
+    QString CurrencySymbol; // international (ISO 4217) symbol
+};
+
+// One item of a locale, as GetLocaleString and GetLocaleInteger read it.
+enum TLocaleItem {
+    liLanguageId,
+    liAbbrevLanguageName,
+    liEnglishLanguageName,
+    liCountryCode,
+    liAbbrevCountryName,
+    liEnglishCountryName,
+    liDefaultLanguage,
+    liDefaultCountry,
+    liDefaultAnsiCodePage,
+    liMeasure,
+    liIntlCurrencySymbol,
+};
+
 extern TAppInfo AppInfo;
 extern TSysInfo SysInfo;
+extern TLocInfo LocInfo;
 
-// Fills AppInfo and SysInfo; run once at start-up, after the application object exists.
+// Fills LocInfo, SysInfo and AppInfo; run once at start-up, after the application object exists.
 void InitSysInfo();
+// Releases the records and the INI-file object (the program's end).
+void FinalizeSysInfo();
 // Refresh TotalMemoryGB and AvailableMemoryGB, and DiskSizeGB and DiskFreeGB (of the current folder).
 void GetMemoryInfo();
 void GetDiskInfo();
 // Fills Info for the program file FileName; always true.
 bool GetAppInfo(const QString &FileName, TAppInfo &Info);
+// One string of the program's version data ("\FileVersion", "\ProductVersion",
+// "\ProductName"; a key without its leading "\" gets one, letter case does not
+// count); "" for any other key. The version is the one compiled in.
+QString GetVersionInfoValue(const QString &Key);
+
+// Fills Info from Locale, item by item.
+void GetLocaleInfo(const QLocale &Locale, TLocInfo &Info);
+QString GetLocaleString(const QLocale &Locale, TLocaleItem Item);
+// The item's text read as decimal digits up to the first other character.
+int GetLocaleInteger(const QLocale &Locale, TLocaleItem Item);
+// "0409" gives 409, "040C" 40, "" 0.
+int LeadingDecimal(const QString &Text);
+
+// The value of a command-line switch: the first argument that, without its first
+// character and upper-cased, begins with the upper-cased Name gives what follows the
+// name and one separator character, upper-cased ("/ini=a.ini" and "-INI:a.ini" give
+// "A.INI" for "INI"); "" when none does. Without Arguments, the program's own.
+QString GetParamValue(const QString &Name, const QStringList &Arguments);
+QString GetParamValue(const QString &Name);
 
 // Where the memory and disk figures come from. An empty function restores the
 // system's; a reader that answers false leaves both figures 0.

@@ -96,7 +96,7 @@ TBaseImport::~TBaseImport()
     ExpTable.reset();
 }
 
-void TBaseImport::Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress)
+void TBaseImport::Import(QStringList SelectedNames, qint64 TargetGlosNum, const TImportProgressEvent &OnProgress)
 {
     this->TargetGlosNum = TargetGlosNum;
     ErrorLogFileName.clear();
@@ -112,21 +112,22 @@ void TBaseImport::Import(QStringList SelectedNames, int TargetGlosNum, const TIm
                 OnProgress(GlossaryName, 0);
             ClearLanguages();
             ReadLanguages();
-            PrepareTargetGlossary();
-            ImportRows(OnProgress);
+            ImportGlossary(OnProgress);
         }
         NextGlossary();
     }
     WriteErrorLog();
 }
 
-void TBaseImport::ImportRows(const TImportProgressEvent &OnProgress)
+void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 {
+    // A new glossary is committed with its rows; its own transaction nests inside.
     TRowBatch Batch(IsSQLiteDatabase(), RowsImported);
     CurrentBatch = &Batch;
     struct TReset {
         ~TReset() { CurrentBatch = nullptr; }
     } Reset;
+    PrepareTargetGlossary();
     int I = 0;
     while (!EndOfRows() && !Aborted) {
         ++I;
@@ -169,7 +170,7 @@ void TBaseImport::PrepareTargetGlossary()
     D->Post();
     WidthQuestionMode = Glos->WidthQuestionMode;
 
-    const int GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    const qint64 GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
     ExpTable.reset();
     ExpTable = MakeTable<TExpTable>(GlosNum);
     ExpTable->OpenAll();

@@ -45,7 +45,7 @@ public:
 
     // Imports every source glossary whose name is among SelectedNames (letter case
     // ignored) into new glossaries (TargetGlosNum -1) or into the glossary TargetGlosNum.
-    void Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress);
+    void Import(QStringList SelectedNames, qint64 TargetGlosNum, const TImportProgressEvent &OnProgress);
     // The names of the source's glossaries, in source order.
     virtual void ListGlossaries(QStringList &Items) = 0;
     // Releases the source; errors are ignored.
@@ -54,7 +54,7 @@ public:
     QStringList ErrorLog;
     QString GlossaryName;
     QString FileName;
-    int TargetGlosNum = -1;
+    qint64 TargetGlosNum = -1;
     TLangOrExpArray Languages;
     TLangOrExpArray Expressions;
     TWidthQuestionMode WidthQuestionMode = wqmAskWithAll;
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<TExpTable> ExpTable;
 
 private:
-    void ImportRows(const TImportProgressEvent &OnProgress);
+    void ImportGlossary(const TImportProgressEvent &OnProgress);
 };
 
 class TImportTextFile : public TBaseImport {

@@ -5,6 +5,7 @@
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
+#include "data/db/DbConnection.h"
 #include "data/db/DbValue.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ QString GlossaryName(const TfrmExpressions &W)
     return G ? G->GetText(GlosNameField) : QString();
 }
 
-int RowOfExpression(const TDbDataSet *D, int ExpNum)
+int RowOfExpression(const TDbDataSet *D, qint64 ExpNum)
 {
     const TDbField *Num = D->FindField(ExpNumField);
     if (!Num)
@@ -152,6 +153,8 @@ void PasteRows(TfrmExpressions &W, const TMatchup &M)
         if (M[N].SourceSlot > 0 && D->FindField(ExpFieldName(N)))
             Slots << std::pair{ExpFieldName(N), M[N].SourceSlot};
 
+    // Rows pasted before a failure stay.
+    TBulkWrite Batch(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
     for (qsizetype J = 1; J < ExpressionCopyBuffer.size(); ++J) {
         const TLangOrExpArray &Row = ExpressionCopyBuffer[J];
         try {
@@ -171,6 +174,7 @@ void PasteRows(TfrmExpressions &W, const TMatchup &M)
             throw;
         }
     }
+    Batch.Commit();
 }
 
 void SetCopyMode(TfrmExpressions &W, bool On)
@@ -211,9 +215,9 @@ void ClearExpressionCopyBuffer()
     ExpressionCopyGlossaryName.clear();
 }
 
-QList<int> SelectedExpressionNumbers(const TfrmExpressions &W)
+QList<qint64> SelectedExpressionNumbers(const TfrmExpressions &W)
 {
-    QList<int> Numbers;
+    QList<qint64> Numbers;
     const TDbDataSet *D = W.DataSet();
     const QItemSelectionModel *S = W.TheGrid->selectionModel();
     if (!TableOpen(W) || !S)
@@ -229,14 +233,14 @@ QList<int> SelectedExpressionNumbers(const TfrmExpressions &W)
     for (int Row : std::as_const(Rows)) {
         const QVariant V = D->ValueAt(Row, Num);
         if (!DbValue::IsNull(V))
-            Numbers << int(V.toLongLong());
+            Numbers << V.toLongLong();
     }
     return Numbers;
 }
 
 void CopySelectedToBuffer(TfrmExpressions &W)
 {
-    const QList<int> Numbers = SelectedExpressionNumbers(W);
+    const QList<qint64> Numbers = SelectedExpressionNumbers(W);
     const TGlosTable *G = W.GlosRow();
     const TDbDataSet *D = W.DataSet();
     if (!G || !D)
@@ -252,8 +256,8 @@ void CopySelectedToBuffer(TfrmExpressions &W)
             Used << N;
     }
     ExpressionCopyBuffer << Languages;
-    int Last = 0;
-    for (int ExpNum : Numbers) {
+    qint64 Last = 0;
+    for (qint64 ExpNum : Numbers) {
         const int Row = RowOfExpression(D, ExpNum);
         if (Row < 0)
             continue;
@@ -313,15 +317,20 @@ void TfrmExpressions::miGridCutExpressionsClick()
         != mrYes)
         return;
     // The selection is read by key before anything moves: each delete shifts the rows below it.
-    const QList<int> Numbers = SelectedExpressionNumbers(*this);
+    const QList<qint64> Numbers = SelectedExpressionNumbers(*this);
     CopySelectedToBuffer(*this);
     TDbDataSet *D = DataSet();
-    for (int ExpNum : Numbers) {
-        const int Row = RowOfExpression(D, ExpNum);
-        if (Row < 0)
-            continue;
-        D->SetRecNo(Row);
-        D->Delete();
+    {
+        // Rows deleted before a failure stay deleted.
+        TBulkWrite Batch(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
+        for (qint64 ExpNum : Numbers) {
+            const int Row = RowOfExpression(D, ExpNum);
+            if (Row < 0)
+                continue;
+            D->SetRecNo(Row);
+            D->Delete();
+        }
+        Batch.Commit();
     }
     LeaveCopyMode(*this);
 }

@@ -3,12 +3,32 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
 namespace {
 QAtomicInt ConnectionCounter;
+
+// The driver's own answer (SQL_TXN_CAPABLE): only SQL_TC_ALL keeps schema
+// statements inside a transaction; the other answers commit or ignore them.
+bool OdbcDdlInTransactions(const QSqlDatabase &Db)
+{
+    const QVariant V = Db.driver() ? Db.driver()->handle() : QVariant();
+    if (!V.isValid() || !V.constData())
+        return false;
+    SQLHDBC Handle = *static_cast<SQLHDBC const *>(V.constData());
+    SQLUSMALLINT Capable = SQL_TC_NONE;
+    const SQLRETURN Rc = SQLGetInfo(Handle, SQL_TXN_CAPABLE, &Capable, sizeof(Capable), nullptr);
+    return SQL_SUCCEEDED(Rc) && Capable == SQL_TC_ALL;
 }
+} // namespace
 
 QString SqlErrorText(const QSqlError &Error)
 {
@@ -57,6 +77,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     FDialect = dlSQLite;
     FFileName = FileName;
     FConnected = true;
+    FDdlInTransactions = true;
     try {
         ApplySQLiteSettings();
     } catch (...) {
@@ -72,7 +93,7 @@ void TDbConnection::ApplySQLiteSettings()
     ExecDirect(QStringLiteral("PRAGMA encoding = \"UTF-16be\""));
     ExecDirect(QStringLiteral("PRAGMA cache_size = 10000"));
     ExecDirect(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    ExecDirect(QStringLiteral("PRAGMA synchronous = OFF"));
+    ExecDirect(QStringLiteral("PRAGMA synchronous = FULL"));
     ExecDirect(QStringLiteral("PRAGMA journal_mode = DELETE"));
     ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Reading the schema proves the file is a database and takes the (kept) lock.
@@ -99,10 +120,12 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
     FDialect = dlAccess;
     FFileName = FileName;
     FConnected = true;
+    FDdlInTransactions = OdbcDdlInTransactions(Database());
 }
 
 void TDbConnection::Close()
 {
+    FControl.clear();
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -115,6 +138,7 @@ void TDbConnection::Close()
     FConnected = false;
     FTransactionDepth = 0;
     FRollbackOnly = false;
+    FDdlInTransactions = false;
     FFileName.clear();
 }
 
@@ -126,6 +150,37 @@ void TDbConnection::ExecDirect(const QString &Sql)
         throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
+int TDbConnection::LikePatternLimit() const
+{
+    if (!FConnected || FDialect != dlSQLite)
+        return 0;
+    const QVariant H = Database().driver()->handle();
+    if (qstrcmp(H.typeName(), "sqlite3*") != 0)
+        return 0;
+    return sqlite3_limit(*static_cast<sqlite3 *const *>(H.constData()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+}
+
+// Transaction control is not counted as a statement.
+void TDbConnection::ExecControl(const QString &Sql)
+{
+    std::shared_ptr<QSqlQuery> &Q = FControl[Sql];
+    if (!Q) {
+        auto Prepared = std::make_shared<QSqlQuery>(Database());
+        if (!Prepared->prepare(Sql)) {
+            FControl.remove(Sql);
+            throw EDatabaseError(SqlErrorText(Prepared->lastError()));
+        }
+        Q = std::move(Prepared);
+    }
+    if (!Q->exec())
+        throw EDatabaseError(SqlErrorText(Q->lastError()));
+}
+
+QString TDbConnection::SavepointName() const
+{
+    return QStringLiteral("qv_level%1").arg(FTransactionDepth);
+}
+
 void TDbConnection::StartTransaction()
 {
     if (FTransactionDepth == 0) {
@@ -133,6 +188,8 @@ void TDbConnection::StartTransaction()
         if (!Db.transaction())
             throw EDatabaseError(SqlErrorText(Db.lastError()));
         FRollbackOnly = false;
+    } else if (FDialect == dlSQLite) {
+        ExecControl(QStringLiteral("savepoint ") + SavepointName());
     }
     ++FTransactionDepth;
 }
@@ -141,8 +198,13 @@ void TDbConnection::Commit()
 {
     if (FTransactionDepth <= 0)
         return;
-    if (--FTransactionDepth > 0)
+    if (FTransactionDepth > 1) {
+        --FTransactionDepth;
+        if (FDialect == dlSQLite)
+            ExecControl(QStringLiteral("release ") + SavepointName());
         return;
+    }
+    FTransactionDepth = 0;
     QSqlDatabase Db = Database();
     if (FRollbackOnly) {
         Db.rollback();
@@ -160,11 +222,44 @@ void TDbConnection::Rollback()
 {
     if (FTransactionDepth <= 0)
         return;
-    if (--FTransactionDepth > 0) {
-        // An inner rollback dooms the outer transaction.
-        FRollbackOnly = true;
+    if (FTransactionDepth > 1) {
+        --FTransactionDepth;
+        if (FDialect != dlSQLite) {
+            FRollbackOnly = true;
+            return;
+        }
+        const QString Name = SavepointName();
+        try {
+            ExecControl(QStringLiteral("rollback to ") + Name);
+            ExecControl(QStringLiteral("release ") + Name);
+        } catch (const EDatabaseError &) {
+            // The savepoint is gone with the whole transaction (SQLite rolls back by
+            // itself on some errors): the outer levels cannot commit any more.
+            FRollbackOnly = true;
+        }
         return;
     }
+    FTransactionDepth = 0;
     FRollbackOnly = false;
     Database().rollback();
+}
+
+TBulkWrite::TBulkWrite(TDbConnection *Connection) : FConnection(Connection)
+{
+    if (FConnection)
+        FConnection->StartTransaction();
+}
+
+TBulkWrite::~TBulkWrite()
+{
+    try {
+        Commit();
+    } catch (...) {
+    }
+}
+
+void TBulkWrite::Commit()
+{
+    if (TDbConnection *C = std::exchange(FConnection, nullptr))
+        C->Commit();
 }

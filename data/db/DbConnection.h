@@ -1,9 +1,14 @@
 #pragma once
 // The one database connection: a QSqlDatabase with the dialect of its format.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+
+#include <memory>
+
+class QSqlQuery;
 
 class TDbConnection {
 public:
@@ -30,11 +35,18 @@ public:
     // Runs one statement without parameters or results. Throws EDatabaseError.
     void ExecDirect(const QString &Sql);
 
-    // Nesting transactions: only the outermost Start/Commit talks to the database.
+    // Nesting transactions. The outermost Start/Commit/Rollback begin and end the
+    // database transaction. Inside it, SQLite nests savepoints, so an inner Rollback
+    // undoes only the inner work; on other drivers an inner Rollback dooms the outer
+    // transaction, whose Commit then rolls back and throws.
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return FTransactionDepth > 0; }
+    // Whether schema statements run inside a transaction and roll back with it.
+    bool DdlInTransactions() const { return FDdlInTransactions; }
+    // The longest like pattern the database accepts, in UTF-8 bytes; 0 when unknown.
+    int LikePatternLimit() const;
 
     // Statements run on the connection since it was created (tests and diagnostics).
     quint64 StatementCount() const { return FStatementCount; }
@@ -42,6 +54,8 @@ public:
 
 private:
     void ApplySQLiteSettings();
+    void ExecControl(const QString &Sql);
+    QString SavepointName() const;
 
     QString FName;
     QString FFileName;
@@ -49,7 +63,26 @@ private:
     bool FConnected = false;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
+    bool FDdlInTransactions = false;
+    // Savepoint statements, kept prepared: bulk writes run one pair per row.
+    QHash<QString, std::shared_ptr<QSqlQuery>> FControl;
     quint64 FStatementCount = 0;
+};
+
+// The writes of a bulk command as one transaction, so that they are synchronised
+// to disk once rather than row by row. The writes made before a failure stay: the
+// destructor commits too (errors ignored); Commit reports them. A null connection
+// makes it a no-op.
+class TBulkWrite {
+public:
+    explicit TBulkWrite(TDbConnection *Connection);
+    ~TBulkWrite();
+    TBulkWrite(const TBulkWrite &) = delete;
+    TBulkWrite &operator=(const TBulkWrite &) = delete;
+    void Commit();
+
+private:
+    TDbConnection *FConnection;
 };
 
 // Text of a Qt Sql error, the driver's message first.

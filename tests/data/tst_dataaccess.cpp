@@ -497,6 +497,37 @@ private slots:
         QCOMPARE(ReadRecentDatabases().value(0), File);
     }
 
+    // A glossary database holds years of work: every commit waits until it is on disk.
+    void connectionSettings()
+    {
+        OpenScratch(QStringLiteral("settings.qvdl2"));
+        TProbe P;
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA synchronous")), QStringList({"2"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA journal_mode")), QStringList({"delete"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA locking_mode")), QStringList({"exclusive"}));
+        QCOMPARE(P.Column(QStringLiteral("PRAGMA foreign_keys")), QStringList({"1"}));
+    }
+
+    // A new database is written as one transaction: one that cannot be completed
+    // leaves the file as it was.
+    void failedCreateLeavesTheFileAsItWas()
+    {
+        const QString File = Path(QStringLiteral("taken.qvdl2"));
+        QFile::remove(File);
+        OpenDatabase(File, true);
+        DatabaseConnection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
+        CloseDatabase();
+        try {
+            CreateDatabase(File);
+            QFAIL("the create should fail");
+        } catch (const Exception &E) {
+            QVERIFY2(E.Message().startsWith(QStringLiteral("Error Creating New Database.\r")), qPrintable(E.Message()));
+        }
+        QVERIFY(!DatabaseConnection);
+        TProbe P(File);
+        QCOMPARE(P.Column(QStringLiteral("select name from sqlite_master order by name")), QStringList({"SORTCONF"}));
+    }
+
     void exclusiveLockingSeenFromSecondConnection()
     {
         const QString File = Path(QStringLiteral("lock.qvdl2"));

@@ -117,11 +117,11 @@ private slots:
         QTest::addColumn<bool>("version2");
         QTest::addColumn<bool>("memo");
         QTest::addColumn<QStringList>("expected");
-        QStringList CreateV2{"create table EXP7 ( iExpNum Integer Primary Key)"};
+        QString Columns;
         for (int N = 1; N <= 12; ++N)
-            CreateV2 << QStringLiteral("alter table EXP7 add cExp%1 WideChar").arg(N)
-                     << QStringLiteral("alter table EXP7 add cSort%1 WideChar").arg(N);
-        CreateV2 << "create unique index EXP7_PRI on EXP7 (iExpNum)";
+            Columns += QStringLiteral(", cExp%1 WideChar, cSort%1 WideChar").arg(N);
+        const QStringList CreateV2{"create table EXP7 ( iExpNum Integer Primary Key" + Columns + ")",
+                                   "create unique index EXP7_PRI on EXP7 (iExpNum)"};
         QTest::newRow("create v2") << "create" << true << false << CreateV2;
         QTest::newRow("create v2 memo") << "create" << true << true << CreateV2;
         QTest::newRow("create v1") << "create" << false << false
@@ -163,6 +163,36 @@ private slots:
         else
             Actual = TExpTable::DropTableSQL(7);
         QCOMPARE(Actual, expected);
+    }
+
+    // A table made by the key alone, then one added column and one index per
+    // language, is stored exactly as the table that a new glossary gets.
+    void newTableStoredAsIfBuiltColumnByColumn()
+    {
+        TLangs All;
+        for (int N = 1; N <= 12; ++N)
+            All[N] = QStringLiteral("Language %1").arg(N);
+        const QString Master = QStringLiteral("select type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '<NULL>') "
+                                              "from sqlite_master order by type, name");
+        NewDatabase(QStringLiteral("glossary.qvdl2"));
+        const int Num = AddGlossary(QStringLiteral("All"), All);
+        const QStringList Made = Column(Master);
+
+        NewDatabase(QStringLiteral("columns.qvdl2"));
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        QStringList Statements{"create table " + T + " ( iExpNum Integer Primary Key)"};
+        for (int N = 1; N <= 12; ++N)
+            Statements << QStringLiteral("alter table %1 add cExp%2 WideChar").arg(T).arg(N)
+                       << QStringLiteral("alter table %1 add cSort%2 WideChar").arg(T).arg(N);
+        Statements << QStringLiteral("create unique index %1_PRI on %1 (iExpNum)").arg(T);
+        for (int N = 1; N <= 12; ++N)
+            Statements << QStringLiteral("create index %1_%2 on %1 (cSort%2 collate nocase)").arg(T).arg(N);
+        for (const QString &S : std::as_const(Statements))
+            DatabaseConnection->ExecDirect(S);
+        const QStringList Built = Column(Master);
+
+        QCOMPARE(Made.filter(QStringLiteral("|") + T + QStringLiteral("|")).size(), 14);
+        QCOMPARE(Made, Built);
     }
 
     void operationsRunTheirStatements()
@@ -572,6 +602,57 @@ private slots:
         QCOMPARE(E->DataSet->RecordCount(), 1);
         QVERIFY(E->OpenAll());
         QVERIFY(E->Search(1, QStringLiteral("cat"), true));
+    }
+
+    // SQLite refuses a like pattern of more than 50,000 UTF-8 bytes with a message of
+    // its own. The search refuses it first with ours, measured on the patterns it
+    // builds: from the sort key, which may be longer than the text, and with the
+    // full word search's extra characters.
+    void searchTextTooLong_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<bool>("refused");
+        const QString Cjk = QStringLiteral("日");     // 3 bytes in UTF-8
+        const QString Turned = QStringLiteral("ɐ");  // 2 bytes; its sort key, Ɐ, has 3
+        QTest::newRow("plain at the limit") << Cjk << 16666 << -1 << false << false;
+        QTest::newRow("plain over the limit") << Cjk << 16667 << -1 << false << true;
+        QTest::newRow("plain over, one language") << Cjk << 16667 << 1 << false << true;
+        QTest::newRow("full word at the limit") << Cjk << 16665 << -1 << true << false;
+        QTest::newRow("full word over the limit") << Cjk << 16666 << 1 << true << true;
+        QTest::newRow("sort key over the limit") << Turned << 16667 << -1 << false << true;
+    }
+    void searchTextTooLong()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, count);
+        QFETCH(int, lang);
+        QFETCH(bool, fullWord);
+        QFETCH(bool, refused);
+        NewDatabase();
+        QCOMPARE(DatabaseConnection->LikePatternLimit(), 50000);
+        const int Num = AddGlossary(QStringLiteral("Long"), SlotsNamed({1, 2}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        const QString Text = unit.repeated(count);
+        Append(*E, {{1, Text}, {2, QStringLiteral("x")}});
+        if (!refused) {
+            QVERIFY(E->Search(lang, Text, fullWord));
+            QCOMPARE(E->DataSet->RecordCount(), 1);
+            return;
+        }
+        try {
+            E->Search(lang, Text, fullWord);
+            QFAIL("the search should be refused");
+        } catch (const ESearchTextTooLong &X) {
+            QCOMPARE(X.Message(), QStringLiteral("Search Text Too Long"));
+        }
+        QVERIFY(E->ParamQueue.isEmpty());
+        QCOMPARE(E->WhereClause, QString());
+        QVERIFY(E->OpenAll());
+        QVERIFY(E->Search(2, QStringLiteral("x"), true));
     }
 
     void reSortKeepsSearch()

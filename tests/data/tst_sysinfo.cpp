@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+
+#include <clocale>
 
 class TestSysInfo : public QObject {
     Q_OBJECT
@@ -139,6 +142,132 @@ private slots:
         QVERIFY(!ToTwoSecondSteps(QDateTime()).isValid());
     }
 
+    void leadingDecimal_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<int>("Value");
+        QTest::newRow("language id") << "0409" << 409;
+        QTest::newRow("stops at a letter") << "040C" << 40;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("code page") << "1252" << 1252;
+        QTest::newRow("letter first") << "x12" << 0;
+        QTest::newRow("too many digits") << "99999999999" << 999999999;
+    }
+    void leadingDecimal()
+    {
+        QFETCH(QString, Text);
+        QFETCH(int, Value);
+        QCOMPARE(LeadingDecimal(Text), Value);
+    }
+
+    void localeInfo_data()
+    {
+        QTest::addColumn<QLocale>("Locale");
+        QTest::addColumn<QString>("Language");
+        QTest::addColumn<QString>("LanguageAbbrev");
+        QTest::addColumn<QString>("Country");
+        QTest::addColumn<QString>("CountryAbbrev");
+        QTest::addColumn<QString>("Currency");
+        QTest::addColumn<int>("Measure");
+        QTest::newRow("German, Germany") << QLocale(QLocale::German, QLocale::Germany) << "German" << "de" << "Germany"
+                                         << "DE" << "EUR" << 0;
+        QTest::newRow("English, United States") << QLocale(QLocale::English, QLocale::UnitedStates) << "English" << "en"
+                                                << "United States" << "US" << "USD" << 1;
+        QTest::newRow("English, United Kingdom") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "English" << "en"
+                                                 << "United Kingdom" << "GB" << "GBP" << 0;
+        QTest::newRow("Japanese, Japan") << QLocale(QLocale::Japanese, QLocale::Japan) << "Japanese" << "ja" << "Japan"
+                                         << "JP" << "JPY" << 0;
+    }
+    void localeInfo()
+    {
+        QFETCH(QLocale, Locale);
+        QFETCH(QString, Language);
+        QFETCH(QString, LanguageAbbrev);
+        QFETCH(QString, Country);
+        QFETCH(QString, CountryAbbrev);
+        QFETCH(QString, Currency);
+        QFETCH(int, Measure);
+        TLocInfo Info;
+        Info.Measure = 7;
+        GetLocaleInfo(Locale, Info);
+        QCOMPARE(Info.LanguageName, Language);
+        QCOMPARE(Info.LanguageAbbrev, LanguageAbbrev);
+        QCOMPARE(Info.CountryName, Country);
+        QCOMPARE(Info.CountryAbbrev, CountryAbbrev);
+        QCOMPARE(Info.CurrencySymbol, Currency);
+        QCOMPARE(Info.Measure, Measure);
+        QCOMPARE(Info.LanguageId, int(Locale.language()));
+        QCOMPARE(Info.DefaultLanguage, Info.LanguageId);
+        QCOMPARE(Info.CountryCode, int(Locale.territory()));
+        QCOMPARE(Info.DefaultCountry, Info.CountryCode);
+        QCOMPARE(GetLocaleString(Locale, liAbbrevCountryName), CountryAbbrev);
+        QCOMPARE(GetLocaleInteger(Locale, liMeasure), Measure);
+    }
+
+    // The code page follows the system's character set, not the locale's language.
+    void localeCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("SystemLocale");
+        QTest::addColumn<int>("CodePage");
+        QTest::newRow("UTF-8") << QByteArray("C.UTF-8") << 65001;
+        QTest::newRow("ASCII") << QByteArray("C") << 0;
+    }
+    void localeCodePage()
+    {
+        QFETCH(QByteArray, SystemLocale);
+        QFETCH(int, CodePage);
+        const QByteArray Saved = std::setlocale(LC_CTYPE, nullptr);
+        if (!std::setlocale(LC_CTYPE, SystemLocale.constData()))
+            QSKIP("locale not installed");
+        TLocInfo Info;
+        GetLocaleInfo(QLocale(QLocale::French, QLocale::France), Info);
+        std::setlocale(LC_CTYPE, Saved.constData());
+        QCOMPARE(Info.DefaultCodePage, CodePage);
+    }
+
+    void paramValue_data()
+    {
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Value");
+        QTest::newRow("slash and equals") << QStringList{"/ini=d:\\cfg\\my.ini"} << "INI" << "D:\\CFG\\MY.INI";
+        QTest::newRow("hyphen and colon") << QStringList{"-INI:d:\\cfg\\my.ini"} << "INI" << "D:\\CFG\\MY.INI";
+        QTest::newRow("name in any case") << QStringList{"/INI=a.ini"} << "ini" << "A.INI";
+        QTest::newRow("first match wins") << QStringList{"file.qvdl2", "/nologo", "/ini=a", "/ini=b"} << "INI" << "A";
+        QTest::newRow("any first character") << QStringList{"xini=c"} << "INI" << "C";
+        QTest::newRow("first character is dropped") << QStringList{"ini=c"} << "INI" << "";
+        QTest::newRow("nothing after the name") << QStringList{"/INI"} << "INI" << "";
+        QTest::newRow("no arguments") << QStringList{} << "INI" << "";
+    }
+    void paramValue()
+    {
+        QFETCH(QStringList, Arguments);
+        QFETCH(QString, Name);
+        QFETCH(QString, Value);
+        QCOMPARE(GetParamValue(Name, Arguments), Value);
+    }
+
+    void versionInfoValue_data()
+    {
+        QTest::addColumn<QString>("Key");
+        QTest::addColumn<QString>("Value");
+        const QString Version = QStringLiteral(QUOVADREL_VERSION_STRING);
+        QTest::newRow("file version") << "\\FileVersion" << Version;
+        QTest::newRow("without the backslash") << "FileVersion" << Version;
+        QTest::newRow("letter case") << "\\fileversion" << Version;
+        QTest::newRow("product version") << "\\ProductVersion" << Version;
+        QTest::newRow("product name") << "\\ProductName" << "Quovadrel UE";
+        QTest::newRow("missing string") << "\\CompanyName" << "";
+        QTest::newRow("unknown key") << "\\NoSuchKey" << "";
+        QTest::newRow("empty key") << "" << "";
+    }
+    void versionInfoValue()
+    {
+        QFETCH(QString, Key);
+        QFETCH(QString, Value);
+        QCOMPARE(GetVersionInfoValue(Key), Value);
+    }
+
     void injectedMemoryAndDisk()
     {
         SetMemoryReader([](qint64 &Total, qint64 &Available) {
@@ -210,6 +339,17 @@ private slots:
                                           .arg(AppInfo.Release)
                                           .arg(AppInfo.Build));
         QCOMPARE(AppInfo.FileSize, QFileInfo(QCoreApplication::applicationFilePath()).size());
+        QCOMPARE(AppInfo.ProductName, QStringLiteral("Quovadrel UE"));
+        QCOMPARE(AppInfo.ProductVersion, AppInfo.FileVersion);
+
+        TLocInfo System;
+        GetLocaleInfo(QLocale::system(), System);
+        QCOMPARE(LocInfo.LanguageName, System.LanguageName);
+        QCOMPARE(LocInfo.LanguageName, SysInfo.LanguageName);
+        QCOMPARE(LocInfo.CountryName, SysInfo.CountryName);
+        QCOMPARE(LocInfo.CurrencySymbol, SysInfo.CurrencySymbol);
+        QCOMPARE(LocInfo.CountryCode, System.CountryCode);
+        QCOMPARE(LocInfo.DefaultCodePage, System.DefaultCodePage);
         QVERIFY(AppInfo.LastWriteTime.isValid());
         QCOMPARE(AppInfo.LastWriteTime.time().second() % 2, 0);
         QCOMPARE(AppInfo.LastWriteTime.time().msec(), 0);
@@ -241,6 +381,10 @@ private slots:
         QCOMPARE(Info.ExeName, QStringLiteral("prog.bin"));
         QCOMPARE(Info.ExeFolder, Dir.path() + QLatin1Char('/'));
         QCOMPARE(Info.IniFileName, Dir.path() + QStringLiteral("/prog.ini"));
+        QVERIFY(Info.IniFile);
+        QCOMPARE(Info.IniFile->fileName(), Info.IniFileName);
+        QCOMPARE(Info.IniFile->format(), QSettings::IniFormat);
+        QVERIFY(!QFileInfo::exists(Info.IniFileName));
     }
 };
 

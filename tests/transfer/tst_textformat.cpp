@@ -2,6 +2,7 @@
 // rules, encodings, the import and export runs, the error log, and the dialogs
 // with their launchers.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -325,6 +326,35 @@ private slots:
                                                 "last |no line end "}));
         // "Hidden" follows a marker that carries a byte-order mark, so it is not listed.
         QCOMPARE(GlosNumOf(QStringLiteral("Hidden")), -1);
+    }
+
+    // A glossary whose table cannot be made leaves nothing of itself; the glossaries
+    // imported before it stay whole.
+    void failedGlossaryLeavesNothingBehind()
+    {
+        const QString File = Dir.filePath(QStringLiteral("three.txt"));
+        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+                       "New GLOSSARY\r\nSecond\r\nA\tB\r\n5\t6\r\n"
+                       "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
+        QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
+        QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
+    }
+
+    // Each new glossary is written to disk once, together with its rows.
+    void glossaryAndRowsCommitTogether()
+    {
+        const QString File = Dir.filePath(QStringLiteral("small.txt"));
+        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+                       "New GLOSSARY\r\nSecond\r\nA\r\n5\r\n"
+                       "New GLOSSARY\r\nThird\r\nB\r\n");
+        TCommitCounter Commits;
+        auto Importer = Import(File, {"First", "Second", "Third"});
+        QCOMPARE(Commits.Count, 3);
+        QCOMPARE(Importer->RowsImported, 3);
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
     }
 
     void ctrlZEndsFile()

@@ -530,6 +530,42 @@ private slots:
         QCOMPARE(ExpressionCopyBuffer.size(), 2);
     }
 
+    // A paste and a cut of many rows are each synchronised to disk once, not row by row.
+    void pasteAndCutCommitOnce()
+    {
+        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        QList<QStringList> Entries;
+        for (int I = 0; I < 12; ++I)
+            Entries << QStringList{QStringLiteral("word %1").arg(I, 2, 10, QLatin1Char('0'))};
+        const QList<int> Nums = AddRows(A, Entries);
+        TfrmExpressions *Source = Open(A);
+        PickRows(Source, Nums);
+        Source->miGridCopyExpressions->trigger();
+
+        TfrmExpressions *Target = Open(B);
+        AnswerMatchup(nullptr);
+        Dialogs->Expect(CopyQuestion("Alpha", "Beta"), mrYes, mbYes | mbNo, mrYes, mtConfirmation);
+        {
+            TCommitCounter Commits;
+            Paste(Target);
+            Dialogs->VerifyDone();
+            QCOMPARE(Commits.Count, 1);
+        }
+        QCOMPARE(Count(B), 12);
+
+        Activate(Source);
+        PickRows(Source, Nums.mid(2, 8));
+        Dialogs->Expect(CutQuestion, mrYes, mbYes | mbNo, mrYes, mtConfirmation);
+        {
+            TCommitCounter Commits;
+            Source->miGridCutExpressions->trigger();
+            Dialogs->VerifyDone();
+            QCOMPARE(Commits.Count, 1);
+        }
+        QCOMPARE(Count(A), 4);
+    }
+
     void failedPostStopsThePasteAndRestoresTheHandlers()
     {
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});

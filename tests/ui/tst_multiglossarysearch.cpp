@@ -4,6 +4,7 @@
 // after a failure), the limit of 300 result columns, the refused full-word search
 // of one glossary, opening a hit in an Expressions window and the cell pop-up.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -543,6 +544,25 @@ private slots:
         VerifyIdle(W);
     }
 
+    // A search text too long for the database is refused once, with the program's
+    // message, and the window comes back idle.
+    void searchTextTooLong()
+    {
+        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        AddRows(A, {{"cat"}});
+        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
+        AddRows(B, {{"Katze"}});
+        Main->OpenDatabase(DbFile, false);
+        TfrmMultiGlossarySearch *W = Open();
+        Dialogs->Expect(QStringLiteral("Search Text Too Long"), mrOk, mbOK, -2, mtError);
+        Search(W, QStringLiteral("日").repeated(16667));
+        Dialogs->VerifyDone();
+        QCOMPARE(W->DataSet()->RecordCount(), 0);
+        VerifyIdle(W);
+        Search(W, QStringLiteral("cat"));
+        QCOMPARE(Shown(W), (TRows{{"Alpha", "cat"}}));
+    }
+
     void openingAHit_data()
     {
         QTest::addColumn<bool>("ByDoubleClick");
@@ -585,6 +605,30 @@ private slots:
         // The grid is only read: no cell editor opened.
         QVERIFY(!W->TheGrid->EditorMode());
         QCOMPARE(W->DataSet()->State(), dsBrowse);
+    }
+
+    // A hit whose glossary and expression are numbered beyond 32 bits opens on itself.
+    void openingAHitBeyond32Bits()
+    {
+        const qint64 Big = (Q_INT64_C(1) << 32) + 1;
+        const qint64 BigExp = (Q_INT64_C(1) << 32) + 7;
+        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        AddRows(A, {{"dog"}, {"cat"}});
+        NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
+        const QString T = TExpTable::TableNameOf(Big);
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
+        DatabaseConnection->ExecDirect(
+            QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'wildcat', 'WILDCAT')").arg(T).arg(BigExp));
+        Main->OpenDatabase(DbFile, false);
+        TfrmMultiGlossarySearch *W = Open();
+        Search(W, QStringLiteral("wildcat"));
+        QCOMPARE(Shown(W), (TRows{{"Beta", "wildcat"}}));
+        W->btnExpressions->trigger();
+        auto *E = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
+        QVERIFY(E);
+        QCOMPARE(E->GlossaryNumber(), Big);
+        QCOMPARE(E->DataSet()->RecNo(), 1);
+        QCOMPARE(E->DataSet()->FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), BigExp);
     }
 
     void readOnlyGrid()
