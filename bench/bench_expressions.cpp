@@ -19,6 +19,8 @@
 #include "data/TableClasses.h"
 #include "ui/FormExpressions.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,39 +44,9 @@
 
 namespace {
 
+using namespace Bench;
+
 constexpr int Languages = 4;
-
-sqlite3 *Handle()
-{
-    const QVariant V = DatabaseConnection->Database().driver()->handle();
-    if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("no sqlite3 handle");
-    return *static_cast<sqlite3 *const *>(V.constData());
-}
-
-void Check(int Rc)
-{
-    if (Rc != SQLITE_OK && Rc != SQLITE_ROW && Rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Handle()));
-}
-
-sqlite3_stmt *Prepare(const QString &Sql)
-{
-    sqlite3_stmt *S = nullptr;
-    Check(sqlite3_prepare16_v2(Handle(), Sql.utf16(), int(Sql.size() * 2), &S, nullptr));
-    return S;
-}
-
-double Ms(const QElapsedTimer &T)
-{
-    return double(T.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
 
 // Deterministic words (accents and apostrophes give the sort rules work), with
 // "cat" and its look-alikes sprinkled in.
@@ -269,17 +241,7 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir Home;
     const QString H = Home.path();
-    for (const char *Sub : {"config", "data", "cache"})
-        QDir(H).mkpath(QLatin1String(Sub));
-    qputenv("HOME", H.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    Bench::UsePrivateHome(H, true);
 
     QApplication App(argc, argv);
     int Rows = 1000000, Repeats = 3;

@@ -12,6 +12,8 @@
 #include "ui/FormGlossaryIndex.h"
 #include "ui/FormMain.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Bench;
 
 // Notes the end of the first paint of a widget after Arm().
 class TPaintWatch : public QObject {
@@ -61,17 +65,6 @@ void WaitForPaint(TPaintWatch &Watch)
     Limit.start();
     while (!Watch.Painted && Limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V.empty() ? 0.0 : V[V.size() / 2];
-}
-
-double Ms(const QElapsedTimer &T)
-{
-    return double(T.nsecsElapsed()) / 1e6;
 }
 
 void MakeGlossaries(int Count)
@@ -118,17 +111,7 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir Home;
     const QString H = Home.path();
-    for (const char *Sub : {"config", "data", "cache"})
-        QDir(H).mkpath(QLatin1String(Sub));
-    qputenv("HOME", H.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    Bench::UsePrivateHome(H, true);
 
     QApplication App(argc, argv);
     int Glossaries = 5000, Runs = 7;

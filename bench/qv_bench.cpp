@@ -14,6 +14,8 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Bench;
 
 constexpr int Languages = 4;
 
@@ -107,45 +111,6 @@ std::vector<TRow> MakeRows(int Count, quint32 Seed)
     return Rows;
 }
 
-double Ms(const QElapsedTimer &T)
-{
-    return double(T.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
-
-sqlite3 *Handle()
-{
-    const QVariant V = DatabaseConnection->Database().driver()->handle();
-    if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("no sqlite3 handle");
-    return *static_cast<sqlite3 *const *>(V.constData());
-}
-
-void Check(int Rc, sqlite3 *Db)
-{
-    if (Rc != SQLITE_OK && Rc != SQLITE_ROW && Rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
-void RawExec(const char *Sql)
-{
-    sqlite3 *Db = Handle();
-    Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db);
-}
-
-sqlite3_stmt *Prepare(const QString &Sql)
-{
-    sqlite3 *Db = Handle();
-    sqlite3_stmt *S = nullptr;
-    Check(sqlite3_prepare16_v2(Db, Sql.utf16(), int(Sql.size() * 2), &S, nullptr), Db);
-    return S;
-}
-
 QString InsertSql(const QString &Table)
 {
     QStringList Cols, Marks;
@@ -177,21 +142,20 @@ double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
 
 double PostRawSqlite(const QString &Table, const std::vector<TRow> &Rows)
 {
-    sqlite3 *Db = Handle();
     QElapsedTimer T;
     T.start();
-    RawExec("begin");
+    RawExec(QStringLiteral("begin"));
     sqlite3_stmt *S = Prepare(InsertSql(Table));
     for (const TRow &R : Rows) {
         for (int L = 0; L < Languages; ++L) {
             sqlite3_bind_text16(S, 2 * L + 1, R.Exp[L].utf16(), int(R.Exp[L].size() * 2), SQLITE_STATIC);
             sqlite3_bind_text16(S, 2 * L + 2, R.Key[L].utf16(), int(R.Key[L].size() * 2), SQLITE_STATIC);
         }
-        Check(sqlite3_step(S), Db);
+        Check(sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
-    RawExec("commit");
+    RawExec(QStringLiteral("commit"));
     return Ms(T);
 }
 
@@ -264,7 +228,7 @@ double SelectRawSqlite(const TStatement &St, qint64 &RowCount)
             }
         }
     }
-    Check(Rc, Handle());
+    Check(Rc);
     sqlite3_finalize(S);
     Sink = Bytes;
     return Ms(T);
@@ -449,16 +413,7 @@ int main(int argc, char *argv[])
 {
     // A private home: opening and closing databases writes per-user settings.
     QTemporaryDir Home;
-    const QString H = Home.path();
-    for (const char *Sub : {"config", "data", "cache"})
-        QDir(H).mkpath(QLatin1String(Sub));
-    qputenv("HOME", H.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (H + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (H + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (H + QStringLiteral("/cache")).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, H + QStringLiteral("/settings"));
+    Bench::UsePrivateHome(Home.path(), false);
 
     QCoreApplication App(argc, argv);
     bool Quick = false;

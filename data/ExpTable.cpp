@@ -39,26 +39,28 @@ const QString &SortFieldName(int Slot)
 
 // ---------------------------------------------------------------- statements
 
-QString TExpTable::TableNameOf(int GlosNum)
+QString TExpTable::TableNameOf(qint64 GlosNum)
 {
     return QStringLiteral("EXP") + QString::number(GlosNum);
 }
 
-QStringList TExpTable::CreateTableSQL(int GlosNum, const TSchemaDialect &D)
+QStringList TExpTable::CreateTableSQL(qint64 GlosNum, const TSchemaDialect &D)
 {
     const QString T = TableNameOf(GlosNum);
-    QStringList L;
-    L << QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType + QStringLiteral(")");
+    // Version 2 has every column pair from the start. One statement makes them: the
+    // text SQLite stores for it is the one that adding each column to a table made
+    // with the key alone would leave (", name type" in front of the last bracket),
+    // and the schema is not read back 24 times.
+    QString Create = QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType;
     if (D.Version2)
-        for (int N = 1; N <= 12; ++N) {
-            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType;
-            L << QStringLiteral("alter table ") + T + QStringLiteral(" add ") + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
-        }
-    L << QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)");
-    return L;
+        for (int N = 1; N <= 12; ++N)
+            Create += QStringLiteral(", ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType + QStringLiteral(", ")
+                      + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
+    Create += QLatin1Char(')');
+    return {Create, QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)")};
 }
 
-QStringList TExpTable::AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
+QStringList TExpTable::AddLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
 {
     const QString T = TableNameOf(GlosNum);
     const QString N = QString::number(Slot);
@@ -76,7 +78,7 @@ QStringList TExpTable::AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const
     return L;
 }
 
-QStringList TExpTable::RemoveLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
+QStringList TExpTable::RemoveLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
 {
     const QString T = TableNameOf(GlosNum);
     const QString N = QString::number(Slot);
@@ -95,7 +97,7 @@ QStringList TExpTable::RemoveLanguageSQL(int GlosNum, int Slot, bool MemoExp, co
     return L;
 }
 
-QStringList TExpTable::DropTableSQL(int GlosNum)
+QStringList TExpTable::DropTableSQL(qint64 GlosNum)
 {
     return {QStringLiteral("drop table ") + TableNameOf(GlosNum)};
 }
@@ -123,7 +125,7 @@ QStringList TExpTable::SplitLanguageOrder(const QString &Text)
 
 // ---------------------------------------------------------------- TExpTable
 
-TExpTable::TExpTable(int GlosNum) : GlosNum(GlosNum), Dialect(TSchemaDialect::Current())
+TExpTable::TExpTable(qint64 GlosNum) : GlosNum(GlosNum), Dialect(TSchemaDialect::Current())
 {
     GlosTable = MakeTable<TGlosTable>();
     if (!GlosTable->OpenGlossary(GlosNum))
@@ -266,7 +268,7 @@ bool TExpTable::DuplicateExists()
     Other->OrderByClause.clear();
     if (DataSet->State() == dsEdit)
         Other->WhereClause += QStringLiteral("iExpNum <> ")
-                              + Other->AddParam(DataSet->FieldByName(ExpNumField)->AsInteger(), TFieldType::ftInteger)
+                              + Other->AddParam(DataSet->FieldByName(ExpNumField)->AsLargeInt(), TFieldType::ftLargeint)
                               + QStringLiteral(" and ");
     QStringList Conditions;
     for (int Slot : FUsedSlots)

@@ -14,10 +14,10 @@ class TSortConfTable;
 class TExpTable : public TBaseTable {
 public:
     // Throws "Glossary Number N Not Found" when GLOS has no such row.
-    explicit TExpTable(int GlosNum);
+    explicit TExpTable(qint64 GlosNum);
     ~TExpTable() override;
 
-    int GlosNum = 0;
+    qint64 GlosNum = 0;
     // The glossary's row as it was read at construction.
     std::unique_ptr<TGlosTable> GlosTable;
     TSchemaDialect Dialect;
@@ -50,11 +50,11 @@ public:
     // The slot of the default order; 0 when the glossary uses no slot.
     int DefaultSortSlot() const;
 
-    static QString TableNameOf(int GlosNum);
-    static QStringList CreateTableSQL(int GlosNum, const TSchemaDialect &D);
-    static QStringList AddLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
-    static QStringList RemoveLanguageSQL(int GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
-    static QStringList DropTableSQL(int GlosNum);
+    static QString TableNameOf(qint64 GlosNum);
+    static QStringList CreateTableSQL(qint64 GlosNum, const TSchemaDialect &D);
+    static QStringList AddLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
+    static QStringList RemoveLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
+    static QStringList DropTableSQL(qint64 GlosNum);
     // DefaultSlot is used for a negative SortLang; 0 there means chronological.
     static QString OrderByFor(int SortLang, bool Ascending, int DefaultSlot, const TSchemaDialect &D);
     // Pieces of a stored language order between "/" delimiters, untrimmed.

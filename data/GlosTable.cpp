@@ -6,6 +6,7 @@
 #include "db/DbValue.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -125,8 +126,17 @@ QString TGlosTable::OrderByFor(bool Ascending, const TSchemaDialect &D)
 
 TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
 {
-    Query->AfterWrite = [this](TDbDataSet &) { FinishLanguageTransaction(true); };
-    Query->OnPostError = [this](TDbDataSet &) { FinishLanguageTransaction(false); };
+    Query->AfterWrite = [this](TDbDataSet &D) {
+        // A new glossary's table is made with its row, before the commit.
+        if (D.State() == dsInsert) {
+            if (FRowTransaction)
+                MakeExpressionTable(D);
+            else
+                FTableAfterPost = true;
+        }
+        FinishRowTransaction(true);
+    };
+    Query->OnPostError = [this](TDbDataSet &) { FinishRowTransaction(false); };
 }
 
 bool TGlosTable::LanguageUsed(const QVariant &LanguageName)
@@ -142,10 +152,23 @@ void TGlosTable::CreateTable()
 
 void TGlosTable::UpdateStructure()
 {
-    SQLList = AddFontCodesSQL(Dialect);
-    ExecSQLList();
-    SQLList = DefaultFontCodesSQL();
-    ExecSQLList();
+    // One transaction, so that an upgrade that stops part way leaves GLOS as it was
+    // and the next construction runs it again.
+    const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
+    if (Transaction)
+        DatabaseConnection->StartTransaction();
+    try {
+        SQLList = AddFontCodesSQL(Dialect);
+        ExecSQLList();
+        SQLList = DefaultFontCodesSQL();
+        ExecSQLList();
+    } catch (...) {
+        if (Transaction)
+            DatabaseConnection->Rollback();
+        throw;
+    }
+    if (Transaction)
+        DatabaseConnection->Commit();
 }
 
 bool TGlosTable::OpenSorted(bool Ascending)
@@ -196,7 +219,7 @@ bool TGlosTable::OpenAll()
     return OpenSorted(true);
 }
 
-bool TGlosTable::OpenGlossary(int GlosNum)
+bool TGlosTable::OpenGlossary(qint64 GlosNum)
 {
     SelectClause = QStringLiteral("select *");
     FromClause = QStringLiteral("from GLOS");
@@ -259,11 +282,19 @@ bool TGlosTable::AskUnlimitedWidth(const QString &Name)
     }
 }
 
-void TGlosTable::FinishLanguageTransaction(bool Commit)
+void TGlosTable::StartRowTransaction()
 {
-    if (!FLanguageTransaction)
+    if (FRowTransaction || !DatabaseConnection || !DatabaseConnection->DdlInTransactions())
         return;
-    FLanguageTransaction = false;
+    DatabaseConnection->StartTransaction();
+    FRowTransaction = true;
+}
+
+void TGlosTable::FinishRowTransaction(bool Commit)
+{
+    if (!FRowTransaction)
+        return;
+    FRowTransaction = false;
     if (!DatabaseConnection)
         return;
     if (Commit)
@@ -302,7 +333,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
             }
         }
 
-        const int Num = D.FieldByName(GlosNumField)->AsInteger();
+        const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
         Other->SelectClause = QStringLiteral("select iGlosNum");
         Other->FromClause = QStringLiteral("from GLOS");
         Other->WhereClause = QStringLiteral("where iGlosNum <> ") + QString::number(Num) + QStringLiteral(" and cGlosName = ")
@@ -335,12 +366,8 @@ void TGlosTable::BeforePost(TDbDataSet &D)
             Abort();
 
         if (!Removed.isEmpty() || !Added.isEmpty()) {
-            // Version 2 changes the schema and writes the row as one unit; the
-            // dataset's completion hooks commit or roll back.
-            if (Dialect.Version2 && !FLanguageTransaction) {
-                DatabaseConnection->StartTransaction();
-                FLanguageTransaction = true;
-            }
+            // The dataset's completion hooks commit or roll back.
+            StartRowTransaction();
             for (int N = 1; N <= 12; ++N) {
                 if (Removed.contains(N)) {
                     Exp->RemoveLanguage(N);
@@ -392,14 +419,13 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 
     auto SortConf = MakeTable<TSortConfTable>();
     D.FieldByName(GlosSortField)->SetValue(SortConf->MakeSortKey(D.FieldByName(GlosNameField)->AsString()));
+    if (D.State() == dsInsert)
+        StartRowTransaction();
 }
 
-void TGlosTable::AfterPost(TDbDataSet &D)
+void TGlosTable::MakeExpressionTable(TDbDataSet &D)
 {
-    TBaseTable::AfterPost(D);
-    if (PostState != dsInsert)
-        return;
-    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
         TDbQuery Probe(DatabaseConnection.get());
@@ -418,6 +444,14 @@ void TGlosTable::AfterPost(TDbDataSet &D)
     Exp->CreateTable(D);
 }
 
+void TGlosTable::AfterPost(TDbDataSet &D)
+{
+    TBaseTable::AfterPost(D);
+    // Without a transaction the row stays written when its table cannot be made.
+    if (PostState == dsInsert && std::exchange(FTableAfterPost, false))
+        MakeExpressionTable(D);
+}
+
 void TGlosTable::BeforeDelete(TDbDataSet &D)
 {
     TBaseTable::BeforeDelete(D);
@@ -428,7 +462,7 @@ void TGlosTable::BeforeDelete(TDbDataSet &D)
         != mrYes)
         Abort();
     try {
-        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsInteger());
+        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
         Exp->DropTable();
     } catch (const Exception &) {
     }

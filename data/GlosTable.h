@@ -49,7 +49,7 @@ public:
 
     void CreateTable();
     bool OpenSorted(bool Ascending);
-    bool OpenGlossary(int GlosNum);
+    bool OpenGlossary(qint64 GlosNum);
     int LanguageCount() const;
     void ReadFontAttrs(TFontAttrArray &Attrs) const;
     void WriteFontAttrs(const TFontAttrArray &Attrs);
@@ -65,8 +65,13 @@ public:
     static QString OrderByFor(bool Ascending, const TSchemaDialect &D);
 
 private:
-    void FinishLanguageTransaction(bool Commit);
-    bool FLanguageTransaction = false;
+    // A post that changes the schema writes the row and the schema as one unit
+    // where the database keeps schema statements in transactions.
+    void StartRowTransaction();
+    void FinishRowTransaction(bool Commit);
+    void MakeExpressionTable(TDbDataSet &DataSet);
+    bool FRowTransaction = false;
+    bool FTableAfterPost = false;
 };
 
 // Names of the per-slot columns, slot 1..12.

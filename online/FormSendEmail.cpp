@@ -93,7 +93,7 @@ void AppendEmailDatabaseDetails(QString &Body)
     const TDbField *Num = D->FieldByName(QStringLiteral("iGlosNum"));
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
         const QVariant N = D->ValueAt(Row, Name);
-        const int Number = D->ValueAt(Row, Num).toInt();
+        const qint64 Number = D->ValueAt(Row, Num).toLongLong();
         auto Expressions = MakeTable<TExpTable>(Number);
         Expressions->OpenAll();
         Body += QStringLiteral("    '") + (DbValue::IsNull(N) ? QString() : N.toString()) + QStringLiteral("' = ") +

@@ -36,10 +36,10 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         ++GlossaryCounter;
         if (Aborted)
             break;
-        GlosTable->OpenGlossary(Number.toInt());
+        GlosTable->OpenGlossary(Number.toLongLong());
         if (GlosTable->LanguageCount() == 0)
             continue;
-        ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger());
+        ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
         ExpTable->OpenAll();
         BeginGlossary();
         WriteLanguages();

@@ -71,7 +71,7 @@ void TfrmExport::FormCreate()
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
-                const QString Number = QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger());
+                const QString Number = QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
                 auto *Item = new TSortedListItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
                 Item->setData(GlosNumRole, Number);
                 lstGlossaries->addItem(Item);

@@ -99,7 +99,7 @@ void TfrmImport::FormCreate()
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
                 cmbGlos->addItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
-                GlosNums << QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger());
+                GlosNums << QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
             }
         }
     }
@@ -203,11 +203,11 @@ void TfrmImport::btnDoImportClick()
         for (int I = 0; I < lstGlossaries->count(); ++I)
             if (lstGlossaries->item(I)->isSelected())
                 Names << lstGlossaries->item(I)->text();
-        int Target = -1;
+        qint64 Target = -1;
         if (chbImportIntoExistingGlossary->isChecked()) {
             const QString Number = GlosNums.value(cmbGlos->currentIndex());
             bool Ok = false;
-            Target = Number.toInt(&Ok);
+            Target = Number.toLongLong(&Ok);
             if (!Ok)
                 throw EConvertError(QStringLiteral("'") + Number + QStringLiteral("' is not a valid integer value"));
         }

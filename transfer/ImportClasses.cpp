@@ -99,7 +99,7 @@ TBaseImport::~TBaseImport()
     ExpTable.reset();
 }
 
-void TBaseImport::Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress)
+void TBaseImport::Import(QStringList SelectedNames, qint64 TargetGlosNum, const TImportProgressEvent &OnProgress)
 {
     this->TargetGlosNum = TargetGlosNum;
     ErrorLogFileName.clear();
@@ -174,7 +174,7 @@ void TBaseImport::PrepareTargetGlossary()
     D->Post();
     WidthQuestionMode = Glos->WidthQuestionMode;
 
-    const int GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    const qint64 GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
     ExpTable.reset();
     ExpTable = MakeTable<TExpTable>(GlosNum);
     ExpTable->OpenAll();

@@ -31,7 +31,7 @@ public:
 
     // Imports every source glossary whose name is among SelectedNames (letter case
     // ignored) into new glossaries (TargetGlosNum -1) or into the glossary TargetGlosNum.
-    void Import(QStringList SelectedNames, int TargetGlosNum, const TImportProgressEvent &OnProgress);
+    void Import(QStringList SelectedNames, qint64 TargetGlosNum, const TImportProgressEvent &OnProgress);
     // The names of the source's glossaries, in source order.
     virtual void ListGlossaries(QStringList &Items) = 0;
     // Releases the source; errors are ignored.
@@ -40,7 +40,7 @@ public:
     QStringList ErrorLog;
     QString GlossaryName;
     QString FileName;
-    int TargetGlosNum = -1;
+    qint64 TargetGlosNum = -1;
     TLangOrExpArray Languages;
     TLangOrExpArray Expressions;
     TWidthQuestionMode WidthQuestionMode = wqmAskWithAll;

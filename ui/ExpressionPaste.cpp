@@ -47,7 +47,7 @@ QString GlossaryName(const TfrmExpressions &W)
     return G ? G->GetText(GlosNameField) : QString();
 }
 
-int RowOfExpression(const TDbDataSet *D, int ExpNum)
+int RowOfExpression(const TDbDataSet *D, qint64 ExpNum)
 {
     const TDbField *Num = D->FindField(ExpNumField);
     if (!Num)
@@ -211,9 +211,9 @@ void ClearExpressionCopyBuffer()
     ExpressionCopyGlossaryName.clear();
 }
 
-QList<int> SelectedExpressionNumbers(const TfrmExpressions &W)
+QList<qint64> SelectedExpressionNumbers(const TfrmExpressions &W)
 {
-    QList<int> Numbers;
+    QList<qint64> Numbers;
     const TDbDataSet *D = W.DataSet();
     const QItemSelectionModel *S = W.TheGrid->selectionModel();
     if (!TableOpen(W) || !S)
@@ -229,14 +229,14 @@ QList<int> SelectedExpressionNumbers(const TfrmExpressions &W)
     for (int Row : std::as_const(Rows)) {
         const QVariant V = D->ValueAt(Row, Num);
         if (!DbValue::IsNull(V))
-            Numbers << int(V.toLongLong());
+            Numbers << V.toLongLong();
     }
     return Numbers;
 }
 
 void CopySelectedToBuffer(TfrmExpressions &W)
 {
-    const QList<int> Numbers = SelectedExpressionNumbers(W);
+    const QList<qint64> Numbers = SelectedExpressionNumbers(W);
     const TGlosTable *G = W.GlosRow();
     const TDbDataSet *D = W.DataSet();
     if (!G || !D)
@@ -252,8 +252,8 @@ void CopySelectedToBuffer(TfrmExpressions &W)
             Used << N;
     }
     ExpressionCopyBuffer << Languages;
-    int Last = 0;
-    for (int ExpNum : Numbers) {
+    qint64 Last = 0;
+    for (qint64 ExpNum : Numbers) {
         const int Row = RowOfExpression(D, ExpNum);
         if (Row < 0)
             continue;
@@ -313,10 +313,10 @@ void TfrmExpressions::miGridCutExpressionsClick()
         != mrYes)
         return;
     // The selection is read by key before anything moves: each delete shifts the rows below it.
-    const QList<int> Numbers = SelectedExpressionNumbers(*this);
+    const QList<qint64> Numbers = SelectedExpressionNumbers(*this);
     CopySelectedToBuffer(*this);
     TDbDataSet *D = DataSet();
-    for (int ExpNum : Numbers) {
+    for (qint64 ExpNum : Numbers) {
         const int Row = RowOfExpression(D, ExpNum);
         if (Row < 0)
             continue;

@@ -30,4 +30,4 @@ void ClearExpressionCopyBuffer();
 void CopySelectedToBuffer(TfrmExpressions &Window);
 
 // iExpNum of the rows selected in the window's grid, in table order.
-QList<int> SelectedExpressionNumbers(const TfrmExpressions &Window);
+QList<qint64> SelectedExpressionNumbers(const TfrmExpressions &Window);

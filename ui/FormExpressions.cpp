@@ -68,7 +68,7 @@ void TSearchEdit::keyPressEvent(QKeyEvent *E)
 
 // ---------------------------------------------------------------- creation
 
-TfrmExpressions::TfrmExpressions(int GlosNum) : TfrmBaseGrid(QStringLiteral("frmExpressions")), FRequestedGlosNum(GlosNum)
+TfrmExpressions::TfrmExpressions(qint64 GlosNum) : TfrmBaseGrid(QStringLiteral("frmExpressions")), FRequestedGlosNum(GlosNum)
 {
     SetCaption(QStringLiteral("Expressions"));
     setWindowIcon(StripIcon(siExpressions));
@@ -249,7 +249,7 @@ void TfrmExpressions::FormDestroy()
     TfrmBaseGrid::FormDestroy();
 }
 
-void TfrmExpressions::FillGlossaryList(int GlosNum)
+void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
 {
     FFillingList = true;
     const auto Done = qScopeGuard([this] { FFillingList = false; });
@@ -285,7 +285,7 @@ TGlosTable *TfrmExpressions::GlosRow() const
     return E ? E->GlosTable.get() : nullptr;
 }
 
-int TfrmExpressions::GlossaryNumber() const
+qint64 TfrmExpressions::GlossaryNumber() const
 {
     const TExpTable *E = ExpTable();
     return E ? E->GlosNum : 0;
@@ -324,7 +324,7 @@ void TfrmExpressions::CreateTableObject()
     }
     DetachViews();
     Table.reset();
-    Table = MakeTable<TExpTable>(GlossaryNumbers[Index].toInt());
+    Table = MakeTable<TExpTable>(GlossaryNumbers[Index].toLongLong());
     BuildSearchLanguages();
 }
 
@@ -346,10 +346,10 @@ void TfrmExpressions::BuildSearchLanguages()
     cmbSearchLanguage->setCurrentIndex(0);
 }
 
-bool TfrmExpressions::SelectGlossary(int GlosNum)
+bool TfrmExpressions::SelectGlossary(qint64 GlosNum)
 {
     for (int I = 0; I < GlossaryNumbers.size(); ++I)
-        if (GlossaryNumbers[I].toInt() == GlosNum) {
+        if (GlossaryNumbers[I].toLongLong() == GlosNum) {
             {
                 FFillingList = true;
                 const auto Done = qScopeGuard([this] { FFillingList = false; });
@@ -469,7 +469,7 @@ void TfrmExpressions::TableAfterPost(TDbDataSet &D)
     if (SavedAfterPost)
         SavedAfterPost(D);
     const TDbField *Num = D.FindField(ExpNumField);
-    const int ExpNum = Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    const qint64 ExpNum = Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
     D.Refresh();
     LocateExpression(ExpNum);
     TheGrid->SetSelectedIndex(0);
@@ -482,7 +482,7 @@ void TfrmExpressions::TableBeforeInsert(TDbDataSet &D)
     TheGrid->SetSelectedIndex(0);
 }
 
-bool TfrmExpressions::LocateExpression(int ExpNum)
+bool TfrmExpressions::LocateExpression(qint64 ExpNum)
 {
     TDbDataSet *D = DataSet();
     if (!D || !D->Active())
@@ -883,7 +883,7 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
     PostPendingEdit();
     SortLanguage = TheGrid->GridModel()->FieldOfColumn(Column)->Tag;
     const TDbField *Num = D->FindField(ExpNumField);
-    const int ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
     SaveColumnLayout();
     E->OpenSorted(SortLanguage, Ascending);
     SetColumnTitles();
@@ -901,7 +901,7 @@ void TfrmExpressions::SortChronologically(bool Ascending)
     PostPendingEdit();
     SortLanguage = 0;
     const TDbField *Num = D->FindField(ExpNumField);
-    const int ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsInteger() : 0;
+    const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
     SaveColumnLayout();
     E->OpenSorted(0, Ascending);
     SetColumnTitles();

@@ -47,7 +47,7 @@ class TfrmExpressions : public TfrmBaseGrid {
 public:
     // GlosNum 0 opens the first glossary of the list; another number opens that
     // glossary straight away (the first one when it is not in the list).
-    explicit TfrmExpressions(int GlosNum = 0);
+    explicit TfrmExpressions(qint64 GlosNum = 0);
 
     QLabel *lblGlossary = nullptr;
     QComboBox *cmbGlos = nullptr;
@@ -93,10 +93,10 @@ public:
     TExpTable *ExpTable() const;
     // The window's glossary row (the expression table's own glossary table object).
     TGlosTable *GlosRow() const;
-    int GlossaryNumber() const;
+    qint64 GlossaryNumber() const;
 
-    bool SelectGlossary(int GlosNum);
-    bool LocateExpression(int ExpNum);
+    bool SelectGlossary(qint64 GlosNum);
+    bool LocateExpression(qint64 ExpNum);
 
     // Glossary list and switching.
     void cmbGlosChange();
@@ -168,7 +168,7 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    void FillGlossaryList(int GlosNum);
+    void FillGlossaryList(qint64 GlosNum);
     void BuildSearchLanguages();
     // Detaches grid and navigator from the table object before it goes.
     void DetachViews();
@@ -192,7 +192,7 @@ private:
     void UpdateTableCommands();
     void FollowEditorFocus(QWidget *Now);
 
-    int FRequestedGlosNum = 0;
+    qint64 FRequestedGlosNum = 0;
     bool FSearching = false;
     bool FFillingList = false;
     bool FInMemoWalk = false;

@@ -116,7 +116,7 @@ void TfrmGlossaryIndex::UpdateExpressionCount()
         const TDbField *Num = D && D->RecNo() >= 0 ? D->FindField(GlosNumField) : nullptr;
         if (Num && !Num->IsNull()) {
             TDbQuery Q(DatabaseConnection.get());
-            Q.SetSQL(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(Num->AsInteger()));
+            Q.SetSQL(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(Num->AsLargeInt()));
             Q.Open();
             if (!Q.IsEmpty())
                 Count = QString::number(Q.Fields(0)->AsLargeInt());
@@ -137,7 +137,7 @@ void TfrmGlossaryIndex::btnExpressionsClick()
         D->Post();
     if (D->IsEmpty() || D->RecNo() < 0)
         return;
-    const int GlosNum = D->FieldByName(GlosNumField)->AsInteger();
+    const qint64 GlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
     if (frmMain)
         frmMain->OpenExpressions(GlosNum);
 }
@@ -210,7 +210,7 @@ void TfrmGlossaryIndex::SortByName(bool Ascending)
     TDbDataSet *D = DataSet();
     TheGrid->CommitEditor();
     D->CheckBrowseMode();
-    const int GlosNum = D->IsEmpty() ? 0 : D->FieldByName(GlosNumField)->AsInteger();
+    const qint64 GlosNum = D->IsEmpty() ? 0 : D->FieldByName(GlosNumField)->AsLargeInt();
     GlosTable()->OpenSorted(Ascending);
     LocateGlossary(GlosNum);
 }
@@ -225,7 +225,7 @@ void TfrmGlossaryIndex::miGlosColSortDescendingClick()
     SortByName(false);
 }
 
-bool TfrmGlossaryIndex::LocateGlossary(int GlosNum)
+bool TfrmGlossaryIndex::LocateGlossary(qint64 GlosNum)
 {
     TDbDataSet *D = DataSet();
     TControlsDisabled Suspended(D);

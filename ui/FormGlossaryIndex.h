@@ -40,7 +40,7 @@ public:
     // The Font Styles window in select mode; on OK Field gets the chosen code.
     void ChooseFontStyle(TDbField *Field, const QString &Language);
     // Makes the glossary GlosNum current: true when it is there.
-    bool LocateGlossary(int GlosNum);
+    bool LocateGlossary(qint64 GlosNum);
 
     void btnExpressionsClick();
     void miGlosColSortAscendingClick();
@@ -48,7 +48,7 @@ public:
     // Copy, cut and paste of whole glossaries (ui/GlossaryPaste.cpp).
     // ClipboardMode: 0 nothing noted, 1 noted by Copy Glossary, 2 noted by Cut Glossary.
     qint32 ClipboardMode = 0;
-    qint32 ClipboardGlosNum = 0;
+    qint64 ClipboardGlosNum = 0;
     virtual void miGridCopyGlossaryClick();
     virtual void miGridCutGlossaryClick();
     virtual void miGridPasteGlossaryClick();

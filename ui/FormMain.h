@@ -161,7 +161,7 @@ public:
 
     // Opens one more Expressions window on the glossary GlosNum (the Glossary Index's
     // Expressions command).
-    virtual void OpenExpressions(int GlosNum);
+    virtual void OpenExpressions(qint64 GlosNum);
 
     // Arranging the MDI children.
     void Cascade();

@@ -45,7 +45,7 @@ void TfrmMain::ShowFontStyles()
     FontStyles->ShowModal();
 }
 
-void TfrmMain::OpenExpressions(int GlosNum)
+void TfrmMain::OpenExpressions(qint64 GlosNum)
 {
     MakeMdiChild<TfrmExpressions>(GlosNum);
 }

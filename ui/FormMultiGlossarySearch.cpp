@@ -51,7 +51,7 @@ TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral
     SetCaption(QStringLiteral("Multi Glossary Search"));
     setWindowIcon(StripIcon(siMultiGlossarySearch));
     setMinimumSize(MinimumWidth, MinimumHeight);
-    ExpTableFactory = [](int GlosNum) { return MakeTable<TExpTable>(GlosNum); };
+    ExpTableFactory = [](qint64 GlosNum) { return MakeTable<TExpTable>(GlosNum); };
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -298,7 +298,7 @@ void TfrmMultiGlossarySearch::btnSearchClick()
 void TfrmMultiGlossarySearch::SearchGlossary(const TGlosTable &Glos, const QString &Text, bool FullWord)
 {
     const TDbDataSet *G = Glos.DataSet;
-    const int GlosNum = G->FieldByName(GlosNumField)->AsInteger();
+    const qint64 GlosNum = G->FieldByName(GlosNumField)->AsLargeInt();
     const QString GlosName = G->FieldByName(GlosNameField)->AsString();
     std::unique_ptr<TExpTable> Exp = ExpTableFactory(GlosNum);
     Exp->Search(-1, Text, FullWord);
@@ -472,8 +472,8 @@ void TfrmMultiGlossarySearch::btnExpressionsClick()
     const TDbDataSet *R = DataSet();
     if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !frmMain)
         return;
-    const int GlosNum = R->FieldByName(GlosNumField)->AsInteger();
-    const int ExpNum = R->FieldByName(ExpNumField)->AsInteger();
+    const qint64 GlosNum = R->FieldByName(GlosNumField)->AsLargeInt();
+    const qint64 ExpNum = R->FieldByName(ExpNumField)->AsLargeInt();
     const QList<TfrmBase *> Before = frmMain->OwnedWindows();
     frmMain->OpenExpressions(GlosNum);
     QPointer<TfrmExpressions> Opened;

@@ -51,7 +51,7 @@ public:
     QStringList GlossaryNumbers() const;
 
     // Builds the expression table object of one glossary for the search.
-    std::function<std::unique_ptr<TExpTable>(int GlosNum)> ExpTableFactory;
+    std::function<std::unique_ptr<TExpTable>(qint64 GlosNum)> ExpTableFactory;
 
     TMultiGlossarySearchTable *ResultTable() const;
     // Hits found by the running or the last search.

@@ -178,7 +178,7 @@ void TfrmSortConf::miGridResortAllGlossariesClick()
 void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
 {
     const TDbField *NumField = Glos.DataSet->FieldByName(QStringLiteral("iGlosNum"));
-    const int GlosNum = NumField->AsInteger();
+    const qint64 GlosNum = NumField->AsLargeInt();
     auto Exp = MakeTable<TExpTable>(GlosNum);
     Exp->OpenAll();
     TDbDataSet *D = Exp->DataSet;

@@ -182,7 +182,7 @@ void NoteGlossary(TfrmGlossaryIndex &W, TClipboardMode Mode)
     if (!D || D->IsEmpty() || D->RecNo() < 0)
         return;
     W.ClipboardMode = Mode;
-    W.ClipboardGlosNum = D->FieldByName(GlosNumField)->AsInteger();
+    W.ClipboardGlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
 }
 
 void PasteGlossary(TfrmGlossaryIndex &W)
@@ -202,7 +202,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
     TDbDataSet *D = W.DataSet();
     if (!D || D->IsEmpty() || D->RecNo() < 0)
         return;
-    const int TargetNum = D->FieldByName(GlosNumField)->AsInteger();
+    const qint64 TargetNum = D->FieldByName(GlosNumField)->AsLargeInt();
     if (TargetNum == W.ClipboardGlosNum)
         throw Exception(QStringLiteral("Cannot Paste Into Same Glossary"));
     if (!Source->OpenGlossary(W.ClipboardGlosNum))

@@ -3,12 +3,29 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sql.h>
+#include <sqlext.h>
+
 namespace {
 QAtomicInt ConnectionCounter;
+
+// The driver's own answer (SQL_TXN_CAPABLE): only SQL_TC_ALL keeps schema
+// statements inside a transaction; the other answers commit or ignore them.
+bool OdbcDdlInTransactions(const QSqlDatabase &Db)
+{
+    const QVariant V = Db.driver() ? Db.driver()->handle() : QVariant();
+    if (!V.isValid() || !V.constData())
+        return false;
+    SQLHDBC Handle = *static_cast<SQLHDBC const *>(V.constData());
+    SQLUSMALLINT Capable = SQL_TC_NONE;
+    const SQLRETURN Rc = SQLGetInfo(Handle, SQL_TXN_CAPABLE, &Capable, sizeof(Capable), nullptr);
+    return SQL_SUCCEEDED(Rc) && Capable == SQL_TC_ALL;
 }
+} // namespace
 
 QString SqlErrorText(const QSqlError &Error)
 {
@@ -57,6 +74,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     FDialect = dlSQLite;
     FFileName = FileName;
     FConnected = true;
+    FDdlInTransactions = true;
     try {
         ApplySQLiteSettings();
     } catch (...) {
@@ -99,6 +117,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
     FDialect = dlAccess;
     FFileName = FileName;
     FConnected = true;
+    FDdlInTransactions = OdbcDdlInTransactions(Database());
 }
 
 void TDbConnection::Close()
@@ -115,6 +134,7 @@ void TDbConnection::Close()
     FConnected = false;
     FTransactionDepth = 0;
     FRollbackOnly = false;
+    FDdlInTransactions = false;
     FFileName.clear();
 }
 
@@ -126,6 +146,19 @@ void TDbConnection::ExecDirect(const QString &Sql)
         throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
+// Transaction control is not counted as a statement.
+void TDbConnection::ExecControl(const QString &Sql)
+{
+    QSqlQuery Q(Database());
+    if (!Q.exec(Sql))
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+}
+
+QString TDbConnection::SavepointName() const
+{
+    return QStringLiteral("qv_level%1").arg(FTransactionDepth);
+}
+
 void TDbConnection::StartTransaction()
 {
     if (FTransactionDepth == 0) {
@@ -133,6 +166,8 @@ void TDbConnection::StartTransaction()
         if (!Db.transaction())
             throw EDatabaseError(SqlErrorText(Db.lastError()));
         FRollbackOnly = false;
+    } else if (FDialect == dlSQLite) {
+        ExecControl(QStringLiteral("savepoint ") + SavepointName());
     }
     ++FTransactionDepth;
 }
@@ -141,8 +176,13 @@ void TDbConnection::Commit()
 {
     if (FTransactionDepth <= 0)
         return;
-    if (--FTransactionDepth > 0)
+    if (FTransactionDepth > 1) {
+        --FTransactionDepth;
+        if (FDialect == dlSQLite)
+            ExecControl(QStringLiteral("release ") + SavepointName());
         return;
+    }
+    FTransactionDepth = 0;
     QSqlDatabase Db = Database();
     if (FRollbackOnly) {
         Db.rollback();
@@ -160,11 +200,24 @@ void TDbConnection::Rollback()
 {
     if (FTransactionDepth <= 0)
         return;
-    if (--FTransactionDepth > 0) {
-        // An inner rollback dooms the outer transaction.
-        FRollbackOnly = true;
+    if (FTransactionDepth > 1) {
+        --FTransactionDepth;
+        if (FDialect != dlSQLite) {
+            FRollbackOnly = true;
+            return;
+        }
+        const QString Name = SavepointName();
+        try {
+            ExecControl(QStringLiteral("rollback to ") + Name);
+            ExecControl(QStringLiteral("release ") + Name);
+        } catch (const EDatabaseError &) {
+            // The savepoint is gone with the whole transaction (SQLite rolls back by
+            // itself on some errors): the outer levels cannot commit any more.
+            FRollbackOnly = true;
+        }
         return;
     }
+    FTransactionDepth = 0;
     FRollbackOnly = false;
     Database().rollback();
 }

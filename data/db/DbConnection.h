@@ -30,11 +30,16 @@ public:
     // Runs one statement without parameters or results. Throws EDatabaseError.
     void ExecDirect(const QString &Sql);
 
-    // Nesting transactions: only the outermost Start/Commit talks to the database.
+    // Nesting transactions. The outermost Start/Commit/Rollback begin and end the
+    // database transaction. Inside it, SQLite nests savepoints, so an inner Rollback
+    // undoes only the inner work; on other drivers an inner Rollback dooms the outer
+    // transaction, whose Commit then rolls back and throws.
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return FTransactionDepth > 0; }
+    // Whether schema statements run inside a transaction and roll back with it.
+    bool DdlInTransactions() const { return FDdlInTransactions; }
 
     // Statements run on the connection since it was created (tests and diagnostics).
     quint64 StatementCount() const { return FStatementCount; }
@@ -42,6 +47,8 @@ public:
 
 private:
     void ApplySQLiteSettings();
+    void ExecControl(const QString &Sql);
+    QString SavepointName() const;
 
     QString FName;
     QString FFileName;
@@ -49,6 +56,7 @@ private:
     bool FConnected = false;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
+    bool FDdlInTransactions = false;
     quint64 FStatementCount = 0;
 };
 

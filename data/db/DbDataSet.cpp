@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -90,7 +91,11 @@ QString TDbField::AsString() const
 
 int TDbField::AsInteger() const
 {
-    return int(AsLargeInt());
+    // Never a cut value: a key read this way would name another row.
+    const qint64 V = AsLargeInt();
+    if (V < std::numeric_limits<int>::min() || V > std::numeric_limits<int>::max())
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(V));
+    return int(V);
 }
 
 qint64 TDbField::AsLargeInt() const
@@ -1199,18 +1204,30 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
     QSqlQuery &Q = *FWriteQuery;
     for (int I = 0; I < Values.size(); ++I)
         Q.bindValue(I, Values[I]);
-    if (!Q.exec()) {
-        const QString Msg = SqlErrorText(Q.lastError());
-        FWriteQuery.reset();
-        FWriteSql.clear();
-        throw EDatabaseError(Msg);
+    // A write meant for one row may find several (rows without a key that are alike
+    // in every value): it runs in a savepoint that is undone unless exactly one changed.
+    if (ExpectOneRow)
+        FConnection->StartTransaction();
+    try {
+        if (!Q.exec()) {
+            const QString Msg = SqlErrorText(Q.lastError());
+            FWriteQuery.reset();
+            FWriteSql.clear();
+            throw EDatabaseError(Msg);
+        }
+        if (ExpectOneRow) {
+            const int N = Q.numRowsAffected();
+            if (N != 1)
+                throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
+                                            : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+        }
+    } catch (...) {
+        if (ExpectOneRow)
+            FConnection->Rollback();
+        throw;
     }
-    if (ExpectOneRow) {
-        const int N = Q.numRowsAffected();
-        if (N != 1)
-            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
-                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
-    }
+    if (ExpectOneRow)
+        FConnection->Commit();
     if (InsertId)
         *InsertId = Q.lastInsertId();
 }

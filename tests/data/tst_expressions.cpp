@@ -117,11 +117,11 @@ private slots:
         QTest::addColumn<bool>("version2");
         QTest::addColumn<bool>("memo");
         QTest::addColumn<QStringList>("expected");
-        QStringList CreateV2{"create table EXP7 ( iExpNum Integer Primary Key)"};
+        QString Columns;
         for (int N = 1; N <= 12; ++N)
-            CreateV2 << QStringLiteral("alter table EXP7 add cExp%1 WideChar").arg(N)
-                     << QStringLiteral("alter table EXP7 add cSort%1 WideChar").arg(N);
-        CreateV2 << "create unique index EXP7_PRI on EXP7 (iExpNum)";
+            Columns += QStringLiteral(", cExp%1 WideChar, cSort%1 WideChar").arg(N);
+        const QStringList CreateV2{"create table EXP7 ( iExpNum Integer Primary Key" + Columns + ")",
+                                   "create unique index EXP7_PRI on EXP7 (iExpNum)"};
         QTest::newRow("create v2") << "create" << true << false << CreateV2;
         QTest::newRow("create v2 memo") << "create" << true << true << CreateV2;
         QTest::newRow("create v1") << "create" << false << false
@@ -163,6 +163,36 @@ private slots:
         else
             Actual = TExpTable::DropTableSQL(7);
         QCOMPARE(Actual, expected);
+    }
+
+    // A table made by the key alone, then one added column and one index per
+    // language, is stored exactly as the table that a new glossary gets.
+    void newTableStoredAsIfBuiltColumnByColumn()
+    {
+        TLangs All;
+        for (int N = 1; N <= 12; ++N)
+            All[N] = QStringLiteral("Language %1").arg(N);
+        const QString Master = QStringLiteral("select type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '<NULL>') "
+                                              "from sqlite_master order by type, name");
+        NewDatabase(QStringLiteral("glossary.qvdl2"));
+        const int Num = AddGlossary(QStringLiteral("All"), All);
+        const QStringList Made = Column(Master);
+
+        NewDatabase(QStringLiteral("columns.qvdl2"));
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        QStringList Statements{"create table " + T + " ( iExpNum Integer Primary Key)"};
+        for (int N = 1; N <= 12; ++N)
+            Statements << QStringLiteral("alter table %1 add cExp%2 WideChar").arg(T).arg(N)
+                       << QStringLiteral("alter table %1 add cSort%2 WideChar").arg(T).arg(N);
+        Statements << QStringLiteral("create unique index %1_PRI on %1 (iExpNum)").arg(T);
+        for (int N = 1; N <= 12; ++N)
+            Statements << QStringLiteral("create index %1_%2 on %1 (cSort%2 collate nocase)").arg(T).arg(N);
+        for (const QString &S : std::as_const(Statements))
+            DatabaseConnection->ExecDirect(S);
+        const QStringList Built = Column(Master);
+
+        QCOMPARE(Made.filter(QStringLiteral("|") + T + QStringLiteral("|")).size(), 14);
+        QCOMPARE(Made, Built);
     }
 
     void operationsRunTheirStatements()

@@ -162,7 +162,9 @@ private slots:
         QCOMPARE(Current.WideStringSize, 2000);
     }
 
-    void upgradeAddsFontCodesOnce()
+    // A database whose GLOS predates the font codes, with one glossary; Extra is
+    // added to its columns.
+    void OldDatabase(const QString &Extra = QString())
     {
         CloseDatabase();
         const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
@@ -171,22 +173,66 @@ private slots:
         QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
         for (int N = 1; N <= 12; ++N)
             Old += QStringLiteral(", cLang%1 WideChar").arg(N);
-        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob)");
+        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob") + Extra + QStringLiteral(")");
         Exec(Old);
         Exec(QStringLiteral("insert into GLOS (cGlosName) Values ('Old')"));
+    }
+    static QStringList FontCodeColumns()
+    {
+        QStringList L;
+        for (int N = 1; N <= 12; ++N)
+            L << QStringLiteral("cFontCode%1").arg(N);
+        return L;
+    }
+
+    void upgradeAddsFontCodesOnce()
+    {
+        OldDatabase();
         {
             auto G = MakeTable<TGlosTable>();
             QCOMPARE(G->WidthQuestionMode, wqmAsk);
         }
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
-        QCOMPARE(Cols.mid(Cols.size() - 12), QStringList({"cFontCode1", "cFontCode2", "cFontCode3", "cFontCode4", "cFontCode5",
-                                                         "cFontCode6", "cFontCode7", "cFontCode8", "cFontCode9", "cFontCode10",
-                                                         "cFontCode11", "cFontCode12"}));
+        QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
         QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
         Exec(QStringLiteral("update GLOS set cFontCode1 = 'A '"));
         MakeTable<TGlosTable>(); // the first statement fails, nothing else runs
         QCOMPARE(Column(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
         QCOMPARE(ColumnsOf(QStringLiteral("GLOS")).size(), Cols.size());
+    }
+
+    // An upgrade that fails part way leaves GLOS as it was, so that a later
+    // construction, once the obstacle is gone, runs the whole upgrade.
+    void interruptedUpgradeResumes_data()
+    {
+        QTest::addColumn<QString>("extraColumn");
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("a column is taken") << ", cFontCode5 WideChar" << QString()
+                                           << "alter table GLOS drop column cFontCode5";
+        QTest::newRow("the defaults are refused")
+            << QString() << "create trigger NoUpdate before update on GLOS begin select raise(abort, 'refused'); end"
+            << "drop trigger NoUpdate";
+    }
+    void interruptedUpgradeResumes()
+    {
+        QFETCH(QString, extraColumn);
+        QFETCH(QString, sabotage);
+        QFETCH(QString, undo);
+        OldDatabase(extraColumn);
+        if (!sabotage.isEmpty())
+            Exec(sabotage);
+        const QString Schema = QStringLiteral("select sql from sqlite_master where name = 'GLOS'");
+        const QStringList Before = Column(Schema);
+        MakeTable<TGlosTable>();
+        QCOMPARE(Column(Schema), Before);
+        QVERIFY(!DatabaseConnection->InTransaction());
+
+        Exec(undo);
+        MakeTable<TGlosTable>();
+        const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
+        QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
+        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
     }
 
     void openSortedFieldsAndOrder()
@@ -382,6 +428,85 @@ private slots:
         G->DataSet->Cancel();
         AddExpression(Num, {"court", "Gericht", "tribunal"});
         QCOMPARE(Column("select count(*) from " + T), QStringList({"2"}));
+    }
+
+    // %1 in the sabotage is the number the new glossary gets.
+    void newGlossaryIsAtomic_data()
+    {
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("table name taken") << "create view EXP%1 as select 1 as x" << "drop view EXP%1" << "already exists";
+        QTest::newRow("language index name taken")
+            << "create index EXP%1_3 on SORTCONF (cToString)" << "drop index EXP%1_3" << "already exists";
+        QTest::newRow("row refused")
+            << "create trigger NoInsert before insert on GLOS begin select raise(abort, 'row refused'); end"
+            << "drop trigger NoInsert" << "row refused";
+    }
+    void newGlossaryIsAtomic()
+    {
+        QFETCH(QString, sabotage);
+        QFETCH(QString, undo);
+        QFETCH(QString, message);
+        NewDatabase();
+        const int Old = AddGlossary(QStringLiteral("Legal"), {{1, "English"}});
+        const QString Next = QString::number(Old + 1);
+        const QString T = QStringLiteral("EXP") + Next;
+        Exec(QString(sabotage).replace(QStringLiteral("%1"), Next));
+        const QString Objects = QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T);
+        const QStringList ObjectsBefore = Column(Objects);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Medical"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->SetValue(LangFieldName(3), QStringLiteral("French"));
+        try {
+            G->DataSet->Post();
+            QFAIL("the post should fail");
+        } catch (const EDatabaseError &E) {
+            QVERIFY2(E.Message().contains(message), qPrintable(E.Message()));
+        }
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(G->DataSet->State(), dsInsert);
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
+        QCOMPARE(Column(Objects), ObjectsBefore);
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(T)),
+                 QStringList({"0"}));
+
+        // Once the obstacle is gone the same row posts with its whole table.
+        Exec(QString(undo).replace(QStringLiteral("%1"), Next));
+        G->DataSet->Post();
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger(), Old + 1);
+        QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_3", T + "_PRI"}));
+        QCOMPARE(ColumnsOf(T).size(), 25);
+    }
+
+    // Inside a caller's transaction a glossary is a unit of its own: a failed one
+    // leaves the caller's earlier work committable, and the caller's rollback takes
+    // a made one away with its table.
+    void newGlossaryNestsInTheCallersTransaction()
+    {
+        NewDatabase();
+        Exec(QStringLiteral("create index EXP2_1 on SORTCONF (cToString)"));
+        DatabaseConnection->StartTransaction();
+        QCOMPARE(AddGlossary(QStringLiteral("First"), {{1, "English"}}), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddGlossary(QStringLiteral("Second"), {{1, "English"}}));
+        QVERIFY(DatabaseConnection->InTransaction());
+        DatabaseConnection->Commit();
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
+        QVERIFY(!TableExists(QStringLiteral("EXP2")));
+
+        Exec(QStringLiteral("drop index EXP2_1"));
+        DatabaseConnection->StartTransaction();
+        QCOMPARE(AddGlossary(QStringLiteral("Third"), {{2, "German"}}), 2);
+        QVERIFY(TableExists(QStringLiteral("EXP2")));
+        DatabaseConnection->Rollback();
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QVERIFY(!TableExists(QStringLiteral("EXP2")));
     }
 
     void uniqueNamesOnInsert_data()
@@ -665,6 +790,77 @@ private slots:
         const QString T = QStringLiteral("EXP%1").arg(New);
         QCOMPARE(Column("select count(*) from " + T), QStringList({"0"}));
         QCOMPARE(IndexesOf(T), QStringList({T + "_3", T + "_PRI"}));
+    }
+
+    // Numbers beyond 32 bits are numbers of their own: such a glossary makes, uses
+    // and drops its own table, never glossary 1's, and so do its expressions' keys.
+    void numbersBeyond32Bits_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("2^31") << (Q_INT64_C(1) << 31);
+        QTest::newRow("2^32 + 1") << (Q_INT64_C(1) << 32) + 1;
+    }
+    void numbersBeyond32Bits()
+    {
+        QFETCH(qint64, number);
+        NewDatabase();
+        ConfigRec.CheckForDuplicateExpressions = true;
+        const int One = AddGlossary(QStringLiteral("One"), {{1, "English"}});
+        AddExpression(One, {"kept"});
+        const QString Big = QStringLiteral("EXP%1").arg(number);
+        const QString NextTable = QStringLiteral("EXP%1").arg(number + 1);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("iGlosNum"), number);
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
+        G->SetValue(LangFieldName(1), QStringLiteral("English"));
+        G->DataSet->Post();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Next"));
+        G->SetValue(LangFieldName(2), QStringLiteral("German"));
+        G->DataSet->Post();
+        QCOMPARE(G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt(), number + 1);
+        QCOMPARE(IndexesOf(Big), QStringList({Big + "_1", Big + "_PRI"}));
+        QCOMPARE(IndexesOf(NextTable), QStringList({NextTable + "_2", NextTable + "_PRI"}));
+        QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
+
+        // An expression keyed beyond 32 bits is edited as itself, not as a duplicate of itself.
+        const qint64 ExpNum = (Q_INT64_C(1) << 32) + 5;
+        Exec(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'word', 'WORD')").arg(Big).arg(ExpNum));
+        auto E = MakeTable<TExpTable>(number);
+        QCOMPARE(E->GlosNum, number);
+        E->OpenAll();
+        QVERIFY(E->DataSet->Locate(QStringLiteral("iExpNum"), ExpNum));
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("word"));
+        E->DataSet->Post();
+        QCOMPARE(Column(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
+        E.reset();
+
+        QVERIFY(G->DataSet->Locate(QStringLiteral("iGlosNum"), number));
+        Dialogs.Expect(QStringLiteral("Delete Glossary 'Big' And Associated Expressions?"), mrYes);
+        G->DataSet->Delete();
+        QVERIFY(!TableExists(Big));
+        QVERIFY(TableExists(NextTable));
+        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP1")), QStringList({"kept"}));
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"One,Next"}));
+    }
+
+    // A key read as a 32-bit integer is refused rather than cut.
+    void keysAreNeverCut()
+    {
+        NewDatabase();
+        auto G = MakeTable<TGlosTable>();
+        G->OpenAll();
+        G->DataSet->Append();
+        G->SetValue(QStringLiteral("iGlosNum"), (Q_INT64_C(1) << 32) + 1);
+        G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Big"));
+        G->DataSet->Post();
+        const TDbField *Num = G->DataSet->FieldByName(QStringLiteral("iGlosNum"));
+        QCOMPARE(Num->AsLargeInt(), (Q_INT64_C(1) << 32) + 1);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, Num->AsInteger());
     }
 
     void deletedGlossaryNumber()

@@ -255,6 +255,51 @@ private slots:
         QCOMPARE(Last, QStringLiteral("UBER"));
     }
 
+    // Sort rules have no key: a row is found by all its values. A write that finds
+    // more than one row fails and changes none of them, also inside a caller's
+    // transaction, whose own work stays.
+    void writeMatchingTwoRulesChangesNeither_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("edit") << false << false;
+        QTest::newRow("delete") << true << false;
+        QTest::newRow("edit in a transaction") << false << true;
+        QTest::newRow("delete in a transaction") << true << true;
+    }
+    void writeMatchingTwoRulesChangesNeither()
+    {
+        QFETCH(bool, remove);
+        QFETCH(bool, nested);
+        NewDatabase();
+        UseRules({Null, QStringLiteral("x"), Null, QStringLiteral("x")});
+        auto T = MakeTable<TSortConfTable>();
+        T->OpenAll();
+        if (nested) {
+            DatabaseConnection->StartTransaction();
+            Raw(QStringLiteral("insert into SORTCONF (cFromString, cToString) Values ('a', 'b')"));
+        }
+        try {
+            if (remove) {
+                T->DataSet->Delete();
+            } else {
+                T->DataSet->Edit();
+                T->SetValue(QStringLiteral("cToString"), QStringLiteral("y"));
+                T->DataSet->Post();
+            }
+            QFAIL("the write should fail");
+        } catch (const EDatabaseError &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Update affected 2 rows instead of one"));
+        }
+        if (nested) {
+            QVERIFY(DatabaseConnection->InTransaction());
+            DatabaseConnection->Commit();
+        }
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(Rows(QStringLiteral("select cFromString, cToString from SORTCONF order by rowid")),
+                 nested ? QStringList({"<NULL>|x", "<NULL>|x", "a|b"}) : QStringList({"<NULL>|x", "<NULL>|x"}));
+    }
+
     void ruleOrderComesFromTheDatabase()
     {
         NewDatabase();

@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(GlosNumOf(QStringLiteral("Hidden")), -1);
     }
 
+    // A glossary whose table cannot be made leaves nothing of itself; the glossaries
+    // imported before it stay whole.
+    void failedGlossaryLeavesNothingBehind()
+    {
+        const QString File = Dir.filePath(QStringLiteral("three.txt"));
+        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+                       "New GLOSSARY\r\nSecond\r\nA\tB\r\n5\t6\r\n"
+                       "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
+        QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
+        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
+        QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
+        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
+    }
+
     void ctrlZEndsFile()
     {
         const QString File = Dir.filePath(QStringLiteral("ctrlz.txt"));

@@ -34,8 +34,8 @@ namespace {
 class TTestMain : public TfrmMain {
 public:
     using TfrmMain::TfrmMain;
-    QList<int> Opened;
-    void OpenExpressions(int GlosNum) override { Opened << GlosNum; }
+    QList<qint64> Opened;
+    void OpenExpressions(qint64 GlosNum) override { Opened << GlosNum; }
 };
 
 // A second grid window, over the font styles, shown as an MDI child.
@@ -742,7 +742,7 @@ private slots:
             Key(Qt::Key_Return);
         else
             GI->btnExpressions->trigger();
-        QCOMPARE(Main->Opened, Opens ? QList<int>{Beta} : QList<int>());
+        QCOMPARE(Main->Opened, Opens ? QList<qint64>{Beta} : QList<qint64>());
         QCOMPARE(int(D->State()), StateAfter);
         QCOMPARE(D->RecNo(), 1);
         if (D->State() != dsBrowse)
@@ -883,6 +883,34 @@ private slots:
         GI->FindText(QStringLiteral("French"));
         QCOMPARE(GI->DataSet()->RecNo(), 1);
         QCOMPARE(Labels(), Label + (On ? "5" : ""));
+    }
+
+    // A glossary numbered beyond 32 bits is counted, located and opened as itself.
+    void glossaryNumberBeyond32Bits()
+    {
+        const qint64 Big = (Q_INT64_C(1) << 32) + 1;
+        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        AddExpressions(A, 3);
+        {
+            auto G = MakeTable<TGlosTable>();
+            G->OpenAll();
+            G->DataSet->Append();
+            G->SetValue(QStringLiteral("iGlosNum"), Big);
+            G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Beta"));
+            G->SetValue(LangFieldName(1), QStringLiteral("French"));
+            G->DataSet->Post();
+        }
+        for (int I = 0; I < 5; ++I)
+            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
+                                           + QStringLiteral(" (cExp1) Values ('x')"));
+        Main->OpenDatabase(DbFile, false);
+        ConfigRec.DoExpressionCountInGlossaryIndex = true;
+        TfrmGlossaryIndex *GI = ReopenIndex();
+        QVERIFY(GI->LocateGlossary(Big));
+        QCOMPARE(GI->DataSet()->RecNo(), 1);
+        QCOMPARE(GI->lblExpressionCount->text(), QStringLiteral("5"));
+        GI->btnExpressions->trigger();
+        QCOMPARE(Main->Opened, QList<qint64>{Big});
     }
 
     void sortKeepsTheCurrentGlossary()

@@ -587,6 +587,38 @@ private slots:
         QCOMPARE(W->DataSet()->State(), dsBrowse);
     }
 
+    // A hit whose glossary and expression are numbered beyond 32 bits opens on itself.
+    void openingAHitBeyond32Bits()
+    {
+        const qint64 Big = (Q_INT64_C(1) << 32) + 1;
+        const qint64 BigExp = (Q_INT64_C(1) << 32) + 7;
+        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        AddRows(A, {{"dog"}, {"cat"}});
+        {
+            auto G = MakeTable<TGlosTable>();
+            G->OpenAll();
+            G->DataSet->Append();
+            G->SetValue(QStringLiteral("iGlosNum"), Big);
+            G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Beta"));
+            G->SetValue(LangFieldName(1), QStringLiteral("English"));
+            G->DataSet->Post();
+        }
+        const QString T = TExpTable::TableNameOf(Big);
+        DatabaseConnection->ExecDirect(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
+        DatabaseConnection->ExecDirect(
+            QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'wildcat', 'WILDCAT')").arg(T).arg(BigExp));
+        Main->OpenDatabase(DbFile, false);
+        TfrmMultiGlossarySearch *W = Open();
+        Search(W, QStringLiteral("wildcat"));
+        QCOMPARE(Shown(W), (TRows{{"Beta", "wildcat"}}));
+        W->btnExpressions->trigger();
+        auto *E = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
+        QVERIFY(E);
+        QCOMPARE(E->GlossaryNumber(), Big);
+        QCOMPARE(E->DataSet()->RecNo(), 1);
+        QCOMPARE(E->DataSet()->FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), BigExp);
+    }
+
     void readOnlyGrid()
     {
         const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
