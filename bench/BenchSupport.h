@@ -5,6 +5,7 @@
 
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
+#include "data/db/DbTransaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>

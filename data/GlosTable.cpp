@@ -155,20 +155,12 @@ void TGlosTable::UpdateStructure()
     // One transaction, so that an upgrade that stops part way leaves GLOS as it was
     // and the next construction runs it again.
     const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
-    if (Transaction)
-        DatabaseConnection->StartTransaction();
-    try {
-        SQLList = AddFontCodesSQL(Dialect);
-        ExecSQLList();
-        SQLList = DefaultFontCodesSQL();
-        ExecSQLList();
-    } catch (...) {
-        if (Transaction)
-            DatabaseConnection->Rollback();
-        throw;
-    }
-    if (Transaction)
-        DatabaseConnection->Commit();
+    TDbTransaction T(Transaction ? DatabaseConnection.get() : nullptr);
+    SQLList = AddFontCodesSQL(Dialect);
+    ExecSQLList();
+    SQLList = DefaultFontCodesSQL();
+    ExecSQLList();
+    T.Commit();
 }
 
 bool TGlosTable::OpenSorted(bool Ascending)
@@ -286,21 +278,14 @@ void TGlosTable::StartRowTransaction()
 {
     if (FRowTransaction || !DatabaseConnection || !DatabaseConnection->DdlInTransactions())
         return;
-    DatabaseConnection->StartTransaction();
-    FRowTransaction = true;
+    FRowTransaction = std::make_unique<TDbTransaction>(DatabaseConnection.get());
 }
 
 void TGlosTable::FinishRowTransaction(bool Commit)
 {
-    if (!FRowTransaction)
-        return;
-    FRowTransaction = false;
-    if (!DatabaseConnection)
-        return;
-    if (Commit)
-        DatabaseConnection->Commit();
-    else
-        DatabaseConnection->Rollback();
+    const std::unique_ptr<TDbTransaction> T = std::move(FRowTransaction);
+    if (T && Commit)
+        T->Commit();
 }
 
 void TGlosTable::BeforePost(TDbDataSet &D)

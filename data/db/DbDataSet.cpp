@@ -1,19 +1,18 @@
 #include "DbDataSet.h"
 #include "DbConnection.h"
+#include "DbTransaction.h"
 #include "DbValue.h"
 #include "Exceptions.h"
+#include "SQLiteNative.h"
 
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -905,104 +904,27 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         Q.addBindValue(V);
 }
 
-namespace {
-
-sqlite3 *SQLiteHandle(TDbConnection *C)
-{
-    if (!C || !C->Connected() || C->Dialect() != TDbConnection::dlSQLite)
-        return nullptr;
-    const QSqlDatabase Db = C->Database();
-    if (!Db.driver())
-        return nullptr;
-    const QVariant H = Db.driver()->handle();
-    if (!H.isValid() || qstrcmp(H.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(H.constData());
-}
-
-class TStatementHolder {
-public:
-    ~TStatementHolder() { sqlite3_finalize(S); }
-    sqlite3_stmt *S = nullptr;
-};
-
-// Binds one value as the QSQLITE driver does.
-int BindSQLite(sqlite3_stmt *S, int I, const QVariant &V)
-{
-    if (V.isNull() || (V.typeId() == QMetaType::QString && static_cast<const QString *>(V.constData())->isNull())
-        || (V.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(V.constData())->isNull()))
-        return sqlite3_bind_null(S, I);
-    switch (V.typeId()) {
-    case QMetaType::QByteArray: {
-        const QByteArray *B = static_cast<const QByteArray *>(V.constData());
-        return sqlite3_bind_blob(S, I, B->constData(), int(B->size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(S, I, V.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(S, I, V.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(S, I, V.toLongLong());
-    case QMetaType::QString: {
-        const QString *T = static_cast<const QString *>(V.constData());
-        return sqlite3_bind_text16(S, I, T->unicode(), int(T->size() * 2), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString T = V.toString();
-        return sqlite3_bind_text16(S, I, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-// A column value as the QSQLITE driver reads it (NULL left invalid).
-QVariant ReadSQLite(sqlite3_stmt *S, int C)
-{
-    switch (sqlite3_column_type(S, C)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(S, C)), sqlite3_column_bytes(S, C)));
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(S, C)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(S, C));
-    default: {
-        const auto *Text = static_cast<const QChar *>(sqlite3_column_text16(S, C));
-        return QVariant(QString(Text, sqlite3_column_bytes16(S, C) / qsizetype(sizeof(QChar))));
-    }
-    }
-}
-
-} // namespace
-
 // Reads a SQLite result straight from the connection's handle into defined fields,
 // skipping the driver's per-row copy of every column. Declines (false, nothing
 // fetched) whenever the driver path would behave differently or report the error.
 bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 {
-    sqlite3 *Db = FFieldStore.empty() ? nullptr : SQLiteHandle(FConnection);
+    sqlite3 *Db = FFieldStore.empty() ? nullptr : NativeSQLiteHandle(FConnection);
     if (!Db)
         return false;
-    TStatementHolder St;
-    const void *Tail = nullptr;
-    if (sqlite3_prepare16_v2(Db, FExecSQL.utf16(), int(FExecSQL.size() * 2), &St.S, &Tail) != SQLITE_OK || !St.S)
-        return false;
-    if (Tail && !QString(static_cast<const QChar *>(Tail)).trimmed().isEmpty())
-        return false;
-    if (sqlite3_bind_parameter_count(St.S) != Values.size())
+    TSQLiteStatement St;
+    if (!St.TryPrepare(Db, FExecSQL) || St.ParameterCount() != Values.size())
         return false;
     for (int I = 0; I < Values.size(); ++I)
-        if (BindSQLite(St.S, I + 1, Values[I]) != SQLITE_OK)
+        if (!St.Bind(I + 1, Values[I]))
             return false;
     FConnection->CountStatement();
 
     const int N = int(FFieldStore.size());
-    const int Count = sqlite3_column_count(St.S);
+    const int Count = St.ColumnCount();
     QStringList Names;
     for (int C = 0; C < Count; ++C)
-        Names << QString(static_cast<const QChar *>(sqlite3_column_name16(St.S, C))).remove(QLatin1Char('"'));
+        Names << St.ColumnName(C).remove(QLatin1Char('"'));
     std::vector<int> Column(size_t(N), -1);
     std::vector<bool> TextField(size_t(N), false);
     for (int No = 0; No < N; ++No) {
@@ -1014,12 +936,11 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
             throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
         TextField[size_t(No)] = F->IsText();
     }
-    int Rc;
-    while ((Rc = sqlite3_step(St.S)) == SQLITE_ROW) {
+    while (St.Step()) {
         TRecord R;
         R.Values.resize(N);
         for (int No = 0; No < N; ++No) {
-            QVariant V = ReadSQLite(St.S, Column[size_t(No)]);
+            QVariant V = St.Value(Column[size_t(No)]);
             if (!V.isValid())
                 continue;
             if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
@@ -1028,10 +949,6 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
         }
         R.Id = NextRowId();
         FRows.push_back(std::move(R));
-    }
-    if (Rc != SQLITE_DONE) {
-        sqlite3_reset(St.S);
-        throw EDatabaseError(QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))));
     }
     return true;
 }
@@ -1206,28 +1123,20 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
         Q.bindValue(I, Values[I]);
     // A write meant for one row may find several (rows without a key that are alike
     // in every value): it runs in a savepoint that is undone unless exactly one changed.
-    if (ExpectOneRow)
-        FConnection->StartTransaction();
-    try {
-        if (!Q.exec()) {
-            const QString Msg = SqlErrorText(Q.lastError());
-            FWriteQuery.reset();
-            FWriteSql.clear();
-            throw EDatabaseError(Msg);
-        }
-        if (ExpectOneRow) {
-            const int N = Q.numRowsAffected();
-            if (N != 1)
-                throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
-                                            : QStringLiteral("Update affected %1 rows instead of one").arg(N));
-        }
-    } catch (...) {
-        if (ExpectOneRow)
-            FConnection->Rollback();
-        throw;
+    TDbTransaction Savepoint(ExpectOneRow ? FConnection : nullptr);
+    if (!Q.exec()) {
+        const QString Msg = SqlErrorText(Q.lastError());
+        FWriteQuery.reset();
+        FWriteSql.clear();
+        throw EDatabaseError(Msg);
     }
-    if (ExpectOneRow)
-        FConnection->Commit();
+    if (ExpectOneRow) {
+        const int N = Q.numRowsAffected();
+        if (N != 1)
+            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
+                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+    }
+    Savepoint.Commit();
     if (InsertId)
         *InsertId = Q.lastInsertId();
 }
