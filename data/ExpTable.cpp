@@ -5,6 +5,8 @@
 #include "db/DbValue.h"
 
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,46 @@ const QString ExpNumField = QStringLiteral("iExpNum");
 QString SortColumn(int Slot)
 {
     return QStringLiteral("cSort") + QString::number(Slot);
+}
+
+// The order of "order by upper(cSortN)": NULL first, then the text by its UTF-16
+// code units, as SQLite compares text in a UTF-16 big-endian database.
+int CompareSortText(const QString &A, const QString &B)
+{
+    if (A.isNull() || B.isNull())
+        return int(B.isNull()) - int(A.isNull());
+    const auto Units = [](const QString &S) {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(S.constData()), size_t(S.size()));
+    };
+    return Units(A).compare(Units(B));
+}
+
+// Whether keys listed with their upper-cased sort texts are in the order of the
+// sorted select: the texts ascending, equal texts by key.
+bool InSortedOrder(const std::vector<qint64> &Keys, const std::vector<QString> &Texts)
+{
+    for (size_t I = 1; I < Keys.size(); ++I) {
+        const int C = CompareSortText(Texts[I - 1], Texts[I]);
+        if (C > 0 || (C == 0 && Keys[I - 1] > Keys[I]))
+            return false;
+    }
+    return true;
+}
+
+// The descending sorted select keeps equal texts by ascending key.
+void ReverseKeepingTies(std::vector<qint64> &Keys, const std::vector<QString> &Texts)
+{
+    std::vector<qint64> Out;
+    Out.reserve(Keys.size());
+    size_t End = Keys.size();
+    while (End > 0) {
+        size_t Begin = End - 1;
+        while (Begin > 0 && CompareSortText(Texts[Begin - 1], Texts[End - 1]) == 0)
+            --Begin;
+        Out.insert(Out.end(), Keys.begin() + qsizetype(Begin), Keys.begin() + qsizetype(End));
+        End = Begin;
+    }
+    Keys.swap(Out);
 }
 
 } // namespace
@@ -222,9 +264,48 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
 {
     DefineFields();
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
+    Query->ReadKeyOrder = nullptr;
     const bool Found = BaseOpen();
     Query->AutoIncFieldName = ExpNumField;
+    if (Dialect.Version2 && SelectClause == QStringLiteral("select *")) {
+        const QString Sql = Query->SQL();
+        const QString Rows = FromClause + QLatin1Char(' ') + WhereClause;
+        const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
+        Query->ReadKeyOrder = [this, Sql, Rows, Slot, Ascending](std::vector<qint64> &Keys) {
+            if (Query->SQL() != Sql)
+                return false;
+            ReadOrderedKeys(Rows, Slot, Ascending, Keys);
+            return true;
+        };
+    }
     return Found;
+}
+
+// The slot's index orders without regard to ASCII case (and compares as UTF-8);
+// the sorted select orders by the upper-cased key (as UTF-16 code units). The two
+// differ for keys with any of [\]^_` beside letters, or with characters from U+E000
+// beside characters beyond U+FFFF: the index order is taken only when the keys it
+// lists are in the sorted order, and the sorted select runs otherwise.
+void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys)
+{
+    const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
+    if (Slot <= 0) {
+        Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys, nullptr);
+        return;
+    }
+    const QString Column = SortColumn(Slot);
+    std::vector<QString> Texts;
+    Query->ReadKeyList(QStringLiteral("select iExpNum, upper(") + Column + QStringLiteral(") ") + Rows + QStringLiteral(" order by ")
+                           + Column + QStringLiteral(" collate nocase"),
+                       Keys, &Texts);
+    if (InSortedOrder(Keys, Texts)) {
+        if (!Ascending)
+            ReverseKeepingTies(Keys, Texts);
+        return;
+    }
+    Texts = {};
+    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys,
+                       nullptr);
 }
 
 bool TExpTable::OpenAll()

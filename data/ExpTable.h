@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class TSortConfTable;
 
@@ -62,6 +63,7 @@ public:
 
 private:
     void DefineFields();
+    void ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys);
     void RunStatements(const QStringList &Statements);
     QString SortKey(const QString &Text);
 

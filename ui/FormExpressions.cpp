@@ -470,7 +470,10 @@ void TfrmExpressions::TableAfterPost(TDbDataSet &D)
         SavedAfterPost(D);
     const TDbField *Num = D.FindField(ExpNumField);
     const qint64 ExpNum = Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
-    D.Refresh();
+    if (auto *Q = qobject_cast<TDbQuery *>(&D))
+        Q->RefreshOrder();
+    else
+        D.Refresh();
     LocateExpression(ExpNum);
     TheGrid->SetSelectedIndex(0);
 }

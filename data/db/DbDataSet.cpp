@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QCoreApplication>
+#include <QHash>
 #include <QThread>
 #include <QThreadPool>
 #include <QSqlError>
@@ -1060,6 +1061,12 @@ void TDbQuery::Refresh()
         ResetAfterFailedRead();
         throw;
     }
+    FinishReread(B, OldRow);
+}
+
+// The current row after a re-read: the bookmarked one, else the one at the same place.
+void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
+{
     int Row = RowOfBookmark(B);
     if (Row < 0)
         Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
@@ -1069,6 +1076,103 @@ void TDbQuery::Refresh()
     NotifyCurrent();
     if (!FRows.empty())
         DoAfterScroll();
+}
+
+void TDbQuery::RefreshOrder()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const TDbField *Key = KeyField();
+    std::vector<qint64> Keys;
+    bool Read = false;
+    if (ReadKeyOrder && Key && FState == dsBrowse) {
+        try {
+            Read = ReadKeyOrder(Keys);
+        } catch (const EDatabaseError &) {
+            Read = false;
+        }
+    }
+    if (!Read || Keys.size() != FRows.size()) {
+        Refresh();
+        return;
+    }
+    QHash<qint64, int> RowOfKey;
+    RowOfKey.reserve(qsizetype(FRows.size()));
+    for (int Row = 0; Row < int(FRows.size()); ++Row) {
+        const QVariant &V = FRows[size_t(Row)].Values.at(Key->FieldNo());
+        if (DbValue::IsNull(V) || RowOfKey.contains(V.toLongLong())) {
+            Refresh();
+            return;
+        }
+        RowOfKey.insert(V.toLongLong(), Row);
+    }
+    std::vector<int> From;
+    From.reserve(Keys.size());
+    for (qint64 K : Keys) {
+        const auto It = RowOfKey.constFind(K);
+        if (It == RowOfKey.cend()) {
+            Refresh();
+            return;
+        }
+        From.push_back(*It);
+        RowOfKey.erase(It);
+    }
+    const TDbBookmark B = GetBookmark();
+    const int OldRow = FCurrent;
+    NotifyAboutToReset();
+    std::vector<TRecord> Rows;
+    Rows.reserve(FRows.size());
+    for (int Row : From)
+        Rows.push_back(std::move(FRows[size_t(Row)]));
+    FRows.swap(Rows);
+    FinishReread(B, OldRow);
+}
+
+void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::vector<QString> *Texts)
+{
+    QString ExecSql;
+    QStringList Names;
+    ParseParams(Sql, ExecSql, Names);
+    QList<QVariant> Values;
+    for (const QString &N : Names) {
+        const TDbParam *P = FindParam(N);
+        if (!P)
+            throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(N));
+        Values << ParamValueForBind(*P);
+    }
+    Keys.clear();
+    if (Texts)
+        Texts->clear();
+    const int Columns = Texts ? 2 : 1;
+    const auto Text = [](const QVariant &V) { return DbValue::IsNull(V) ? QString() : DbValue::NonNull(V.toString()); };
+    TSQLiteStatement St;
+    bool Native = false;
+    if (sqlite3 *Db = NativeSQLiteHandle(FConnection)) {
+        Native = St.TryPrepare(Db, ExecSql) && St.ParameterCount() == Values.size() && St.ColumnCount() >= Columns;
+        for (int I = 0; Native && I < Values.size(); ++I)
+            Native = St.Bind(I + 1, Values[I]);
+    }
+    if (Native) {
+        FConnection->CountStatement();
+        while (St.Step()) {
+            Keys.push_back(St.Value(0).toLongLong());
+            if (Texts)
+                Texts->push_back(Text(St.Value(1)));
+        }
+        return;
+    }
+    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
+    Q.setForwardOnly(true);
+    Prepare(Q, ExecSql, Values);
+    if (!Q.exec())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    while (Q.next()) {
+        Keys.push_back(Q.value(0).toLongLong());
+        if (Texts)
+            Texts->push_back(Text(Q.value(1)));
+    }
+    if (Q.lastError().isValid())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
 QString TDbQuery::TableName() const

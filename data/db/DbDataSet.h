@@ -254,6 +254,16 @@ public:
 
     void Refresh() override;
 
+    // The keys of the rows in the dataset's order, read without the rows (false when
+    // that is not possible); installed by the table object that knows the order.
+    std::function<bool(std::vector<qint64> &Keys)> ReadKeyOrder;
+    // After this dataset's own post: re-reads only the order of the keys and moves the
+    // fetched rows to it. Falls back to Refresh when the keys are not the fetched rows'.
+    void RefreshOrder();
+    // Runs a statement with this dataset's parameters: its first column as integers
+    // and, with Texts, its second as text (a null string for NULL).
+    void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::vector<QString> *Texts);
+
 protected:
     void DoOpen() override;
     void DoPostInsert(TRecord &R) override;
@@ -262,6 +272,7 @@ protected:
 
 private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
+    void FinishReread(const TDbBookmark &B, int OldRow);
     bool FetchSQLite(const QList<QVariant> &Values);
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
