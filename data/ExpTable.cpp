@@ -4,8 +4,10 @@
 #include "ZRXFunc.h"
 #include "db/DbValue.h"
 
+#include <algorithm>
 #include <array>
-#include <string_view>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,39 +27,63 @@ QString SortColumn(int Slot)
     return QStringLiteral("cSort") + QString::number(Slot);
 }
 
-// The order of "order by upper(cSortN)": NULL first, then the text by its UTF-16
-// code units, as SQLite compares text in a UTF-16 big-endian database.
-int CompareSortText(const QString &A, const QString &B)
-{
-    if (A.isNull() || B.isNull())
-        return int(B.isNull()) - int(A.isNull());
-    const auto Units = [](const QString &S) {
-        return std::u16string_view(reinterpret_cast<const char16_t *>(S.constData()), size_t(S.size()));
-    };
-    return Units(A).compare(Units(B));
-}
+// Follows keys listed with their sort texts, and whether they come in the order of
+// "order by upper(cSortN)": NULL first, then the texts with their ASCII letters
+// upper-cased (SQLite's upper() changes no other letter) by UTF-16 code units, as
+// SQLite compares text in a UTF-16 big-endian database; equal texts by key.
+class TSortedOrderCheck {
+public:
+    explicit TSortedOrderCheck(const std::vector<qint64> &Keys) : FKeys(Keys) {}
 
-// Whether keys listed with their upper-cased sort texts are in the order of the
-// sorted select: the texts ascending, equal texts by key.
-bool InSortedOrder(const std::vector<qint64> &Keys, const std::vector<QString> &Texts)
-{
-    for (size_t I = 1; I < Keys.size(); ++I) {
-        const int C = CompareSortText(Texts[I - 1], Texts[I]);
-        if (C > 0 || (C == 0 && Keys[I - 1] > Keys[I]))
-            return false;
+    bool InOrder = true;
+    std::vector<bool> TiedWithPrevious;
+
+    // Called once the row's key is listed.
+    void operator()(QStringView Text)
+    {
+        const size_t Row = FKeys.size() - 1;
+        if (Row > 0) {
+            const int C = CompareToPrevious(Text);
+            if (C < 0 || (C == 0 && FKeys[Row - 1] > FKeys[Row]))
+                InOrder = false;
+            TiedWithPrevious.push_back(C == 0);
+        } else {
+            TiedWithPrevious.push_back(false);
+        }
+        FPreviousNull = Text.isNull();
+        FPrevious.assign(reinterpret_cast<const char16_t *>(Text.utf16()), size_t(Text.size()));
     }
-    return true;
-}
+
+private:
+    static char16_t Upper(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+    int CompareToPrevious(QStringView Text) const
+    {
+        if (FPreviousNull || Text.isNull())
+            return int(FPreviousNull) - int(Text.isNull());
+        const size_t N = std::min(FPrevious.size(), size_t(Text.size()));
+        for (size_t I = 0; I < N; ++I) {
+            const char16_t A = Upper(FPrevious[I]);
+            const char16_t B = Upper(Text[qsizetype(I)].unicode());
+            if (A != B)
+                return A < B ? 1 : -1;
+        }
+        return FPrevious.size() == size_t(Text.size()) ? 0 : (FPrevious.size() < size_t(Text.size()) ? 1 : -1);
+    }
+
+    const std::vector<qint64> &FKeys;
+    std::u16string FPrevious;
+    bool FPreviousNull = false;
+};
 
 // The descending sorted select keeps equal texts by ascending key.
-void ReverseKeepingTies(std::vector<qint64> &Keys, const std::vector<QString> &Texts)
+void ReverseKeepingTies(std::vector<qint64> &Keys, const std::vector<bool> &TiedWithPrevious)
 {
     std::vector<qint64> Out;
     Out.reserve(Keys.size());
     size_t End = Keys.size();
     while (End > 0) {
         size_t Begin = End - 1;
-        while (Begin > 0 && CompareSortText(Texts[Begin - 1], Texts[End - 1]) == 0)
+        while (Begin > 0 && TiedWithPrevious[Begin])
             --Begin;
         Out.insert(Out.end(), Keys.begin() + qsizetype(Begin), Keys.begin() + qsizetype(End));
         End = Begin;
@@ -290,22 +316,20 @@ void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, s
 {
     const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
     if (Slot <= 0) {
-        Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys, nullptr);
+        Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys);
         return;
     }
     const QString Column = SortColumn(Slot);
-    std::vector<QString> Texts;
-    Query->ReadKeyList(QStringLiteral("select iExpNum, upper(") + Column + QStringLiteral(") ") + Rows + QStringLiteral(" order by ")
-                           + Column + QStringLiteral(" collate nocase"),
-                       Keys, &Texts);
-    if (InSortedOrder(Keys, Texts)) {
+    TSortedOrderCheck Check(Keys);
+    Query->ReadKeyList(QStringLiteral("select iExpNum, ") + Column + QLatin1Char(' ') + Rows + QStringLiteral(" order by ") + Column
+                           + QStringLiteral(" collate nocase"),
+                       Keys, std::ref(Check));
+    if (Check.InOrder) {
         if (!Ascending)
-            ReverseKeepingTies(Keys, Texts);
+            ReverseKeepingTies(Keys, Check.TiedWithPrevious);
         return;
     }
-    Texts = {};
-    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys,
-                       nullptr);
+    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys);
 }
 
 bool TExpTable::OpenAll()

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -1078,6 +1079,57 @@ void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
         DoAfterScroll();
 }
 
+// The fetched row of each key, when the keys are those of the rows, each once.
+bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
+{
+    const size_t N = FRows.size();
+    if (Keys.size() != N)
+        return false;
+    std::vector<qint64> RowKeys(N);
+    qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
+    for (size_t Row = 0; Row < N; ++Row) {
+        const QVariant &V = FRows[Row].Values.at(KeyNo);
+        if (DbValue::IsNull(V))
+            return false;
+        RowKeys[Row] = V.toLongLong();
+        Low = std::min(Low, RowKeys[Row]);
+        High = std::max(High, RowKeys[Row]);
+    }
+    From.clear();
+    From.reserve(N);
+    if (N > 0 && quint64(High) - quint64(Low) < quint64(4 * N + 1024)) {
+        // Dense keys (the usual counters): a table by key.
+        std::vector<int> RowAt(size_t(High - Low + 1), -1);
+        for (size_t Row = 0; Row < N; ++Row) {
+            int &At = RowAt[size_t(RowKeys[Row] - Low)];
+            if (At >= 0)
+                return false;
+            At = int(Row);
+        }
+        for (qint64 K : Keys) {
+            if (K < Low || K > High || RowAt[size_t(K - Low)] < 0)
+                return false;
+            From.push_back(std::exchange(RowAt[size_t(K - Low)], -1));
+        }
+        return true;
+    }
+    QHash<qint64, int> RowOfKey;
+    RowOfKey.reserve(qsizetype(N));
+    for (size_t Row = 0; Row < N; ++Row) {
+        if (RowOfKey.contains(RowKeys[Row]))
+            return false;
+        RowOfKey.insert(RowKeys[Row], int(Row));
+    }
+    for (qint64 K : Keys) {
+        const auto It = RowOfKey.constFind(K);
+        if (It == RowOfKey.cend())
+            return false;
+        From.push_back(*It);
+        RowOfKey.erase(It);
+    }
+    return true;
+}
+
 void TDbQuery::RefreshOrder()
 {
     CheckActive();
@@ -1092,30 +1144,10 @@ void TDbQuery::RefreshOrder()
             Read = false;
         }
     }
-    if (!Read || Keys.size() != FRows.size()) {
+    std::vector<int> From;
+    if (!Read || !RowsOfKeys(Keys, Key->FieldNo(), From)) {
         Refresh();
         return;
-    }
-    QHash<qint64, int> RowOfKey;
-    RowOfKey.reserve(qsizetype(FRows.size()));
-    for (int Row = 0; Row < int(FRows.size()); ++Row) {
-        const QVariant &V = FRows[size_t(Row)].Values.at(Key->FieldNo());
-        if (DbValue::IsNull(V) || RowOfKey.contains(V.toLongLong())) {
-            Refresh();
-            return;
-        }
-        RowOfKey.insert(V.toLongLong(), Row);
-    }
-    std::vector<int> From;
-    From.reserve(Keys.size());
-    for (qint64 K : Keys) {
-        const auto It = RowOfKey.constFind(K);
-        if (It == RowOfKey.cend()) {
-            Refresh();
-            return;
-        }
-        From.push_back(*It);
-        RowOfKey.erase(It);
     }
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
@@ -1128,7 +1160,7 @@ void TDbQuery::RefreshOrder()
     FinishReread(B, OldRow);
 }
 
-void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::vector<QString> *Texts)
+void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText)
 {
     QString ExecSql;
     QStringList Names;
@@ -1141,10 +1173,7 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::v
         Values << ParamValueForBind(*P);
     }
     Keys.clear();
-    if (Texts)
-        Texts->clear();
-    const int Columns = Texts ? 2 : 1;
-    const auto Text = [](const QVariant &V) { return DbValue::IsNull(V) ? QString() : DbValue::NonNull(V.toString()); };
+    const int Columns = OnText ? 2 : 1;
     TSQLiteStatement St;
     bool Native = false;
     if (sqlite3 *Db = NativeSQLiteHandle(FConnection)) {
@@ -1155,9 +1184,9 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::v
     if (Native) {
         FConnection->CountStatement();
         while (St.Step()) {
-            Keys.push_back(St.Value(0).toLongLong());
-            if (Texts)
-                Texts->push_back(Text(St.Value(1)));
+            Keys.push_back(St.Int64(0));
+            if (OnText)
+                OnText(St.Text(1));
         }
         return;
     }
@@ -1168,8 +1197,11 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::v
         throw EDatabaseError(SqlErrorText(Q.lastError()));
     while (Q.next()) {
         Keys.push_back(Q.value(0).toLongLong());
-        if (Texts)
-            Texts->push_back(Text(Q.value(1)));
+        if (OnText) {
+            const QVariant V = Q.value(1);
+            const QString Text = DbValue::IsNull(V) ? QString() : DbValue::NonNull(V.toString());
+            OnText(QStringView(Text));
+        }
     }
     if (Q.lastError().isValid())
         throw EDatabaseError(SqlErrorText(Q.lastError()));

@@ -260,9 +260,10 @@ public:
     // After this dataset's own post: re-reads only the order of the keys and moves the
     // fetched rows to it. Falls back to Refresh when the keys are not the fetched rows'.
     void RefreshOrder();
-    // Runs a statement with this dataset's parameters: its first column as integers
-    // and, with Texts, its second as text (a null string for NULL).
-    void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, std::vector<QString> *Texts);
+    // Runs a statement with this dataset's parameters and lists its first column as
+    // integers; OnText is given each row's second column, after its key is listed
+    // (a null view for NULL).
+    void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText = {});
 
 protected:
     void DoOpen() override;
@@ -273,6 +274,7 @@ protected:
 private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
     void FinishReread(const TDbBookmark &B, int OldRow);
+    bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
     bool FetchSQLite(const QList<QVariant> &Values);
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;

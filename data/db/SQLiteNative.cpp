@@ -133,6 +133,19 @@ bool TSQLiteStatement::Step()
     ThrowSQLiteError(FDb);
 }
 
+qint64 TSQLiteStatement::Int64(int Column) const
+{
+    return sqlite3_column_int64(FStatement, Column);
+}
+
+QStringView TSQLiteStatement::Text(int Column) const
+{
+    const auto *Units = static_cast<const QChar *>(sqlite3_column_text16(FStatement, Column));
+    if (!Units)
+        return QStringView();
+    return QStringView(Units, sqlite3_column_bytes16(FStatement, Column) / qsizetype(sizeof(QChar)));
+}
+
 QVariant TSQLiteStatement::Value(int C) const
 {
     sqlite3_stmt *S = FStatement;

@@ -5,6 +5,7 @@
 // returns for the same columns.
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 struct sqlite3;
@@ -40,6 +41,9 @@ public:
     bool Step();
     // The column of the current row as the QSQLITE driver reads it; NULL is invalid.
     QVariant Value(int Column) const;
+    qint64 Int64(int Column) const;
+    // The column as text, valid until the next step; a null view for NULL.
+    QStringView Text(int Column) const;
 
 private:
     sqlite3 *FDb = nullptr;

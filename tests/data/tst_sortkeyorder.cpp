@@ -148,6 +148,8 @@ private slots:
                 if (Tricky || !T.contains(QRegularExpression(QStringLiteral("[_\\[\\x{E000}\\x{FB01}]"))))
                     Chosen << T;
             auto E = Filled(Chosen);
+            // Keys stored in lower case by other programs order as upper case.
+            DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
             for (const bool Ascending : {true, false}) {
                 const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
                 for (int Slot : {-1, 0, 1, 2}) {
@@ -164,16 +166,21 @@ private slots:
     void refreshAfterPostReadsTheKeysOnly_data()
     {
         QTest::addColumn<bool>("Ascending");
-        QTest::newRow("ascending") << true;
-        QTest::newRow("descending") << false;
+        QTest::addColumn<bool>("FarKeys");
+        QTest::newRow("ascending") << true << false;
+        QTest::newRow("descending") << false << false;
+        QTest::newRow("keys far apart") << true << true;
     }
     void refreshAfterPostReadsTheKeysOnly()
     {
         QFETCH(bool, Ascending);
+        QFETCH(bool, FarKeys);
         QStringList Texts;
         for (char C = 'a'; C <= 'z'; ++C)
             Texts << QString(3, QLatin1Char(C));
         auto E = Filled(Texts);
+        if (FarKeys)
+            DatabaseConnection->ExecDirect(QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
         E->OpenSorted(1, Ascending);
         TDbDataSet &D = *E->DataSet;
         QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("ccc")));
