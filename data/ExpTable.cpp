@@ -291,20 +291,51 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
     DefineFields();
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     Query->ReadKeyOrder = nullptr;
+    FOpenSQL.clear();
     const bool Found = BaseOpen();
     Query->AutoIncFieldName = ExpNumField;
-    if (Dialect.Version2 && SelectClause == QStringLiteral("select *")) {
-        const QString Sql = Query->SQL();
-        const QString Rows = FromClause + QLatin1Char(' ') + WhereClause;
-        const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
-        Query->ReadKeyOrder = [this, Sql, Rows, Slot, Ascending](std::vector<qint64> &Keys) {
-            if (Query->SQL() != Sql)
-                return false;
-            ReadOrderedKeys(Rows, Slot, Ascending, Keys);
-            return true;
-        };
-    }
+    if (Dialect.Version2 && SelectClause == QStringLiteral("select *"))
+        KeepKeyOrder(SortLang < 0 ? DefaultSortSlot() : SortLang, Ascending);
     return Found;
+}
+
+bool TExpTable::Resort(int SortLang, bool Ascending)
+{
+    QStringList Fields{ExpNumField};
+    for (int Slot : DisplayOrder())
+        Fields << ExpFieldName(Slot) << SortFieldName(Slot);
+    QStringList Open;
+    for (const TDbField *F : Query->FieldList())
+        Open << F->FieldName();
+    const QString Rows = FromClause + QLatin1Char(' ') + WhereClause;
+    if (!Dialect.Version2 || !Query->Active() || Query->State() != dsBrowse || SelectClause != QStringLiteral("select *")
+        || Query->SQL() != FOpenSQL || Rows != FOpenRows || Open != Fields)
+        return OpenSorted(SortLang, Ascending);
+    const QString OrderBy = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
+    const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
+    std::vector<qint64> Keys;
+    try {
+        ReadOrderedKeys(Rows, Slot, Ascending, Keys);
+    } catch (const EDatabaseError &) {
+        return OpenSorted(SortLang, Ascending);
+    }
+    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, Keys))
+        return OpenSorted(SortLang, Ascending);
+    OrderByClause = OrderBy;
+    KeepKeyOrder(Slot, Ascending);
+    return !Query->IsEmpty();
+}
+
+void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
+{
+    FOpenSQL = Query->SQL();
+    FOpenRows = FromClause + QLatin1Char(' ') + WhereClause;
+    Query->ReadKeyOrder = [this, Sql = FOpenSQL, Rows = FOpenRows, Slot, Ascending](std::vector<qint64> &Keys) {
+        if (Query->SQL() != Sql)
+            return false;
+        ReadOrderedKeys(Rows, Slot, Ascending, Keys);
+        return true;
+    };
 }
 
 // The slot's index orders without regard to ASCII case (and compares as UTF-8);

@@ -957,6 +957,7 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 
 void TDbQuery::DoOpen()
 {
+    FChangesSeen = TotalChanges(FConnection);
     QList<QVariant> Values;
     Values.reserve(FMarkerNames.size());
     for (const QString &N : FMarkerNames)
@@ -1079,6 +1080,13 @@ void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
         DoAfterScroll();
 }
 
+// Whether nothing but this dataset's own posts has written to the database since
+// its rows were read.
+bool TDbQuery::RowsCurrent() const
+{
+    return FChangesSeen >= 0 && FChangesSeen == TotalChanges(FConnection);
+}
+
 // The fetched row of each key, when the keys are those of the rows, each once.
 bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
 {
@@ -1145,10 +1153,32 @@ void TDbQuery::RefreshOrder()
         }
     }
     std::vector<int> From;
-    if (!Read || !RowsOfKeys(Keys, Key->FieldNo(), From)) {
+    if (!Read || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From)) {
         Refresh();
         return;
     }
+    MoveRows(From);
+}
+
+bool TDbQuery::Reorder(const QString &Text, const std::vector<qint64> &Keys)
+{
+    CheckActive();
+    const TDbField *Key = KeyField();
+    QString ExecSql;
+    QStringList Names;
+    ParseParams(Text, ExecSql, Names);
+    std::vector<int> From;
+    if (FState != dsBrowse || !Key || Names != FMarkerNames || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From))
+        return false;
+    FSQL = Text;
+    FExecSQL = ExecSql;
+    MoveRows(From);
+    return true;
+}
+
+// Puts the fetched rows in a new order: row I becomes the row From[I] was.
+void TDbQuery::MoveRows(const std::vector<int> &From)
+{
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToReset();
@@ -1259,6 +1289,7 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
         Q.bindValue(I, Values[I]);
     // A write meant for one row may find several (rows without a key that are alike
     // in every value): it runs in a savepoint that is undone unless exactly one changed.
+    const qint64 ChangesBefore = TotalChanges(FConnection);
     TDbTransaction Savepoint(ExpectOneRow ? FConnection : nullptr);
     if (!Q.exec()) {
         const QString Msg = SqlErrorText(Q.lastError());
@@ -1273,6 +1304,8 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
                                         : QStringLiteral("Update affected %1 rows instead of one").arg(N));
     }
     Savepoint.Commit();
+    if (FChangesSeen >= 0 && FChangesSeen == ChangesBefore)
+        FChangesSeen = TotalChanges(FConnection);
     if (InsertId)
         *InsertId = Q.lastInsertId();
 }

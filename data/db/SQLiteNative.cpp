@@ -38,6 +38,12 @@ sqlite3 *NativeSQLiteHandle(TDbConnection *Connection)
     return *DriverOnLinkedLibrary ? *static_cast<sqlite3 *const *>(H.constData()) : nullptr;
 }
 
+qint64 TotalChanges(TDbConnection *Connection)
+{
+    sqlite3 *Db = NativeSQLiteHandle(Connection);
+    return Db ? qint64(sqlite3_total_changes64(Db)) : -1;
+}
+
 void ThrowSQLiteError(sqlite3 *Db)
 {
     throw EDatabaseError(Db ? QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))

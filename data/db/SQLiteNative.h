@@ -19,6 +19,9 @@ bool SameSQLiteLibrary(const QString &DriverSourceId);
 // is not SQLite or its driver runs on another SQLite library.
 sqlite3 *NativeSQLiteHandle(TDbConnection *Connection);
 
+// Rows the connection has written since it opened; -1 without the direct path.
+qint64 TotalChanges(TDbConnection *Connection);
+
 // The connection's last error as an EDatabaseError.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
 

@@ -183,10 +183,11 @@ private slots:
             DatabaseConnection->ExecDirect(QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
         E->OpenSorted(1, Ascending);
         TDbDataSet &D = *E->DataSet;
+        // A row read again is a new row to the dataset: its bookmark's identity changes.
+        QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("kkk")));
+        const quint64 Untouched = D.GetBookmark().RowId;
         QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("ccc")));
         const qint64 Moved = D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
-        // Written behind the dataset's back: a key-only refresh does not see it.
-        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'kkk'").arg(Table));
         QSignalSpy Resets(&D, &TDbDataSet::DataSetReset);
 
         D.Edit();
@@ -197,14 +198,66 @@ private slots:
         QCOMPARE(Resets.count(), 1);
         QCOMPARE(D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), Moved);
         QCOMPARE(D.RecNo(), Ascending ? 13 : 12);
-        QVERIFY(Rows(D).join(QLatin1Char(' ')).contains(QStringLiteral("|kkk|")));
+        const TDbBookmark Current = D.GetBookmark();
+        QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("kkk")));
+        QCOMPARE(D.GetBookmark().RowId, Untouched);
+        QVERIFY(D.GotoBookmark(Current));
 
-        // A full re-read gives the same rows in the same order, the other write aside.
-        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp1 = 'kkk' where cExp1 = 'changed'").arg(Table));
+        // A full re-read gives the same rows in the same order.
         auto Fresh = MakeTable<TExpTable>(GlosNum);
         Fresh->OpenAll();
         Fresh->OpenSorted(1, Ascending);
         QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
+    }
+
+    // A write by anything but the dataset's own posts: every row is read again.
+    void refreshAfterPostSeesOtherWrites()
+    {
+        auto E = Filled({"apple", "cherry", "banana"});
+        E->OpenSorted(1, true);
+        TDbDataSet &D = *E->DataSet;
+        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
+        D.First();
+        D.Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("zucchini"));
+        D.Post();
+        E->Query->RefreshOrder();
+        QCOMPARE(Rows(D).filter(QStringLiteral("|changed|")).size(), 1);
+        QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("zucchini"));
+
+        // Nor is a result put in another order without reading it again.
+        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
+        E->Resort(2, true);
+        QCOMPARE(Rows(D).filter(QStringLiteral("|second|")).size(), 1);
+    }
+
+    // Another order of the same rows moves the fetched rows; the result is the one
+    // opening in that order gives.
+    void resortMovesTheFetchedRows()
+    {
+        auto E = Filled({"pear", "apple", "fig", "cherry", "banana"});
+        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
+        E->OpenSorted(1, true);
+        TDbDataSet &D = *E->DataSet;
+        QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("fig")));
+        const quint64 Fig = D.GetBookmark().RowId;
+        for (const auto &[Slot, Ascending] : {std::pair{2, true}, std::pair{2, false}, std::pair{0, false}, std::pair{-1, true}}) {
+            E->Resort(Slot, Ascending);
+            auto Fresh = MakeTable<TExpTable>(GlosNum);
+            Fresh->OpenAll();
+            Fresh->OpenSorted(Slot, Ascending);
+            QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
+            QCOMPARE(E->Query->SQL(), Fresh->Query->SQL());
+            QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("fig"));
+            QCOMPARE(D.GetBookmark().RowId, Fig);
+        }
+        // The order it was put in is the one a post keeps.
+        E->Resort(2, false);
+        D.Edit();
+        E->SetValue(ExpFieldName(2), QStringLiteral("aaa"));
+        D.Post();
+        E->Query->RefreshOrder();
+        QCOMPARE(D.RecNo(), D.RecordCount() - 1);
     }
 
     // Where the keys are no longer the fetched rows', every row is read again.
