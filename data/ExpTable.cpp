@@ -309,7 +309,7 @@ bool TExpTable::Resort(int SortLang, bool Ascending)
         Open << F->FieldName();
     const QString Rows = FromClause + QLatin1Char(' ') + WhereClause;
     if (!Dialect.Version2 || !Query->Active() || Query->State() != dsBrowse || SelectClause != QStringLiteral("select *")
-        || Query->SQL() != FOpenSQL || Rows != FOpenRows || Open != Fields)
+        || !ParamQueue.isEmpty() || Query->SQL() != FOpenSQL || Rows != FOpenRows || Open != Fields)
         return OpenSorted(SortLang, Ascending);
     const QString OrderBy = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
