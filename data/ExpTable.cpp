@@ -342,7 +342,8 @@ void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
 // the sorted select orders by the upper-cased key (as UTF-16 code units). The two
 // differ for keys with any of [\]^_` beside letters, or with characters from U+E000
 // beside characters beyond U+FFFF: the index order is taken only when the keys it
-// lists are in the sorted order, and the sorted select runs otherwise.
+// lists are in the sorted order, and the sorted select runs otherwise. A search
+// result is not read through the index: its rows would be fetched one by one.
 void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys)
 {
     const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
@@ -350,15 +351,17 @@ void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, s
         Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys);
         return;
     }
-    const QString Column = SortColumn(Slot);
-    TSortedOrderCheck Check(Keys);
-    Query->ReadKeyList(QStringLiteral("select iExpNum, ") + Column + QLatin1Char(' ') + Rows + QStringLiteral(" order by ") + Column
-                           + QStringLiteral(" collate nocase"),
-                       Keys, std::ref(Check));
-    if (Check.InOrder) {
-        if (!Ascending)
-            ReverseKeepingTies(Keys, Check.TiedWithPrevious);
-        return;
+    if (Rows.trimmed() == QStringLiteral("from ") + TableName()) {
+        const QString Column = SortColumn(Slot);
+        TSortedOrderCheck Check(Keys);
+        Query->ReadKeyList(QStringLiteral("select iExpNum, ") + Column + QLatin1Char(' ') + Rows + QStringLiteral(" order by ")
+                               + Column + QStringLiteral(" collate nocase"),
+                           Keys, std::ref(Check));
+        if (Check.InOrder) {
+            if (!Ascending)
+                ReverseKeepingTies(Keys, Check.TiedWithPrevious);
+            return;
+        }
     }
     Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys);
 }
