@@ -6,6 +6,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
+#include "data/db/DbTransaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>

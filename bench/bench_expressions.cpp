@@ -9,8 +9,10 @@
 //   - a search typed into the search box and started with Search, until the grid
 //     has painted, against the raw like statement with its bound patterns;
 //   - a sort by another column from the column menu, against the raw ordered select;
+//   - one cell edited and posted until the grid has painted the row in its sorted
+//     place, against the same select * as the opening;
 //   - a jump to the last row until painted (no baseline: the rows are in memory).
-// Each line prints our time, the baseline and the ratio (target: 1.5).
+// Each line prints our time, the baseline, their ratio and the ratio aimed at.
 //
 // Usage: qv_bench_expressions [--rows N] [--repeats R]   (default 1000000 rows, 3 repeats)
 
@@ -213,12 +215,12 @@ private:
     QPointer<QWidget> FWidget;
 };
 
-void Print(const char *Name, qint64 Rows, double Ours, double Base)
+void Print(const char *Name, qint64 Rows, double Ours, double Base, double Target = 0)
 {
     if (Base > 0) {
         const double Ratio = Ours / Base;
-        std::printf("%-44s %9lld %10.1f %10.1f %7.2f  %s\n", Name, static_cast<long long>(Rows), Ours, Base, Ratio,
-                    Ratio <= 1.5 ? "ok" : "missed");
+        std::printf("%-44s %9lld %10.1f %10.1f %7.2f %7.2f  %s\n", Name, static_cast<long long>(Rows), Ours, Base, Ratio,
+                    Target, Ratio <= Target ? "ok" : "missed");
     } else {
         std::printf("%-44s %9lld %10.1f %10s %7s\n", Name, static_cast<long long>(Rows), Ours, "-", "-");
     }
@@ -275,9 +277,9 @@ int Run(const QString &H, int Rows, int Repeats)
         Gen.start();
         const int GlosNum = MakeGlossary(Rows);
         std::printf("-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
-        std::printf("%-44s %9s %10s %10s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio");
+        std::printf("%-44s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
 
-        std::vector<double> Open, OpenBase, Search, SearchBase, Sort, SortBase, Scroll;
+        std::vector<double> Open, OpenBase, Post, Search, SearchBase, Sort, SortBase, Scroll;
         qint64 OpenRows = 0, SearchRows = 0, SortRows = 0;
         for (int Run = 0; Run < Repeats; ++Run) {
             // Opening, until the grid has painted its first rows.
@@ -298,6 +300,19 @@ int Run(const QString &H, int Rows, int Repeats)
                 throw std::runtime_error("open: row counts differ");
 
             TPaintWatch Watch(W->TheGrid->viewport());
+            // One cell of the first row edited and posted: the row moves to the end.
+            Settle();
+            T.restart();
+            TDbDataSet *D = W->DataSet();
+            D->First();
+            D->Edit();
+            W->ExpTable()->SetValue(ExpFieldName(1), QStringLiteral("zzz moved %1").arg(Run));
+            D->Post();
+            Watch.WaitForPaint();
+            Post.push_back(Ms(T));
+            if (D->RecNo() != D->RecordCount() - 1)
+                throw std::runtime_error("post: the row is not in its sorted place");
+
             // A jump to the last row.
             Settle();
             T.restart();
@@ -330,9 +345,10 @@ int Run(const QString &H, int Rows, int Repeats)
             W.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        Print("open window until painted vs raw select *", OpenRows, Median(Open), Median(OpenBase));
-        Print("sort by second column vs raw ordered select", SortRows, Median(Sort), Median(SortBase));
-        Print("search box, all languages vs raw like", SearchRows, Median(Search), Median(SearchBase));
+        Print("open window until painted vs raw select *", OpenRows, Median(Open), Median(OpenBase), 0.1);
+        Print("post one cell until repainted vs raw select *", OpenRows, Median(Post), Median(OpenBase), 0.1);
+        Print("sort by second column vs raw ordered select", SortRows, Median(Sort), Median(SortBase), 0.1);
+        Print("search box, all languages vs raw like", SearchRows, Median(Search), Median(SearchBase), 1.0);
         Print("jump to the last row until painted", OpenRows, Median(Scroll), 0);
         CloseDatabase();
     } catch (const Exception &E) {

@@ -69,7 +69,7 @@ void WaitForPaint(TPaintWatch &Watch)
 
 void MakeGlossaries(int Count)
 {
-    DatabaseConnection->StartTransaction();
+    TDbTransaction Transaction(DatabaseConnection.get());
     QSqlQuery Q(DatabaseConnection->Database());
     Q.prepare(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) "
                              "Values (?, ?, ?, ?, ?, 0)"));
@@ -83,7 +83,7 @@ void MakeGlossaries(int Count)
         if (!Q.exec())
             throw Exception(QStringLiteral("insert failed"));
     }
-    DatabaseConnection->Commit();
+    Transaction.Commit();
 }
 
 double RawSelect()

@@ -129,14 +129,14 @@ double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
     E->OpenAll();
     QElapsedTimer T;
     T.start();
-    DatabaseConnection->StartTransaction();
+    TDbTransaction Transaction(DatabaseConnection.get());
     for (const TRow &R : Rows) {
         E->DataSet->Append();
         for (int L = 0; L < Languages; ++L)
             E->SetValue(ExpFieldName(L + 1), R.Exp[L]);
         E->DataSet->Post();
     }
-    DatabaseConnection->Commit();
+    Transaction.Commit();
     return Ms(T);
 }
 

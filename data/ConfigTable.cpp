@@ -1,6 +1,7 @@
 #include "ConfigTable.h"
 #include "Global.h"
 #include "Settings.h"
+#include "db/DbTransaction.h"
 #include "db/DbValue.h"
 
 #include <limits>
@@ -204,12 +205,7 @@ void TConfigTable::WriteConfig()
         ExecSQLList();
         return;
     }
-    DatabaseConnection->StartTransaction();
-    try {
-        ExecSQLList();
-    } catch (...) {
-        DatabaseConnection->Rollback();
-        throw;
-    }
-    DatabaseConnection->Commit();
+    TDbTransaction T(DatabaseConnection.get());
+    ExecSQLList();
+    T.Commit();
 }

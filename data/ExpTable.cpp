@@ -4,7 +4,11 @@
 #include "ZRXFunc.h"
 #include "db/DbValue.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,70 @@ const QString ExpNumField = QStringLiteral("iExpNum");
 QString SortColumn(int Slot)
 {
     return QStringLiteral("cSort") + QString::number(Slot);
+}
+
+// Follows keys listed with their sort texts, and whether they come in the order of
+// "order by upper(cSortN)": NULL first, then the texts with their ASCII letters
+// upper-cased (SQLite's upper() changes no other letter) by UTF-16 code units, as
+// SQLite compares text in a UTF-16 big-endian database; equal texts by key.
+class TSortedOrderCheck {
+public:
+    explicit TSortedOrderCheck(const std::vector<qint64> &Keys) : FKeys(Keys) {}
+
+    bool InOrder = true;
+    std::vector<bool> TiedWithPrevious;
+
+    // Called once the row's key is listed.
+    void operator()(QStringView Text)
+    {
+        const size_t Row = FKeys.size() - 1;
+        if (Row > 0) {
+            const int C = CompareToPrevious(Text);
+            if (C < 0 || (C == 0 && FKeys[Row - 1] > FKeys[Row]))
+                InOrder = false;
+            TiedWithPrevious.push_back(C == 0);
+        } else {
+            TiedWithPrevious.push_back(false);
+        }
+        FPreviousNull = Text.isNull();
+        FPrevious.assign(reinterpret_cast<const char16_t *>(Text.utf16()), size_t(Text.size()));
+    }
+
+private:
+    static char16_t Upper(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+    int CompareToPrevious(QStringView Text) const
+    {
+        if (FPreviousNull || Text.isNull())
+            return int(FPreviousNull) - int(Text.isNull());
+        const size_t N = std::min(FPrevious.size(), size_t(Text.size()));
+        for (size_t I = 0; I < N; ++I) {
+            const char16_t A = Upper(FPrevious[I]);
+            const char16_t B = Upper(Text[qsizetype(I)].unicode());
+            if (A != B)
+                return A < B ? 1 : -1;
+        }
+        return FPrevious.size() == size_t(Text.size()) ? 0 : (FPrevious.size() < size_t(Text.size()) ? 1 : -1);
+    }
+
+    const std::vector<qint64> &FKeys;
+    std::u16string FPrevious;
+    bool FPreviousNull = false;
+};
+
+// The descending sorted select keeps equal texts by ascending key.
+void ReverseKeepingTies(std::vector<qint64> &Keys, const std::vector<bool> &TiedWithPrevious)
+{
+    std::vector<qint64> Out;
+    Out.reserve(Keys.size());
+    size_t End = Keys.size();
+    while (End > 0) {
+        size_t Begin = End - 1;
+        while (Begin > 0 && TiedWithPrevious[Begin])
+            --Begin;
+        Out.insert(Out.end(), Keys.begin() + qsizetype(Begin), Keys.begin() + qsizetype(End));
+        End = Begin;
+    }
+    Keys.swap(Out);
 }
 
 } // namespace
@@ -222,9 +290,80 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
 {
     DefineFields();
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
+    Query->ReadKeyOrder = nullptr;
+    FOpenSQL.clear();
     const bool Found = BaseOpen();
     Query->AutoIncFieldName = ExpNumField;
+    if (Dialect.Version2 && SelectClause == QStringLiteral("select *"))
+        KeepKeyOrder(SortLang < 0 ? DefaultSortSlot() : SortLang, Ascending);
     return Found;
+}
+
+bool TExpTable::Resort(int SortLang, bool Ascending)
+{
+    QStringList Fields{ExpNumField};
+    for (int Slot : DisplayOrder())
+        Fields << ExpFieldName(Slot) << SortFieldName(Slot);
+    QStringList Open;
+    for (const TDbField *F : Query->FieldList())
+        Open << F->FieldName();
+    const QString Rows = FromClause + QLatin1Char(' ') + WhereClause;
+    if (!Dialect.Version2 || !Query->Active() || Query->State() != dsBrowse || SelectClause != QStringLiteral("select *")
+        || !ParamQueue.isEmpty() || Query->SQL() != FOpenSQL || Rows != FOpenRows || Open != Fields)
+        return OpenSorted(SortLang, Ascending);
+    const QString OrderBy = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
+    const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
+    std::vector<qint64> Keys;
+    try {
+        ReadOrderedKeys(Rows, Slot, Ascending, Keys);
+    } catch (const EDatabaseError &) {
+        return OpenSorted(SortLang, Ascending);
+    }
+    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, Keys))
+        return OpenSorted(SortLang, Ascending);
+    OrderByClause = OrderBy;
+    KeepKeyOrder(Slot, Ascending);
+    return !Query->IsEmpty();
+}
+
+void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
+{
+    FOpenSQL = Query->SQL();
+    FOpenRows = FromClause + QLatin1Char(' ') + WhereClause;
+    Query->ReadKeyOrder = [this, Sql = FOpenSQL, Rows = FOpenRows, Slot, Ascending](std::vector<qint64> &Keys) {
+        if (Query->SQL() != Sql)
+            return false;
+        ReadOrderedKeys(Rows, Slot, Ascending, Keys);
+        return true;
+    };
+}
+
+// The slot's index orders without regard to ASCII case (and compares as UTF-8);
+// the sorted select orders by the upper-cased key (as UTF-16 code units). The two
+// differ for keys with any of [\]^_` beside letters, or with characters from U+E000
+// beside characters beyond U+FFFF: the index order is taken only when the keys it
+// lists are in the sorted order, and the sorted select runs otherwise. A search
+// result is not read through the index: its rows would be fetched one by one.
+void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys)
+{
+    const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
+    if (Slot <= 0) {
+        Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys);
+        return;
+    }
+    if (Rows.trimmed() == QStringLiteral("from ") + TableName()) {
+        const QString Column = SortColumn(Slot);
+        TSortedOrderCheck Check(Keys);
+        Query->ReadKeyList(QStringLiteral("select iExpNum, ") + Column + QLatin1Char(' ') + Rows + QStringLiteral(" order by ")
+                               + Column + QStringLiteral(" collate nocase"),
+                           Keys, std::ref(Check));
+        if (Check.InOrder) {
+            if (!Ascending)
+                ReverseKeepingTies(Keys, Check.TiedWithPrevious);
+            return;
+        }
+    }
+    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys);
 }
 
 bool TExpTable::OpenAll()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class TSortConfTable;
 
@@ -32,6 +33,9 @@ public:
 
     // Opening. SortLang > 0: by that slot's sort key; < 0: the default order; 0: by iExpNum.
     bool OpenSorted(int SortLang, bool Ascending);
+    // The same, putting an open result of the same rows in the new order by their
+    // keys rather than reading the rows again.
+    bool Resort(int SortLang, bool Ascending);
     bool OpenAll() override;
     void SetLanguageOrder(const QStringList &Order);
     bool DuplicateExists();
@@ -62,12 +66,17 @@ public:
 
 private:
     void DefineFields();
+    void ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys);
+    // Lets the dataset re-read the order of the result just opened by its keys.
+    void KeepKeyOrder(int Slot, bool Ascending);
     void RunStatements(const QStringList &Statements);
     QString SortKey(const QString &Text);
 
     QList<int> FUsedSlots;
     bool FMemoExp = false;
     std::unique_ptr<TSortConfTable> FSortConf;
+    QString FOpenSQL;  // the statement and rows KeepKeyOrder was given
+    QString FOpenRows;
 };
 
 // Names of the per-slot expression columns, slot 1..12.

@@ -1,6 +1,7 @@
 #include "FontStylesTable.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "db/DbTransaction.h"
 #include "db/DbValue.h"
 
 #include <QtEndian>
@@ -120,18 +121,10 @@ void TFontStylesTable::UpdateStructure()
         try {
             // One transaction on version 2, so that the table never exists without its rows.
             const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && IsSQLiteDatabase();
-            if (Transaction)
-                DatabaseConnection->StartTransaction();
-            try {
-                CreateTable();
-                InsertDefaults();
-                if (Transaction)
-                    DatabaseConnection->Commit();
-            } catch (...) {
-                if (Transaction)
-                    DatabaseConnection->Rollback();
-                throw;
-            }
+            TDbTransaction T(Transaction ? DatabaseConnection.get() : nullptr);
+            CreateTable();
+            InsertDefaults();
+            T.Commit();
         } catch (...) {
             CloseQuietly(DataSet);
             throw;

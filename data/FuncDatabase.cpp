@@ -1,4 +1,5 @@
 #include "Func.h"
+#include "db/DbTransaction.h"
 #include "Global.h"
 #include "TableClasses.h"
 #include "db/DbConnection.h"
@@ -75,9 +76,7 @@ void CreateDatabase(const QString &FileName)
         OpenDatabase(FileName, true);
         // One transaction: written to disk once, and not at all when a step fails
         // (closing the connection rolls it back).
-        const bool Transaction = DatabaseConnection->DdlInTransactions();
-        if (Transaction)
-            DatabaseConnection->StartTransaction();
+        TDbTransaction T(DatabaseConnection->DdlInTransactions() ? DatabaseConnection.get() : nullptr);
         auto Glos = MakeTable<TGlosTable>();
         auto Sort = MakeTable<TSortConfTable>();
         auto Fonts = MakeTable<TFontStylesTable>();
@@ -86,8 +85,7 @@ void CreateDatabase(const QString &FileName)
         Sort->CreateTable();
         Sort->InsertDefaults();
         Config->CreateTable();
-        if (Transaction)
-            DatabaseConnection->Commit();
+        T.Commit();
         CloseDatabase();
     } catch (const Exception &E) {
         // The caller expects no open database after a failed create.

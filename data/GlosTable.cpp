@@ -155,8 +155,7 @@ void TGlosTable::UpdateStructure()
     // One transaction, so that an upgrade that stops part way leaves GLOS as it was
     // and the next construction runs it again.
     const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
-    if (Transaction)
-        DatabaseConnection->StartTransaction();
+    TDbTransaction T(Transaction ? DatabaseConnection.get() : nullptr);
     const QStringList Columns = AddFontCodesSQL(Dialect);
     try {
         // On an upgraded table the first column exists: nothing has changed, so the
@@ -165,22 +164,14 @@ void TGlosTable::UpdateStructure()
         SQLList = Columns.mid(0, 1);
         ExecSQLList();
     } catch (...) {
-        if (Transaction)
-            DatabaseConnection->Commit();
+        T.Commit();
         throw;
     }
-    try {
-        SQLList = Columns.mid(1);
-        ExecSQLList();
-        SQLList = DefaultFontCodesSQL();
-        ExecSQLList();
-    } catch (...) {
-        if (Transaction)
-            DatabaseConnection->Rollback();
-        throw;
-    }
-    if (Transaction)
-        DatabaseConnection->Commit();
+    SQLList = Columns.mid(1);
+    ExecSQLList();
+    SQLList = DefaultFontCodesSQL();
+    ExecSQLList();
+    T.Commit();
 }
 
 bool TGlosTable::OpenSorted(bool Ascending)
@@ -298,21 +289,14 @@ void TGlosTable::StartRowTransaction()
 {
     if (FRowTransaction || !DatabaseConnection || !DatabaseConnection->DdlInTransactions())
         return;
-    DatabaseConnection->StartTransaction();
-    FRowTransaction = true;
+    FRowTransaction = std::make_unique<TDbTransaction>(DatabaseConnection.get());
 }
 
 void TGlosTable::FinishRowTransaction(bool Commit)
 {
-    if (!FRowTransaction)
-        return;
-    FRowTransaction = false;
-    if (!DatabaseConnection)
-        return;
-    if (Commit)
-        DatabaseConnection->Commit();
-    else
-        DatabaseConnection->Rollback();
+    const std::unique_ptr<TDbTransaction> T = std::move(FRowTransaction);
+    if (T && Commit)
+        T->Commit();
 }
 
 void TGlosTable::BeforePost(TDbDataSet &D)

@@ -5,9 +5,12 @@
 
 #include "BaseTable.h"
 #include "FontStylesTable.h"
+#include "db/DbTransaction.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The SQL words of one database format. Table objects take the open database's at
 // construction; the statement builders take any format, so both can be checked.
@@ -70,7 +73,7 @@ private:
     void StartRowTransaction();
     void FinishRowTransaction(bool Commit);
     void MakeExpressionTable(TDbDataSet &DataSet);
-    bool FRowTransaction = false;
+    std::unique_ptr<TDbTransaction> FRowTransaction;
     bool FTableAfterPost = false;
 };
 

@@ -7,6 +7,7 @@
 #include "data/ZRXFunc.h"
 #include "data/ZRXInfo.h"
 #include "data/db/DbConnection.h"
+#include "data/db/DbTransaction.h"
 #include "data/db/Exceptions.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -37,12 +39,9 @@ public:
     TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && DatabaseConnection), FImported(Imported) { Start(); }
     ~TRowBatch()
     {
-        if (FOpen) {
-            try {
-                DatabaseConnection->Commit();
-                FImported += FPending;
-            } catch (...) {
-            }
+        try {
+            Commit();
+        } catch (...) {
         }
     }
     TRowBatch(const TRowBatch &) = delete;
@@ -61,10 +60,9 @@ public:
     }
     void Commit()
     {
-        if (!FOpen)
+        if (!FTransaction || !FTransaction->Open())
             return;
-        FOpen = false;
-        DatabaseConnection->Commit();
+        FTransaction->Commit();
         FImported += FPending;
         FPending = 0;
     }
@@ -72,13 +70,11 @@ public:
 private:
     void Start()
     {
-        if (!FEnabled)
-            return;
-        DatabaseConnection->StartTransaction();
-        FOpen = true;
+        if (FEnabled)
+            FTransaction.emplace(DatabaseConnection.get());
     }
     bool FEnabled;
-    bool FOpen = false;
+    std::optional<TDbTransaction> FTransaction;
     int FPending = 0;
     int &FImported;
 };

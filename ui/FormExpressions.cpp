@@ -470,7 +470,10 @@ void TfrmExpressions::TableAfterPost(TDbDataSet &D)
         SavedAfterPost(D);
     const TDbField *Num = D.FindField(ExpNumField);
     const qint64 ExpNum = Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
-    D.Refresh();
+    if (auto *Q = qobject_cast<TDbQuery *>(&D))
+        Q->RefreshOrder();
+    else
+        D.Refresh();
     LocateExpression(ExpNum);
     TheGrid->SetSelectedIndex(0);
 }
@@ -885,7 +888,7 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
     SaveColumnLayout();
-    E->OpenSorted(SortLanguage, Ascending);
+    E->Resort(SortLanguage, Ascending);
     SetColumnTitles();
     LocateExpression(ExpNum);
     RestoreColumnLayout();
@@ -903,7 +906,7 @@ void TfrmExpressions::SortChronologically(bool Ascending)
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
     SaveColumnLayout();
-    E->OpenSorted(0, Ascending);
+    E->Resort(0, Ascending);
     SetColumnTitles();
     LocateExpression(ExpNum);
     RestoreColumnLayout();

@@ -7,14 +7,13 @@
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
+#include "data/db/DbTransaction.h"
 #include "data/db/DbValue.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
-
-#include <utility>
 
 namespace {
 
@@ -54,36 +53,6 @@ public:
 
 private:
     QPointer<TfrmMain> FMain;
-};
-
-// One transaction on the shared connection: rolled back unless committed. A null
-// connection makes it a no-op.
-class TTransactionScope {
-public:
-    explicit TTransactionScope(TDbConnection *Connection) : FConnection(Connection)
-    {
-        if (FConnection)
-            FConnection->StartTransaction();
-    }
-    ~TTransactionScope()
-    {
-        if (!FConnection)
-            return;
-        try {
-            FConnection->Rollback();
-        } catch (...) {
-        }
-    }
-    void Commit()
-    {
-        if (TDbConnection *C = std::exchange(FConnection, nullptr))
-            C->Commit();
-    }
-    TTransactionScope(const TTransactionScope &) = delete;
-    TTransactionScope &operator=(const TTransactionScope &) = delete;
-
-private:
-    TDbConnection *FConnection;
 };
 
 } // namespace
@@ -184,7 +153,7 @@ void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
     TDbDataSet *D = Exp->DataSet;
 
     // Version 1 stays without: the Access engine caps the locks of one transaction.
-    TTransactionScope Transaction(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
+    TDbTransaction Transaction(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
 
     const TDbField *NameField = Glos.DataSet->FieldByName(QStringLiteral("cGlosName"));
     const QString Key = MakeTable<TSortConfTable>()->MakeSortKey(NameField->AsString());

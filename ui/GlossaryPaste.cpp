@@ -6,12 +6,12 @@
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
-#include "data/db/DbConnection.h"
+#include "data/db/DbTransaction.h"
 
 #include <QElapsedTimer>
 #include <QList>
 
-#include <utility>
+#include <optional>
 
 namespace GlossaryPaste {
 
@@ -38,31 +38,17 @@ public:
 class TPasteBatch {
 public:
     explicit TPasteBatch(TDbConnection *Connection) : FConnection(Connection) {}
-    ~TPasteBatch() { Rollback(); }
-    TPasteBatch(const TPasteBatch &) = delete;
-    TPasteBatch &operator=(const TPasteBatch &) = delete;
 
-    bool Open() const { return FOpen; }
+    bool Open() const { return FTransaction && FTransaction->Open(); }
     void Begin()
     {
-        if (FConnection && !FOpen) {
-            FConnection->StartTransaction();
-            FOpen = true;
-        }
+        if (FConnection && !Open())
+            FTransaction.emplace(FConnection);
     }
     void Commit()
     {
-        if (std::exchange(FOpen, false))
-            FConnection->Commit();
-    }
-    void Rollback() noexcept
-    {
-        if (!std::exchange(FOpen, false))
-            return;
-        try {
-            FConnection->Rollback();
-        } catch (...) {
-        }
+        if (FTransaction)
+            FTransaction->Commit();
     }
     // After a failed row: the rows before it stay.
     void Keep() noexcept
@@ -70,13 +56,12 @@ public:
         try {
             Commit();
         } catch (...) {
-            Rollback();
         }
     }
 
 private:
     TDbConnection *FConnection;
-    bool FOpen = false;
+    std::optional<TDbTransaction> FTransaction;
 };
 
 struct TSlotCopy {

@@ -1,23 +1,24 @@
 #include "DbDataSet.h"
 #include "DbConnection.h"
+#include "DbTransaction.h"
 #include "DbValue.h"
 #include "Exceptions.h"
+#include "SQLiteNative.h"
 
 #include <QRegularExpression>
 #include <QCoreApplication>
+#include <QHash>
 #include <QThread>
 #include <QThreadPool>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -905,104 +906,27 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         Q.addBindValue(V);
 }
 
-namespace {
-
-sqlite3 *SQLiteHandle(TDbConnection *C)
-{
-    if (!C || !C->Connected() || C->Dialect() != TDbConnection::dlSQLite)
-        return nullptr;
-    const QSqlDatabase Db = C->Database();
-    if (!Db.driver())
-        return nullptr;
-    const QVariant H = Db.driver()->handle();
-    if (!H.isValid() || qstrcmp(H.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(H.constData());
-}
-
-class TStatementHolder {
-public:
-    ~TStatementHolder() { sqlite3_finalize(S); }
-    sqlite3_stmt *S = nullptr;
-};
-
-// Binds one value as the QSQLITE driver does.
-int BindSQLite(sqlite3_stmt *S, int I, const QVariant &V)
-{
-    if (V.isNull() || (V.typeId() == QMetaType::QString && static_cast<const QString *>(V.constData())->isNull())
-        || (V.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(V.constData())->isNull()))
-        return sqlite3_bind_null(S, I);
-    switch (V.typeId()) {
-    case QMetaType::QByteArray: {
-        const QByteArray *B = static_cast<const QByteArray *>(V.constData());
-        return sqlite3_bind_blob(S, I, B->constData(), int(B->size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(S, I, V.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(S, I, V.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(S, I, V.toLongLong());
-    case QMetaType::QString: {
-        const QString *T = static_cast<const QString *>(V.constData());
-        return sqlite3_bind_text16(S, I, T->unicode(), int(T->size() * 2), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString T = V.toString();
-        return sqlite3_bind_text16(S, I, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-// A column value as the QSQLITE driver reads it (NULL left invalid).
-QVariant ReadSQLite(sqlite3_stmt *S, int C)
-{
-    switch (sqlite3_column_type(S, C)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(S, C)), sqlite3_column_bytes(S, C)));
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(S, C)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(S, C));
-    default: {
-        const auto *Text = static_cast<const QChar *>(sqlite3_column_text16(S, C));
-        return QVariant(QString(Text, sqlite3_column_bytes16(S, C) / qsizetype(sizeof(QChar))));
-    }
-    }
-}
-
-} // namespace
-
 // Reads a SQLite result straight from the connection's handle into defined fields,
 // skipping the driver's per-row copy of every column. Declines (false, nothing
 // fetched) whenever the driver path would behave differently or report the error.
 bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 {
-    sqlite3 *Db = FFieldStore.empty() ? nullptr : SQLiteHandle(FConnection);
+    sqlite3 *Db = FFieldStore.empty() ? nullptr : NativeSQLiteHandle(FConnection);
     if (!Db)
         return false;
-    TStatementHolder St;
-    const void *Tail = nullptr;
-    if (sqlite3_prepare16_v2(Db, FExecSQL.utf16(), int(FExecSQL.size() * 2), &St.S, &Tail) != SQLITE_OK || !St.S)
-        return false;
-    if (Tail && !QString(static_cast<const QChar *>(Tail)).trimmed().isEmpty())
-        return false;
-    if (sqlite3_bind_parameter_count(St.S) != Values.size())
+    TSQLiteStatement St;
+    if (!St.TryPrepare(Db, FExecSQL) || St.ParameterCount() != Values.size())
         return false;
     for (int I = 0; I < Values.size(); ++I)
-        if (BindSQLite(St.S, I + 1, Values[I]) != SQLITE_OK)
+        if (!St.Bind(I + 1, Values[I]))
             return false;
     FConnection->CountStatement();
 
     const int N = int(FFieldStore.size());
-    const int Count = sqlite3_column_count(St.S);
+    const int Count = St.ColumnCount();
     QStringList Names;
     for (int C = 0; C < Count; ++C)
-        Names << QString(static_cast<const QChar *>(sqlite3_column_name16(St.S, C))).remove(QLatin1Char('"'));
+        Names << St.ColumnName(C).remove(QLatin1Char('"'));
     std::vector<int> Column(size_t(N), -1);
     std::vector<bool> TextField(size_t(N), false);
     for (int No = 0; No < N; ++No) {
@@ -1014,12 +938,11 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
             throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
         TextField[size_t(No)] = F->IsText();
     }
-    int Rc;
-    while ((Rc = sqlite3_step(St.S)) == SQLITE_ROW) {
+    while (St.Step()) {
         TRecord R;
         R.Values.resize(N);
         for (int No = 0; No < N; ++No) {
-            QVariant V = ReadSQLite(St.S, Column[size_t(No)]);
+            QVariant V = St.Value(Column[size_t(No)]);
             if (!V.isValid())
                 continue;
             if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
@@ -1029,15 +952,12 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
         R.Id = NextRowId();
         FRows.push_back(std::move(R));
     }
-    if (Rc != SQLITE_DONE) {
-        sqlite3_reset(St.S);
-        throw EDatabaseError(QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))));
-    }
     return true;
 }
 
 void TDbQuery::DoOpen()
 {
+    FChangesSeen = TotalChanges(FConnection);
     QList<QVariant> Values;
     Values.reserve(FMarkerNames.size());
     for (const QString &N : FMarkerNames)
@@ -1143,6 +1063,12 @@ void TDbQuery::Refresh()
         ResetAfterFailedRead();
         throw;
     }
+    FinishReread(B, OldRow);
+}
+
+// The current row after a re-read: the bookmarked one, else the one at the same place.
+void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
+{
     int Row = RowOfBookmark(B);
     if (Row < 0)
         Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
@@ -1152,6 +1078,163 @@ void TDbQuery::Refresh()
     NotifyCurrent();
     if (!FRows.empty())
         DoAfterScroll();
+}
+
+// Whether nothing but this dataset's own posts has written to the database since
+// its rows were read.
+bool TDbQuery::RowsCurrent() const
+{
+    return FChangesSeen >= 0 && FChangesSeen == TotalChanges(FConnection);
+}
+
+// The fetched row of each key, when the keys are those of the rows, each once.
+bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
+{
+    const size_t N = FRows.size();
+    if (Keys.size() != N)
+        return false;
+    std::vector<qint64> RowKeys(N);
+    qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
+    for (size_t Row = 0; Row < N; ++Row) {
+        const QVariant &V = FRows[Row].Values.at(KeyNo);
+        if (DbValue::IsNull(V))
+            return false;
+        RowKeys[Row] = V.toLongLong();
+        Low = std::min(Low, RowKeys[Row]);
+        High = std::max(High, RowKeys[Row]);
+    }
+    From.clear();
+    From.reserve(N);
+    if (N > 0 && quint64(High) - quint64(Low) < quint64(4 * N + 1024)) {
+        // Dense keys (the usual counters): a table by key.
+        std::vector<int> RowAt(size_t(High - Low + 1), -1);
+        for (size_t Row = 0; Row < N; ++Row) {
+            int &At = RowAt[size_t(RowKeys[Row] - Low)];
+            if (At >= 0)
+                return false;
+            At = int(Row);
+        }
+        for (qint64 K : Keys) {
+            if (K < Low || K > High || RowAt[size_t(K - Low)] < 0)
+                return false;
+            From.push_back(std::exchange(RowAt[size_t(K - Low)], -1));
+        }
+        return true;
+    }
+    QHash<qint64, int> RowOfKey;
+    RowOfKey.reserve(qsizetype(N));
+    for (size_t Row = 0; Row < N; ++Row) {
+        if (RowOfKey.contains(RowKeys[Row]))
+            return false;
+        RowOfKey.insert(RowKeys[Row], int(Row));
+    }
+    for (qint64 K : Keys) {
+        const auto It = RowOfKey.constFind(K);
+        if (It == RowOfKey.cend())
+            return false;
+        From.push_back(*It);
+        RowOfKey.erase(It);
+    }
+    return true;
+}
+
+void TDbQuery::RefreshOrder()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const TDbField *Key = KeyField();
+    std::vector<qint64> Keys;
+    bool Read = false;
+    if (ReadKeyOrder && Key && FState == dsBrowse) {
+        try {
+            Read = ReadKeyOrder(Keys);
+        } catch (const EDatabaseError &) {
+            Read = false;
+        }
+    }
+    std::vector<int> From;
+    if (!Read || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From)) {
+        Refresh();
+        return;
+    }
+    MoveRows(From);
+}
+
+bool TDbQuery::Reorder(const QString &Text, const std::vector<qint64> &Keys)
+{
+    CheckActive();
+    const TDbField *Key = KeyField();
+    QString ExecSql;
+    QStringList Names;
+    ParseParams(Text, ExecSql, Names);
+    std::vector<int> From;
+    if (FState != dsBrowse || !Key || Names != FMarkerNames || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From))
+        return false;
+    FSQL = Text;
+    FExecSQL = ExecSql;
+    MoveRows(From);
+    return true;
+}
+
+// Puts the fetched rows in a new order: row I becomes the row From[I] was.
+void TDbQuery::MoveRows(const std::vector<int> &From)
+{
+    const TDbBookmark B = GetBookmark();
+    const int OldRow = FCurrent;
+    NotifyAboutToReset();
+    std::vector<TRecord> Rows;
+    Rows.reserve(FRows.size());
+    for (int Row : From)
+        Rows.push_back(std::move(FRows[size_t(Row)]));
+    FRows.swap(Rows);
+    FinishReread(B, OldRow);
+}
+
+void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText)
+{
+    QString ExecSql;
+    QStringList Names;
+    ParseParams(Sql, ExecSql, Names);
+    QList<QVariant> Values;
+    for (const QString &N : Names) {
+        const TDbParam *P = FindParam(N);
+        if (!P)
+            throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(N));
+        Values << ParamValueForBind(*P);
+    }
+    Keys.clear();
+    const int Columns = OnText ? 2 : 1;
+    TSQLiteStatement St;
+    bool Native = false;
+    if (sqlite3 *Db = NativeSQLiteHandle(FConnection)) {
+        Native = St.TryPrepare(Db, ExecSql) && St.ParameterCount() == Values.size() && St.ColumnCount() >= Columns;
+        for (int I = 0; Native && I < Values.size(); ++I)
+            Native = St.Bind(I + 1, Values[I]);
+    }
+    if (Native) {
+        FConnection->CountStatement();
+        while (St.Step()) {
+            Keys.push_back(St.Int64(0));
+            if (OnText)
+                OnText(St.Text(1));
+        }
+        return;
+    }
+    QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
+    Q.setForwardOnly(true);
+    Prepare(Q, ExecSql, Values);
+    if (!Q.exec())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
+    while (Q.next()) {
+        Keys.push_back(Q.value(0).toLongLong());
+        if (OnText) {
+            const QVariant V = Q.value(1);
+            const QString Text = DbValue::IsNull(V) ? QString() : DbValue::NonNull(V.toString());
+            OnText(QStringView(Text));
+        }
+    }
+    if (Q.lastError().isValid())
+        throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
 QString TDbQuery::TableName() const
@@ -1206,28 +1289,23 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
         Q.bindValue(I, Values[I]);
     // A write meant for one row may find several (rows without a key that are alike
     // in every value): it runs in a savepoint that is undone unless exactly one changed.
-    if (ExpectOneRow)
-        FConnection->StartTransaction();
-    try {
-        if (!Q.exec()) {
-            const QString Msg = SqlErrorText(Q.lastError());
-            FWriteQuery.reset();
-            FWriteSql.clear();
-            throw EDatabaseError(Msg);
-        }
-        if (ExpectOneRow) {
-            const int N = Q.numRowsAffected();
-            if (N != 1)
-                throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
-                                            : QStringLiteral("Update affected %1 rows instead of one").arg(N));
-        }
-    } catch (...) {
-        if (ExpectOneRow)
-            FConnection->Rollback();
-        throw;
+    const qint64 ChangesBefore = TotalChanges(FConnection);
+    TDbTransaction Savepoint(ExpectOneRow ? FConnection : nullptr);
+    if (!Q.exec()) {
+        const QString Msg = SqlErrorText(Q.lastError());
+        FWriteQuery.reset();
+        FWriteSql.clear();
+        throw EDatabaseError(Msg);
     }
-    if (ExpectOneRow)
-        FConnection->Commit();
+    if (ExpectOneRow) {
+        const int N = Q.numRowsAffected();
+        if (N != 1)
+            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
+                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+    }
+    Savepoint.Commit();
+    if (FChangesSeen >= 0 && FChangesSeen == ChangesBefore)
+        FChangesSeen = TotalChanges(FConnection);
     if (InsertId)
         *InsertId = Q.lastInsertId();
 }

@@ -254,6 +254,22 @@ public:
 
     void Refresh() override;
 
+    // The keys of the rows in the dataset's order, read without the rows (false when
+    // that is not possible); installed by the table object that knows the order.
+    std::function<bool(std::vector<qint64> &Keys)> ReadKeyOrder;
+    // After this dataset's own post: re-reads only the order of the keys and moves the
+    // fetched rows to it. Falls back to Refresh when anything else has written to the
+    // database since the rows were read, or the keys are not the fetched rows'.
+    void RefreshOrder();
+    // Gives an open result the text of another order of the same rows, and that
+    // order as the rows' keys; false (nothing changed) when the keys or parameters
+    // are not the result's, or anything else has written since the rows were read.
+    bool Reorder(const QString &Text, const std::vector<qint64> &Keys);
+    // Runs a statement with this dataset's parameters and lists its first column as
+    // integers; OnText is given each row's second column, after its key is listed
+    // (a null view for NULL).
+    void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText = {});
+
 protected:
     void DoOpen() override;
     void DoPostInsert(TRecord &R) override;
@@ -262,6 +278,10 @@ protected:
 
 private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
+    void FinishReread(const TDbBookmark &B, int OldRow);
+    bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
+    void MoveRows(const std::vector<int> &From);
+    bool RowsCurrent() const;
     bool FetchSQLite(const QList<QVariant> &Values);
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
@@ -276,6 +296,7 @@ private:
     std::unique_ptr<QSqlQuery> FWriteQuery; // the last row-writing statement, prepared
     QString FWriteSql;
     QString FWriteConnection;
+    qint64 FChangesSeen = -1; // the connection's written rows when the rows were in step
 };
 
 // A table that lives only in memory: fields are defined, CreateDataSet opens it empty.

@@ -1,0 +1,172 @@
+#include "SQLiteNative.h"
+#include "DbConnection.h"
+#include "Exceptions.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+bool SameSQLiteLibrary(const QString &DriverSourceId)
+{
+    return DriverSourceId == QLatin1String(sqlite3_sourceid());
+}
+
+namespace {
+// The driver's library does not change while the program runs: asked once.
+std::optional<bool> DriverOnLinkedLibrary;
+} // namespace
+
+sqlite3 *NativeSQLiteHandle(TDbConnection *Connection)
+{
+    if (!Connection || !Connection->Connected() || Connection->Dialect() != TDbConnection::dlSQLite)
+        return nullptr;
+    const QSqlDatabase Db = Connection->Database();
+    if (!Db.driver())
+        return nullptr;
+    const QVariant H = Db.driver()->handle();
+    if (!H.isValid() || qstrcmp(H.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    if (!DriverOnLinkedLibrary) {
+        QSqlQuery Q(Db);
+        if (!Q.exec(QStringLiteral("select sqlite_source_id()")) || !Q.next())
+            return nullptr;
+        DriverOnLinkedLibrary = SameSQLiteLibrary(Q.value(0).toString());
+    }
+    return *DriverOnLinkedLibrary ? *static_cast<sqlite3 *const *>(H.constData()) : nullptr;
+}
+
+qint64 TotalChanges(TDbConnection *Connection)
+{
+    sqlite3 *Db = NativeSQLiteHandle(Connection);
+    return Db ? qint64(sqlite3_total_changes64(Db)) : -1;
+}
+
+void ThrowSQLiteError(sqlite3 *Db)
+{
+    throw EDatabaseError(Db ? QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))
+                            : QStringLiteral("No database connection"));
+}
+
+TSQLiteStatement::~TSQLiteStatement()
+{
+    sqlite3_finalize(FStatement);
+}
+
+bool TSQLiteStatement::TryPrepare(sqlite3 *Db, const QString &Sql)
+{
+    sqlite3_finalize(FStatement);
+    FStatement = nullptr;
+    FDb = Db;
+    const void *Tail = nullptr;
+    sqlite3_stmt *S = nullptr;
+    if (sqlite3_prepare16_v2(Db, Sql.utf16(), int(Sql.size() * 2), &S, &Tail) != SQLITE_OK || !S) {
+        sqlite3_finalize(S);
+        return false;
+    }
+    if (Tail && !QString(static_cast<const QChar *>(Tail)).trimmed().isEmpty()) {
+        sqlite3_finalize(S);
+        return false;
+    }
+    FStatement = S;
+    return true;
+}
+
+bool TSQLiteStatement::Bind(int Index, const QVariant &V)
+{
+    sqlite3_stmt *S = FStatement;
+    int Rc;
+    if (V.isNull() || (V.typeId() == QMetaType::QString && static_cast<const QString *>(V.constData())->isNull())
+        || (V.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(V.constData())->isNull())) {
+        Rc = sqlite3_bind_null(S, Index);
+    } else {
+        switch (V.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray *B = static_cast<const QByteArray *>(V.constData());
+            Rc = sqlite3_bind_blob(S, Index, B->constData(), int(B->size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            Rc = sqlite3_bind_int(S, Index, V.toInt());
+            break;
+        case QMetaType::Double:
+            Rc = sqlite3_bind_double(S, Index, V.toDouble());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            Rc = sqlite3_bind_int64(S, Index, V.toLongLong());
+            break;
+        case QMetaType::QString: {
+            const QString *T = static_cast<const QString *>(V.constData());
+            Rc = sqlite3_bind_text16(S, Index, T->unicode(), int(T->size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString T = V.toString();
+            Rc = sqlite3_bind_text16(S, Index, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    return Rc == SQLITE_OK;
+}
+
+int TSQLiteStatement::ParameterCount() const
+{
+    return sqlite3_bind_parameter_count(FStatement);
+}
+
+int TSQLiteStatement::ColumnCount() const
+{
+    return sqlite3_column_count(FStatement);
+}
+
+QString TSQLiteStatement::ColumnName(int Column) const
+{
+    return QString(static_cast<const QChar *>(sqlite3_column_name16(FStatement, Column)));
+}
+
+bool TSQLiteStatement::Step()
+{
+    const int Rc = sqlite3_step(FStatement);
+    if (Rc == SQLITE_ROW)
+        return true;
+    if (Rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(FStatement);
+    ThrowSQLiteError(FDb);
+}
+
+qint64 TSQLiteStatement::Int64(int Column) const
+{
+    return sqlite3_column_int64(FStatement, Column);
+}
+
+QStringView TSQLiteStatement::Text(int Column) const
+{
+    const auto *Units = static_cast<const QChar *>(sqlite3_column_text16(FStatement, Column));
+    if (!Units)
+        return QStringView();
+    return QStringView(Units, sqlite3_column_bytes16(FStatement, Column) / qsizetype(sizeof(QChar)));
+}
+
+QVariant TSQLiteStatement::Value(int C) const
+{
+    sqlite3_stmt *S = FStatement;
+    switch (sqlite3_column_type(S, C)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(S, C)), sqlite3_column_bytes(S, C)));
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(S, C)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(S, C));
+    default: {
+        const auto *Text = static_cast<const QChar *>(sqlite3_column_text16(S, C));
+        return QVariant(QString(Text, sqlite3_column_bytes16(S, C) / qsizetype(sizeof(QChar))));
+    }
+    }
+}

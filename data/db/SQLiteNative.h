@@ -1,0 +1,54 @@
+#pragma once
+// The direct path to SQLite, beside Qt Sql, for reading large results without the
+// driver's per-row copies. It is used only on connections whose driver runs on the
+// SQLite library this program links; values read here are what the QSQLITE driver
+// returns for the same columns.
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TDbConnection;
+
+// Whether a driver reporting this sqlite_source_id() runs on the linked library.
+bool SameSQLiteLibrary(const QString &DriverSourceId);
+
+// The connection's SQLite handle, borrowed from its driver; null when the connection
+// is not SQLite or its driver runs on another SQLite library.
+sqlite3 *NativeSQLiteHandle(TDbConnection *Connection);
+
+// Rows the connection has written since it opened; -1 without the direct path.
+qint64 TotalChanges(TDbConnection *Connection);
+
+// The connection's last error as an EDatabaseError.
+[[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
+
+// One prepared statement, finalized with its owner.
+class TSQLiteStatement {
+public:
+    TSQLiteStatement() = default;
+    ~TSQLiteStatement();
+    TSQLiteStatement(const TSQLiteStatement &) = delete;
+    TSQLiteStatement &operator=(const TSQLiteStatement &) = delete;
+
+    // False, with nothing prepared, when the text is not exactly one valid statement.
+    bool TryPrepare(sqlite3 *Db, const QString &Sql);
+    // 1-based, bound as the QSQLITE driver binds the value; false when refused.
+    bool Bind(int Index, const QVariant &Value);
+    int ParameterCount() const;
+    int ColumnCount() const;
+    QString ColumnName(int Column) const;
+    // True on a row, false at the end; throws EDatabaseError on failure.
+    bool Step();
+    // The column of the current row as the QSQLITE driver reads it; NULL is invalid.
+    QVariant Value(int Column) const;
+    qint64 Int64(int Column) const;
+    // The column as text, valid until the next step; a null view for NULL.
+    QStringView Text(int Column) const;
+
+private:
+    sqlite3 *FDb = nullptr;
+    sqlite3_stmt *FStatement = nullptr;
+};
