@@ -37,6 +37,7 @@ private slots:
     void spreadsheetRoundTrip();
     void textDocumentRoundTrip();
     void failedStoreAndMissingFile();
+    void otherFilesAsTextDocuments();
     void deadOfficeIsStartedAgain();
 
 private:
@@ -109,6 +110,38 @@ void TestLibreOffice::failedStoreAndMissingFile()
     QVERIFY_THROWS_EXCEPTION(Exception, Doc->Store(UnwritableFolder(FDir) + QStringLiteral("/x.xls"), QStringLiteral("MS Excel 97")));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenSpreadsheet(FDir.filePath(QStringLiteral("none.xls"))));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenTextDocument(FDir.filePath(QStringLiteral("none.doc"))));
+}
+
+// A text document is read without a view only when it is a Writer format; a
+// web page saved as ".doc" still opens, a spreadsheet is refused.
+void TestLibreOffice::otherFilesAsTextDocuments()
+{
+    const QString Page = FDir.filePath(QStringLiteral("page.doc"));
+    QFile Html(Page);
+    QVERIFY(Html.open(QIODevice::WriteOnly));
+    Html.write(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
+                              "<tr><td>English</td><td>Русский</td></tr><tr><td>house</td><td>дом</td></tr>"
+                              "</table></body></html>").toUtf8());
+    Html.close();
+    {
+        auto Doc = FOffice->OpenTextDocument(Page);
+        QCOMPARE(Doc->TableCount(), 1);
+        QCOMPARE(Doc->TableCells(0, 12), (TCellBlock{{QStringLiteral("English"), QStringLiteral("Русский")},
+                                                     {QStringLiteral("house"), QStringLiteral("дом")}}));
+    }
+    const QString Workbook = FDir.filePath(QStringLiteral("sheet.doc"));
+    {
+        auto Sheet = FOffice->NewSpreadsheet();
+        Sheet->SetCells(0, UnicodeCells);
+        Sheet->Store(Workbook, QStringLiteral("MS Excel 97"));
+    }
+    QString Message;
+    try {
+        FOffice->OpenTextDocument(Workbook);
+    } catch (const Exception &E) {
+        Message = E.Message();
+    }
+    QCOMPARE(Message, QStringLiteral("The file is not a text document."));
 }
 
 void TestLibreOffice::deadOfficeIsStartedAgain()

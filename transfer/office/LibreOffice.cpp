@@ -646,7 +646,8 @@ Reference<frame::XLoadable> NewWriterModel(const Reference<uno::XComponentContex
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", Context), UNO_QUERY_THROW);
 }
 
-// The filter that reads the file, as the office's type detection finds it.
+// The text-document filter that reads the file, as the office's type detection
+// finds it; "" when the file is something else or unknown.
 OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor)
 {
     Reference<document::XTypeDetection> Detection(
@@ -665,8 +666,16 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
                 P.Value >>= Filter;
     }
     if (Filter.isEmpty())
-        throw Exception(QStringLiteral("The document could not be loaded."));
-    return Filter;
+        return Filter;
+    uno::Sequence<beans::PropertyValue> FilterProperties;
+    Reference<container::XNameAccess>(
+        Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.FilterFactory", Context),
+        UNO_QUERY_THROW)
+            ->getByName(Filter) >>= FilterProperties;
+    for (const beans::PropertyValue &P : std::as_const(FilterProperties))
+        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString("com.sun.star.text.TextDocument")))
+            return Filter;
+    return OUString();
 }
 } // namespace
 
@@ -674,12 +683,14 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QStrin
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties();
+    Descriptor.realloc(Descriptor.getLength() + 1);
+    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor); });
+    // Anything else (a web page, a spreadsheet) opens as the office would open it.
+    if (Filter.isEmpty())
+        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>());
     return std::make_unique<TWriterDocument>(Uno([&] {
-        uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties();
-        const auto Url = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
-        Descriptor.realloc(Descriptor.getLength() + 1);
-        Descriptor.getArray()[Descriptor.getLength() - 1] = Url;
-        const OUString Filter = ImportFilter(F->Remote, Descriptor);
         Descriptor.realloc(Descriptor.getLength() + 1);
         Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
         const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
