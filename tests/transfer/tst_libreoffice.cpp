@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -38,6 +39,7 @@ private slots:
     void textDocumentRoundTrip();
     void failedStoreAndMissingFile();
     void otherFilesAsTextDocuments();
+    void emphasizedHeadingRow();
     void deadOfficeIsStartedAgain();
 
 private:
@@ -142,6 +144,32 @@ void TestLibreOffice::otherFilesAsTextDocuments()
         Message = E.Message();
     }
     QCOMPARE(Message, QStringLiteral("The file is not a text document."));
+}
+
+// The Word layout: a bold first row, repeated on every page.
+void TestLibreOffice::emphasizedHeadingRow()
+{
+    const QString FileName = FDir.filePath(QStringLiteral("heading.fodt"));
+    {
+        auto Doc = FOffice->NewTextDocument();
+        Doc->AddTable(QStringLiteral("Verbs"), UnicodeCells, 4, true);
+        Doc->Store(FileName, QStringLiteral("OpenDocument Text Flat XML"));
+    }
+    QFile File(FileName);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QString Xml = QString::fromUtf8(File.readAll());
+    QVERIFY(Xml.contains(QStringLiteral("<table:table-header-rows>")));
+    // Each heading cell is made bold itself, over the paragraph style; no other cell is.
+    static const QRegularExpression Used(QStringLiteral("<text:p text:style-name=\"(\\w+)\">English</text:p>"));
+    const QString Name = Used.match(Xml).captured(1);
+    QVERIFY(!Name.isEmpty());
+    const QRegularExpression Bold(QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"[^>]*>\\s*"
+                                                 "<style:text-properties fo:font-weight=\"bold\"/>").arg(Name));
+    QVERIFY2(Bold.match(Xml).hasMatch(), qPrintable(Name));
+    for (const QString &Heading : UnicodeCells.first())
+        QVERIFY2(Xml.contains(QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(Name, Heading)),
+                 qPrintable(Heading));
+    QCOMPARE(Xml.count(QStringLiteral("text:style-name=\"") + Name + QLatin1Char('"')), UnicodeCells.first().size());
 }
 
 void TestLibreOffice::deadOfficeIsStartedAgain()

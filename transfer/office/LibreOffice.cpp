@@ -420,8 +420,15 @@ public:
             }
             if (EmphasizeHeading) {
                 Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
-                Reference<beans::XPropertySet>(Reference<table::XCellRange>(Table, UNO_QUERY_THROW)->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
-                    ->setPropertyValue("CharWeight", uno::Any(float(150)));
+                // A cell range selects its cells through the layout, so each
+                // heading cell's text is made bold by itself.
+                for (int C = 0; C < Columns; ++C) {
+                    const Reference<text::XText> Cell(Range->getCellByPosition(C, 0), UNO_QUERY_THROW);
+                    const Reference<text::XTextCursor> All = Cell->createTextCursor();
+                    All->gotoStart(false);
+                    All->gotoEnd(true);
+                    Reference<beans::XPropertySet>(All, UNO_QUERY_THROW)->setPropertyValue("CharWeight", uno::Any(float(150)));
+                }
             }
         });
     }
