@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -37,6 +38,8 @@ private slots:
     void spreadsheetRoundTrip();
     void textDocumentRoundTrip();
     void failedStoreAndMissingFile();
+    void otherFilesAsTextDocuments();
+    void emphasizedHeadingRow();
     void deadOfficeIsStartedAgain();
 
 private:
@@ -109,6 +112,64 @@ void TestLibreOffice::failedStoreAndMissingFile()
     QVERIFY_THROWS_EXCEPTION(Exception, Doc->Store(UnwritableFolder(FDir) + QStringLiteral("/x.xls"), QStringLiteral("MS Excel 97")));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenSpreadsheet(FDir.filePath(QStringLiteral("none.xls"))));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenTextDocument(FDir.filePath(QStringLiteral("none.doc"))));
+}
+
+// A text document is read without a view only when it is a Writer format; a
+// web page saved as ".doc" still opens, a spreadsheet is refused.
+void TestLibreOffice::otherFilesAsTextDocuments()
+{
+    const QString Page = FDir.filePath(QStringLiteral("page.doc"));
+    QFile Html(Page);
+    QVERIFY(Html.open(QIODevice::WriteOnly));
+    Html.write(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
+                              "<tr><td>English</td><td>Русский</td></tr><tr><td>house</td><td>дом</td></tr>"
+                              "</table></body></html>").toUtf8());
+    Html.close();
+    {
+        auto Doc = FOffice->OpenTextDocument(Page);
+        QCOMPARE(Doc->TableCount(), 1);
+        QCOMPARE(Doc->TableCells(0, 12), (TCellBlock{{QStringLiteral("English"), QStringLiteral("Русский")},
+                                                     {QStringLiteral("house"), QStringLiteral("дом")}}));
+    }
+    const QString Workbook = FDir.filePath(QStringLiteral("sheet.doc"));
+    {
+        auto Sheet = FOffice->NewSpreadsheet();
+        Sheet->SetCells(0, UnicodeCells);
+        Sheet->Store(Workbook, QStringLiteral("MS Excel 97"));
+    }
+    QString Message;
+    try {
+        FOffice->OpenTextDocument(Workbook);
+    } catch (const Exception &E) {
+        Message = E.Message();
+    }
+    QCOMPARE(Message, QStringLiteral("The file is not a text document."));
+}
+
+// The Word layout: a bold first row, repeated on every page.
+void TestLibreOffice::emphasizedHeadingRow()
+{
+    const QString FileName = FDir.filePath(QStringLiteral("heading.fodt"));
+    {
+        auto Doc = FOffice->NewTextDocument();
+        Doc->AddTable(QStringLiteral("Verbs"), UnicodeCells, 4, true);
+        Doc->Store(FileName, QStringLiteral("OpenDocument Text Flat XML"));
+    }
+    QFile File(FileName);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QString Xml = QString::fromUtf8(File.readAll());
+    QVERIFY(Xml.contains(QStringLiteral("<table:table-header-rows>")));
+    // Each heading cell is made bold itself, over the paragraph style; no other cell is.
+    static const QRegularExpression Used(QStringLiteral("<text:p text:style-name=\"(\\w+)\">English</text:p>"));
+    const QString Name = Used.match(Xml).captured(1);
+    QVERIFY(!Name.isEmpty());
+    const QRegularExpression Bold(QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"[^>]*>\\s*"
+                                                 "<style:text-properties fo:font-weight=\"bold\"/>").arg(Name));
+    QVERIFY2(Bold.match(Xml).hasMatch(), qPrintable(Name));
+    for (const QString &Heading : UnicodeCells.first())
+        QVERIFY2(Xml.contains(QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(Name, Heading)),
+                 qPrintable(Heading));
+    QCOMPARE(Xml.count(QStringLiteral("text:style-name=\"") + Name + QLatin1Char('"')), UnicodeCells.first().size());
 }
 
 void TestLibreOffice::deadOfficeIsStartedAgain()

@@ -21,13 +21,16 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -127,6 +130,14 @@ beans::PropertyValue Property(const char *Name, const uno::Any &Value)
 uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<beans::PropertyValue> List)
 {
     return uno::Sequence<beans::PropertyValue>(List.begin(), sal_Int32(List.size()));
+}
+
+// How a user's file is opened: hidden, read-only, no macros, no link updates.
+uno::Sequence<beans::PropertyValue> UserFileProperties()
+{
+    return Properties({Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
+                       Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+                       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE))});
 }
 
 void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter)
@@ -310,9 +321,14 @@ private:
     Reference<container::XIndexAccess> FIndex;
 };
 
+// Writer documents are built and read without a view: with no layout, Writer
+// fills and reads a large table quickly. A document gets a hidden frame (and so
+// its layout) only when page fields must show their values: before it is stored
+// and before its header is read.
 class TWriterDocument : public IOfficeTextDocument {
 public:
-    explicit TWriterDocument(Reference<lang::XComponent> Doc) : FDoc(std::move(Doc))
+    TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop)
+        : FDoc(std::move(Doc)), FDesktop(std::move(Desktop))
     {
         if (!Reference<text::XTextDocument>(FDoc, UNO_QUERY).is()) {
             CloseDocument(FDoc);
@@ -346,6 +362,7 @@ public:
     }
     QString HeaderText() override
     {
+        LayOut();
         return Uno([&] { return ToQ(Reference<text::XText>(PageStyle()->getPropertyValue("HeaderText"), UNO_QUERY_THROW)->getString()); });
     }
     void SetHeader(const TDocumentHeader &H) override
@@ -383,29 +400,61 @@ public:
                 Text->insertString(At, ToOU(Title), false);
                 Text->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
             }
+            // Without a layout Writer looks a cell up by searching the table's
+            // cells from its end, so the table grows band by band and each band
+            // is written while it holds the last rows. The second row is made
+            // with the table so that the rows added copy a body row.
             Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
-            Table->initialize(std::max<sal_Int32>(1, Cells.size()), Columns);
+            Table->initialize(std::clamp<sal_Int32>(Cells.size(), 1, 2), Columns);
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
-            // Writer finds a cell of a range by walking the rows from the range's
-            // start, so a large table is written in bands of rows.
             const Reference<table::XCellRange> Range(Table, UNO_QUERY_THROW);
+            const Reference<table::XTableRows> Rows = Table->getRows();
             for (qsizetype R = 0; R < Cells.size(); R += TableBand) {
                 const TCellBlock Band = Cells.mid(R, TableBand);
+                const sal_Int32 Have = Rows->getCount();
+                if (R + Band.size() > Have)
+                    Rows->insertByIndex(Have, R + Band.size() - Have);
                 Reference<sheet::XCellRangeData>(Range->getCellRangeByPosition(0, R, Columns - 1, R + Band.size() - 1),
                                                  UNO_QUERY_THROW)
                     ->setDataArray(BlockData(Band, Columns));
             }
             if (EmphasizeHeading) {
                 Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
-                Reference<beans::XPropertySet>(Reference<table::XCellRange>(Table, UNO_QUERY_THROW)->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
-                    ->setPropertyValue("CharWeight", uno::Any(float(150)));
+                // A cell range selects its cells through the layout, so each
+                // heading cell's text is made bold by itself.
+                for (int C = 0; C < Columns; ++C) {
+                    const Reference<text::XText> Cell(Range->getCellByPosition(C, 0), UNO_QUERY_THROW);
+                    const Reference<text::XTextCursor> All = Cell->createTextCursor();
+                    All->gotoStart(false);
+                    All->gotoEnd(true);
+                    Reference<beans::XPropertySet>(All, UNO_QUERY_THROW)->setPropertyValue("CharWeight", uno::Any(float(150)));
+                }
             }
         });
     }
-    void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }
-    void Close() noexcept override { CloseDocument(FDoc); }
+    void Store(const QString &FileName, const QString &Filter) override
+    {
+        LayOut();
+        StoreDocument(FDoc, FileName, Filter);
+    }
+    void Close() noexcept override
+    {
+        FDesktop.clear();
+        CloseDocument(FDoc);
+    }
 
 private:
+    void LayOut()
+    {
+        if (!FDesktop.is())
+            return;
+        Uno([&] {
+            FDesktop->loadComponentFromURL("private:object", "_blank", 0,
+                                           Properties({Property("Model", uno::Any(Reference<frame::XModel>(FDoc, UNO_QUERY_THROW))),
+                                                       Property("Hidden", uno::Any(true))}));
+        });
+        FDesktop.clear();
+    }
     Reference<container::XIndexAccess> Tables()
     {
         return Reference<container::XIndexAccess>(
@@ -430,6 +479,7 @@ private:
     }
 
     Reference<lang::XComponent> FDoc;
+    Reference<frame::XDesktop2> FDesktop;
 };
 } // namespace
 
@@ -570,11 +620,7 @@ namespace {
 Reference<lang::XComponent> Load(const Reference<frame::XDesktop2> &Desktop, const QString &Url, bool UserFile)
 {
     return Uno([&] {
-        auto Props = Properties({Property("Hidden", uno::Any(true))});
-        if (UserFile)
-            Props = Properties({Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
-                     Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
-                     Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE))});
+        const auto Props = UserFile ? UserFileProperties() : Properties({Property("Hidden", uno::Any(true))});
         Reference<lang::XComponent> Doc = Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Props);
         if (!Doc.is())
             throw Exception(QStringLiteral("The document could not be loaded."));
@@ -600,12 +646,77 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
     return std::make_unique<TCalcDocument>(Load(F->Desktop, QStringLiteral("private:factory/scalc"), false));
 }
 
+namespace {
+Reference<frame::XLoadable> NewWriterModel(const Reference<uno::XComponentContext> &Context)
+{
+    return Reference<frame::XLoadable>(
+        Context->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", Context), UNO_QUERY_THROW);
+}
+
+// The text-document filter that reads the file, as the office's type detection
+// finds it; "" when the file is something else or unknown.
+OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor)
+{
+    Reference<document::XTypeDetection> Detection(
+        Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", Context),
+        UNO_QUERY_THROW);
+    const OUString Type = Detection->queryTypeByDescriptor(Descriptor, true);
+    OUString Filter;
+    for (const beans::PropertyValue &P : std::as_const(Descriptor))
+        if (P.Name == "FilterName")
+            P.Value >>= Filter;
+    if (Filter.isEmpty() && !Type.isEmpty()) {
+        uno::Sequence<beans::PropertyValue> TypeProperties;
+        Reference<container::XNameAccess>(Detection, UNO_QUERY_THROW)->getByName(Type) >>= TypeProperties;
+        for (const beans::PropertyValue &P : std::as_const(TypeProperties))
+            if (P.Name == "PreferredFilter")
+                P.Value >>= Filter;
+    }
+    if (Filter.isEmpty())
+        return Filter;
+    uno::Sequence<beans::PropertyValue> FilterProperties;
+    Reference<container::XNameAccess>(
+        Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.FilterFactory", Context),
+        UNO_QUERY_THROW)
+            ->getByName(Filter) >>= FilterProperties;
+    for (const beans::PropertyValue &P : std::as_const(FilterProperties))
+        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString("com.sun.star.text.TextDocument")))
+            return Filter;
+    return OUString();
+}
+} // namespace
+
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
 {
-    return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName));
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("The file does not exist."));
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties();
+    Descriptor.realloc(Descriptor.getLength() + 1);
+    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor); });
+    // Anything else (a web page, a spreadsheet) opens as the office would open it.
+    if (Filter.isEmpty())
+        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>());
+    return std::make_unique<TWriterDocument>(Uno([&] {
+        Descriptor.realloc(Descriptor.getLength() + 1);
+        Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+        const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
+        Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
+        try {
+            Model->load(Descriptor);
+        } catch (...) {
+            CloseDocument(Doc);
+            throw;
+        }
+        return Doc;
+    }), F->Desktop);
 }
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
 {
-    return std::make_unique<TWriterDocument>(Load(F->Desktop, QStringLiteral("private:factory/swriter"), false));
+    return std::make_unique<TWriterDocument>(Uno([&] {
+        const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
+        Model->initNew();
+        return Reference<lang::XComponent>(Model, UNO_QUERY_THROW);
+    }), F->Desktop);
 }
