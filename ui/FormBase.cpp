@@ -1,5 +1,5 @@
 #include "FormBase.h"
-#include "FormMain.h"
+#include "WindowHost.h"
 #include "Guard.h"
 #include "HelpWindow.h"
 #include "ImageStrip.h"
@@ -29,6 +29,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+IWindowHost *InstalledHost = nullptr;
+
+// The installed host unless Form is the host's own window.
+IWindowHost *OtherHost(const TfrmBase *Form)
+{
+    return InstalledHost && InstalledHost->OwnerWindow() != Form ? InstalledHost : nullptr;
+}
 
 // Every live window in creation order, for unique names.
 QList<TfrmBase *> &LiveForms()
@@ -271,16 +279,16 @@ TfrmBase::TfrmBase(const QString &DesignName, QWidget *Parent) : QWidget(Parent)
 TfrmBase::~TfrmBase()
 {
     LiveForms().removeAll(this);
-    if (frmMain && frmMain != this)
-        frmMain->UnregisterWindow(this);
+    if (IWindowHost *Host = OtherHost(this))
+        Host->UnregisterWindow(this);
 }
 
 void TfrmBase::Init()
 {
     if (FCreated)
         return;
-    if (FOwnedByMain && frmMain && frmMain != this)
-        frmMain->RegisterWindow(this);
+    if (IWindowHost *Host = OtherHost(this); Host && FOwnedByMain)
+        Host->RegisterWindow(this);
     FormCreate();
     FCreated = true;
 }
@@ -292,8 +300,8 @@ void TfrmBase::Destroy() noexcept
     FDestroyed = true;
     // A closed window no longer holds its name, even before its deferred deletion.
     LiveForms().removeAll(this);
-    if (frmMain && frmMain != this)
-        frmMain->UnregisterWindow(this);
+    if (IWindowHost *Host = OtherHost(this))
+        Host->UnregisterWindow(this);
     if (FCreated)
         Guarded([this] { FormDestroy(); });
 }
@@ -396,8 +404,8 @@ void TfrmBase::ShowWindow()
             Sub->showMaximized();
         } else {
             Sub->show();
-            if (frmMain)
-                frmMain->FitIntoMdiArea(Sub);
+            if (IWindowHost *Host = WindowHost())
+                Host->FitIntoMdiArea(Sub);
         }
         if (QMdiArea *Area = Sub->mdiArea())
             Area->setActiveSubWindow(Sub);
@@ -455,8 +463,8 @@ int TfrmBase::ShowModal()
     QWidget *Parent = QApplication::activeModalWidget();
     if (!Parent)
         Parent = QApplication::activeWindow();
-    if (!Parent && frmMain && frmMain != this)
-        Parent = frmMain;
+    if (IWindowHost *Host = OtherHost(this); !Parent && Host)
+        Parent = Host->OwnerWindow();
     if (Parent == this)
         Parent = nullptr;
     for (QPushButton *B : findChildren<QPushButton *>()) {
@@ -501,11 +509,12 @@ void TfrmBase::Activated()
 
 void TfrmBase::PostPendingEdits()
 {
-    if (!PostsPendingEditsOnActivation() || !frmMain || PostingPendingEdit)
+    IWindowHost *Host = WindowHost();
+    if (!PostsPendingEditsOnActivation() || !Host || PostingPendingEdit)
         return;
     TDbDataSet *Pending = nullptr;
     try {
-        for (TfrmBase *W : frmMain->OwnedWindows()) {
+        for (TfrmBase *W : Host->OwnedWindows()) {
             TDbDataSet *DS = W->PendingEditDataSet();
             if (DS && (DS->State() == dsEdit || DS->State() == dsInsert)) {
                 Pending = DS;
@@ -697,13 +706,24 @@ TBusyScope::~TBusyScope()
     }
 }
 
+IWindowHost *WindowHost()
+{
+    return InstalledHost;
+}
+
+void SetWindowHost(IWindowHost *Host)
+{
+    InstalledHost = Host;
+}
+
 void FormFactory::HostInMainWindow(std::unique_ptr<TfrmBase> Form)
 {
-    if (!frmMain)
+    IWindowHost *Host = WindowHost();
+    if (!Host)
         throw Exception(QStringLiteral("There Is No Main Window To Hold The Window."));
     Form->SetFormStyle(fsMDIChild);
     Form->SetOwnedByMain(true);
-    frmMain->AddMdiChild(Form.release());
+    Host->AddMdiChild(Form.release());
 }
 
 void FormFactory::InitMdiChild(TfrmBase *Form)

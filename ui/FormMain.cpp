@@ -129,6 +129,7 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext)
 TfrmMain::TfrmMain(const QStringList &Arguments) : TfrmBase(QStringLiteral("frmMain")), Arguments(Arguments)
 {
     frmMain = this;
+    SetWindowHost(this);
     SetFormStyle(fsMDIForm);
     SetCaption(Title);
     resize(841, 484);
@@ -163,6 +164,8 @@ TfrmMain::~TfrmMain()
         W->Destroy();
     if (frmMain == this)
         frmMain = nullptr;
+    if (WindowHost() == this)
+        SetWindowHost(nullptr);
 }
 
 QAction *TfrmMain::AddMenuItem(QMenu *Menu, const char *Name, const QString &Caption, int Image,

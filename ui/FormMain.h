@@ -14,6 +14,7 @@
 // MainWindowClosed, which the program's main() turns into the end of the event loop.
 
 #include "FormBase.h"
+#include "WindowHost.h"
 
 #include <QDateTime>
 #include <QList>
@@ -66,7 +67,7 @@ struct TOnlineCommands {
 };
 extern TOnlineCommands OnlineCommands;
 
-class TfrmMain : public TfrmBase {
+class TfrmMain : public TfrmBase, public IWindowHost {
     Q_OBJECT
 public:
     // Arguments: the program's arguments after its own name.
@@ -138,20 +139,18 @@ public:
     QAction *btnExportExcel = nullptr;
     QAction *btnExportWord = nullptr;
 
-    // Registry of the windows the main window owns, in creation order.
-    void RegisterWindow(TfrmBase *Form);
-    void UnregisterWindow(TfrmBase *Form);
-    QList<TfrmBase *> OwnedWindows() const;
-    // Puts a window into the MDI area (the factories call it).
-    QMdiSubWindow *AddMdiChild(TfrmBase *Form);
-    // Moves, and if need be shrinks, a sub-window so that it lies inside the MDI area.
-    void FitIntoMdiArea(QMdiSubWindow *Sub) const;
+    // The window host (ui/WindowHost.h).
+    void RegisterWindow(TfrmBase *Form) override;
+    void UnregisterWindow(TfrmBase *Form) override;
+    QList<TfrmBase *> OwnedWindows() const override;
+    QWidget *OwnerWindow() override { return this; }
+    QMdiSubWindow *AddMdiChild(TfrmBase *Form) override;
+    void FitIntoMdiArea(QMdiSubWindow *Sub) const override;
+    void SetAllWindowsEnabled(bool Enabled) override;
     // The owned window Form, if it is still open, is shown and brought forward: true.
     bool ShowIfOpen(TfrmBase *Form);
     // The open-windows guard: true means that the command must stop.
     bool CheckOpenWindows(const QString &Message);
-    // Every MDI child, then the main window, enabled or disabled.
-    void SetAllWindowsEnabled(bool Enabled);
     // Shows the active MDI child's menu after the main window's own menus.
     void UpdateMergedMenu();
     QAction *MergedMenuAction() const { return FMergedMenuAction; }

@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 #include <QToolBar>
 
 namespace {
@@ -35,24 +34,22 @@ private:
     bool FSaved;
 };
 
-// The main window and every MDI child are disabled for the scope's lifetime.
+// The window host and every window it hosts are disabled for the scope's lifetime
+// (a host that is gone by then is left alone).
 class TAllWindowsDisabled {
 public:
-    explicit TAllWindowsDisabled(TfrmMain *Main) : FMain(Main)
+    TAllWindowsDisabled()
     {
-        if (FMain)
-            FMain->SetAllWindowsEnabled(false);
+        if (IWindowHost *Host = WindowHost())
+            Host->SetAllWindowsEnabled(false);
     }
     ~TAllWindowsDisabled()
     {
-        if (FMain)
-            FMain->SetAllWindowsEnabled(true);
+        if (IWindowHost *Host = WindowHost())
+            Host->SetAllWindowsEnabled(true);
     }
     TAllWindowsDisabled(const TAllWindowsDisabled &) = delete;
     TAllWindowsDisabled &operator=(const TAllWindowsDisabled &) = delete;
-
-private:
-    QPointer<TfrmMain> FMain;
 };
 
 } // namespace
@@ -124,7 +121,7 @@ void TfrmSortConf::miGridResortAllGlossariesClick()
 
     // This window is busy too, so that nothing can close it (or the program) mid-run.
     TBusyScope Busy(this);
-    TAllWindowsDisabled WindowsOff(frmMain);
+    TAllWindowsDisabled WindowsOff;
     ReloadSortRules();
     Glos->OpenAll();
 

@@ -1,7 +1,8 @@
 // The shell's parts without the main window: command line, names and help
 // contexts, due dates, tiling, backups and safe copies, message boxes, the
 // please-wait, progress, splash and About windows, the folder picker and the
-// base window's busy and modal behaviour.
+// base window's busy and modal behaviour, and the base window under a host of
+// the test's own.
 
 #include "tests/common/TestEnv.h"
 
@@ -18,12 +19,15 @@
 #include "ui/FormSplash.h"
 #include "ui/Guard.h"
 #include "ui/MessageDialogs.h"
+#include "ui/WindowHost.h"
 
 #include <QApplication>
 #include <bit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,6 +85,48 @@ protected:
         ++Destroys;
         TfrmBase::FormDestroy();
     }
+};
+
+// A window host without the main window: an MDI area of its own and a log of the calls.
+class TTestHost : public IWindowHost {
+public:
+    TTestHost()
+    {
+        Owner.resize(800, 600);
+        Area = new QMdiArea(&Owner);
+        Area->resize(400, 300);
+        SetWindowHost(this);
+    }
+    ~TTestHost() override { SetWindowHost(nullptr); }
+    void RegisterWindow(TfrmBase *Form) override
+    {
+        if (Windows.contains(Form))
+            return;
+        Log << QStringLiteral("register ") + Form->Name();
+        Windows << Form;
+    }
+    void UnregisterWindow(TfrmBase *Form) override
+    {
+        if (Windows.removeAll(Form))
+            Log << QStringLiteral("unregister ") + Form->Name();
+    }
+    QList<TfrmBase *> OwnedWindows() const override { return Windows; }
+    QWidget *OwnerWindow() override { return &Owner; }
+    QMdiSubWindow *AddMdiChild(TfrmBase *Form) override
+    {
+        RegisterWindow(Form);
+        QMdiSubWindow *Sub = Area->addSubWindow(Form);
+        Sub->setAttribute(Qt::WA_DeleteOnClose);
+        return Sub;
+    }
+    void FitIntoMdiArea(QMdiSubWindow *Sub) const override { Fitted << Sub; }
+    void SetAllWindowsEnabled(bool Enabled) override { Log << (Enabled ? "enable all" : "disable all"); }
+
+    QWidget Owner;
+    QMdiArea *Area;
+    QList<TfrmBase *> Windows;
+    QStringList Log;
+    mutable QList<QMdiSubWindow *> Fitted;
 };
 
 } // namespace
@@ -635,6 +681,36 @@ private slots:
         }
         QVERIFY(!D->Busy());
         QVERIFY(D->FormCloseQuery());
+    }
+
+    void windowsUnderTheirOwnHost()
+    {
+        QVERIFY(!WindowHost());
+        QVERIFY_THROWS_EXCEPTION(Exception, MakeMdiChild<TTestDialog>());
+
+        TTestHost Host;
+        {
+            auto Owned = MakeOwnedForm<TTestDialog>();
+            auto NotOwned = MakeForm<TTestDialog>();
+            QCOMPARE(Host.OwnedWindows(), QList<TfrmBase *>{Owned.get()});
+        }
+        QVERIFY(Host.OwnedWindows().isEmpty());
+        QCOMPARE(Host.Log, QStringList({"register frmTestDialog", "unregister frmTestDialog"}));
+
+        Host.Log.clear();
+        auto *Child = MakeMdiChild<TTestDialog>();
+        QPointer<TfrmBase> Alive(Child);
+        QVERIFY(Child->IsMdiChild());
+        QCOMPARE(Child->Creates, 1);
+        QVERIFY(Child->MdiSubWindow());
+        QCOMPARE(Child->MdiSubWindow()->mdiArea(), Host.Area);
+        QCOMPARE(Host.Fitted, QList<QMdiSubWindow *>{Child->MdiSubWindow()});
+        QCOMPARE(Host.OwnedWindows(), QList<TfrmBase *>{Child});
+        QVERIFY(Child->CloseWindow());
+        QCOMPARE(Child->Destroys, 1);
+        QVERIFY(Host.OwnedWindows().isEmpty());
+        QTRY_VERIFY(!Alive);
+        QCOMPARE(Host.Log, QStringList({"register frmTestDialog", "unregister frmTestDialog"}));
     }
 
 private:

@@ -1,0 +1,31 @@
+#pragma once
+// IWindowHost: what every window needs from the window that hosts the others (the
+// main window installs itself; tests can install their own).
+
+#include <QList>
+
+class QMdiSubWindow;
+class QWidget;
+class TfrmBase;
+
+class IWindowHost {
+public:
+    virtual ~IWindowHost() = default;
+    // Registry of the windows the host owns, in creation order; a window registered
+    // again keeps its place.
+    virtual void RegisterWindow(TfrmBase *Form) = 0;
+    virtual void UnregisterWindow(TfrmBase *Form) = 0;
+    virtual QList<TfrmBase *> OwnedWindows() const = 0;
+    // The host's own window: parent of a modal window when no other window is active.
+    virtual QWidget *OwnerWindow() = 0;
+    // Puts a window into the MDI area (the factories call it).
+    virtual QMdiSubWindow *AddMdiChild(TfrmBase *Form) = 0;
+    // Moves, and if need be shrinks, a sub-window so that it lies inside the MDI area.
+    virtual void FitIntoMdiArea(QMdiSubWindow *Sub) const = 0;
+    // Every hosted window, then the host itself, enabled or disabled.
+    virtual void SetAllWindowsEnabled(bool Enabled) = 0;
+};
+
+// The installed host; nullptr when there is none.
+IWindowHost *WindowHost();
+void SetWindowHost(IWindowHost *Host);
