@@ -2,6 +2,7 @@
 #include "FormEditMemo.h"
 #include "Guard.h"
 #include "ImageStrip.h"
+#include "Menus.h"
 
 #include "data/FontStylesTable.h"
 #include "data/Global.h"
@@ -697,16 +698,8 @@ void TfrmExpressions::TheGridAfterMouseDown(Qt::MouseButton Button, Qt::Keyboard
         return;
     const TDbDataSet *D = DataSet();
     const TDbField *F = TheGrid->SelectedField();
-    QString Text = D && D->Active() && D->RecNo() >= 0 && F ? F->AsString() : QString();
-    if (CellPopup)
-        CellPopup->close();
-    auto *Menu = new QMenu(this);
-    Menu->setObjectName(QStringLiteral("CellPopup"));
-    Menu->setAttribute(Qt::WA_DeleteOnClose);
-    // "&" would mark a mnemonic, a TAB a shortcut text.
-    Menu->addAction(Text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' ')));
-    CellPopup = Menu;
-    Menu->popup(TheGrid->viewport()->mapToGlobal(Pos));
+    const QString Text = D && D->Active() && D->RecNo() >= 0 && F ? F->AsString() : QString();
+    ShowCellPopup(CellPopup, this, Text, TheGrid->viewport()->mapToGlobal(Pos));
 }
 
 // ---------------------------------------------------------------- columns

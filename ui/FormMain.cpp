@@ -5,6 +5,7 @@
 #include "FormSplash.h"
 #include "Guard.h"
 #include "ImageStrip.h"
+#include "Menus.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -52,11 +53,6 @@ QString DocumentsFolder()
     if (!Folder.endsWith(QLatin1Char('/')))
         Folder += QLatin1Char('/');
     return Folder;
-}
-
-QString EscapeMnemonics(QString Text)
-{
-    return Text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace

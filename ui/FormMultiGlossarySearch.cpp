@@ -3,6 +3,7 @@
 #include "FormMain.h"
 #include "Guard.h"
 #include "ImageStrip.h"
+#include "Menus.h"
 
 #include "data/ConfigTable.h"
 #include "data/Global.h"
@@ -526,14 +527,5 @@ void TfrmMultiGlossarySearch::TheGridAfterMouseDown(Qt::MouseButton Button, Qt::
     const TDbField *F = TheGrid->SelectedField();
     if (!D || !D->Active() || D->RecNo() < 0 || !F || F->IsNull())
         return;
-    QString Text = F->AsString();
-    if (CellPopup)
-        CellPopup->close();
-    auto *Menu = new QMenu(this);
-    Menu->setObjectName(QStringLiteral("CellPopup"));
-    Menu->setAttribute(Qt::WA_DeleteOnClose);
-    // "&" would mark a mnemonic, a TAB a shortcut text.
-    Menu->addAction(Text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' ')));
-    CellPopup = Menu;
-    Menu->popup(TheGrid->viewport()->mapToGlobal(Pos));
+    ShowCellPopup(CellPopup, this, F->AsString(), TheGrid->viewport()->mapToGlobal(Pos));
 }

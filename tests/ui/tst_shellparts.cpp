@@ -1,8 +1,8 @@
 // The shell's parts without the main window: command line, names and help
 // contexts, due dates, tiling, backups and safe copies, message boxes, the
-// please-wait, progress, splash and About windows, the folder picker and the
-// base window's busy and modal behaviour, and the base window under a host of
-// the test's own.
+// please-wait, progress, splash and About windows, the folder picker, the grid
+// windows' cell pop-up, the base window's busy and modal behaviour, and the base
+// window under a host of the test's own.
 
 #include "tests/common/TestEnv.h"
 
@@ -18,6 +18,7 @@
 #include "ui/FormProgress.h"
 #include "ui/FormSplash.h"
 #include "ui/Guard.h"
+#include "ui/Menus.h"
 #include "ui/MessageDialogs.h"
 #include "ui/WindowHost.h"
 
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -681,6 +683,36 @@ private slots:
         }
         QVERIFY(!D->Busy());
         QVERIFY(D->FormCloseQuery());
+    }
+
+    void cellPopup_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<QString>("Item");
+        QTest::newRow("plain") << "Haus" << "Haus";
+        QTest::newRow("ampersands") << "R&D && more" << "R&&D &&&& more";
+        QTest::newRow("tab") << "a\tb" << "a b";
+        QTest::newRow("empty") << "" << "";
+    }
+    void cellPopup()
+    {
+        QFETCH(QString, Text);
+        QFETCH(QString, Item);
+        QCOMPARE(EscapeMnemonics(Text), QString(Text).replace("&", "&&"));
+        QWidget Parent;
+        QPointer<QMenu> Popup;
+        ShowCellPopup(Popup, &Parent, QStringLiteral("first"), QPoint(10, 10));
+        const QPointer<QMenu> First = Popup;
+        QVERIFY(First);
+        ShowCellPopup(Popup, &Parent, Text, QPoint(10, 10));
+        QTRY_VERIFY(!First);
+        QVERIFY(Popup);
+        QCOMPARE(Popup->objectName(), QStringLiteral("CellPopup"));
+        QCOMPARE(Popup->parentWidget(), &Parent);
+        QCOMPARE(Popup->actions().size(), 1);
+        QCOMPARE(Popup->actions().first()->text(), Item);
+        Popup->close();
+        QTRY_VERIFY(!Popup);
     }
 
     void windowsUnderTheirOwnHost()
