@@ -216,6 +216,7 @@ QVariant TDbGridModel::data(const QModelIndex &Index, int Role) const
     }
     case Qt::FontRole:
     case Qt::ForegroundRole:
+    case ElideRole:
         return CellAttribute ? CellAttribute(Index.row(), F, Role) : QVariant();
     default:
         return QVariant();

@@ -52,7 +52,10 @@ public:
     // Least pixel width that shows a column title whole; a default column is never narrower.
     std::function<int(const QString &Title)> TitleToPixels;
 
-    // Optional per-cell attributes: Qt::FontRole and Qt::ForegroundRole, computed by row.
+    // True where a text that does not fit its cell is cut to one line with an ellipsis.
+    static constexpr int ElideRole = Qt::UserRole + 1;
+    // Optional per-cell attributes, computed by row: Qt::FontRole (the attributes that
+    // differ from the view's font), Qt::ForegroundRole and ElideRole.
     std::function<QVariant(int Row, const TDbField *F, int Role)> CellAttribute;
 
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;

@@ -67,8 +67,6 @@ void TAnchorPanel::resizeEvent(QResizeEvent *E)
 
 // ---------------------------------------------------------------- TGridCellDelegate
 
-TGridCellDelegate::TGridCellDelegate(TfrmBaseGrid *Form) : QStyledItemDelegate(Form), FForm(Form) {}
-
 void TGridCellDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
 {
     QStyleOptionViewItem Opt = Option;
@@ -82,35 +80,21 @@ void TGridCellDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     if (Text.isEmpty())
         return;
 
-    const auto *Model = qobject_cast<const TDbGridModel *>(Index.model());
-    const TDbField *Field = Model ? Model->FieldOfColumn(Index.column()) : nullptr;
-    if (!Field)
-        return;
-    TColFontAtt Att;
-    FForm->GetColumnFontAtt(Index.row(), Field->FieldName(), Att);
-
-    QFont Font = Opt.font;
-    if (Att.Size > 0)
-        Font.setPointSize(Att.Size);
-    Font.setBold(Att.Bold);
-    Font.setItalic(Att.Italic);
-    Font.setUnderline(Att.Underline);
-    Font.setStrikeOut(Att.StrikeOut);
-
+    // Opt.font already carries the model's font attributes.
+    const QFont Font = Opt.font;
     const bool Selected = Opt.state & QStyle::State_Selected;
     const bool Focused = Opt.state & QStyle::State_HasFocus;
     const QPalette::ColorGroup Group = (Opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QVariant Colour = Index.data(Qt::ForegroundRole);
+    // Option's palette: Opt's text colour is already the model's.
     QColor Pen;
     if (Focused)
-        Pen = Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text);
+        Pen = Option.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text);
     else
-        Pen = ColorToQColor(Att.Color, Opt.palette.color(Group, QPalette::Text));
+        Pen = Colour.isValid() ? Colour.value<QColor>() : Option.palette.color(Group, QPalette::Text);
 
     const QRect R = Opt.rect;
-    const int Lines = FForm->BaseRowHeight > 0 ? FForm->RowHeight / FForm->BaseRowHeight : 1;
-    const TDbDataSet *D = Field->DataSet();
-    const bool Editing = D && (D->State() == dsEdit || D->State() == dsInsert);
-    if (Lines == 1 && !Editing)
+    if (Index.data(TDbGridModel::ElideRole).toBool())
         Text = EllipsisText(Text, QFontMetrics(Font, Painter->device()), R.width());
 
     Painter->save();
@@ -155,6 +139,9 @@ TfrmBaseGrid::TfrmBaseGrid(const QString &DesignName, QWidget *Parent) : TfrmBas
     TheGrid = new TZRXTNTDBGrid(Client());
     TheGrid->setObjectName(QStringLiteral("TheGrid"));
     TheGrid->setItemDelegate(new TGridCellDelegate(this));
+    TheGrid->GridModel()->CellAttribute = [this](int Row, const TDbField *F, int Role) {
+        return CellAttribute(Row, F, Role);
+    };
     Layout->addWidget(TheGrid, 1);
     TheDBNavigator->FocusTarget = TheGrid;
 
@@ -345,6 +332,32 @@ void TfrmBaseGrid::GetColumnFontAtt(int, const QString &FieldName, TColFontAtt &
     for (const TColFontAtt &E : ColFontAtts)
         if (E.FieldName == FieldName)
             Att = E;
+}
+
+QVariant TfrmBaseGrid::CellAttribute(int Row, const TDbField *Field, int Role) const
+{
+    if (Role == TDbGridModel::ElideRole) {
+        const int Lines = BaseRowHeight > 0 ? RowHeight / BaseRowHeight : 1;
+        const TDbDataSet *D = Field->DataSet();
+        const bool Editing = D && (D->State() == dsEdit || D->State() == dsInsert);
+        return Lines == 1 && !Editing;
+    }
+    TColFontAtt Att;
+    GetColumnFontAtt(Row, Field->FieldName(), Att);
+    if (Role == Qt::ForegroundRole) {
+        const QColor Colour = ColorToQColor(Att.Color, QColor()); // invalid: the palette's text colour
+        return Colour.isValid() ? QVariant(Colour) : QVariant();
+    }
+    if (Role != Qt::FontRole)
+        return QVariant();
+    QFont Font;
+    if (Att.Size > 0)
+        Font.setPointSize(Att.Size);
+    Font.setBold(Att.Bold);
+    Font.setItalic(Att.Italic);
+    Font.setUnderline(Att.Underline);
+    Font.setStrikeOut(Att.StrikeOut);
+    return Font;
 }
 
 void TfrmBaseGrid::InitColumnFonts()

@@ -48,16 +48,13 @@ private:
     QList<TEntry> FEntries;
 };
 
-// Draws each data cell in its column's attributes, looked up for the painted row;
-// painting never moves the current record.
+// Draws each data cell in the font, colour and line rule its model gives for the
+// painted row (TDbGridModel's roles); painting never moves the current record.
 class TGridCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TGridCellDelegate(TfrmBaseGrid *Form);
+    using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
-
-private:
-    TfrmBaseGrid *FForm;
 };
 
 class TfrmBaseGrid : public TfrmBase {
@@ -133,6 +130,8 @@ public:
     virtual TDbField *GetFindField(TDbField *Field);
     // The attributes a column is drawn and offered with, for the dataset row Row.
     virtual void GetColumnFontAtt(int Row, const QString &FieldName, TColFontAtt &Att) const;
+    // The grid model's cell attributes (font, colour, ellipsis) from the above and the row height.
+    QVariant CellAttribute(int Row, const TDbField *Field, int Role) const;
 
     // Points of the window font, the lower bound of the rows' font size.
     int WindowFontSize() const;

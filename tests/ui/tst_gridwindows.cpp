@@ -533,6 +533,35 @@ private slots:
         QVERIFY(CellImage(G, 0, 0).copy(QRect(QPoint(0, 0), Browsing.size())) != Browsing);
     }
 
+    // Font, colour and line rule of a cell are the grid model's, per column and row state.
+    void cellAttributesComeFromTheModel()
+    {
+        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        Main->OpenDatabase(DbFile, false);
+        TfrmGlossaryIndex *GI = Index();
+        Activate(GI);
+        const TDbGridModel *M = GI->TheGrid->GridModel();
+        const QModelIndex Cell = M->index(0, 1);
+        QVERIFY(Cell.data(Qt::ForegroundRole).value<QColor>() != QColor(Qt::red));
+        QVERIFY(!Cell.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(Cell.data(TDbGridModel::ElideRole).toBool());
+        GI->PopupColumn = 2;
+        GI->SetColumnFontAtt(fakColor, QVariant(qlonglong(clRed)), true);
+        GI->PopupColumn = 2;
+        GI->SetColumnFontAtt(fakBold, QVariant(true), true);
+        QCOMPARE(Cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(Cell.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(M->index(0, 0).data(Qt::ForegroundRole).value<QColor>() != QColor(Qt::red));
+        QVERIFY(!M->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+
+        GI->DataSet()->Edit();
+        QVERIFY(!Cell.data(TDbGridModel::ElideRole).toBool());
+        GI->DataSet()->Cancel();
+        QVERIFY(Cell.data(TDbGridModel::ElideRole).toBool());
+        GI->miGridIncreaseRowHeightClick();
+        QVERIFY(!Cell.data(TDbGridModel::ElideRole).toBool());
+    }
+
     // Glossaries for the find: three rows, Alpha, Beta, Gamma, languages as given.
     TfrmGlossaryIndex *FindFixture()
     {
