@@ -51,7 +51,6 @@ class QToolBar;
 class QVBoxLayout;
 class TDbDataSet;
 class TfrmBase;
-class TfrmMain;
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm };
 
@@ -140,8 +139,7 @@ public:
     void PostPendingEdits();
 
     // The menu an MDI child shows in the main window's menu bar while it is the
-    // active child (nullptr: none). A child that changes it calls
-    // frmMain->UpdateMergedMenu().
+    // active child (nullptr: none); the main window merges it on activation.
     virtual QMenu *ChildMenu() const { return nullptr; }
 
     // Status bar panels 0 and 1.
