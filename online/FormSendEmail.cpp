@@ -260,7 +260,7 @@ void TfrmSendEmail::btnOkClick()
     if (FSender)
         return;
     ValidateInput();
-    WriteFromEmailAddress(edtFromEmailAddress->text());
+    RememberSetting([&] { WriteFromEmailAddress(edtFromEmailAddress->text()); });
     try {
         TBusyScope Busy(this);
         SetStatusText(1, QStringLiteral("Sending Email ..."));

@@ -144,7 +144,7 @@ void TfrmUploadDatabase::btnStartClick()
     if (IsRunning())
         return;
     ValidateInput();
-    WriteFromEmailAddress(edtFromEmailAddress->text());
+    RememberSetting([&] { WriteFromEmailAddress(edtFromEmailAddress->text()); });
     SetControlsEnabled(false);
     Cancelled = false;
     bool Done = false;

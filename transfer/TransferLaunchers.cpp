@@ -62,7 +62,7 @@ QString AskWordFolder(const QString &Title, const QString &Operation)
     const QString Folder = UserDialogs()->BrowseFolder(Title, ConfigRec.RunningOnAMac ? QString() : ReadLastImportExportPath());
     if (Folder.isEmpty())
         return Folder;
-    WriteLastImportExportPath(Folder);
+    RememberSetting([&] { WriteLastImportExportPath(Folder); });
     WarnOfficeUse(Operation, OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
     return Folder;
 }
@@ -99,7 +99,7 @@ void ImportFromTextFile()
                                                          ReadLastImportExportPath(), TextFileFilter);
     if (FileName.isEmpty())
         return;
-    WriteLastImportExportPath(FolderOf(FileName));
+    RememberSetting([&] { WriteLastImportExportPath(FolderOf(FileName)); });
 
     RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitTextFile(FileName); });
 }
@@ -110,7 +110,7 @@ void ExportToTextFile()
                                                    ReadLastImportExportPath(), QString(), TextFileFilter);
     if (FileName.isEmpty())
         return;
-    WriteLastImportExportPath(FolderOf(FileName));
+    RememberSetting([&] { WriteLastImportExportPath(FolderOf(FileName)); });
     FileName = ForceExtension(FileName, QStringLiteral("txt"));
 
     bool Append = false;
@@ -136,7 +136,7 @@ void ImportFromExcelFile()
                                                          ReadLastImportExportPath(), QStringLiteral("Excel Files|*.xls;*.xlsx"));
     if (FileName.isEmpty())
         return;
-    WriteLastImportExportPath(FolderOf(FileName));
+    RememberSetting([&] { WriteLastImportExportPath(FolderOf(FileName)); });
     WarnOfficeUse(QStringLiteral("Import"), OfficeProgram(QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
     RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitExcel(FileName); });
 }
@@ -154,7 +154,7 @@ void ExportToExcel()
                                                    QString(), QStringLiteral("Excel File|*.xls"));
     if (FileName.isEmpty())
         return;
-    WriteLastImportExportPath(FolderOf(FileName));
+    RememberSetting([&] { WriteLastImportExportPath(FolderOf(FileName)); });
     FileName = ForceExtension(FileName, QStringLiteral("xls"));
     if (QFileInfo::exists(FileName)
         && MessageDlg(QStringLiteral("File Already Exists.  Overwrite?"), mtInformation, mbYes | mbNo) != mrYes)

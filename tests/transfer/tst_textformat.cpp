@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -683,6 +684,36 @@ private slots:
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Über")), {1}), QStringList{"ja "});
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zwei")), {1}), QStringList{"x "});
         QCOMPARE(ReadLastImportExportPath(), QDir(Dir.path()).absolutePath());
+    }
+
+    // A settings store that cannot be written does not stop an import: the folder is
+    // not remembered, which is said once, and the import runs.
+    void importWithAnUnwritableSettingsStore()
+    {
+        const QString File = Dir.filePath(QStringLiteral("unwritable-store.txt"));
+        WriteAll(File, "New GLOSSARY\r\nStored Anyway\r\nK\r\nk\r\n");
+        const QString Store = QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).fileName();
+        const QString Saved = QFile::exists(Store) ? Store + QStringLiteral(".saved") : QString();
+        if (!Saved.isEmpty())
+            QVERIFY(QFile::rename(Store, Saved));
+        QVERIFY(QDir().mkpath(Store));
+        const auto Restore = qScopeGuard([&] {
+            QDir(Store).removeRecursively();
+            if (!Saved.isEmpty())
+                QFile::rename(Saved, Store);
+        });
+        Dialogs.ExpectFileName(File);
+        Dialogs.Expect(QStringLiteral("Unable To Write Setting 'Last Import Export Path'.\rAccess Denied."), mrOk, mbOK,
+                       -2, mtWarning);
+        Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
+        WhenModal([](QWidget *M) {
+            auto *Dlg = FindForm<TfrmImport>(M);
+            QVERIFY(Dlg);
+            Dlg->btnDoImport->click();
+        });
+        ImportFromTextFile();
+        Dialogs.VerifyDone();
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("Stored Anyway")), {1}), QStringList{"k "});
     }
 
     void dialogsCancelInTheMiddle()

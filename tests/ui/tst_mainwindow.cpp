@@ -926,6 +926,8 @@ private slots:
 
         WriteRunningOnAMac(true);
         QVERIFY(HelpFileName().endsWith(".pdf"));
+        // The PDF sits beside the test program: one left by an interrupted run goes first.
+        QFile::remove(HelpFileName());
         Dialogs->Expect("The Help File '" + HelpFileName() + "' Was Not Found.", mrOk, mbOK, -2, mtInformation);
         Main->miHelpContents->trigger();
         QFile Pdf(HelpFileName());
