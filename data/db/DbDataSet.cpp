@@ -252,15 +252,8 @@ void TDbDataSet::Open()
         DoOpen();
     } catch (...) {
         // A failed open leaves the dataset closed and empty.
-        ReleaseRows(FRows);
-        FCurrent = -1;
-        FEof = FBof = true;
-        FModified = false;
-        if (FFieldsFromResult) {
-            FFieldList.clear();
-            FFieldStore.clear();
-            FFieldsFromResult = false;
-        }
+        DropRows();
+        DropResultFields();
         NotifyReset();
         throw;
     }
@@ -284,17 +277,9 @@ void TDbDataSet::Close()
         return;
     DoClose();
     NotifyAboutToReset();
-    ReleaseRows(FRows);
-    FOldValues.clear();
-    FCurrent = -1;
-    FEof = FBof = true;
-    FModified = false;
+    DropRows();
     FState = dsInactive;
-    if (FFieldsFromResult) {
-        FFieldList.clear();
-        FFieldStore.clear();
-        FFieldsFromResult = false;
-    }
+    DropResultFields();
     // Views let go of the freed fields before they hear of anything else.
     NotifyReset();
     NotifyState();
@@ -308,13 +293,27 @@ void TDbDataSet::Refresh()
     NotifyReset();
 }
 
-void TDbDataSet::ResetAfterFailedRead()
+void TDbDataSet::DropRows()
 {
     ReleaseRows(FRows);
     FOldValues.clear();
     FCurrent = -1;
     FEof = FBof = true;
     FModified = false;
+}
+
+void TDbDataSet::DropResultFields()
+{
+    if (!FFieldsFromResult)
+        return;
+    FFieldList.clear();
+    FFieldStore.clear();
+    FFieldsFromResult = false;
+}
+
+void TDbDataSet::ResetAfterFailedRead()
+{
+    DropRows();
     FState = dsBrowse;
     NotifyReset();
     NotifyState();
@@ -906,20 +905,37 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         Q.addBindValue(V);
 }
 
+// The parameters' values in the order of their markers.
+QList<QVariant> TDbQuery::BindValues(const QStringList &Names)
+{
+    QList<QVariant> Values;
+    Values.reserve(Names.size());
+    for (const QString &N : Names)
+        Values << ParamValueForBind(ParamByName(N));
+    return Values;
+}
+
+// Sql prepared on the connection's own SQLite handle with Values bound; false when
+// the driver's path has to run it.
+bool TDbQuery::PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const
+{
+    sqlite3 *Db = NativeSQLiteHandle(FConnection);
+    if (!Db || !St.TryPrepare(Db, Sql) || St.ParameterCount() != Values.size())
+        return false;
+    for (int I = 0; I < Values.size(); ++I)
+        if (!St.Bind(I + 1, Values[I]))
+            return false;
+    return true;
+}
+
 // Reads a SQLite result straight from the connection's handle into defined fields,
 // skipping the driver's per-row copy of every column. Declines (false, nothing
 // fetched) whenever the driver path would behave differently or report the error.
 bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 {
-    sqlite3 *Db = FFieldStore.empty() ? nullptr : NativeSQLiteHandle(FConnection);
-    if (!Db)
-        return false;
     TSQLiteStatement St;
-    if (!St.TryPrepare(Db, FExecSQL) || St.ParameterCount() != Values.size())
+    if (FFieldStore.empty() || !PrepareNative(St, FExecSQL, Values))
         return false;
-    for (int I = 0; I < Values.size(); ++I)
-        if (!St.Bind(I + 1, Values[I]))
-            return false;
     FConnection->CountStatement();
 
     const int N = int(FFieldStore.size());
@@ -958,10 +974,7 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 void TDbQuery::DoOpen()
 {
     FChangesSeen = TotalChanges(FConnection);
-    QList<QVariant> Values;
-    Values.reserve(FMarkerNames.size());
-    for (const QString &N : FMarkerNames)
-        Values << ParamValueForBind(*FindParam(N));
+    const QList<QVariant> Values = BindValues(FMarkerNames);
     if (FetchSQLite(Values)) {
         if (!AutoIncFieldName.isEmpty())
             if (TDbField *F = FindField(AutoIncFieldName))
@@ -1039,9 +1052,7 @@ void TDbQuery::ExecSQL()
 {
     if (Active())
         Close();
-    QList<QVariant> Values;
-    for (const QString &N : FMarkerNames)
-        Values << ParamValueForBind(*FindParam(N));
+    const QList<QVariant> Values = BindValues(FMarkerNames);
     QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
     Prepare(Q, FExecSQL, Values);
     if (!Q.exec())
@@ -1195,23 +1206,10 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     QString ExecSql;
     QStringList Names;
     ParseParams(Sql, ExecSql, Names);
-    QList<QVariant> Values;
-    for (const QString &N : Names) {
-        const TDbParam *P = FindParam(N);
-        if (!P)
-            throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(N));
-        Values << ParamValueForBind(*P);
-    }
+    const QList<QVariant> Values = BindValues(Names);
     Keys.clear();
-    const int Columns = OnText ? 2 : 1;
     TSQLiteStatement St;
-    bool Native = false;
-    if (sqlite3 *Db = NativeSQLiteHandle(FConnection)) {
-        Native = St.TryPrepare(Db, ExecSql) && St.ParameterCount() == Values.size() && St.ColumnCount() >= Columns;
-        for (int I = 0; Native && I < Values.size(); ++I)
-            Native = St.Bind(I + 1, Values[I]);
-    }
-    if (Native) {
+    if (PrepareNative(St, ExecSql, Values) && St.ColumnCount() >= (OnText ? 2 : 1)) {
         FConnection->CountStatement();
         while (St.Step()) {
             Keys.push_back(St.Int64(0));
@@ -1371,11 +1369,7 @@ void TDbMemTable::EmptyDataSet()
     if (!Active())
         return;
     NotifyAboutToReset();
-    FRows.clear();
-    FOldValues.clear();
-    FCurrent = -1;
-    FEof = FBof = true;
-    FModified = false;
+    DropRows();
     SetState(dsBrowse);
     NotifyReset();
     NotifyCurrent();

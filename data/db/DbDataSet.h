@@ -17,6 +17,7 @@
 class TDbConnection;
 class TDbDataSet;
 class QSqlQuery;
+class TSQLiteStatement;
 
 enum class TFieldType { ftUnknown, ftInteger, ftAutoInc, ftLargeint, ftWideString, ftWideMemo, ftBoolean, ftBlob, ftFloat };
 
@@ -195,6 +196,10 @@ protected:
     void NotifyRemoved(int Row);
     // Empties the rows after a failed open or re-read: no current record, browse state.
     void ResetAfterFailedRead();
+    // Empties the rows: no current record, nothing being edited.
+    void DropRows();
+    // Drops the fields that the last result defined.
+    void DropResultFields();
     void NotifyCurrent();
     void NotifyState();
     void DoAfterScroll();
@@ -283,6 +288,8 @@ private:
     void MoveRows(const std::vector<int> &From);
     bool RowsCurrent() const;
     bool FetchSQLite(const QList<QVariant> &Values);
+    QList<QVariant> BindValues(const QStringList &Names);
+    bool PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
     QString WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const;
