@@ -53,36 +53,12 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
                 emit dataChanged(index(Row, 0), index(Row, int(FColumns.size()) - 1));
             emit headerDataChanged(Qt::Vertical, Row, Row);
         });
-        FLinks << connect(Source, &TDbDataSource::RowAboutToBeInserted, this, [this](int Row) {
-            if (FPending != pcNone)
-                return;
-            FPending = pcInsert;
-            beginInsertRows(QModelIndex(), Row, Row);
-        });
-        FLinks << connect(Source, &TDbDataSource::RowInserted, this, [this](int) {
-            if (FPending != pcInsert) {
-                OnReset();
-                return;
-            }
-            FRowCount = DataSet() ? DataSet()->RecordCount() : 0;
-            endInsertRows();
-            FPending = pcNone;
-        });
-        FLinks << connect(Source, &TDbDataSource::RowAboutToBeRemoved, this, [this](int Row) {
-            if (FPending != pcNone)
-                return;
-            FPending = pcRemove;
-            beginRemoveRows(QModelIndex(), Row, Row);
-        });
-        FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this](int) {
-            if (FPending != pcRemove) {
-                OnReset();
-                return;
-            }
-            FRowCount = DataSet() ? DataSet()->RecordCount() : 0;
-            endRemoveRows();
-            FPending = pcNone;
-        });
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeInserted, this,
+                          [this](int Row) { BeginRowChange(pcInsert, Row); });
+        FLinks << connect(Source, &TDbDataSource::RowInserted, this, [this] { EndRowChange(pcInsert); });
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeRemoved, this,
+                          [this](int Row) { BeginRowChange(pcRemove, Row); });
+        FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this] { EndRowChange(pcRemove); });
         FLinks << connect(Source, &TDbDataSource::StateChanged, this, [this] {
             if (FRowCount > 0 && FPending == pcNone)
                 emit headerDataChanged(Qt::Vertical, 0, FRowCount - 1);
@@ -91,16 +67,36 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
     OnReset();
 }
 
+void TDbGridModel::BeginRowChange(TPendingChange Kind, int Row)
+{
+    if (FPending != pcNone)
+        return;
+    FPending = Kind;
+    if (Kind == pcInsert)
+        beginInsertRows(QModelIndex(), Row, Row);
+    else
+        beginRemoveRows(QModelIndex(), Row, Row);
+}
+
+void TDbGridModel::EndRowChange(TPendingChange Kind)
+{
+    if (FPending != Kind) {
+        OnReset();
+        return;
+    }
+    FRowCount += Kind == pcInsert ? 1 : -1;
+    if (Kind == pcInsert)
+        endInsertRows();
+    else
+        endRemoveRows();
+    FPending = pcNone;
+}
+
 void TDbGridModel::OnReset()
 {
     // An insert or remove left open (its dataset went away meanwhile) is closed first.
-    if (FPending == pcInsert) {
-        ++FRowCount;
-        endInsertRows();
-    } else if (FPending == pcRemove) {
-        --FRowCount;
-        endRemoveRows();
-    }
+    if (FPending == pcInsert || FPending == pcRemove)
+        EndRowChange(FPending);
     if (FPending != pcReset) {
         FPending = pcReset;
         beginResetModel();
@@ -481,7 +477,6 @@ void TZRXTNTDBGrid::KeepFocusFromEditor()
     // The editor's text is already written (or deliberately dropped): leaving it
     // must not write it again.
     Focus->removeEventFilter(itemDelegateForIndex(currentIndex()));
-    Focus->removeEventFilter(itemDelegate());
     setFocus(Qt::OtherFocusReason);
 }
 

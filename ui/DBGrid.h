@@ -80,7 +80,10 @@ private:
     bool FDefaultColumns = true;
     int FRowCount = 0;
     // The change announced by the dataset and not yet completed.
-    enum { pcNone, pcReset, pcInsert, pcRemove } FPending = pcNone;
+    enum TPendingChange { pcNone, pcReset, pcInsert, pcRemove };
+    TPendingChange FPending = pcNone;
+    void BeginRowChange(TPendingChange Kind, int Row);
+    void EndRowChange(TPendingChange Kind);
 };
 
 class TZRXTNTDBGrid : public QTableView {
