@@ -27,15 +27,6 @@ bool Editing(const TDbDataSet *D)
     return D && (D->State() == dsEdit || D->State() == dsInsert);
 }
 
-// Copy and paste work on stored rows only.
-void PostPendingRow(TfrmExpressions &W)
-{
-    W.TheGrid->CommitEditor();
-    TDbDataSet *D = W.DataSet();
-    if (D && D->Active() && Editing(D))
-        D->CheckBrowseMode();
-}
-
 bool TableOpen(const TfrmExpressions &W)
 {
     const TDbDataSet *D = W.DataSet();
@@ -281,7 +272,8 @@ void TfrmExpressions::miGridToggleCopyModeClick()
     const bool On = miGridToggleCopyMode->isChecked();
     if (On) {
         try {
-            PostPendingRow(*this);
+            // Copy and paste work on stored rows only.
+            PostGridEdit();
         } catch (...) {
             miGridToggleCopyMode->setChecked(false);
             throw;
@@ -341,7 +333,7 @@ void TfrmExpressions::miGridPasteExpressionsClick()
         throw Exception(QStringLiteral("Cannot Paste In Search Mode"));
     if (ExpressionCopyBuffer.size() < 2 || !TableOpen(*this))
         return;
-    PostPendingRow(*this);
+    PostGridEdit();
     const QString Target = GlossaryName(*this);
     if (ExpressionCopyGlossaryName == Target
         && MessageDlgDef(QStringLiteral("This Is The Same Glossary That You Cut/Copied From Are You Sure You Want To "

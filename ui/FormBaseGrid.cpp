@@ -604,9 +604,11 @@ void TfrmBaseGrid::miGridCloseClick()
 
 void TfrmBaseGrid::PostGridEdit()
 {
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active())
+        return;
     TheGrid->CommitEditor();
-    if (TDbDataSet *D = DataSet(); D && D->Active())
-        D->CheckBrowseMode();
+    D->CheckBrowseMode();
 }
 
 bool TfrmBaseGrid::FormCloseQuery()

@@ -369,21 +369,11 @@ void TfrmExpressions::NoLanguagesCheck() const
         throw Exception(NoLanguagesMessage);
 }
 
-void TfrmExpressions::PostPendingEdit()
-{
-    TDbDataSet *D = DataSet();
-    if (!D || !D->Active())
-        return;
-    TheGrid->CommitEditor();
-    if (Editing(D))
-        D->CheckBrowseMode();
-}
-
 void TfrmExpressions::cmbGlosChange()
 {
     const auto Commands = qScopeGuard([this] { UpdateTableCommands(); });
     try {
-        PostPendingEdit();
+        PostGridEdit();
     } catch (...) {
         // The refused row stays: so does the glossary it belongs to.
         const int Index = int(GlossaryNumbers.indexOf(QString::number(GlossaryNumber())));
@@ -876,7 +866,7 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
     TDbDataSet *D = DataSet();
     if (!E || !D || !D->Active() || !TheGrid->GridModel()->FieldOfColumn(Column))
         return;
-    PostPendingEdit();
+    PostGridEdit();
     SortLanguage = TheGrid->GridModel()->FieldOfColumn(Column)->Tag;
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
@@ -894,7 +884,7 @@ void TfrmExpressions::SortChronologically(bool Ascending)
     TDbDataSet *D = DataSet();
     if (!E || !D || !D->Active())
         return;
-    PostPendingEdit();
+    PostGridEdit();
     SortLanguage = 0;
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
@@ -1062,7 +1052,7 @@ void TfrmExpressions::btnSearchClick()
 {
     if (miGridToggleCopyMode->isChecked())
         miGridToggleCopyMode->trigger();
-    PostPendingEdit();
+    PostGridEdit();
     SaveColumnLayout();
     FSearching = true;
     UpdateSearchPanel();
@@ -1078,7 +1068,7 @@ void TfrmExpressions::btnSearchClick()
 
 void TfrmExpressions::btnStopSearchClick()
 {
-    PostPendingEdit();
+    PostGridEdit();
     SaveColumnLayout();
     edtSearchText->clear();
     edtSearchText->setFocus();

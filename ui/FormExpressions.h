@@ -178,8 +178,6 @@ private:
     void NoLanguagesCheck() const;
     // Leaves the searching state without reopening the table.
     void LeaveSearchState();
-    // Posts a pending edit before the table is reopened.
-    void PostPendingEdit();
     void ShowMemoEditor();
     bool IsMemoCell() const;
     // The Tab rule on the last column of a new row: true when it took the key.
