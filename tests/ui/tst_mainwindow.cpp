@@ -9,7 +9,7 @@
 #include "data/MakerSettings.h"
 #include "data/Settings.h"
 #include "data/db/DbDataSet.h"
-#include "ui/DatabaseBackup.h"
+#include "data/DatabaseBackup.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
 #include "ui/HelpWindow.h"
