@@ -45,12 +45,8 @@ protected:
     ~TExpressionSearchHost() = default;
 };
 
-class TExpressionSearchPanel : public QObject {
-public:
-    // Builds the controls on Panel, whose height it sets (Width: its designed width).
-    TExpressionSearchPanel(TAnchorPanel *Panel, int Width, TExpressionSearchHost &Host);
-    ~TExpressionSearchPanel() override;
-
+// The panel's controls, under the names the Expressions window gives them.
+struct TExpressionSearchControls {
     QLabel *lblSearchText = nullptr;
     TSearchEdit *edtSearchText = nullptr;
     QCheckBox *chbFullWordSearch = nullptr;
@@ -59,6 +55,13 @@ public:
     QPushButton *btnSearch = nullptr;
     QPushButton *btnStopSearch = nullptr;
     QLabel *lblSearchMessage = nullptr;
+};
+
+class TExpressionSearchPanel : public QObject, public TExpressionSearchControls {
+public:
+    // Builds the controls on Panel, whose height it sets (Width: its designed width).
+    TExpressionSearchPanel(TAnchorPanel *Panel, int Width, TExpressionSearchHost &Host);
+    ~TExpressionSearchPanel() override;
 
     // The language slot of each cmbSearchLanguage entry (-1 for "All"), as decimal text.
     QStringList SearchLanguageNumbers;

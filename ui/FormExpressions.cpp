@@ -92,14 +92,7 @@ void TfrmExpressions::BuildControls()
     });
 
     SearchPanel = std::make_unique<TExpressionSearchPanel>(PanelGridBase, W, static_cast<TExpressionSearchHost &>(*this));
-    lblSearchText = SearchPanel->lblSearchText;
-    edtSearchText = SearchPanel->edtSearchText;
-    chbFullWordSearch = SearchPanel->chbFullWordSearch;
-    lblSearchLanguage = SearchPanel->lblSearchLanguage;
-    cmbSearchLanguage = SearchPanel->cmbSearchLanguage;
-    btnSearch = SearchPanel->btnSearch;
-    btnStopSearch = SearchPanel->btnStopSearch;
-    lblSearchMessage = SearchPanel->lblSearchMessage;
+    TExpressionSearchControls::operator=(*SearchPanel);
 }
 
 void TfrmExpressions::BuildMenus()

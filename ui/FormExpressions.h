@@ -23,12 +23,11 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 
-class TfrmExpressions : public TfrmBaseGrid, private TExpressionSearchHost {
+// The search panel's controls are the window's own (TExpressionSearchControls).
+class TfrmExpressions : public TfrmBaseGrid, public TExpressionSearchControls, private TExpressionSearchHost {
     Q_OBJECT
 public:
     // GlosNum 0 opens the first glossary of the list; another number opens that
@@ -41,15 +40,6 @@ public:
 
     QLabel *lblGlossary = nullptr;
     QComboBox *cmbGlos = nullptr;
-    // The search panel's controls.
-    QLabel *lblSearchText = nullptr;
-    TSearchEdit *edtSearchText = nullptr;
-    QCheckBox *chbFullWordSearch = nullptr;
-    QLabel *lblSearchLanguage = nullptr;
-    QComboBox *cmbSearchLanguage = nullptr;
-    QPushButton *btnSearch = nullptr;
-    QPushButton *btnStopSearch = nullptr;
-    QLabel *lblSearchMessage = nullptr;
 
     QAction *miGridToggleCopyMode = nullptr;
     QAction *miGridCopyExpressions = nullptr;
