@@ -1418,11 +1418,22 @@ void TDbQuery::MoveRows(const std::vector<int> &From)
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToReset();
-    std::vector<TRecord> Rows;
-    Rows.reserve(FRows.size());
-    for (int Row : From)
-        Rows.push_back(std::move(FRows[size_t(Row)]));
-    FRows.swap(Rows);
+    // In place, cycle by cycle: a second copy of a large result's rows would double
+    // its memory for a moment.
+    std::vector<bool> Placed(From.size(), false);
+    for (size_t Start = 0; Start < From.size(); ++Start) {
+        if (Placed[Start])
+            continue;
+        TRecord Held = std::move(FRows[Start]);
+        size_t To = Start;
+        while (size_t(From[To]) != Start) {
+            FRows[To] = std::move(FRows[size_t(From[To])]);
+            Placed[To] = true;
+            To = size_t(From[To]);
+        }
+        FRows[To] = std::move(Held);
+        Placed[To] = true;
+    }
     FinishReread(B, OldRow);
 }
 
