@@ -1,19 +1,50 @@
 #include "TestData.h"
 
+#include "data/ExpTable.h"
+#include "data/Func.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
 
+#include <QFile>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
-QVariant Scalar(const QString &Sql)
+QVariant Scalar(const QString &Sql, const QString &Param)
 {
     TDbQuery Q(DatabaseConnection.get());
     Q.SetSQL(Sql);
+    if (!Param.isNull()) {
+        TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
+        P.DataType = TFieldType::ftWideString;
+        P.Value = QVariant(Param);
+    }
     Q.Open();
     return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
+}
+
+QStringList SqlColumn(const QString &Sql)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    if (!Q.exec(Sql))
+        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
+    QStringList R;
+    while (Q.next())
+        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+    return R;
+}
+
+int GlosNumOf(const QString &Name)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
+    Q.bindValue(QStringLiteral(":Name"), Name);
+    if (!Q.exec() || !Q.next())
+        return -1;
+    return Q.value(0).toInt();
 }
 
 int NewGlossary(const QString &Name, const QStringList &Languages)
@@ -33,6 +64,63 @@ qint64 NewGlossaryNumbered(qint64 Number, const QString &Name, const QStringList
         T->SetValue(LangFieldName(I + 1), Languages[I]);
     T->DataSet->Post();
     return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+}
+
+void OpenNewDatabase(const QString &File)
+{
+    CloseDatabase();
+    QFile::remove(File);
+    CreateDatabase(File);
+    OpenDatabase(File);
+}
+
+QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSlots Placing, const QString &NullMark)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    QList<int> Slots;
+    if (Placing == TRowSlots::Used)
+        Slots = E->UsedSlots();
+    else
+        for (int S = 1; S <= 12; ++S)
+            Slots << S;
+    QList<int> Numbers;
+    DatabaseConnection->StartTransaction();
+    try {
+        for (const QStringList &Row : Rows) {
+            E->DataSet->Append();
+            for (int I = 0; I < Row.size() && I < Slots.size(); ++I)
+                if (!Row[I].isEmpty() && (NullMark.isNull() || Row[I] != NullMark))
+                    E->SetValue(ExpFieldName(Slots[I]), Row[I]);
+            E->DataSet->Post();
+            Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
+        }
+    } catch (...) {
+        DatabaseConnection->Rollback();
+        throw;
+    }
+    DatabaseConnection->Commit();
+    return Numbers;
+}
+
+QStringList StoredRows(int GlosNum, const QList<int> &Slots)
+{
+    TDbQuery Q(DatabaseConnection.get());
+    QStringList Cols;
+    for (int S : Slots)
+        Cols << ExpFieldName(S) << SortFieldName(S);
+    Q.SetSQL(QStringLiteral("select ") + Cols.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+             + TExpTable::TableNameOf(GlosNum));
+    Q.Open();
+    QStringList R;
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+        QStringList Parts;
+        for (int I = 0; I < Q.FieldCount(); ++I)
+            Parts << (Q.Fields(I)->IsNull() ? QStringLiteral("<NULL>") : Q.Fields(I)->AsString());
+        R << Parts.join(QLatin1Char('|'));
+    }
+    R.sort();
+    return R;
 }
 
 TCommitCounter::TCommitCounter()

@@ -1,6 +1,7 @@
 // Expression tables on real version-2 files: schema statements of both formats,
 // language order, posting (blanks, sort keys, duplicates) and searching.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -15,17 +16,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
 
 using TLangs = QMap<int, QString>;
 
@@ -95,11 +85,7 @@ class TestExpressions : public QObject {
 
     void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2"))
     {
-        CloseDatabase();
-        const QString File = Dir.filePath(Name);
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
+        OpenNewDatabase(Dir.filePath(Name));
         ConfigRec = TConfigRec();
     }
 
@@ -176,7 +162,7 @@ private slots:
                                               "from sqlite_master order by type, name");
         NewDatabase(QStringLiteral("glossary.qvdl2"));
         const int Num = AddGlossary(QStringLiteral("All"), All);
-        const QStringList Made = Column(Master);
+        const QStringList Made = SqlColumn(Master);
 
         NewDatabase(QStringLiteral("columns.qvdl2"));
         const QString T = QStringLiteral("EXP%1").arg(Num);
@@ -189,7 +175,7 @@ private slots:
             Statements << QStringLiteral("create index %1_%2 on %1 (cSort%2 collate nocase)").arg(T).arg(N);
         for (const QString &S : std::as_const(Statements))
             DatabaseConnection->ExecDirect(S);
-        const QStringList Built = Column(Master);
+        const QStringList Built = SqlColumn(Master);
 
         QCOMPARE(Made.filter(QStringLiteral("|") + T + QStringLiteral("|")).size(), 14);
         QCOMPARE(Made, Built);
@@ -210,17 +196,17 @@ private slots:
         QCOMPARE(E->SQLList, QStringList());
         E->AddLanguage(3);
         QCOMPARE(E->SQLList, TExpTable::AddLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"1"}));
         E->RemoveLanguage(3);
         QCOMPARE(E->SQLList, TExpTable::RemoveLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"0"}));
         // Removing a language whose index is gone fails at the index, after the two updates.
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->RemoveLanguage(3));
         E->DropTable();
         QCOMPARE(E->SQLList, QStringList({"drop table EXP7"}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where tbl_name = 'EXP7'")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where tbl_name = 'EXP7'")), QStringList({"0"}));
         E->CreateTable(*G->DataSet);
-        QCOMPARE(Column(QStringLiteral("select name from sqlite_master where tbl_name = 'EXP7' order by name")),
+        QCOMPARE(SqlColumn(QStringLiteral("select name from sqlite_master where tbl_name = 'EXP7' order by name")),
                  QStringList({"EXP7", "EXP7_1", "EXP7_PRI"}));
     }
 
@@ -299,7 +285,7 @@ private slots:
         }
         QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->DisplayLabel(), QStringLiteral("Expression Number"));
         QCOMPARE(E->Query->AutoIncFieldName, QStringLiteral("iExpNum"));
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
     }
 
     void orderClauses_data()
@@ -345,10 +331,10 @@ private slots:
         const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
         auto E = MakeTable<TExpTable>(Num);
         E->SetLanguageOrder(items);
-        QCOMPARE(Column(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
+        QCOMPARE(SqlColumn(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
         QCOMPARE(E->GlosTable->DataSet->State(), dsBrowse);
         // The glossary's own post hook ran: its sort key is there.
-        QCOMPARE(Column(QStringLiteral("select cGlosSort from GLOS")), QStringList({Key("Ordered")}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosSort from GLOS")), QStringList({Key("Ordered")}));
     }
 
     void postingFillsBlanksAndKeys()
@@ -359,7 +345,7 @@ private slots:
         E->OpenAll();
         Append(*E, {{1, QStringLiteral("L'été")}});
         const QString T = E->TableName();
-        QCOMPARE(Column("select cExp1 || '|' || cSort1 || '|' || cExp2 || '|' || cSort2 || '|' || typeof(cExp3) from " + T),
+        QCOMPARE(SqlColumn("select cExp1 || '|' || cSort1 || '|' || cExp2 || '|' || cSort2 || '|' || typeof(cExp3) from " + T),
                  QStringList({"L'été|L ETE| | |null"}));
         QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger(), 1);
         QCOMPARE(E->GetText(SortFieldName(1)), QStringLiteral("L ETE"));
@@ -369,7 +355,7 @@ private slots:
         E->SetValue(ExpFieldName(1), QStringLiteral("Straße"));
         E->SetValue(ExpFieldName(2), QStringLiteral("  "));
         E->DataSet->Post();
-        QCOMPARE(Column("select cSort1 || '|' || cExp2 || '|' || cSort2 from " + T), QStringList({"STRASSE|  |  "}));
+        QCOMPARE(SqlColumn("select cSort1 || '|' || cExp2 || '|' || cSort2 from " + T), QStringList({"STRASSE|  |  "}));
         QCOMPARE(Key(QStringLiteral("ärger")), QStringLiteral("ARGER"));
     }
 
@@ -415,7 +401,7 @@ private slots:
             Append(*E, Row);
             QCOMPARE(E->DataSet->RecordCount(), 2);
         }
-        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({refused ? "1" : "2"}));
+        QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({refused ? "1" : "2"}));
     }
 
     void duplicateOnEdit()
@@ -441,7 +427,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDuplicatesNotAllowed, E->DataSet->Post());
         QCOMPARE(E->DataSet->State(), dsBrowse);
         QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("dog"));
-        QCOMPARE(Column("select cExp1 from " + E->TableName() + " order by iExpNum"), QStringList({"cat", "dog"}));
+        QCOMPARE(SqlColumn("select cExp1 from " + E->TableName() + " order by iExpNum"), QStringList({"cat", "dog"}));
     }
 
     void searchCat_data()
@@ -547,7 +533,7 @@ private slots:
             Append(*E, {{1, QString::fromUtf8(V)}});
         QCOMPARE(E->Search(-1, text, fullWord), !found.isEmpty());
         QCOMPARE(Values(*E, ExpFieldName(1)), found);
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
     }
 
     void fullWordLimitOnVersion1_data()
@@ -687,7 +673,7 @@ private slots:
         ConfigRec.CheckForDuplicateExpressions = true;
         Append(*E, {});
         Append(*E, {});
-        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({"2"}));
+        QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({"2"}));
     }
 
     void missingExpressionTable()
@@ -747,7 +733,7 @@ private slots:
         E->DataSet->Cancel();
         Schema->CreateTable(*Schema->GlosTable->DataSet);
         Append(*E, {{1, "four"}, {2, "quatre"}});
-        QCOMPARE(Column("select group_concat(cExp1 || '=' || cExp2, ',') from " + E->TableName()), QStringList({"four=quatre"}));
+        QCOMPARE(SqlColumn("select group_concat(cExp1 || '=' || cExp2, ',') from " + E->TableName()), QStringList({"four=quatre"}));
         E->OpenAll();
         QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"four"}));
     }

@@ -39,32 +39,11 @@
 
 namespace {
 
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
-
-int GlosNumOf(const QString &Name)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
-    Q.bindValue(QStringLiteral(":Name"), Name);
-    if (!Q.exec() || !Q.next())
-        return -1;
-    return Q.value(0).toInt();
-}
-
 QStringList Languages(int GlosNum)
 {
     QStringList R;
     for (int N = 1; N <= 12; ++N)
-        R << Column(QStringLiteral("select cLang%1 from GLOS where iGlosNum = %2").arg(N).arg(GlosNum)).value(0);
+        R << SqlColumn(QStringLiteral("select cLang%1 from GLOS where iGlosNum = %2").arg(N).arg(GlosNum)).value(0);
     while (!R.isEmpty() && R.last() == QLatin1String(" "))
         R.removeLast();
     return R;
@@ -76,7 +55,7 @@ QStringList Rows(int GlosNum, const QList<int> &Slots)
     QStringList Cols;
     for (int S : Slots)
         Cols << QStringLiteral("coalesce(cExp%1, '<NULL>')").arg(S);
-    return Column(QStringLiteral("select %1 from EXP%2 order by iExpNum")
+    return SqlColumn(QStringLiteral("select %1 from EXP%2 order by iExpNum")
                       .arg(Cols.join(QStringLiteral(" || '|' || ")))
                       .arg(GlosNum));
 }
@@ -137,11 +116,7 @@ class TestTextFormat : public QObject {
 
     void NewDatabase(const QString &Name)
     {
-        CloseDatabase();
-        const QString File = Dir.filePath(Name);
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
+        OpenNewDatabase(Dir.filePath(Name));
         ConfigRec = TConfigRec();
     }
 
@@ -339,9 +314,9 @@ private slots:
                        "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
         QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
         QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
     }
 
     // Each new glossary is written to disk once, together with its rows.
@@ -355,7 +330,7 @@ private slots:
         auto Importer = Import(File, {"First", "Second", "Third"});
         QCOMPARE(Commits.Count, 3);
         QCOMPARE(Importer->RowsImported, 3);
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
     }
 
     void ctrlZEndsFile()
@@ -388,12 +363,12 @@ private slots:
 
         auto Importer = Import(File, {QStringLiteral("FIRST"), QStringLiteral("no rows")});
         // A row of an unselected glossary equal to a selected name starts that glossary again.
-        const QStringList FirstNums = Column(QStringLiteral("select iGlosNum from GLOS where cGlosName like 'First%' order by iGlosNum"));
+        const QStringList FirstNums = SqlColumn(QStringLiteral("select iGlosNum from GLOS where cGlosName like 'First%' order by iGlosNum"));
         QCOMPARE(FirstNums.size(), 2);
         const int F = FirstNums[0].toInt();
         QCOMPARE(Languages(F), (QStringList{"A", " ", "C"}));
         QCOMPARE(Rows(F, {1, 3}), (QStringList{"1 |3 ", " | ", "w1 |w3 "}));
-        QCOMPARE(Column(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(FirstNums[1])),
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(FirstNums[1])),
                  QStringList{"First - 1"});
         QCOMPARE(Languages(FirstNums[1].toInt()), QStringList{"New GLOSSARY"});
         const int NoRows = GlosNumOf(QStringLiteral("No Rows"));
@@ -442,9 +417,9 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("nomatch.txt"));
         WriteAll(File, "New GLOSSARY\r\nG\r\nA\r\n1\r\n");
-        const int Before = Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
+        const int Before = SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
         auto Importer = Import(File, {QStringLiteral("Other")});
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
         QVERIFY(Importer->ErrorLogFileName.isEmpty());
     }

@@ -5,7 +5,8 @@
 // of one glossary, opening a hit in an Expressions window and the cell pop-up.
 
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
+#include "tests/common/MainWindowFixture.h"
+#include "tests/common/TestData.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -35,27 +36,10 @@ namespace {
 using TRows = QList<QStringList>;
 const QString Null = QStringLiteral("<NULL>");
 
-QVariant Scalar(const QString &Sql, const QString &Param = QString())
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    if (!Param.isNull()) {
-        TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
-        P.DataType = TFieldType::ftWideString;
-        P.Value = QVariant(Param);
-    }
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
-
 } // namespace
 
-class TestMultiGlossarySearch : public QObject {
+class TestMultiGlossarySearch : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
     int NewGlossary(const QString &Name, const QStringList &Languages)
     {
@@ -71,22 +55,7 @@ class TestMultiGlossarySearch : public QObject {
     }
     // Rows of expressions, one text per used slot in slot order (Null leaves it NULL);
     // returns their iExpNum.
-    QList<int> AddRows(int GlosNum, const TRows &Rows)
-    {
-        auto E = MakeTable<TExpTable>(GlosNum);
-        E->OpenAll();
-        const QList<int> Slots = E->UsedSlots();
-        QList<int> Numbers;
-        for (const QStringList &Row : Rows) {
-            E->DataSet->Append();
-            for (int I = 0; I < Row.size() && I < Slots.size(); ++I)
-                if (Row[I] != Null)
-                    E->SetValue(ExpFieldName(Slots[I]), Row[I]);
-            E->DataSet->Post();
-            Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
-        }
-        return Numbers;
-    }
+    QList<int> AddRows(int GlosNum, const TRows &Rows) { return AddExpressionRows(GlosNum, Rows, TRowSlots::Used, Null); }
 
     TfrmMultiGlossarySearch *Open()
     {
@@ -99,17 +68,7 @@ class TestMultiGlossarySearch : public QObject {
         }
         return W;
     }
-    void Activate(TfrmBase *W)
-    {
-        if (QApplication::activeWindow() != Main.get()) {
-            QApplication::setActiveWindow(Main.get());
-            QVERIFY(QTest::qWaitForWindowActive(Main.get()));
-        }
-        if (QMdiSubWindow *Sub = W->MdiSubWindow())
-            Main->MdiArea->setActiveSubWindow(Sub);
-        WatchGridModels(W);
-        QCoreApplication::processEvents();
-    }
+    void Activate(TfrmBase *W) { ActivateChild(W); }
     static void Search(TfrmMultiGlossarySearch *W, const QString &Text, bool FullWord = false)
     {
         W->edtSearchText->setText(Text);
@@ -166,37 +125,12 @@ class TestMultiGlossarySearch : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Search.qvdl2"));
-        CreateDatabase(DbFile);
         // Open for the fixtures; the main window's open closes and reopens it.
-        OpenDatabase(DbFile);
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1100, 700);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        StartTest(QStringLiteral("Search.qvdl2"));
+        ShowMainWindow(QSize(1100, 700));
     }
 
-    void cleanup()
-    {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
-                M->close();
-        Dialogs->VerifyDone();
-        for (TfrmBase *W : Main->OwnedWindows())
-            if (W->Busy())
-                W->SetControlsEnabled(true);
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     void creationAndLayout()
     {
