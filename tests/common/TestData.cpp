@@ -47,6 +47,37 @@ int GlosNumOf(const QString &Name)
     return Q.value(0).toInt();
 }
 
+namespace {
+
+qint64 PostGlossary(qint64 Number, const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
+                    TWidthQuestionMode Mode)
+{
+    auto T = MakeTable<TGlosTable>();
+    T->WidthQuestionMode = Mode;
+    T->OpenAll();
+    T->DataSet->Append();
+    if (Number != 0)
+        T->SetValue(QStringLiteral("iGlosNum"), Number);
+    T->SetValue(QStringLiteral("cGlosName"), Name);
+    for (auto It = Langs.begin(); It != Langs.end(); ++It)
+        T->SetValue(LangFieldName(It.key()), It.value());
+    if (Order.isValid())
+        T->SetValue(QStringLiteral("cLangOrder"), Order);
+    T->DataSet->Post();
+    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+}
+
+QMap<int, QString> InSlots(const QStringList &Languages, bool SkipEmpty)
+{
+    QMap<int, QString> Langs;
+    for (int I = 0; I < Languages.size(); ++I)
+        if (!SkipEmpty || !Languages[I].isEmpty())
+            Langs[I + 1] = Languages[I];
+    return Langs;
+}
+
+} // namespace
+
 int NewGlossary(const QString &Name, const QStringList &Languages)
 {
     return int(NewGlossaryNumbered(0, Name, Languages));
@@ -54,16 +85,18 @@ int NewGlossary(const QString &Name, const QStringList &Languages)
 
 qint64 NewGlossaryNumbered(qint64 Number, const QString &Name, const QStringList &Languages)
 {
-    auto T = MakeTable<TGlosTable>();
-    T->OpenAll();
-    T->DataSet->Append();
-    if (Number != 0)
-        T->SetValue(QStringLiteral("iGlosNum"), Number);
-    T->SetValue(QStringLiteral("cGlosName"), Name);
-    for (int I = 0; I < Languages.size(); ++I)
-        T->SetValue(LangFieldName(I + 1), Languages[I]);
-    T->DataSet->Post();
-    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+    return PostGlossary(Number, Name, InSlots(Languages, false), QVariant(), wqmAsk);
+}
+
+int NewGlossaryWithGaps(const QString &Name, const QStringList &Languages, const QString &Order)
+{
+    return int(PostGlossary(0, Name, InSlots(Languages, true), Order.isEmpty() ? QVariant() : QVariant(Order), wqmAsk));
+}
+
+int NewGlossaryInSlots(const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
+                       TWidthQuestionMode Mode)
+{
+    return int(PostGlossary(0, Name, Langs, Order, Mode));
 }
 
 void OpenNewDatabase(const QString &File)

@@ -1,7 +1,10 @@
 #pragma once
 // Small database helpers shared by the tests.
 
+#include "data/GlosTable.h"
+
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +23,13 @@ int GlosNumOf(const QString &Name);
 int NewGlossary(const QString &Name, const QStringList &Languages);
 // The same with the glossary number given (0: the next free one); returns it.
 qint64 NewGlossaryNumbered(qint64 Number, const QString &Name, const QStringList &Languages);
+// The same, an empty entry leaving its slot unset (as the user leaves a language out);
+// Order, when given, is the cLangOrder.
+int NewGlossaryWithGaps(const QString &Name, const QStringList &Languages, const QString &Order = QString());
+// A glossary with the languages in the slots that Langs maps them to, Order (when valid) as
+// its cLangOrder, the width question answered as Mode says.
+int NewGlossaryInSlots(const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order = QVariant(),
+                       TWidthQuestionMode Mode = wqmAsk);
 
 // Closes the open database, makes File anew as the program makes a database and opens it.
 void OpenNewDatabase(const QString &File);

@@ -19,22 +19,6 @@ namespace {
 
 using TLangs = QMap<int, QString>;
 
-int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant(),
-                TWidthQuestionMode Mode = wqmAsk)
-{
-    auto G = MakeTable<TGlosTable>();
-    G->WidthQuestionMode = Mode;
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    if (Order.isValid())
-        G->SetValue(QStringLiteral("cLangOrder"), Order);
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-}
-
 TLangs SlotsNamed(const QList<int> &Slots)
 {
     TLangs L;
@@ -161,7 +145,7 @@ private slots:
         const QString Master = QStringLiteral("select type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '<NULL>') "
                                               "from sqlite_master order by type, name");
         NewDatabase(QStringLiteral("glossary.qvdl2"));
-        const int Num = AddGlossary(QStringLiteral("All"), All);
+        const int Num = NewGlossaryInSlots(QStringLiteral("All"), All);
         const QStringList Made = SqlColumn(Master);
 
         NewDatabase(QStringLiteral("columns.qvdl2"));
@@ -222,7 +206,7 @@ private slots:
         QFETCH(int, number);
         NewDatabase();
         if (number == 0) {
-            number = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+            number = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
             DatabaseConnection->ExecDirect(QStringLiteral("delete from GLOS"));
         }
         try {
@@ -267,7 +251,7 @@ private slots:
         QFETCH(QList<int>, columns);
         QFETCH(QString, orderBy);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed(used), order);
+        const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed(used), order);
         auto E = MakeTable<TExpTable>(Num);
         QCOMPARE(E->UsedSlots(), used);
         QVERIFY(!E->OpenAll());
@@ -328,7 +312,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, stored);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
         auto E = MakeTable<TExpTable>(Num);
         E->SetLanguageOrder(items);
         QCOMPARE(SqlColumn(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
@@ -340,7 +324,7 @@ private slots:
     void postingFillsBlanksAndKeys()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Posting"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Posting"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, QStringLiteral("L'été")}});
@@ -380,7 +364,7 @@ private slots:
         QFETCH(QStringList, posted);
         QFETCH(bool, refused);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, stored[0]}, {2, stored[1]}});
@@ -407,7 +391,7 @@ private slots:
     void duplicateOnEdit()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         E->OpenSorted(0, true);
@@ -451,7 +435,7 @@ private slots:
         QFETCH(bool, fullWord);
         QFETCH(QStringList, found);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Cats"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Cats"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         for (const char *V : {"Cat", "CATALOG", "Bobcat", "scatter", "cat food", "black cat", "the cat sat", "cat.", "cat,",
@@ -494,7 +478,7 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QStringList, params);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Where"), SlotsNamed(used));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Where"), SlotsNamed(used));
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(!E->Search(-1, QStringLiteral("cat"), fullWord));
         QCOMPARE(E->WhereClause, where);
@@ -526,7 +510,7 @@ private slots:
         QFETCH(bool, fullWord);
         QFETCH(QStringList, found);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Awkward"), SlotsNamed({1}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Awkward"), SlotsNamed({1}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         for (const char *V : {"cat", "cut", "bat", "l'été"})
@@ -561,7 +545,7 @@ private slots:
         QList<int> Slots;
         for (int N = 1; N <= languages; ++N)
             Slots << N;
-        const int Num = AddGlossary(QStringLiteral("Many"), SlotsNamed(Slots));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Many"), SlotsNamed(Slots));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         QMap<int, QString> Row;
@@ -619,7 +603,7 @@ private slots:
         QFETCH(bool, refused);
         NewDatabase();
         QCOMPARE(DatabaseConnection->LikePatternLimit(), 50000);
-        const int Num = AddGlossary(QStringLiteral("Long"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Long"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         const QString Text = unit.repeated(count);
@@ -644,7 +628,7 @@ private slots:
     void reSortKeepsSearch()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Resort"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Resort"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, "cat a"}, {2, "z"}});
@@ -664,7 +648,7 @@ private slots:
     void searchWithoutLanguages()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Empty"), {});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Empty"), {});
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(!E->OpenAll());
         QCOMPARE(E->OrderByClause, QStringLiteral("order by iExpNum"));
@@ -679,7 +663,7 @@ private slots:
     void missingExpressionTable()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Broken"), SlotsNamed({1}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Broken"), SlotsNamed({1}));
         DatabaseConnection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
         auto E = MakeTable<TExpTable>(Num);
         for (int Attempt = 0; Attempt < 2; ++Attempt) {
@@ -697,7 +681,7 @@ private slots:
     void unlimitedWidthFieldsOnVersion1()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
+        const int Num = NewGlossaryInSlots(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(E->MemoExp());
         E->OpenAll();
@@ -717,7 +701,7 @@ private slots:
     void postsSurviveSchemaChanges()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Changing"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Changing"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         auto Schema = MakeTable<TExpTable>(Num);
         E->OpenAll();

@@ -44,21 +44,6 @@ QStringList ColumnsOf(const QString &Table)
 
 using TLangs = QMap<int, QString>;
 
-// Inserts a glossary through the table object and returns its number.
-int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant())
-{
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    if (Order.isValid())
-        G->SetValue(QStringLiteral("cLangOrder"), Order);
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-}
-
 // Posts a row that the database refuses with a message containing Part.
 void PostFails(TDbDataSet *D, const QString &Part)
 {
@@ -223,9 +208,9 @@ private slots:
     void openSortedFieldsAndOrder()
     {
         NewDatabase();
-        AddGlossary(QStringLiteral("beta"), {{1, "English"}});
-        AddGlossary(QStringLiteral("Alpha"), {{1, "English"}});
-        const int Gamma = AddGlossary(QStringLiteral("gamma"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("beta"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("Alpha"), {{1, "English"}});
+        const int Gamma = NewGlossaryInSlots(QStringLiteral("gamma"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         QVERIFY(G->OpenAll());
         QStringList Names;
@@ -284,7 +269,7 @@ private slots:
         for (int I = 0; I < langs.size(); ++I)
             if (langs[I].isValid())
                 L[I + 1] = langs[I].toString();
-        const int Num = AddGlossary(QStringLiteral("G"), L);
+        const int Num = NewGlossaryInSlots(QStringLiteral("G"), L);
         auto G = MakeTable<TGlosTable>();
         QVERIFY(G->OpenGlossary(Num));
         QCOMPARE(G->LanguageCount(), count);
@@ -293,7 +278,7 @@ private slots:
     void insertCreatesExpressionTable()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}, {2, "   "}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}, {2, "   "}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         QVERIFY(TableExists(T));
         QStringList Expected{QStringLiteral("iExpNum")};
@@ -319,7 +304,7 @@ private slots:
     void editAddsAndRemovesLanguages()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         AddExpressionRows(Num, {{"law", "Recht", "droit"}});
         auto G = MakeTable<TGlosTable>();
@@ -383,7 +368,7 @@ private slots:
         QFETCH(QString, sabotage);
         QFETCH(QString, message);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         AddExpressionRows(Num, {{"law", "Recht", "droit"}});
         Exec(QString(sabotage).replace(QStringLiteral("%1"), QString::number(Num)));
@@ -429,7 +414,7 @@ private slots:
         QFETCH(QString, undo);
         QFETCH(QString, message);
         NewDatabase();
-        const int Old = AddGlossary(QStringLiteral("Legal"), {{1, "English"}});
+        const int Old = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}});
         const QString Next = QString::number(Old + 1);
         const QString T = QStringLiteral("EXP") + Next;
         Exec(QString(sabotage).replace(QStringLiteral("%1"), Next));
@@ -466,8 +451,8 @@ private slots:
         NewDatabase();
         Exec(QStringLiteral("create index EXP2_1 on SORTCONF (cToString)"));
         DatabaseConnection->StartTransaction();
-        QCOMPARE(AddGlossary(QStringLiteral("First"), {{1, "English"}}), 1);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddGlossary(QStringLiteral("Second"), {{1, "English"}}));
+        QCOMPARE(NewGlossaryInSlots(QStringLiteral("First"), {{1, "English"}}), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, NewGlossaryInSlots(QStringLiteral("Second"), {{1, "English"}}));
         QVERIFY(DatabaseConnection->InTransaction());
         DatabaseConnection->Commit();
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
@@ -476,7 +461,7 @@ private slots:
 
         Exec(QStringLiteral("drop index EXP2_1"));
         DatabaseConnection->StartTransaction();
-        QCOMPARE(AddGlossary(QStringLiteral("Third"), {{2, "German"}}), 2);
+        QCOMPARE(NewGlossaryInSlots(QStringLiteral("Third"), {{2, "German"}}), 2);
         QVERIFY(TableExists(QStringLiteral("EXP2")));
         DatabaseConnection->Rollback();
         QVERIFY(!DatabaseConnection->InTransaction());
@@ -504,7 +489,7 @@ private slots:
         NewDatabase();
         QList<int> Nums;
         for (const QString &Name : entered)
-            Nums << AddGlossary(Name, {{1, "English"}});
+            Nums << NewGlossaryInSlots(Name, {{1, "English"}});
         QStringList Names;
         for (int Num : Nums)
             Names << SqlColumn(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(Num)).value(0);
@@ -538,7 +523,7 @@ private slots:
 
         // A blank name on an edit is refused the same way.
         G->DataSet->Cancel();
-        const int Num = AddGlossary(QStringLiteral("Kept"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Kept"), {{1, "English"}});
         G->OpenGlossary(Num);
         G->DataSet->Edit();
         G->SetValue(QStringLiteral("cGlosName"), name);
@@ -562,8 +547,8 @@ private slots:
         QFETCH(QString, newName);
         QFETCH(bool, refused);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
-        AddGlossary(QStringLiteral("Technical"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("Technical"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         G->DataSet->Edit();
@@ -665,7 +650,7 @@ private slots:
         QFETCH(QString, stored);
         NewDatabase();
         ConfigRec.ChooseFontStylesByLanguage = true;
-        const int Num = AddGlossary(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         G->DataSet->Edit();
@@ -690,7 +675,7 @@ private slots:
     void fontAttributes()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Fonts"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Fonts"), {{1, "English"}});
         Exec(QStringLiteral("update GLOS set cFontAttr = null"));
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
@@ -730,7 +715,7 @@ private slots:
         QFETCH(bool, tableMissing);
         QFETCH(bool, nullName);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         AddExpressionRows(Num, {{"heart"}});
         if (tableMissing)
@@ -756,11 +741,11 @@ private slots:
     void leftoverTableIsReplaced()
     {
         NewDatabase();
-        const int Old = AddGlossary(QStringLiteral("Old"), {{1, "English"}, {2, "German"}});
+        const int Old = NewGlossaryInSlots(QStringLiteral("Old"), {{1, "English"}, {2, "German"}});
         AddExpressionRows(Old, {{"old", "alt"}});
         // What a failed drop leaves behind: the row gone, its table still there.
         Exec(QStringLiteral("delete from GLOS where iGlosNum = %1").arg(Old));
-        const int New = AddGlossary(QStringLiteral("New"), {{3, "French"}});
+        const int New = NewGlossaryInSlots(QStringLiteral("New"), {{3, "French"}});
         QCOMPARE(New, Old);
         const QString T = QStringLiteral("EXP%1").arg(New);
         QCOMPARE(SqlColumn("select count(*) from " + T), QStringList({"0"}));
@@ -780,7 +765,7 @@ private slots:
         QFETCH(qint64, number);
         NewDatabase();
         ConfigRec.CheckForDuplicateExpressions = true;
-        const int One = AddGlossary(QStringLiteral("One"), {{1, "English"}});
+        const int One = NewGlossaryInSlots(QStringLiteral("One"), {{1, "English"}});
         AddExpressionRows(One, {{"kept"}});
         const QString Big = QStringLiteral("EXP%1").arg(number);
         const QString NextTable = QStringLiteral("EXP%1").arg(number + 1);
@@ -830,7 +815,7 @@ private slots:
     void deletedGlossaryNumber()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         Dialogs.Expect(QString(), mrYes);

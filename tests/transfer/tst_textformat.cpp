@@ -60,18 +60,6 @@ QStringList Rows(int GlosNum, const QList<int> &Slots)
                       .arg(GlosNum));
 }
 
-int AddGlossary(const QString &Name, const QMap<int, QString> &Langs)
-{
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-}
-
 void AddRow(int GlosNum, const QMap<int, QString> &Values)
 {
     auto E = MakeTable<TExpTable>(GlosNum);
@@ -223,15 +211,15 @@ private slots:
 
     void roundTrip()
     {
-        const int G1 = AddGlossary(QStringLiteral("Wörterbuch"),
+        const int G1 = NewGlossaryInSlots(QStringLiteral("Wörterbuch"),
                                    {{2, QStringLiteral("Deutsch")}, {5, QStringLiteral("Ελληνικά")}, {7, QStringLiteral("日本語")}});
         AddRow(G1, {{2, QStringLiteral("Haus")}, {5, QStringLiteral("σπίτι")}, {7, QStringLiteral("家")}});
         AddRow(G1, {{2, QStringLiteral("Apfel")}, {5, QStringLiteral("μήλο")}, {7, QStringLiteral("りんご")}});
         AddRow(G1, {{2, QStringLiteral("Zug")}, {5, QStringLiteral("τρένο ")}, {7, QStringLiteral("電車")}});
         QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
-        const int G2 = AddGlossary(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
+        const int G2 = NewGlossaryInSlots(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
         AddRow(G2, {{1, QStringLiteral("да\tнет")}, {3, QStringLiteral("نعم")}});
-        AddGlossary(QStringLiteral("Empty"), {});
+        NewGlossaryInSlots(QStringLiteral("Empty"), {});
 
         const QString File = Dir.filePath(QStringLiteral("round.txt"));
         {
@@ -261,7 +249,7 @@ private slots:
 
     void previousVersionExport()
     {
-        const int G = AddGlossary(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
         AddRow(G, {{1, QStringLiteral("été")}, {2, QStringLiteral("καλοκαίρι")}});
         const QString File = Dir.filePath(QStringLiteral("ansi.txt"));
         TExportTextFile Exporter(File, false);
@@ -445,7 +433,7 @@ private slots:
         ConfigRec.CheckForDuplicateExpressions = check;
         int Into = -1;
         if (target > 0) {
-            Into = AddGlossary(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
+            Into = NewGlossaryInSlots(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
             WhenModal([](QWidget *M) { FindForm<TfrmLanguageMatchup>(M)->btnOk->click(); });
         }
         auto Importer = Import(File, {QStringLiteral("D")}, Into);
@@ -476,7 +464,7 @@ private slots:
 
     void intoExistingGlossary()
     {
-        const int Target = AddGlossary(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
+        const int Target = NewGlossaryInSlots(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
         AddRow(Target, {{1, QStringLiteral("old")}, {2, QStringLiteral("alt")}});
         const QString File = Dir.filePath(QStringLiteral("existing.txt"));
         WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nSource\r\nEnglish\tDeutsch\tPolski\r\ncat\tKatze\tkot\r\n\tHund\t\r\n")));
@@ -538,7 +526,7 @@ private slots:
 
     void unfinishedExportKeepsOldFile()
     {
-        const int G = AddGlossary(QStringLiteral("G"), {{1, QStringLiteral("L")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("G"), {{1, QStringLiteral("L")}});
         AddRow(G, {{1, QStringLiteral("v")}});
         const QString File = Dir.filePath(QStringLiteral("keep.txt"));
         WriteAll(File, "old contents\r\n");
@@ -565,10 +553,10 @@ private slots:
 
     void exportCancelled()
     {
-        const int G1 = AddGlossary(QStringLiteral("A"), {{1, QStringLiteral("L")}});
+        const int G1 = NewGlossaryInSlots(QStringLiteral("A"), {{1, QStringLiteral("L")}});
         for (int K = 1; K <= 5; ++K)
             AddRow(G1, {{1, QStringLiteral("v%1").arg(K)}});
-        const int G2 = AddGlossary(QStringLiteral("B"), {{1, QStringLiteral("M")}});
+        const int G2 = NewGlossaryInSlots(QStringLiteral("B"), {{1, QStringLiteral("M")}});
         AddRow(G2, {{1, QStringLiteral("w")}});
         const QString File = Dir.filePath(QStringLiteral("cancelled.txt"));
         TExportTextFile Exporter(File, false);
@@ -594,7 +582,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QByteArray, result);
-        const int G = AddGlossary(QStringLiteral("Neu"), {{1, QStringLiteral("L")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("Neu"), {{1, QStringLiteral("L")}});
         AddRow(G, {{1, QStringLiteral("v")}});
         const QString Folder = Dir.filePath(QStringLiteral("launch"));
         QVERIFY(QDir().mkpath(Folder));
@@ -829,7 +817,7 @@ private slots:
 
         QByteArray Text;
         for (const QString &Name : Names) {
-            AddRow(AddGlossary(Name, {{1, QStringLiteral("L")}}), {{1, Name.toLower()}});
+            AddRow(NewGlossaryInSlots(Name, {{1, QStringLiteral("L")}}), {{1, Name.toLower()}});
             Text += "New GLOSSARY\r\n" + Utf8(Name) + "\r\nL\r\nv\r\n";
         }
         const QString Out = Dir.filePath(QStringLiteral("sorted-out.txt"));

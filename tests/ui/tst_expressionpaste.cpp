@@ -3,6 +3,7 @@
 // the questions are scripted and the Language Matchup dialog is driven through
 // its widgets.
 
+#include "tests/common/LanguageMatchupDriver.h"
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
 
@@ -42,25 +43,6 @@ int Count(int GlosNum)
     return Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt();
 }
 
-TfrmLanguageMatchup *MatchupIn(QWidget *Host)
-{
-    if (auto *D = qobject_cast<TfrmLanguageMatchup *>(Host))
-        return D;
-    return Host ? Host->findChild<TfrmLanguageMatchup *>() : nullptr;
-}
-
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
 const QString SameGlossary =
     QStringLiteral("This Is The Same Glossary That You Cut/Copied From Are You Sure You Want To Paste Into It");
 const QString CutQuestion =
@@ -76,18 +58,6 @@ QString CopyQuestion(const QString &From, const QString &To)
 class TestExpressionPaste : public TMainWindowFixture<> {
     Q_OBJECT
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            if (!Languages[I].isEmpty())
-                T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     TfrmExpressions *Open(int GlosNum)
     {
         auto *W = MakeMdiChild<TfrmExpressions>(GlosNum);
@@ -129,16 +99,6 @@ class TestExpressionPaste : public TMainWindowFixture<> {
         QVERIFY(PasteEnabled(W));
         W->miGridPasteExpressions->trigger();
     }
-    void AnswerMatchup(std::function<void(TfrmLanguageMatchup *)> Drive, bool Ok = true)
-    {
-        WhenModal([Drive, Ok](QWidget *Host) {
-            TfrmLanguageMatchup *Dlg = MatchupIn(Host);
-            QVERIFY(Dlg);
-            if (Drive)
-                Drive(Dlg);
-            QTest::mouseClick(Ok ? Dlg->btnOk : Dlg->btnCancel, Qt::LeftButton);
-        });
-    }
 
 private slots:
     void init()
@@ -156,7 +116,7 @@ private slots:
 
     void copyModeSwitchesTheGrid()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
         AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *W = Open(A);
         QVERIFY(!W->miGridCopyExpressions->isEnabled());
@@ -198,8 +158,8 @@ private slots:
         QFETCH(bool, SwapInMatchup);
         QFETCH(QStringList, TargetLanguages);
         QFETCH(QStringList, Expected);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
-        const int B = NewGlossary(QStringLiteral("Beta"), TargetLanguages);
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "French"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), TargetLanguages);
         const QList<int> Nums = AddExpressionRows(A, {{"dog", "chien"}, {"Ça va", "été"}, {"cat", ""}});
         AddExpressionRows(B, {SwapInMatchup ? QStringList{"maison", "house"} : QStringList{"house", "maison"}});
 
@@ -266,7 +226,7 @@ private slots:
     void cutRemovesTheSourceRows()
     {
         QFETCH(int, Answer);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"a1"}, {"a2"}, {"a3"}, {"a4"}, {"a5"}});
         TfrmExpressions *W = Open(A);
         PickRows(W, {Nums[4], Nums[1], Nums[2]});
@@ -290,8 +250,8 @@ private slots:
 
     void copyModeInAnyWindowEmptiesTheBuffer()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *First = Open(A);
         PickRows(First, {Nums[0]});
@@ -312,7 +272,7 @@ private slots:
 
     void duplicatesAreSkippedInTheSameGlossary()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "French"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog", "chien"}, {"cat", "chat"}});
         TfrmExpressions *W = Open(A);
         PickRows(W, {Nums[0], Nums[1]});
@@ -341,8 +301,8 @@ private slots:
 
     void newLanguageThroughTheMatchup()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "German"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
         AddExpressionRows(B, {{"house"}});
         TfrmExpressions *Source = Open(A);
@@ -370,8 +330,8 @@ private slots:
     // glossary's own, and the paste fills its column.
     void secondWindowSeesALanguageAddedByTheFirst()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "German"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0]});
@@ -412,7 +372,7 @@ private slots:
         QFETCH(QString, Command);
         QFETCH(bool, Searching);
         QFETCH(QString, Message);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog"}, {"cat"}});
         TfrmExpressions *W = Open(A);
         if (Command == QStringLiteral("paste")) {
@@ -438,8 +398,8 @@ private slots:
 
     void cancelledMatchupAbortsThePaste()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0]});
@@ -463,8 +423,8 @@ private slots:
     // A paste and a cut of many rows are each synchronised to disk once, not row by row.
     void pasteAndCutCommitOnce()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         QList<QStringList> Entries;
         for (int I = 0; I < 12; ++I)
             Entries << QStringList{QStringLiteral("word %1").arg(I, 2, 10, QLatin1Char('0'))};
@@ -498,8 +458,8 @@ private slots:
 
     void failedPostStopsThePasteAndRestoresTheHandlers()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         const QList<int> Nums = AddExpressionRows(A, {{"one"}, {"two"}, {"three"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0], Nums[1], Nums[2]});

@@ -2,6 +2,7 @@
 // with the real windows: the question boxes are scripted, the Language Matchup
 // dialog and the progress window are driven through their widgets.
 
+#include "tests/common/LanguageMatchupDriver.h"
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
 
@@ -42,23 +43,6 @@ bool TableExists(const QString &Name)
            == 1;
 }
 
-TfrmLanguageMatchup *MatchupIn(QWidget *Host)
-{
-    return Host ? Host->findChild<TfrmLanguageMatchup *>() : nullptr;
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
 TfrmProgress *VisibleProgress()
 {
     for (QWidget *W : QApplication::topLevelWidgets())
@@ -84,17 +68,6 @@ class TestGlossaryPaste : public TMainWindowFixture<> {
         return Index();
     }
     void Select(TfrmGlossaryIndex *GI, int GlosNum) { QVERIFY(GI->LocateGlossary(GlosNum)); }
-    // Answers the Language Matchup dialog: Drive runs on the dialog, then OK (or Cancel).
-    void AnswerMatchup(std::function<void(TfrmLanguageMatchup *)> Drive, bool Ok = true)
-    {
-        WhenModal([Drive, Ok](QWidget *Host) {
-            TfrmLanguageMatchup *Dlg = MatchupIn(Host);
-            QVERIFY(Dlg);
-            if (Drive)
-                Drive(Dlg);
-            QTest::mouseClick(Ok ? Dlg->btnOk : Dlg->btnCancel, Qt::LeftButton);
-        });
-    }
 
 private slots:
     void init()

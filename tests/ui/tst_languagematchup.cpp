@@ -2,6 +2,7 @@
 // the result lines and their reading, the refusal without a source language, and
 // modal runs with the real dialog.
 
+#include "tests/common/LanguageMatchupDriver.h"
 #include "tests/common/MainWindowFixture.h"
 
 #include "data/Func.h"
@@ -30,18 +31,6 @@ QStringList Lines(const QListWidget *List)
     for (int I = 0; I < List->count(); ++I)
         R << List->item(I)->text();
     return R;
-}
-
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
 }
 
 // Twelve source names from a short list (the rest empty).

@@ -41,18 +41,6 @@ const QString Null = QStringLiteral("<NULL>");
 class TestMultiGlossarySearch : public TMainWindowFixture<> {
     Q_OBJECT
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            if (!Languages[I].isEmpty())
-                T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     // Rows of expressions, one text per used slot in slot order (Null leaves it NULL);
     // returns their iExpNum.
     QList<int> AddRows(int GlosNum, const TRows &Rows) { return AddExpressionRows(GlosNum, Rows, TRowSlots::Used, Null); }
@@ -134,9 +122,9 @@ private slots:
 
     void creationAndLayout()
     {
-        const int Beta = NewGlossary(QStringLiteral("beta"), {QStringLiteral("English")});
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
-        const int Gamma = NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("beta"), {QStringLiteral("English")});
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int Gamma = NewGlossaryWithGaps(QStringLiteral("Gamma"), {QStringLiteral("English")});
         WriteSpeedUpSearches(true);
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -199,7 +187,7 @@ private slots:
     {
         QList<int> Numbers;
         for (int N = 1; N <= 7; ++N)
-            Numbers << NewGlossary(QStringLiteral("G") + QString::number(N), {QStringLiteral("English")});
+            Numbers << NewGlossaryWithGaps(QStringLiteral("G") + QString::number(N), {QStringLiteral("English")});
         QCOMPARE(Numbers.at(2), 3);
         QCOMPARE(Numbers.at(6), 7);
         Main->OpenDatabase(DbFile, false);
@@ -269,10 +257,10 @@ private slots:
         QFETCH(bool, FullWord);
         QFETCH(bool, Faster);
         QFETCH(TRows, Expected);
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
         AddRows(Alpha, {{"dog", "chien"}, {"black cat", "chat noir"}, {"Bobcat", "lynx"}, {"cats", "chats"}});
         // English in slot 3 here shares the column of Alpha's English.
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German"), QString(), QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German"), QString(), QStringLiteral("English")});
         AddRows(Beta, {{"Katze", "cat food"}, {"Kater cat", Null}, {"Hund", "dog"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -299,18 +287,18 @@ private slots:
 
     void columnsKeyedByExactLanguageName()
     {
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English"), QStringLiteral("english")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English"), QStringLiteral("english")});
         AddRows(A, {{"tree", "tree"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("Spanish"), QStringLiteral("English ")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("Spanish"), QStringLiteral("English ")});
         AddRows(B, {{"arbol", "tree"}, {"casa", "house"}});
-        const int C = NewGlossary(QStringLiteral("C"), {QStringLiteral("Welsh")});
+        const int C = NewGlossaryWithGaps(QStringLiteral("C"), {QStringLiteral("Welsh")});
         AddRows(C, {{"ty"}});
         // No language: skipped although checked.
-        NewGlossary(QStringLiteral("D"), {});
+        NewGlossaryWithGaps(QStringLiteral("D"), {});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
         // Made after the window: not in its list, so not searched.
-        const int E = NewGlossary(QStringLiteral("E"), {QStringLiteral("Latin")});
+        const int E = NewGlossaryWithGaps(QStringLiteral("E"), {QStringLiteral("Latin")});
         AddRows(E, {{"tree"}});
 
         Search(W, QStringLiteral("tree"));
@@ -344,9 +332,9 @@ private slots:
     {
         QFETCH(bool, ByEscape);
         QFETCH(bool, Faster);
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English")});
         AddRows(A, {{"cat 1"}, {"cat 2"}, {"cat 3"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("English")});
         AddRows(B, {{"cat 4"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -395,11 +383,11 @@ private slots:
 
     void failureRestoresTheWindow()
     {
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}, {"cat food"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("English")});
         AddRows(B, {{"cat"}});
-        const int C = NewGlossary(QStringLiteral("C"), {QStringLiteral("English")});
+        const int C = NewGlossaryWithGaps(QStringLiteral("C"), {QStringLiteral("English")});
         AddRows(C, {{"cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -429,7 +417,7 @@ private slots:
             QStringList Languages;
             for (int N = 1; N <= 12; ++N)
                 Languages << QStringLiteral("L%1").arg((G - 1) * 12 + N, 3, 10, QLatin1Char('0'));
-            const int Num = NewGlossary(QStringLiteral("G%1").arg(G, 2, 10, QLatin1Char('0')), Languages);
+            const int Num = NewGlossaryWithGaps(QStringLiteral("G%1").arg(G, 2, 10, QLatin1Char('0')), Languages);
             AddRows(Num, {{"x"}});
         }
         Main->OpenDatabase(DbFile, false);
@@ -451,14 +439,14 @@ private slots:
 
     void fullWordSearchRefusedForOneGlossary()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         QStringList Seven;
         for (int N = 1; N <= 7; ++N)
             Seven << QStringLiteral("Lang") + QString::number(N);
-        const int S = NewGlossary(QStringLiteral("Seven"), Seven);
+        const int S = NewGlossaryWithGaps(QStringLiteral("Seven"), Seven);
         AddRows(S, {{"cat"}});
-        const int Z = NewGlossary(QStringLiteral("Zulu"), {QStringLiteral("English")});
+        const int Z = NewGlossaryWithGaps(QStringLiteral("Zulu"), {QStringLiteral("English")});
         AddRows(Z, {{"the cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -482,9 +470,9 @@ private slots:
     // message, and the window comes back idle.
     void searchTextTooLong()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German")});
         AddRows(B, {{"Katze"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -506,9 +494,9 @@ private slots:
     void openingAHit()
     {
         QFETCH(bool, ByDoubleClick);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("English")});
         const QList<int> Numbers = AddRows(B, {{"Affe", "ape"}, {"Hund", "dog"}, {"Katze", "cat"}, {"Zebra", "zebra"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -546,7 +534,7 @@ private slots:
     {
         const qint64 Big = (Q_INT64_C(1) << 32) + 1;
         const qint64 BigExp = (Q_INT64_C(1) << 32) + 7;
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"dog"}, {"cat"}});
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
         const QString T = TExpTable::TableNameOf(Big);
@@ -567,7 +555,7 @@ private slots:
 
     void readOnlyGrid()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         ConfigRec.EnableQuickEditingInGrids = true;
         Main->OpenDatabase(DbFile, false);
@@ -589,9 +577,9 @@ private slots:
 
     void cellPopup()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cats & dogs"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("French")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("French")});
         AddRows(B, {{"catastrophe"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -630,7 +618,7 @@ private slots:
 
     void enterSearchesEscapeCloses()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
