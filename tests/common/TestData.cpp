@@ -175,3 +175,16 @@ TCommitCounter::~TCommitCounter()
 {
     sqlite3_commit_hook(static_cast<sqlite3 *>(FHandle), nullptr, nullptr);
 }
+
+void TDatabaseTest::NewDatabase(const QString &Name)
+{
+    OpenNewDatabase(Dir.filePath(Name));
+    ConfigRec = TConfigRec();
+}
+
+void TDatabaseTest::EndDatabaseTest()
+{
+    Dialogs.VerifyDone();
+    CloseDatabase();
+    ConfigRec = TConfigRec();
+}

@@ -1,10 +1,13 @@
 #pragma once
 // Small database helpers shared by the tests.
 
+#include "tests/common/TestEnv.h"
+
 #include "data/GlosTable.h"
 
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -57,4 +60,18 @@ public:
 
 private:
     void *FHandle = nullptr;
+};
+
+// The state of a data-layer test: a folder, the scripted questions and a database made
+// anew where a test asks for one.
+class TDatabaseTest : public QObject {
+protected:
+    QTemporaryDir Dir;
+    TScriptedDialogs Dialogs;
+
+    // Makes the database Name in Dir anew, opens it and resets the settings record.
+    void NewDatabase(const QString &Name);
+    // For cleanup(): fails the test on questions left unasked, closes the database and
+    // resets the settings record.
+    void EndDatabaseTest();
 };

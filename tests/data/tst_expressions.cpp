@@ -62,24 +62,13 @@ QString Key(const QString &Text)
 
 } // namespace
 
-class TestExpressions : public QObject {
+class TestExpressions : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
 
-    void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2"))
-    {
-        OpenNewDatabase(Dir.filePath(Name));
-        ConfigRec = TConfigRec();
-    }
+    void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2")) { TDatabaseTest::NewDatabase(Name); }
 
 private slots:
-    void cleanup()
-    {
-        Dialogs.VerifyDone();
-        CloseDatabase();
-        ConfigRec = TConfigRec();
-    }
+    void cleanup() { EndDatabaseTest(); }
 
     void statements_data()
     {

@@ -62,24 +62,13 @@ QByteArray DefaultRecordBytes()
 
 } // namespace
 
-class TestGlossary : public QObject {
+class TestGlossary : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
 
-    void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2"))
-    {
-        OpenNewDatabase(Dir.filePath(Name));
-        ConfigRec = TConfigRec();
-    }
+    void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2")) { TDatabaseTest::NewDatabase(Name); }
 
 private slots:
-    void cleanup()
-    {
-        Dialogs.VerifyDone();
-        CloseDatabase();
-        ConfigRec = TConfigRec();
-    }
+    void cleanup() { EndDatabaseTest(); }
 
     void createStatements_data()
     {

@@ -97,16 +97,8 @@ T *FindForm(QWidget *Modal)
 
 } // namespace
 
-class TestTextFormat : public QObject {
+class TestTextFormat : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
-
-    void NewDatabase(const QString &Name)
-    {
-        OpenNewDatabase(Dir.filePath(Name));
-        ConfigRec = TConfigRec();
-    }
 
     // Imports the selected names of File as new glossaries (or into Target).
     std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
@@ -142,11 +134,9 @@ private slots:
 
     void cleanup()
     {
-        Dialogs.VerifyDone();
-        if (DatabaseConnection)
-            QVERIFY(!DatabaseConnection->InTransaction());
-        CloseDatabase();
-        ConfigRec = TConfigRec();
+        const bool InTransaction = DatabaseConnection && DatabaseConnection->InTransaction();
+        EndDatabaseTest();
+        QVERIFY(!InTransaction);
     }
 
     void splitFields_data()
