@@ -9,8 +9,8 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbConnection.h"
-#include "ui/FormGlossaryIndex.h"
-#include "ui/FormMain.h"
+#include "ui/windows/FormGlossaryIndex.h"
+#include "ui/shell/FormMain.h"
 
 #include "BenchSupport.h"
 

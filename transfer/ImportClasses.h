@@ -7,7 +7,7 @@
 // releases the source. The destructor only releases what Close left, never throws.
 
 #include "data/GlosTable.h"
-#include "ui/LangOrExpArray.h"
+#include "ui/windows/LangOrExpArray.h"
 
 #include <QFile>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "tests/common/TestData.h"
-#include "ui/FormEditMemo.h"
+#include "ui/grid/FormEditMemo.h"
 
 #include <QApplication>
 #include <QMdiArea>

@@ -17,9 +17,9 @@
 #include "transfer/ImportClasses.h"
 #include "transfer/TextCodec.h"
 #include "transfer/TransferLaunchers.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormLanguageMatchup.h"
-#include "ui/FormMain.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/windows/FormLanguageMatchup.h"
+#include "ui/shell/FormMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
