@@ -27,6 +27,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         TBaseExport *Self;
         ~TFreeTables()
         {
+            Self->FRowFields.clear();
             Self->ExpTable.reset();
             Self->GlosTable.reset();
         }
@@ -41,6 +42,9 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
             continue;
         ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
         ExpTable->OpenAll();
+        FRowFields.clear();
+        for (int N : UsedSlots())
+            FRowFields << ExpTable->DataSet->FindField(ExpFieldName(N));
         BeginGlossary();
         WriteLanguages();
         TDbDataSet *D = ExpTable->DataSet;
@@ -53,6 +57,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
             WriteRow();
             D->Next();
         }
+        FRowFields.clear();
         ExpTable.reset();
         if (!Aborted)
             EndGlossary();
@@ -84,10 +89,9 @@ QStringList TBaseExport::LanguageNames() const
 QStringList TBaseExport::RowExpressions(const QString &NullText) const
 {
     QStringList Values;
-    for (int N : UsedSlots()) {
-        const TDbField *F = ExpTable->DataSet->FindField(ExpFieldName(N));
+    Values.reserve(FRowFields.size());
+    for (const TDbField *F : FRowFields)
         Values << (!F || F->IsNull() ? NullText : F->AsString());
-    }
     return Values;
 }
 

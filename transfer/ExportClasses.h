@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TDbField;
 class TExpTable;
 class TGlosTable;
 
@@ -53,6 +54,10 @@ protected:
 
     std::unique_ptr<TGlosTable> GlosTable;
     std::unique_ptr<TExpTable> ExpTable;
+
+private:
+    // The expression fields of the used slots of the glossary being exported.
+    QList<const TDbField *> FRowFields;
 };
 
 class TExportTextFile : public TBaseExport {
