@@ -18,11 +18,13 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -57,20 +59,30 @@ inline bool IntOption(const QStringList &Args, int &I, const char *Name, int &Va
     return true;
 }
 
-struct TIntOption {
+// A numeric option (at least Minimum) or a flag.
+struct TOption {
+    TOption(const char *Name, int &Value, int Minimum = 0) : Name(Name), Value(&Value), Minimum(Minimum) {}
+    TOption(const char *Name, bool &Flag) : Name(Name), Flag(&Flag) {}
     const char *Name;
-    int &Value;
+    int *Value = nullptr;
     int Minimum = 0;
+    bool *Flag = nullptr;
 };
 
-// Reads the numeric options Options from Args (the program's arguments, the first
-// skipped); anything else prints Usage and gives false.
-inline bool ReadOptions(const QStringList &Args, std::initializer_list<TIntOption> Options, const char *Usage)
+// Reads Options from Args (the program's arguments, the first skipped); anything
+// else prints Usage and gives false.
+inline bool ReadOptions(const QStringList &Args, std::initializer_list<TOption> Options, const char *Usage)
 {
     for (int I = 1; I < Args.size(); ++I) {
         bool Known = false;
-        for (const TIntOption &O : Options)
-            Known = Known || IntOption(Args, I, O.Name, O.Value, O.Minimum);
+        for (const TOption &O : Options) {
+            if (Known)
+                break;
+            if (O.Flag && Args[I] == QLatin1String(O.Name))
+                Known = *O.Flag = true;
+            else if (O.Value)
+                Known = IntOption(Args, I, O.Name, *O.Value, O.Minimum);
+        }
         if (!Known) {
             std::fprintf(stderr, "usage: %s\n", Usage);
             return false;
@@ -78,6 +90,30 @@ inline bool ReadOptions(const QStringList &Args, std::initializer_list<TIntOptio
     }
     return true;
 }
+
+// The start of a benchmark's main: a private home (UsePrivateHome), the
+// application object, and the options read; a wrong option prints Usage and ends
+// the program.
+template <class TApp>
+class TStart {
+public:
+    TStart(int &Argc, char **Argv, bool Offscreen, std::initializer_list<TOption> Options, const char *Usage)
+        : FHomeReady((UsePrivateHome(FHome.path(), Offscreen), true)), App(Argc, Argv)
+    {
+        if (!ReadOptions(App.arguments(), Options, Usage)) {
+            FHome.remove();
+            std::exit(2);
+        }
+    }
+    QString Home() const { return FHome.path(); }
+
+private:
+    QTemporaryDir FHome;
+    bool FHomeReady;
+
+public:
+    TApp App;
+};
 
 // A database made by the program in Folder (replacing one of that name), then opened.
 inline QString NewDatabase(const QString &Folder, const QString &Name)

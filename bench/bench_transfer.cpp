@@ -297,12 +297,10 @@ void Print(const char *Name, qint64 Rows, double Ours, double Base, double Targe
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir Home;
-    Bench::UsePrivateHome(Home.path(), true);
-    QApplication App(argc, argv);
     int Rows = 100000, Runs = 3;
-    if (!ReadOptions(App.arguments(), {{"--rows", Rows, 1}, {"--runs", Runs, 1}}, "qv_bench_transfer [--rows N] [--runs R]"))
-        return 2;
+    const TStart<QApplication> Start(argc, argv, true, {{"--rows", Rows, 1}, {"--runs", Runs, 1}},
+                                     "qv_bench_transfer [--rows N] [--runs R]");
+    const QDir Home(Start.Home());
 
     const int Result = Reporting([&] {
         const QString Text = Home.filePath(QStringLiteral("import.txt"));
