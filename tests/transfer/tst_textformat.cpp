@@ -128,6 +128,26 @@ T *FindForm(QWidget *Modal)
     return Modal->findChild<T *>();
 }
 
+// Exposes how many rows the importer's expression table object holds.
+class TInspectedImport : public TImportTextFile {
+public:
+    using TImportTextFile::TImportTextFile;
+    int HeldRows() const { return ExpTable ? ExpTable->DataSet->RecordCount() : -1; }
+};
+
+// Takes every source slot into the same target slot.
+class TSameSlots : public ILanguageMatchup {
+public:
+    explicit TSameSlots(int Slots) : FSlots(Slots) {}
+    bool Ask(TGlosTable &, const TLangOrExpArray &) override { return true; }
+    bool NewLanguage(int) const override { return false; }
+    QString NewLanguageName(int) const override { return {}; }
+    int SourceSlot(int TargetSlot) const override { return TargetSlot <= FSlots ? TargetSlot : 0; }
+
+private:
+    int FSlots;
+};
+
 } // namespace
 
 class TestTextFormat : public QObject {
@@ -479,6 +499,61 @@ private slots:
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
         // The second glossary is not selected and the run goes on past the skipped row.
         QCOMPARE(GlosNumOf(QStringLiteral("E")), -1);
+    }
+
+    // A glossary of several commits' worth of rows, with the duplicate check on: every
+    // row is written with its sort keys (into an existing glossary but the repeated
+    // ones), and the importer holds neither the target's earlier rows nor those it
+    // has posted.
+    void manyRows_data()
+    {
+        QTest::addColumn<bool>("intoExisting");
+        QTest::newRow("new glossary") << false;
+        QTest::newRow("existing glossary") << true;
+    }
+
+    void manyRows()
+    {
+        QFETCH(bool, intoExisting);
+        ConfigRec.CheckForDuplicateExpressions = true;
+        const int Count = 4100;
+        int Target = -1;
+        QStringList Expected;
+        if (intoExisting) {
+            Target = AddGlossary(QStringLiteral("Many"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Français")}});
+            for (int I = 0; I < 3; ++I) {
+                AddRow(Target, {{1, QStringLiteral("old %1").arg(I)}, {2, QStringLiteral("vieux %1").arg(I)}});
+                Expected << QStringLiteral("old %1|vieux %1").arg(I);
+            }
+        }
+        const QString Space = intoExisting ? QString() : QStringLiteral(" ");
+        QByteArray Bytes = Utf8(QStringLiteral("New GLOSSARY\r\nMany\r\nEnglish\tFrançais\r\n"));
+        for (int I = 0; I < Count; ++I) {
+            // Rows 999, 1999, ... repeat row 0.
+            const int N = I % 1000 == 999 ? 0 : I;
+            Bytes += Utf8(QStringLiteral("word %1\tmot élevé %1\r\n").arg(N));
+            if (N == I || !intoExisting)
+                Expected << QStringLiteral("word %1%2|mot élevé %1%2").arg(N).arg(Space);
+        }
+        const QString File = Dir.filePath(QStringLiteral("many.txt"));
+        WriteAll(File, Bytes);
+
+        TInspectedImport Importer(File);
+        Importer.Matchup = std::make_unique<TSameSlots>(2);
+        int LastRow = -1;
+        Importer.Import({QStringLiteral("Many")}, Target, [&](const QString &, int Row) { LastRow = Row; });
+        QCOMPARE(LastRow, Count);
+        QCOMPARE(Importer.RowsImported, intoExisting ? Count - 4 : Count);
+        QVERIFY2(Importer.HeldRows() < 2000, qPrintable(QString::number(Importer.HeldRows())));
+
+        const int GlosNum = GlosNumOf(QStringLiteral("Many"));
+        QVERIFY(!intoExisting || GlosNum == Target);
+        QCOMPARE(Rows(GlosNum, {1, 2}), Expected);
+        auto Sort = MakeTable<TSortConfTable>();
+        QStringList Keys;
+        for (const QString &Row : std::as_const(Expected))
+            Keys << Sort->MakeSortKey(Row.section(QLatin1Char('|'), 1));
+        QCOMPARE(Column(QStringLiteral("select cSort2 from EXP%1 order by iExpNum").arg(GlosNum)), Keys);
     }
 
     void cancelInTheMiddle()
