@@ -149,7 +149,8 @@ void TExportTextFile::WriteLine(const QString &Line)
 {
     if (!FTextFile)
         throw Exception(QStringLiteral("Text File '") + Target + QStringLiteral("' Is Closed"));
-    const QByteArray Bytes = (PreviousVersionFormat ? StringToAnsi(Line) : Line.toUtf8()) + "\r\n";
+    QByteArray Bytes = PreviousVersionFormat ? StringToAnsi(Line) : Line.toUtf8();
+    Bytes.append("\r\n", 2);
     if (FTextFile->write(Bytes) != Bytes.size())
         throw Exception(FTextFile->errorString());
 }
