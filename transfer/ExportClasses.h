@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class TDbField;
 class TExpTable;
 class TGlosTable;
 
@@ -56,8 +55,9 @@ protected:
     std::unique_ptr<TExpTable> ExpTable;
 
 private:
-    // The expression fields of the used slots of the glossary being exported.
-    QList<const TDbField *> FRowFields;
+    class TRows;
+    // The rows of the glossary being exported.
+    std::unique_ptr<TRows> FRows;
 };
 
 class TExportTextFile : public TBaseExport {

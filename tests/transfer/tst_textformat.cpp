@@ -304,6 +304,48 @@ private slots:
         QCOMPARE(Rows(N2, {1, 2}), QStringList{"да |нет "});
     }
 
+    // The rows are written in the order the table object opens them, ties of sort
+    // keys included, and each cell as the table object reads it.
+    void exportFollowsTheTableObject()
+    {
+        const int G = AddGlossary(QStringLiteral("Ties"), {{1, QStringLiteral("English")}, {3, QStringLiteral("Deutsch")}});
+        for (const QString &W : {"b", "à", "A", "a", "á", "ä", "B", "c", "a"})
+            AddRow(G, {{1, W}, {3, W + QStringLiteral("x")}});
+        QSqlQuery Q(DatabaseConnection->Database());
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 42 where cExp1 = 'c'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 2.5 where cExp1 = 'b'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = NULL where cExp1 = 'B'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = '' where cExp1 = 'á'").arg(G)));
+
+        QString Expected = QStringLiteral("New GLOSSARY\r\nTies\r\nEnglish\tDeutsch\r\n");
+        auto E = MakeTable<TExpTable>(G);
+        E->OpenAll();
+        for (E->DataSet->First(); !E->DataSet->Eof(); E->DataSet->Next()) {
+            QStringList Cells;
+            for (int N : {1, 3}) {
+                const TDbField *F = E->DataSet->FieldByName(ExpFieldName(N));
+                Cells << (F->IsNull() ? QStringLiteral(" ") : F->AsString());
+            }
+            Expected += TExportTextFile::JoinFields(Cells) + QStringLiteral("\r\n");
+        }
+        QVERIFY(Expected.contains(QStringLiteral("c\t42\r\n")));
+        QVERIFY(Expected.contains(QStringLiteral("B\t \r\n")));
+        QVERIFY(Expected.contains(QStringLiteral("\n \táx\r\n")));
+
+        const QString File = Dir.filePath(QStringLiteral("ties.txt"));
+        {
+            TExportTextFile Exporter(File, false);
+            Exporter.Export({QString::number(G)}, {});
+            Exporter.Finish();
+        }
+        QCOMPARE(QString::fromUtf8(ReadAll(File)), Expected);
+
+        // A cell holding bytes is not text: the export fails as reading it as text does.
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = x'41' where cExp1 = 'c'").arg(G)));
+        TExportTextFile Exporter(Dir.filePath(QStringLiteral("bytes.txt")), false);
+        QVERIFY_THROWS_EXCEPTION(EVariantTypeCastError, Exporter.Export({QString::number(G)}, {}));
+    }
+
     void previousVersionExport()
     {
         const int G = AddGlossary(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
