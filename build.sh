@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # ./build.sh run [database-file]   install, build and start the program
 # ./build.sh test                  install, build and run every test
+# ./build.sh check                 install, build with the address and undefined-behaviour
+#                                  sanitizers (in build-check) and run every test
 # ./build.sh bench                 install, build and run the benchmarks
+# QUOVADREL_WERROR=ON ./build.sh ...  treats compiler warnings as errors
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT="$(pwd)"
@@ -11,10 +14,11 @@ shift || true
 "$ROOT/scripts/install-deps.sh"
 
 BUILD="$ROOT/build"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 configure() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUOVADREL_WERROR="${QUOVADREL_WERROR:-OFF}" "$@" >/dev/null
 }
 
 case "$cmd" in
@@ -25,6 +29,13 @@ case "$cmd" in
     ;;
   test)
     configure
+    cmake --build "$BUILD" -j "$JOBS"
+    cd "$BUILD"
+    exec ctest --output-on-failure -j "$JOBS"
+    ;;
+  check)
+    BUILD="$ROOT/build-check"
+    configure -DQUOVADREL_SANITIZE=ON
     cmake --build "$BUILD" -j "$JOBS"
     cd "$BUILD"
     exec ctest --output-on-failure -j "$JOBS"
@@ -41,7 +52,7 @@ case "$cmd" in
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_transfer"
     ;;
   *)
-    echo "usage: $0 run [database-file] | test | bench" >&2
+    echo "usage: $0 run [database-file] | test | check | bench" >&2
     exit 2
     ;;
 esac

@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QFile>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QStandardPaths>
@@ -37,6 +39,8 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +139,25 @@ void Print(const char *Name, qint64 Rows, double Ours, double Base, double Targe
     std::fflush(stdout);
 }
 
+// The resident memory in MB, and its peak since ResetPeakMemory.
+double MemoryMb(const char *Field)
+{
+    QFile F(QStringLiteral("/proc/self/status"));
+    if (!F.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &Line : F.readAll().split('\n'))
+        if (Line.startsWith(Field))
+            return Line.mid(int(qstrlen(Field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void ResetPeakMemory()
+{
+    QFile F(QStringLiteral("/proc/self/clear_refs"));
+    if (F.open(QIODevice::WriteOnly))
+        F.write("5");
+}
+
 TFormPtr<TfrmExpressions> OpenWindow(int GlosNum)
 {
     auto W = MakeForm<TfrmExpressions>(GlosNum);
@@ -180,11 +203,14 @@ int Run(const QString &H, int Rows, int Repeats)
         std::printf("-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
         std::printf("%-44s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
 
-        std::vector<double> Open, OpenBase, Post, Search, SearchBase, Sort, SortBase, Scroll;
+        std::vector<double> Open, OpenBase, Post, Search, SearchBase, Sort, SortBase, Scroll, PageScroll, Peak, After;
         qint64 OpenRows = 0, SearchRows = 0, SortRows = 0;
         for (int Run = 0; Run < Repeats; ++Run) {
             // Opening, until the grid has painted its first rows.
             Settle();
+            malloc_trim(0);
+            const double Before = MemoryMb("VmRSS:");
+            ResetPeakMemory();
             QElapsedTimer T;
             T.start();
             TFormPtr<TfrmExpressions> W = OpenWindow(GlosNum);
@@ -221,6 +247,16 @@ int Run(const QString &H, int Rows, int Repeats)
             Watch.WaitForPaint();
             Scroll.push_back(Ms(T));
 
+            // Pages anywhere: the scroll bar moved to places not yet looked at.
+            QScrollBar *Bar = W->TheGrid->verticalScrollBar();
+            for (int Place : {37, 71, 13, 89, 52}) {
+                Settle();
+                T.restart();
+                Bar->setValue(Bar->maximum() / 100 * Place);
+                Watch.WaitForPaint();
+                PageScroll.push_back(Ms(T));
+            }
+
             // A step until painted, and the raw select of the statement the window then ran.
             const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base, qint64 &Rows,
                                    const std::function<void()> &Step) {
@@ -239,14 +275,21 @@ int Run(const QString &H, int Rows, int Repeats)
             // A search typed into the search box.
             W->edtSearchText->setText(QStringLiteral("cat"));
             Timed("search", Search, SearchBase, SearchRows, [&] { W->btnSearch->click(); });
+            Peak.push_back(MemoryMb("VmHWM:") - Before);
             W.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Settle();
+            malloc_trim(0);
+            After.push_back(MemoryMb("VmRSS:") - Before);
         }
         Print("open window until painted vs raw select *", OpenRows, Median(Open), Median(OpenBase), 0.1);
         Print("post one cell until repainted vs raw select *", OpenRows, Median(Post), Median(OpenBase), 0.1);
         Print("sort by second column vs raw ordered select", SortRows, Median(Sort), Median(SortBase), 0.1);
         Print("search box, all languages vs raw like", SearchRows, Median(Search), Median(SearchBase), 1.0);
         Print("jump to the last row until painted", OpenRows, Median(Scroll), 0);
+        Print("scroll to a page anywhere until painted", OpenRows, Median(PageScroll), 0);
+        std::printf("%-44s %9s %10.1f MB (target 150)\n", "memory above open database, window open", "", Median(Peak));
+        std::printf("%-44s %9s %10.1f MB (target 50)\n", "memory above open database, after closing", "", Median(After));
         CloseDatabase();
     } catch (const Exception &E) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));

@@ -314,6 +314,19 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
                           return qint64(E->DataSet->RecordCount());
                       },
                       Repeats));
+        // A paged result reads its rows when they are looked at: every row, in order,
+        // as printing or a walk with Next does.
+        Print(Compare(QStringLiteral("OpenAll and read every row vs raw select *"), St,
+                      [&] {
+                          E->OpenAll();
+                          TDbDataSet &D = *E->DataSet;
+                          qint64 Read = 0, Chars = 0;
+                          for (int Row = 0; Row < D.RecordCount(); ++Row, ++Read)
+                              for (const TDbField *F : D.FieldList())
+                                  Chars += D.ValueAt(Row, F).toString().size();
+                          return Chars < 0 ? 0 : Read;
+                      },
+                      Repeats));
     }
 
     // 4. Searching.

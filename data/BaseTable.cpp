@@ -38,10 +38,14 @@ void TBaseTable::RunUpdateStructure() noexcept
     }
 }
 
+QString TBaseTable::SelectText() const
+{
+    return SelectClause + QLatin1Char(' ') + FromClause + QLatin1Char(' ') + WhereClause + QLatin1Char(' ') + OrderByClause;
+}
+
 bool TBaseTable::Open()
 {
-    Query->SetSQL(SelectClause + QLatin1Char(' ') + FromClause + QLatin1Char(' ') + WhereClause + QLatin1Char(' ')
-                  + OrderByClause);
+    Query->SetSQL(SelectText());
     for (const TParamRec &P : ParamQueue) {
         TDbParam &Param = Query->ParamByName(P.Name);
         Param.DataType = P.DataType;

@@ -70,6 +70,8 @@ public:
 protected:
     // The base Open without the virtual dispatch (descendants call it after defining fields).
     bool BaseOpen() { return TBaseTable::Open(); }
+    // The statement Open gives the query.
+    QString SelectText() const;
 
 private:
     std::unique_ptr<TDbQuery> FQuery;

@@ -292,10 +292,11 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     Query->ReadKeyOrder = nullptr;
     FOpenSQL.clear();
-    const bool Found = BaseOpen();
-    Query->AutoIncFieldName = ExpNumField;
+    // Knowing the order of the keys before the open lets the query read rows by key.
     if (Dialect.Version2 && SelectClause == QStringLiteral("select *"))
         KeepKeyOrder(SortLang < 0 ? DefaultSortSlot() : SortLang, Ascending);
+    const bool Found = BaseOpen();
+    Query->AutoIncFieldName = ExpNumField;
     return Found;
 }
 
@@ -328,7 +329,7 @@ bool TExpTable::Resort(int SortLang, bool Ascending)
 
 void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
 {
-    FOpenSQL = Query->SQL();
+    FOpenSQL = SelectText();
     FOpenRows = FromClause + QLatin1Char(' ') + WhereClause;
     Query->ReadKeyOrder = [this, Sql = FOpenSQL, Rows = FOpenRows, Slot, Ascending](std::vector<qint64> &Keys) {
         if (Query->SQL() != Sql)

@@ -4,20 +4,17 @@
 #include "ImageStrip.h"
 #include "Menus.h"
 
-#include "data/FontStylesTable.h"
 #include "data/Global.h"
 #include "data/SortConfTable.h"
 #include "data/db/DbValue.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -32,15 +29,6 @@ public:
     bool OpenAll() override { return false; }
 };
 
-// Language slot of an expression field name ("cExp" + n), 0 for any other name.
-int SlotOfExpField(const QString &Name)
-{
-    for (int N = 1; N <= 12; ++N)
-        if (Name == ExpFieldName(N))
-            return N;
-    return 0;
-}
-
 bool Editing(const TDbDataSet *D)
 {
     return D && (D->State() == dsEdit || D->State() == dsInsert);
@@ -48,28 +36,12 @@ bool Editing(const TDbDataSet *D)
 
 } // namespace
 
-// ---------------------------------------------------------------- TSearchEdit
-
-void TSearchEdit::keyPressEvent(QKeyEvent *E)
-{
-    switch (E->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        E->accept();
-        if (OnEnter)
-            OnEnter();
-        return;
-    case Qt::Key_Escape:
-        E->accept();
-        return;
-    default:
-        QLineEdit::keyPressEvent(E);
-    }
-}
-
 // ---------------------------------------------------------------- creation
 
-TfrmExpressions::TfrmExpressions(qint64 GlosNum) : TfrmBaseGrid(QStringLiteral("frmExpressions")), FRequestedGlosNum(GlosNum)
+TfrmExpressions::TfrmExpressions(qint64 GlosNum)
+    : TfrmBaseGrid(QStringLiteral("frmExpressions")),
+      Columns(std::make_unique<TExpressionColumns>(TheGrid, [this] { return ExpTable(); })),
+      FRequestedGlosNum(GlosNum)
 {
     SetCaption(QStringLiteral("Expressions"));
     setWindowIcon(StripIcon(siExpressions));
@@ -85,10 +57,6 @@ TfrmExpressions::TfrmExpressions(qint64 GlosNum) : TfrmBaseGrid(QStringLiteral("
         // The grid's column list is rebuilt in the new order once the drag has ended.
         QMetaObject::invokeMethod(
             this, [this, From, To] { Guarded([&] { TheGridColumnMoved(From, To); }); }, Qt::QueuedConnection);
-    });
-    connect(Titles, &QHeaderView::sectionResized, this, [this](int Logical, int, int NewSize) {
-        if (NewSize > 0 && !TheGrid->isColumnHidden(Logical))
-            TheGrid->GridModel()->SetColumnWidth(Logical, NewSize);
     });
     FFocusLink =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) { FollowEditorFocus(Now); });
@@ -123,54 +91,8 @@ void TfrmExpressions::BuildControls()
             Guarded([this] { cmbGlosChange(); });
     });
 
-    lblSearchText = new QLabel(QStringLiteral("Search Text"), PanelGridBase);
-    lblSearchText->setObjectName(QStringLiteral("lblSearchText"));
-    PanelGridBase->Place(lblSearchText, QRect(8, 40, 72, 20));
-
-    edtSearchText = new TSearchEdit(PanelGridBase);
-    edtSearchText->setObjectName(QStringLiteral("edtSearchText"));
-    PanelGridBase->Place(edtSearchText, QRect(82, 37, W - 82 - 472, 24), TAnchorPanel::akLeftRight);
-    lblSearchText->setBuddy(edtSearchText);
-    connect(edtSearchText, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchTextChange(); }); });
-    edtSearchText->OnEnter = [this] { Guarded([this] { btnSearchClick(); }); };
-
-    chbFullWordSearch = new QCheckBox(QStringLiteral("Full Word Search Only"), PanelGridBase);
-    chbFullWordSearch->setObjectName(QStringLiteral("chbFullWordSearch"));
-    chbFullWordSearch->setCursor(Qt::PointingHandCursor);
-    PanelGridBase->Place(chbFullWordSearch, QRect(W - 466, 39, 156, 20), TAnchorPanel::akRight);
-
-    lblSearchLanguage = new QLabel(QStringLiteral("Language To Search On"), PanelGridBase);
-    lblSearchLanguage->setObjectName(QStringLiteral("lblSearchLanguage"));
-    lblSearchLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblSearchLanguage->setWordWrap(true);
-    PanelGridBase->Place(lblSearchLanguage, QRect(W - 306, 33, 92, 34), TAnchorPanel::akRight);
-
-    // A drop-down list: typing picks the entry that begins with the typed letters,
-    // so the search always has one of the entries.
-    cmbSearchLanguage = new QComboBox(PanelGridBase);
-    cmbSearchLanguage->setObjectName(QStringLiteral("cmbSearchLanguage"));
-    cmbSearchLanguage->setEditable(false);
-    PanelGridBase->Place(cmbSearchLanguage, QRect(W - 210, 37, 104, 24), TAnchorPanel::akRight);
-    lblSearchLanguage->setBuddy(cmbSearchLanguage);
-
-    btnSearch = new QPushButton(QStringLiteral("&Search"), PanelGridBase);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setToolTip(QStringLiteral("Perform The Search"));
-    btnSearch->setAutoDefault(false);
-    PanelGridBase->Place(btnSearch, QRect(W - 102, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
-
-    btnStopSearch = new QPushButton(QStringLiteral("S&top"), PanelGridBase);
-    btnStopSearch->setObjectName(QStringLiteral("btnStopSearch"));
-    btnStopSearch->setToolTip(QStringLiteral("Stop The Search"));
-    btnStopSearch->setAutoDefault(false);
-    PanelGridBase->Place(btnStopSearch, QRect(W - 52, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
-
-    lblSearchMessage = new QLabel(PanelGridBase);
-    lblSearchMessage->setObjectName(QStringLiteral("lblSearchMessage"));
-    lblSearchMessage->setTextFormat(Qt::PlainText);
-    PanelGridBase->Place(lblSearchMessage, QRect(8, 72, W - 16, 18), TAnchorPanel::akLeftRight);
+    SearchPanel = std::make_unique<TExpressionSearchPanel>(PanelGridBase, W, static_cast<TExpressionSearchHost &>(*this));
+    TExpressionSearchControls::operator=(*SearchPanel);
 }
 
 void TfrmExpressions::BuildMenus()
@@ -209,13 +131,8 @@ void TfrmExpressions::BuildMenus()
 void TfrmExpressions::FormCreate()
 {
     GlossaryNumbers.clear();
-    SearchLanguageNumbers.clear();
     FillGlossaryList(FRequestedGlosNum);
-    for (QWidget *W : std::initializer_list<QWidget *>{btnStopSearch, chbFullWordSearch, cmbSearchLanguage, btnSearch,
-                                                       lblSearchLanguage})
-        W->hide();
-    FSearching = false;
-    UpdateSearchPanel();
+    SearchPanel->Reset();
 
     TfrmBaseGrid::FormCreate();
 
@@ -245,8 +162,8 @@ void TfrmExpressions::FormDestroy()
     if (CellPopup)
         CellPopup->close();
     GlossaryNumbers.clear();
-    SearchLanguageNumbers.clear();
-    ColumnLayout.clear();
+    SearchPanel->SearchLanguageNumbers.clear();
+    Columns->ColumnLayout.clear();
     TfrmBaseGrid::FormDestroy();
 }
 
@@ -292,14 +209,6 @@ qint64 TfrmExpressions::GlossaryNumber() const
     return E ? E->GlosNum : 0;
 }
 
-QString TfrmExpressions::LanguageName(int Slot) const
-{
-    const TGlosTable *G = GlosRow();
-    if (!G || Slot < 1 || Slot > 12 || !G->DataSet->Active() || G->DataSet->RecNo() < 0)
-        return QString();
-    return G->GetText(LangFieldName(Slot));
-}
-
 void TfrmExpressions::DetachViews()
 {
     TheGrid->SetDataSource(nullptr);
@@ -320,31 +229,13 @@ void TfrmExpressions::CreateTableObject()
         // Nothing to show; the window's creation still needs an object to bind.
         if (!Created() && !Table)
             Table = std::make_unique<TNoGlossaryTable>();
-        BuildSearchLanguages();
+        SearchPanel->BuildSearchLanguages(GlosRow());
         return;
     }
     DetachViews();
     Table.reset();
     Table = MakeTable<TExpTable>(GlossaryNumbers[Index].toLongLong());
-    BuildSearchLanguages();
-}
-
-void TfrmExpressions::BuildSearchLanguages()
-{
-    cmbSearchLanguage->clear();
-    SearchLanguageNumbers.clear();
-    cmbSearchLanguage->addItem(QStringLiteral("All"));
-    SearchLanguageNumbers << QStringLiteral("-1");
-    const TGlosTable *G = GlosRow();
-    if (G && G->DataSet->Active() && G->DataSet->RecNo() >= 0)
-        for (int N = 1; N <= 12; ++N) {
-            const QVariant Name = G->DataSet->FieldByName(LangFieldName(N))->Value();
-            if (TGlosTable::LanguageUsed(Name)) {
-                cmbSearchLanguage->addItem(Name.toString());
-                SearchLanguageNumbers << QString::number(N);
-            }
-        }
-    cmbSearchLanguage->setCurrentIndex(0);
+    SearchPanel->BuildSearchLanguages(GlosRow());
 }
 
 bool TfrmExpressions::SelectGlossary(qint64 GlosNum)
@@ -384,12 +275,12 @@ void TfrmExpressions::cmbGlosChange()
     }
     if (CellPopup)
         CellPopup->close();
-    ColumnLayout.clear();
+    Columns->ColumnLayout.clear();
     CreateTableObject();
-    if (FSearching)
-        LeaveSearchState();
+    if (SearchPanel->IsSearching())
+        SearchPanel->LeaveSearchState();
     SortLanguage = 0;
-    TheGrid->GridModel()->SetColumns({});
+    Columns->Clear();
     NoLanguagesCheck();
     ExpTable()->OpenAll();
     BindViews();
@@ -399,13 +290,7 @@ void TfrmExpressions::cmbGlosChange()
 void TfrmExpressions::ShowOpenedTable()
 {
     TDbDataSet *D = DataSet();
-    const int Width = ConfigRec.DefaultExpressionColumnWidth;
-    if (Width > 0)
-        for (TDbField *F : D->FieldList())
-            if (F->Visible)
-                F->DisplayWidth = Width;
-    TheGrid->GridModel()->SetColumns({});
-    SetColumnTitles();
+    Columns->ShowNewTable();
     InitColumnFonts();
     HookTableEvents();
     const TDbField *First = TheGrid->GridModel()->FieldOfColumn(0);
@@ -544,7 +429,7 @@ void TfrmExpressions::ShowMemoEditor()
     if (!Editing(D))
         D->Edit();
     TBaseTable::SetFieldValue(F, QVariant(DbValue::NonNull(Memo->Text())));
-    if (Column == LastVisibleColumn()) {
+    if (Column == Columns->LastVisibleColumn()) {
         if (D->State() == dsInsert) {
             D->Post();
             TheGrid->SetSelectedIndex(0);
@@ -553,7 +438,7 @@ void TfrmExpressions::ShowMemoEditor()
             D->Post();
         }
     } else {
-        TheGrid->SetSelectedIndex(NextVisibleColumn(Column));
+        TheGrid->SetSelectedIndex(Columns->NextVisibleColumn(Column));
     }
 }
 
@@ -578,28 +463,10 @@ void TfrmExpressions::TheGridDblClick()
 
 // ---------------------------------------------------------------- keys and mouse
 
-int TfrmExpressions::LastVisibleColumn() const
-{
-    const auto &Cols = TheGrid->GridModel()->Columns();
-    for (int I = int(Cols.size()) - 1; I >= 0; --I)
-        if (Cols[I].Visible)
-            return I;
-    return -1;
-}
-
-int TfrmExpressions::NextVisibleColumn(int Column) const
-{
-    const auto &Cols = TheGrid->GridModel()->Columns();
-    for (int I = Column + 1; I < Cols.size(); ++I)
-        if (Cols[I].Visible)
-            return I;
-    return Column;
-}
-
 bool TfrmExpressions::HandleTab()
 {
     TDbDataSet *D = DataSet();
-    if (!D || !D->Active() || D->State() != dsInsert || TheGrid->SelectedIndex() != LastVisibleColumn())
+    if (!D || !D->Active() || D->State() != dsInsert || TheGrid->SelectedIndex() != Columns->LastVisibleColumn())
         return false;
     // The key is taken even when the post is refused (its message is shown).
     Guarded([&] {
@@ -649,16 +516,16 @@ bool TfrmExpressions::FormKeyDown(QKeyEvent *Key)
     if (Mods == Qt::ControlModifier) {
         const int K = Key->key();
         if (K >= Qt::Key_1 && K <= Qt::Key_8) {
-            HideVisibleColumn(K - Qt::Key_0);
+            Columns->HideVisibleColumn(K - Qt::Key_0);
             return true;
         }
         if (K == Qt::Key_A) {
-            ShowAllColumns();
+            Columns->ShowAllColumns();
             return true;
         }
     }
-    if (Key->key() == Qt::Key_Escape && FSearching) {
-        btnStopSearchClick();
+    if (Key->key() == Qt::Key_Escape && SearchPanel->IsSearching()) {
+        SearchPanel->btnStopSearchClick();
         return true;
     }
     return TfrmBaseGrid::FormKeyDown(Key);
@@ -694,167 +561,19 @@ void TfrmExpressions::TheGridAfterMouseDown(Qt::MouseButton Button, Qt::Keyboard
 
 // ---------------------------------------------------------------- columns
 
-void TfrmExpressions::SetColumnTitles()
-{
-    TDbGridModel *Model = TheGrid->GridModel();
-    const TDbDataSet *D = DataSet();
-    QList<TGridColumn> Old = Model->DefaultColumns() ? QList<TGridColumn>() : Model->Columns();
-    QList<TGridColumn> Cols;
-    if (D && D->Active()) {
-        QStringList Fields;
-        for (const TDbField *F : D->FieldList())
-            if (F->Visible)
-                Fields << F->FieldName();
-        QStringList Existing;
-        for (const TGridColumn &C : std::as_const(Old))
-            Existing << C.FieldName;
-        if (Fields.size() == Existing.size()
-            && std::is_permutation(Fields.begin(), Fields.end(), Existing.begin(), Existing.end())) {
-            Cols = Old;
-        } else {
-            // The fields changed (new glossary, new languages): one column per field, in
-            // field order, keeping what the columns of the same fields had.
-            for (const QString &Name : std::as_const(Fields)) {
-                const qsizetype At = Existing.indexOf(Name);
-                if (At >= 0) {
-                    Cols << Old[At];
-                    continue;
-                }
-                const TDbField *F = D->FindField(Name);
-                TGridColumn C;
-                C.FieldName = Name;
-                const int Chars = F->DisplayWidth > 0 ? F->DisplayWidth : 20;
-                C.Width = Model->CharsToPixels ? Model->CharsToPixels(Chars) : Chars * 8 + 4;
-                Cols << C;
-            }
-        }
-        for (TGridColumn &C : Cols)
-            if (const TDbField *F = D->FindField(C.FieldName); F && F->Tag >= 1 && F->Tag <= 12)
-                C.Title = LanguageName(F->Tag);
-    } else {
-        Cols = Old;
-    }
-    Model->SetColumns(Cols);
-}
-
-void TfrmExpressions::SaveColumnLayout()
-{
-    ColumnLayout.clear();
-    for (const TGridColumn &C : TheGrid->GridModel()->Columns())
-        ColumnLayout << TColDetailsRec{C.FieldName, C.Width, C.Visible};
-}
-
-void TfrmExpressions::RestoreColumnLayout()
-{
-    TDbGridModel *Model = TheGrid->GridModel();
-    QList<TGridColumn> Cols = Model->Columns();
-    for (TGridColumn &C : Cols) {
-        const auto Saved = std::find_if(ColumnLayout.cbegin(), ColumnLayout.cend(),
-                                        [&](const TColDetailsRec &R) { return R.FieldName == C.FieldName; });
-        if (Saved != ColumnLayout.cend()) {
-            C.Width = Saved->Width;
-            C.Visible = Saved->Visible;
-        } else {
-            C.Visible = false;
-        }
-    }
-    Model->SetColumns(Cols);
-    ColumnLayout.clear();
-}
-
-void TfrmExpressions::SetColumnVisible(int Column, bool Visible)
-{
-    TDbGridModel *Model = TheGrid->GridModel();
-    QList<TGridColumn> Cols = Model->Columns();
-    if (Column < 0 || Column >= Cols.size() || Cols[Column].Visible == Visible)
-        return;
-    Cols[Column].Visible = Visible;
-    Model->SetColumns(Cols);
-    if (!Visible && TheGrid->SelectedIndex() == Column)
-        for (int I = 0; I < Cols.size(); ++I)
-            if (Cols[I].Visible) {
-                TheGrid->SetSelectedIndex(I);
-                break;
-            }
-}
-
-void TfrmExpressions::HideVisibleColumn(int N)
-{
-    const auto &Cols = TheGrid->GridModel()->Columns();
-    QList<int> Visible;
-    for (int I = 0; I < Cols.size(); ++I)
-        if (Cols[I].Visible)
-            Visible << I;
-    if (Visible.size() < 2 || N < 1 || N > Visible.size())
-        return;
-    SetColumnVisible(Visible[N - 1], false);
-}
-
-void TfrmExpressions::ShowAllColumns()
-{
-    TDbGridModel *Model = TheGrid->GridModel();
-    QList<TGridColumn> Cols = Model->Columns();
-    for (TGridColumn &C : Cols)
-        C.Visible = true;
-    Model->SetColumns(Cols);
-    SetColumnTitles();
-}
-
 void TfrmExpressions::miColHideClick()
 {
-    const int Column = PopupColumn - 1;
-    const auto &Cols = TheGrid->GridModel()->Columns();
-    if (Column < 0 || Column >= Cols.size())
-        return;
-    const auto Visible = std::count_if(Cols.cbegin(), Cols.cend(), [](const TGridColumn &C) { return C.Visible; });
-    if (Visible < 2)
-        return;
-    SetColumnVisible(Column, false);
+    Columns->HideColumn(PopupColumn - 1);
 }
 
 void TfrmExpressions::miColShowAllClick()
 {
-    ShowAllColumns();
+    Columns->ShowAllColumns();
 }
 
 void TfrmExpressions::TheGridColumnMoved(int FromIndex, int ToIndex)
 {
-    // Back to one visual position per column: the column list itself takes the new order.
-    QHeaderView *Titles = TheGrid->horizontalHeader();
-    {
-        const QSignalBlocker Quiet(Titles);
-        for (int Logical = 0; Logical < Titles->count(); ++Logical)
-            if (Titles->visualIndex(Logical) != Logical)
-                Titles->moveSection(Titles->visualIndex(Logical), Logical);
-    }
-    TDbGridModel *Model = TheGrid->GridModel();
-    QList<TGridColumn> Cols = Model->Columns();
-    TExpTable *E = ExpTable();
-    const TDbDataSet *D = DataSet();
-    if (!E || !D || !D->Active() || FromIndex < 0 || ToIndex < 0 || FromIndex >= Cols.size()
-        || ToIndex >= Cols.size() || FromIndex == ToIndex)
-        return;
-    const int Selected = TheGrid->SelectedIndex();
-    const QString SelectedName = Cols.value(Selected).FieldName;
-    Cols.move(FromIndex, ToIndex);
-    Model->SetColumns(Cols);
-    for (int I = 0; I < Cols.size(); ++I)
-        if (Cols[I].FieldName == SelectedName)
-            TheGrid->SetSelectedIndex(I);
-
-    QStringList Order;
-    for (const TGridColumn &C : std::as_const(Cols))
-        if (const TDbField *F = D->FindField(C.FieldName))
-            Order << QString::number(F->Tag);
-    TDbDataSet *Glos = E->GlosTable->DataSet;
-    try {
-        E->SetLanguageOrder(Order);
-    } catch (...) {
-        if (Editing(Glos))
-            Glos->Cancel();
-        throw;
-    }
-    if (ToIndex == 0)
+    if (Columns->MoveColumn(FromIndex, ToIndex) && ToIndex == 0)
         SortByColumn(true, 0);
 }
 
@@ -870,11 +589,11 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
     SortLanguage = TheGrid->GridModel()->FieldOfColumn(Column)->Tag;
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
-    SaveColumnLayout();
+    Columns->SaveColumnLayout();
     E->Resort(SortLanguage, Ascending);
-    SetColumnTitles();
+    Columns->SetColumnTitles();
     LocateExpression(ExpNum);
-    RestoreColumnLayout();
+    Columns->RestoreColumnLayout();
 }
 
 void TfrmExpressions::SortChronologically(bool Ascending)
@@ -888,11 +607,11 @@ void TfrmExpressions::SortChronologically(bool Ascending)
     SortLanguage = 0;
     const TDbField *Num = D->FindField(ExpNumField);
     const qint64 ExpNum = D->RecNo() >= 0 && Num && !Num->IsNull() ? Num->AsLargeInt() : 0;
-    SaveColumnLayout();
+    Columns->SaveColumnLayout();
     E->Resort(0, Ascending);
-    SetColumnTitles();
+    Columns->SetColumnTitles();
     LocateExpression(ExpNum);
-    RestoreColumnLayout();
+    Columns->RestoreColumnLayout();
 }
 
 void TfrmExpressions::miColSortAscendingClick()
@@ -920,54 +639,7 @@ void TfrmExpressions::miSortChronologicalDecendingClick()
 void TfrmExpressions::InitColumnFonts()
 {
     TfrmBaseGrid::InitColumnFonts();
-    const int Default = ConfigRec.DefaultGridFontSize;
-    int Largest = Default;
-    const TGlosTable *G = GlosRow();
-    if (G && G->DataSet->Active() && G->DataSet->RecNo() >= 0) {
-        if (ConfigRec.ChooseFontStylesByLanguage) {
-            ColFontAtts.clear();
-            auto Styles = MakeTable<TFontStylesTable>();
-            for (int N = 1; N <= 12; ++N) {
-                if (!TGlosTable::LanguageUsed(G->DataSet->FieldByName(LangFieldName(N))->Value()))
-                    continue;
-                if (!G->DataSet->FindField(FontCodeFieldName(N)))
-                    continue;
-                const QString Code = G->GetText(FontCodeFieldName(N));
-                if (IsBlank(Code))
-                    continue;
-                TFontAttrRec R;
-                Styles->GetFontAttr(Code, R);
-                TColFontAtt A;
-                A.Index = int(ColFontAtts.size());
-                A.FieldName = ExpFieldName(N);
-                A.Color = R.Color;
-                A.Size = R.Size == -1 ? Default : R.Size;
-                A.Italic = R.Italic != 0;
-                A.Bold = R.Bold != 0;
-                A.Underline = R.Underline != 0;
-                A.StrikeOut = R.StrikeOut != 0;
-                ColFontAtts << A;
-                Largest = std::max(Largest, A.Size);
-            }
-        } else {
-            TFontAttrArray Attrs;
-            G->ReadFontAttrs(Attrs);
-            for (TColFontAtt &A : ColFontAtts) {
-                const int N = SlotOfExpField(A.FieldName);
-                if (N == 0)
-                    continue;
-                const TFontAttrRec &R = Attrs[N];
-                A.Color = R.Color;
-                A.Size = R.Size == -1 ? Default : R.Size;
-                A.Italic = R.Italic != 0;
-                A.Bold = R.Bold != 0;
-                A.Underline = R.Underline != 0;
-                A.StrikeOut = R.StrikeOut != 0;
-                Largest = std::max(Largest, A.Size);
-            }
-        }
-    }
-    FLineHeight = RowHeightForFontSize(Largest);
+    FLineHeight = RowHeightForFontSize(Columns->ReadColumnFonts(ColFontAtts));
     ApplyRowHeights();
 }
 
@@ -982,36 +654,7 @@ void TfrmExpressions::ApplyRowHeights()
 void TfrmExpressions::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative)
 {
     TfrmBaseGrid::SetColumnFontAtt(Kind, Value, Relative);
-    if (ConfigRec.ChooseFontStylesByLanguage)
-        return;
-    TGlosTable *G = GlosRow();
-    if (!G || !G->DataSet->Active() || G->DataSet->RecNo() < 0)
-        return;
-    const int Default = ConfigRec.DefaultGridFontSize;
-    TFontAttrArray Attrs;
-    G->ReadFontAttrs(Attrs);
-    for (const TColFontAtt &A : std::as_const(ColFontAtts)) {
-        const int N = SlotOfExpField(A.FieldName);
-        if (N == 0)
-            continue;
-        TFontAttrRec &R = Attrs[N];
-        R.Color = A.Color;
-        R.Size = A.Size == Default ? -1 : A.Size;
-        R.Italic = A.Italic ? 1 : 0;
-        R.Bold = A.Bold ? 1 : 0;
-        R.Underline = A.Underline ? 1 : 0;
-        R.StrikeOut = A.StrikeOut ? 1 : 0;
-    }
-    // An unchanged record set is not written: the glossary row stays as it is.
-    if (Attrs.ToBytes() == G->DataSet->FieldByName(QStringLiteral("cFontAttr"))->AsBytes())
-        return;
-    try {
-        G->WriteFontAttrs(Attrs);
-    } catch (...) {
-        if (Editing(G->DataSet))
-            G->DataSet->Cancel();
-        throw;
-    }
+    Columns->StoreColumnFonts(ColFontAtts);
 }
 
 void TfrmExpressions::miColResetSizeToDefaultClick()
@@ -1021,64 +664,41 @@ void TfrmExpressions::miColResetSizeToDefaultClick()
 
 // ---------------------------------------------------------------- search panel
 
-void TfrmExpressions::edtSearchTextChange()
-{
-    const bool Show = !IsBlank(edtSearchText->text());
-    for (QWidget *W : std::initializer_list<QWidget *>{chbFullWordSearch, lblSearchLanguage, cmbSearchLanguage, btnSearch})
-        W->setVisible(Show);
-}
-
-void TfrmExpressions::UpdateSearchPanel()
-{
-    btnStopSearch->setVisible(FSearching);
-    if (FSearching) {
-        PanelGridBase->setFixedHeight(95);
-        lblSearchMessage->setText(QStringLiteral("Searching on \"") + edtSearchText->text()
-                                  + QStringLiteral("\" for language ") + cmbSearchLanguage->currentText()
-                                  + QStringLiteral("."));
-    } else {
-        PanelGridBase->setFixedHeight(70);
-    }
-}
-
-void TfrmExpressions::LeaveSearchState()
-{
-    edtSearchText->clear();
-    FSearching = false;
-    UpdateSearchPanel();
-}
-
 void TfrmExpressions::btnSearchClick()
 {
-    if (miGridToggleCopyMode->isChecked())
-        miGridToggleCopyMode->trigger();
-    PostGridEdit();
-    SaveColumnLayout();
-    FSearching = true;
-    UpdateSearchPanel();
-    NoLanguagesCheck();
-    const int Index = cmbSearchLanguage->currentIndex();
-    const int Lang = Index >= 0 && Index < SearchLanguageNumbers.size() ? SearchLanguageNumbers[Index].toInt() : -1;
-    ExpTable()->Search(Lang, edtSearchText->text(), chbFullWordSearch->isChecked());
-    edtSearchText->setFocus();
-    edtSearchText->selectAll();
-    SetColumnTitles();
-    RestoreColumnLayout();
+    SearchPanel->btnSearchClick();
 }
 
 void TfrmExpressions::btnStopSearchClick()
 {
+    SearchPanel->btnStopSearchClick();
+}
+
+void TfrmExpressions::BeforeReopen(bool Searching)
+{
+    if (Searching && miGridToggleCopyMode->isChecked())
+        miGridToggleCopyMode->trigger();
     PostGridEdit();
-    SaveColumnLayout();
-    edtSearchText->clear();
-    edtSearchText->setFocus();
-    FSearching = false;
-    UpdateSearchPanel();
+    Columns->SaveColumnLayout();
+}
+
+void TfrmExpressions::OpenSearchResult(int Language, const QString &Text, bool FullWord)
+{
+    NoLanguagesCheck();
+    ExpTable()->Search(Language, Text, FullWord);
+}
+
+void TfrmExpressions::OpenAllRows()
+{
     NoLanguagesCheck();
     ExpTable()->OpenAll();
     TheGrid->viewport()->update();
-    SetColumnTitles();
-    RestoreColumnLayout();
+}
+
+void TfrmExpressions::AfterReopen()
+{
+    Columns->SetColumnTitles();
+    Columns->RestoreColumnLayout();
 }
 
 // ---------------------------------------------------------------- find

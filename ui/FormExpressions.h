@@ -6,59 +6,40 @@
 // language columns, and dragging a column stores the glossary's language order.
 //
 // Any number of these windows may be open; each owns its expression table object,
-// which is replaced on every change of glossary.
+// which is replaced on every change of glossary. The grid's language columns
+// (TExpressionColumns) and the search panel (TExpressionSearchPanel) are parts of
+// their own; the window composes them, moves between glossaries and rows, edits
+// and runs the commands.
 
+#include "ExpressionColumns.h"
+#include "ExpressionSearchPanel.h"
 #include "FormBaseGrid.h"
 
 #include "data/ExpTable.h"
 
-#include <QLineEdit>
-#include <QList>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 
-// One grid column as SaveColumnLayout found it.
-struct TColDetailsRec {
-    QString FieldName;
-    int Width = 0; // pixels
-    bool Visible = true;
-};
-
-// The search text: Enter runs the search, Esc does not reach the edit.
-class TSearchEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TSearchEdit(QWidget *Parent = nullptr) : QLineEdit(Parent) {}
-    std::function<void()> OnEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent *E) override;
-};
-
-class TfrmExpressions : public TfrmBaseGrid {
+// The search panel's controls are the window's own (TExpressionSearchControls).
+class TfrmExpressions : public TfrmBaseGrid, public TExpressionSearchControls, private TExpressionSearchHost {
     Q_OBJECT
 public:
     // GlosNum 0 opens the first glossary of the list; another number opens that
     // glossary straight away (the first one when it is not in the list).
     explicit TfrmExpressions(qint64 GlosNum = 0);
 
+    // The column layout and fonts, and the search panel.
+    const std::unique_ptr<TExpressionColumns> Columns;
+    std::unique_ptr<TExpressionSearchPanel> SearchPanel;
+
     QLabel *lblGlossary = nullptr;
     QComboBox *cmbGlos = nullptr;
-    QLabel *lblSearchText = nullptr;
-    TSearchEdit *edtSearchText = nullptr;
-    QCheckBox *chbFullWordSearch = nullptr;
-    QLabel *lblSearchLanguage = nullptr;
-    QComboBox *cmbSearchLanguage = nullptr;
-    QPushButton *btnSearch = nullptr;
-    QPushButton *btnStopSearch = nullptr;
-    QLabel *lblSearchMessage = nullptr;
 
     QAction *miGridToggleCopyMode = nullptr;
     QAction *miGridCopyExpressions = nullptr;
@@ -76,12 +57,9 @@ public:
     QAction *miColHide = nullptr;
     QAction *miColShowAll = nullptr;
 
-    // The iGlosNum of each cmbGlos entry, and the language slot of each
-    // cmbSearchLanguage entry (-1 for "All"), as decimal text.
+    // The iGlosNum of each cmbGlos entry, as decimal text.
     QStringList GlossaryNumbers;
-    QStringList SearchLanguageNumbers;
     TDbDataSet::THook SavedAfterScroll, SavedAfterPost, SavedBeforeInsert;
-    QList<TColDetailsRec> ColumnLayout;
     // Slot of the column the rows were last sorted by; 0 = chronologically.
     int SortLanguage = 0;
     bool ColumnMenuShown = false;
@@ -101,14 +79,9 @@ public:
     // Glossary list and switching.
     void cmbGlosChange();
 
-    // Columns.
-    void SetColumnTitles();
+    // Sorting and the column menu.
     void SortByColumn(bool Ascending, int ColumnIndex = -1);
     void SortChronologically(bool Ascending);
-    void SaveColumnLayout();
-    void RestoreColumnLayout();
-    void HideVisibleColumn(int N);
-    void ShowAllColumns();
     // The user dragged data column FromIndex to ToIndex (0-based grid columns).
     void TheGridColumnMoved(int FromIndex, int ToIndex);
     void miColSortAscendingClick();
@@ -120,9 +93,7 @@ public:
     void miColResetSizeToDefaultClick();
 
     // Search panel.
-    bool IsSearching() const { return FSearching; }
-    void UpdateSearchPanel();
-    void edtSearchTextChange();
+    bool IsSearching() const { return SearchPanel->IsSearching(); }
     void btnSearchClick();
     void btnStopSearchClick();
 
@@ -169,29 +140,26 @@ private:
     void BuildControls();
     void BuildMenus();
     void FillGlossaryList(qint64 GlosNum);
-    void BuildSearchLanguages();
     // Detaches grid and navigator from the table object before it goes.
     void DetachViews();
     void BindViews();
     // Shows the opened table: widths, titles, fonts, hooks, first row.
     void ShowOpenedTable();
     void NoLanguagesCheck() const;
-    // Leaves the searching state without reopening the table.
-    void LeaveSearchState();
+    // The rows a search or Stop shows.
+    void BeforeReopen(bool Searching) override;
+    void OpenSearchResult(int Language, const QString &Text, bool FullWord) override;
+    void OpenAllRows() override;
+    void AfterReopen() override;
     void ShowMemoEditor();
     bool IsMemoCell() const;
     // The Tab rule on the last column of a new row: true when it took the key.
     bool HandleTab();
-    int LastVisibleColumn() const;
-    int NextVisibleColumn(int Column) const;
-    void SetColumnVisible(int Column, bool Visible);
-    QString LanguageName(int Slot) const;
     void ApplyRowHeights();
     void UpdateTableCommands();
     void FollowEditorFocus(QWidget *Now);
 
     qint64 FRequestedGlosNum = 0;
-    bool FSearching = false;
     bool FFillingList = false;
     bool FInMemoWalk = false;
     bool FMemoWalkContinue = false;

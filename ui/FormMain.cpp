@@ -1,6 +1,5 @@
 #include "FormMain.h"
 #include "CommandLine.h"
-#include "DatabaseBackup.h"
 #include "FormMessage.h"
 #include "FormSplash.h"
 #include "Guard.h"
@@ -15,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -23,7 +21,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,24 +33,10 @@ TfrmMain *frmMain = nullptr;
 namespace {
 
 const QString Title = QStringLiteral("Quovadrel UE");
-const QString OpenRefusal =
-    QStringLiteral("You Cannot Open Another Database Until All Other Quovadrel Windows Are Closed!");
-const QString NewRefusal =
-    QStringLiteral("You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!");
-const QString SaveAsRefusal =
-    QStringLiteral("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!");
 const QString UpdatesRefusal =
     QStringLiteral("You Cannot Check For Updates Until All Other Quovadrel Windows Are Closed!");
 const QString UploadRefusal =
     QStringLiteral("You Cannot Upload Database Until All Other Quovadrel Windows Are Closed!");
-
-QString DocumentsFolder()
-{
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!Folder.endsWith(QLatin1Char('/')))
-        Folder += QLatin1Char('/');
-    return Folder;
-}
 
 } // namespace
 
@@ -106,22 +89,6 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally)
     return Rects;
 }
 
-QString ExtensionWithDot(const QString &FileName)
-{
-    const QString Name = QFileInfo(FileName).fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot > 0 ? Name.mid(Dot) : QString();
-}
-
-QString WithDefaultExtension(const QString &FileName, const QString &Ext)
-{
-    if (!ExtensionWithDot(FileName).isEmpty())
-        return FileName;
-    if (FileName.endsWith(QLatin1Char('.')))
-        return FileName + Ext;
-    return FileName + QLatin1Char('.') + Ext;
-}
-
 TfrmMain::TfrmMain(const QStringList &Arguments) : TfrmBase(QStringLiteral("frmMain")), Arguments(Arguments)
 {
     frmMain = this;
@@ -150,6 +117,7 @@ TfrmMain::TfrmMain(const QStringList &Arguments) : TfrmBase(QStringLiteral("frmM
 
     BuildMenus();
     BuildToolBar();
+    ConnectSession();
 }
 
 TfrmMain::~TfrmMain()
@@ -513,81 +481,64 @@ void TfrmMain::ApplyFontStylesVisibility()
 
 // ---- Database lifecycle -------------------------------------------------------------
 
+void TfrmMain::ConnectSession()
+{
+    Session.Clock = [this] { return Now(); };
+    Session.CheckOpenWindows = [this](const QString &Refusal) { return CheckOpenWindows(Refusal); };
+    Session.OnClosed = [this] {
+        SetCaption(Title);
+        UpdateDatabaseCommands();
+    };
+    Session.OnOpened = [this](const QString &FileName) {
+        SetCaption(Title + QStringLiteral(" - ") + QFileInfo(FileName).fileName());
+    };
+    Session.OnRecentListRead = [this](const QString &FileName) { RebuildRecentDatabases(FileName); };
+    Session.OnOpenFinished = [this] {
+        UpdateDatabaseCommands();
+        ApplyFontStylesVisibility();
+        ApplyOfficeVisibility();
+        if (!CurrentDatabaseName.isEmpty())
+            miFileGlossaryIndexClick();
+    };
+    Session.OnStatus = [this](const QString &Text) { SetStatusText(1, Text); };
+    Session.OnPleaseWait = [this](const QString &Text) {
+        if (Text.isEmpty()) {
+            FPleaseWait.reset();
+            return;
+        }
+        auto Wait = MakeForm<TfrmMessage>();
+        Wait->SetMessage(Text);
+        Wait->show();
+        FPleaseWait = std::move(Wait);
+    };
+}
+
 void TfrmMain::CloseDatabase()
 {
-    SetCaption(Title);
-    ::CloseDatabase();
-    UpdateDatabaseCommands();
+    Session.CloseDatabase();
+}
+
+void TfrmMain::OpenDatabase(const QString &FileName, bool Welcome)
+{
+    Session.OpenDatabase(FileName, Welcome);
 }
 
 void TfrmMain::RebuildRecentDatabases(const QString &FileName)
 {
     miFileRecentDatabases->clear();
-    for (int I = 0; I < RecentList.size() && I < RecentDatabaseCount; ++I) {
-        const QString Entry = RecentList.at(I);
-        if (IsBlank(Entry) || Entry == FileName || !QFileInfo(Entry).isFile())
-            continue;
-        auto *A = miFileRecentDatabases->addAction(QString::number(I) + QStringLiteral(". ") + EscapeMnemonics(Entry));
+    for (const int I : Session.RecentMenuEntries(FileName)) {
+        auto *A = miFileRecentDatabases->addAction(QString::number(I) + QStringLiteral(". ")
+                                                   + EscapeMnemonics(Session.RecentList.at(I)));
         A->setData(I);
         connect(A, &QAction::triggered, this, [this, I] { Guarded([&] { RecentDatabaseClick(I); }); });
     }
     miFileRecentDatabases->menuAction()->setEnabled(!miFileRecentDatabases->actions().isEmpty());
 }
 
-void TfrmMain::OpenDatabase(QString FileName, bool Welcome)
-{
-    CloseDatabase();
-    RecentList = ReadRecentDatabases();
-    while (RecentList.size() < RecentDatabaseCount)
-        RecentList << QString();
-    if (FileName.isEmpty())
-        FileName = RecentList.value(0);
-
-    bool OpenedHere = false;
-    if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
-        try {
-            ::OpenDatabase(FileName, false);
-            SetCaption(Title + QStringLiteral(" - ") + QFileInfo(FileName).fileName());
-        } catch (...) {
-            RebuildRecentDatabases(FileName);
-            // The window's no-database state and the data layer must agree.
-            if (!CurrentDatabaseName.isEmpty())
-                ::CloseDatabase();
-            SetCaption(Title);
-            UpdateDatabaseCommands();
-            throw;
-        }
-        RebuildRecentDatabases(FileName);
-        OpenedHere = true;
-    } else if (Welcome) {
-        MessageDlg(QStringLiteral("To Create A New Database For Yourself, Simply Select New Database Off Of The File Menu."),
-                   mtInformation, mbOK);
-        const QString Docs = DocumentsFolder();
-        if (QFileInfo(Docs + QStringLiteral("Sample.qvdl2")).isFile())
-            OpenDatabase(Docs + QStringLiteral("Sample.qvdl2"), false);
-        else if (QFileInfo(Docs + QStringLiteral("Sample.qvdl")).isFile())
-            OpenDatabase(Docs + QStringLiteral("Sample.qvdl"), false);
-        else
-            ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
-    } else {
-        miFileOpenDatabaseClick();
-    }
-
-    if (OpenedHere && IsBackupDatabase(FileName))
-        MessageDlg(QStringLiteral("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should "
-                                  "Choose 'Database Save As...' Off Of The File Menu And Save It As Something Else."),
-                   mtWarning, mbOK);
-    UpdateDatabaseCommands();
-    ApplyFontStylesVisibility();
-    ApplyOfficeVisibility();
-    if (!CurrentDatabaseName.isEmpty())
-        miFileGlossaryIndexClick();
-}
-
 void TfrmMain::RecentDatabaseClick(int Index)
 {
-    const QString Entry = RecentList.value(Index);
-    if (CheckOpenWindows(OpenRefusal))
+    const QString Entry = Session.RecentList.value(Index);
+    if (CheckOpenWindows(OpenDatabaseRefusal))
         return;
     ProcessPendingEvents();
     OpenDatabase(Entry, false);
@@ -595,85 +546,17 @@ void TfrmMain::RecentDatabaseClick(int Index)
 
 void TfrmMain::miFileOpenDatabaseClick()
 {
-    if (CheckOpenWindows(OpenRefusal))
-        return;
-    const QString File = UserDialogs()->OpenFileName(QString(), ReadLastDatabasePath(),
-                                                     QStringLiteral("Quovadrel Databases|*.qvdl;*.qvdl2"));
-    if (!File.isEmpty())
-        OpenDatabase(File, false);
+    Session.ChooseDatabase();
 }
 
 void TfrmMain::miFileNewDatabaseClick()
 {
-    if (CheckOpenWindows(NewRefusal))
-        return;
-    const QString Ext = ConfigRec.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
-    const auto ClearStatus = qScopeGuard([this] { SetStatusText(1, QString()); });
-    QString Name = UserDialogs()->SaveFileName(QString(), ReadLastDatabasePath(), QString(),
-                                               QStringLiteral("Quovadrel Databases |*.") + Ext);
-    if (Name.isEmpty())
-        return;
-    Name = WithDefaultExtension(Name, Ext);
-    if (UpperAscii(ExtensionWithDot(Name)) != UpperAscii(QLatin1Char('.') + Ext)) {
-        MessageDlg(QStringLiteral("Database must be saved with extension .") + Ext + QLatin1Char('.'), mtError, mbOK);
-        return;
-    }
-    if (QFileInfo::exists(Name)) {
-        if (MessageDlgDef(QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?"), mtInformation,
-                          mbYes | mbNo, mrNo) != mrYes)
-            return;
-        // The file may be the open database: close it before the file goes.
-        CloseDatabase();
-        QFile Old(Name);
-        if (!Old.remove())
-            throw Exception(QStringLiteral("Unable To Delete The Existing Database '") + Name + QStringLiteral("'.\r")
-                            + Old.errorString());
-    }
-    CloseDatabase();
-    SetStatusText(1, QStringLiteral("Creating Database ") + Name);
-    QCoreApplication::processEvents();
-    try {
-        ::CreateDatabase(Name);
-    } catch (...) {
-        // Half a database is no database: it would fail at every later open.
-        if (CurrentDatabaseName.isEmpty())
-            QFile::remove(Name);
-        throw;
-    }
-    OpenDatabase(Name, false);
+    Session.NewDatabase();
 }
 
 void TfrmMain::miFileDatabaseSaveAsClick()
 {
-    if (CheckOpenWindows(SaveAsRefusal))
-        return;
-    const QString Source = CurrentDatabaseName;
-    if (Source.isEmpty())
-        return;
-    const QString Ext = IsSQLiteDatabase(Source) ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
-    const auto ClearStatus = qScopeGuard([this] { SetStatusText(1, QString()); });
-    QString Name = UserDialogs()->SaveFileName(QString(), ReadLastDatabasePath(), QString(),
-                                               QStringLiteral("Quovadrel Databases |*.") + Ext);
-    if (Name.isEmpty())
-        return;
-    Name = WithDefaultExtension(Name, Ext);
-    if (UpperAscii(ExtensionWithDot(Name)) != UpperAscii(QLatin1Char('.') + Ext)) {
-        MessageDlg(QStringLiteral("Database must be saved with extension .") + Ext + QLatin1Char('.'), mtError, mbOK);
-        return;
-    }
-    const QFileInfo Target(Name);
-    if (Target.exists() && Target.canonicalFilePath() == QFileInfo(Source).canonicalFilePath()) {
-        MessageDlg(QStringLiteral("The Database Cannot Be Saved Over Itself.  Please Choose Another File Name."),
-                   mtError, mbOK);
-        return;
-    }
-    CloseDatabase();
-    SetStatusText(1, QStringLiteral("Saving Database As ") + Name);
-    QCoreApplication::processEvents();
-    QString Why;
-    if (!CopyDatabaseFile(Source, Name, &Why))
-        throw Exception(QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why);
-    OpenDatabase(Name, false);
+    Session.SaveDatabaseAs();
 }
 
 void TfrmMain::miHelpUploadDatabaseClick()
@@ -695,26 +578,11 @@ void TfrmMain::miHelpUploadDatabaseClick()
     OpenDatabase(Name, false);
 }
 
-void TfrmMain::BackupDatabase(const QString &FileName)
-{
-    if (IsBackupDatabase(FileName))
-        return;
-    auto Wait = MakeForm<TfrmMessage>();
-    Wait->SetMessage(QStringLiteral("Making A Database Backup, Please Wait ..."));
-    Wait->show();
-    QCoreApplication::processEvents();
-    RotateBackups(FileName, ConfigRec.DatabaseBackupsToKeep, Now());
-}
-
 // ---- Closing ---------------------------------------------------------------------------
 
 void TfrmMain::FormClose()
 {
-    const QString Name = CurrentDatabaseName;
-    RecentList.clear();
-    CloseDatabase();
-    if (!Name.isEmpty())
-        BackupDatabase(Name);
+    Session.EndSession();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *E)

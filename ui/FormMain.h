@@ -3,8 +3,9 @@
 // bar from which every command starts; it runs the start-up sequence, keeps the
 // registry of the windows it owns (in creation order), keeps single-instance
 // windows single, guards the commands that need every other window closed, and
-// drives the database lifecycle: open, close, new, save as, the recent list, the
-// close and reopen around an upload, and the backup copies made when it closes.
+// shows the database session (data/DatabaseSession.h) that its commands drive:
+// caption, database commands, the Recent Databases menu, the Glossary Index
+// after an open, the close and reopen around an upload.
 //
 // Windows of other parts of the program are created through the protected
 // virtual Create…/Show… functions (ui/FormMainLinks.cpp); a window that the main
@@ -15,6 +16,8 @@
 
 #include "FormBase.h"
 #include "WindowHost.h"
+
+#include "data/DatabaseSession.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,9 +44,6 @@ QString CheckForNewsQuestion(const QDate &NextDate);
 // Places Count windows in Area: Horizontally one above the other (a grid beyond three),
 // otherwise side by side (a grid beyond three).
 QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally);
-// The extension of FileName with its dot ("" when none); a name without one gets "." + Ext.
-QString ExtensionWithDot(const QString &FileName);
-QString WithDefaultExtension(const QString &FileName, const QString &Ext);
 
 // Commands of the import and export part, which lies above this library; its
 // start-up installs them. An empty command does nothing.
@@ -80,8 +80,8 @@ public:
     // Whether the first show runs the start-up sequence (queued, once).
     bool RunStartUpOnShow = true;
 
-    // The recent list as read at the last OpenDatabase (five entries, empty ones included).
-    QStringList RecentList;
+    // The open database, its recent list and backups.
+    TDatabaseSession Session;
 
     // Single-instance windows; a pointer may outlive the window's close only as null.
     QPointer<TfrmBase> frmGlossaryIndex;
@@ -157,12 +157,9 @@ public:
     // True while the main window closes its owned windows because the program ends.
     bool ApplicationEnding() const { return FApplicationEnding; }
 
-    // Database lifecycle. OpenDatabase with an empty FileName opens the newest recent
-    // entry; Welcome chooses the welcome message and sample database (start-up only)
-    // over the Open Database command when there is nothing to open.
-    void OpenDatabase(QString FileName, bool Welcome);
+    // The session's open sequence and close (TDatabaseSession::OpenDatabase, CloseDatabase).
+    void OpenDatabase(const QString &FileName, bool Welcome);
     void CloseDatabase();
-    void BackupDatabase(const QString &FileName);
     void UpdateDatabaseCommands();
     void ApplyOfficeVisibility();
     void ApplyFontStylesVisibility();
@@ -242,6 +239,7 @@ private:
     QAction *AddMenuItem(QMenu *Menu, const char *Name, const QString &Caption, int Image,
                          void (TfrmMain::*Handler)(), const QKeySequence &Shortcut = QKeySequence());
     QAction *AddToolButton(const char *Name, const QString &Hint, int Image, void (TfrmMain::*Handler)());
+    void ConnectSession();
     void RebuildRecentDatabases(const QString &FileName);
     void AskStartUpQuestions();
     void ProcessPendingEvents();
@@ -251,6 +249,7 @@ private:
 
     QList<QPointer<TfrmBase>> FWindows;
     QPointer<QAction> FMergedMenuAction;
+    TFormPtr<TfrmBase> FPleaseWait;
     bool FApplicationEnding = false;
     bool FClosed = false;
     bool FStartUpQueued = false;

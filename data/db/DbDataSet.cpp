@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -296,6 +297,8 @@ void TDbDataSet::Refresh()
 void TDbDataSet::DropRows()
 {
     ReleaseRows(FRows);
+    FPaged = false;
+    FFetchedCount = 0;
     FOldValues.clear();
     FCurrent = -1;
     FEof = FBof = true;
@@ -423,7 +426,7 @@ void TDbDataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    FOldValues = FRows[size_t(FCurrent)].Values;
+    FOldValues = Fetched(FCurrent).Values;
     FModified = false;
     SetState(dsEdit);
 }
@@ -436,6 +439,8 @@ void TDbDataSet::InsertAt(int Row)
     Row = std::clamp(Row, 0, int(FRows.size()));
     NotifyAboutToInsert(Row);
     FRows.insert(FRows.begin() + Row, std::move(R));
+    if (FPaged)
+        ++FFetchedCount;
     FCurrent = Row;
     FEof = FBof = false;
     FOldValues = FRows[size_t(Row)].Values;
@@ -487,6 +492,14 @@ void TDbDataSet::Post()
             DoPostInsert(R);
         else
             DoPostEdit(R, FOldValues);
+        if (FPaged)
+            if (const TDbField *K = KeyField()) {
+                bool Ok = false;
+                const QVariant V = R.Values.value(K->FieldNo());
+                const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
+                R.Key = Key;
+                R.Keyed = Ok;
+            }
         if (AfterWrite)
             AfterWrite(*this);
     } catch (...) {
@@ -509,6 +522,8 @@ void TDbDataSet::Cancel()
         const int Row = FCurrent;
         NotifyAboutToRemove(Row);
         FRows.erase(FRows.begin() + Row);
+        if (FPaged)
+            --FFetchedCount;
         FState = dsBrowse;
         FModified = false;
         FOldValues.clear();
@@ -546,11 +561,13 @@ void TDbDataSet::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     const int Row = FCurrent;
-    TRecord Stored = FRows[size_t(Row)];
+    TRecord Stored = Fetched(Row);
     if (FState == dsEdit)
         Stored.Values = FOldValues;
     DoDelete(Stored, Row);
     NotifyAboutToRemove(Row);
+    if (FPaged && !FRows[size_t(Row)].Values.isEmpty())
+        --FFetchedCount;
     FRows.erase(FRows.begin() + Row);
     FOldValues.clear();
     FModified = false;
@@ -594,7 +611,7 @@ TDbBookmark TDbDataSet::GetBookmark() const
     B.Valid = true;
     B.RowId = FRows[size_t(FCurrent)].Id;
     if (TDbField *K = KeyField()) {
-        const QVariant V = FState == dsEdit ? FOldValues.value(K->FieldNo()) : FRows[size_t(FCurrent)].Values.value(K->FieldNo());
+        const QVariant V = FState == dsEdit ? FOldValues.value(K->FieldNo()) : RowKeyValue(FCurrent, K->FieldNo());
         if (!DbValue::IsNull(V))
             B.Key = V;
     }
@@ -607,9 +624,13 @@ int TDbDataSet::RowOfBookmark(const TDbBookmark &B) const
         return -1;
     if (TDbField *K = KeyField(); K && B.Key.isValid()) {
         const int No = K->FieldNo();
-        for (size_t I = 0; I < FRows.size(); ++I)
-            if (DbValue::SameValue(FRows[I].Values.value(No), B.Key))
+        bool IsKey = false;
+        const qint64 Wanted = B.Key.toLongLong(&IsKey);
+        for (size_t I = 0; I < FRows.size(); ++I) {
+            const TRecord &R = FRows[I];
+            if (R.Values.isEmpty() ? R.Keyed && IsKey && R.Key == Wanted : DbValue::SameValue(R.Values.value(No), B.Key))
                 return int(I);
+        }
         return -1;
     }
     for (size_t I = 0; I < FRows.size(); ++I)
@@ -634,27 +655,49 @@ bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Opt
     CheckActive();
     CheckBrowseMode();
     TDbField *F = FieldByName(FieldName);
+    if (FPaged) {
+        const int Row = LocatePaged(F, Value, Options);
+        if (Row < 0)
+            return false;
+        MoveTo(Row);
+        return true;
+    }
     const int No = F->FieldNo();
-    const bool Partial = Options & loPartialKey;
-    const Qt::CaseSensitivity Cs = (Options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const bool Text = Value.typeId() == QMetaType::QString;
-    const QString Wanted = Value.toString();
-    for (size_t I = 0; I < FRows.size(); ++I) {
-        const QVariant &V = FRows[I].Values[No];
-        bool Match;
-        if (DbValue::IsNull(V))
-            Match = DbValue::IsNull(Value);
-        else if (Text) {
-            const QString S = V.toString();
-            Match = Partial ? S.startsWith(Wanted, Cs) : S.compare(Wanted, Cs) == 0;
-        } else
-            Match = DbValue::SameValue(V, Value);
-        if (Match) {
+    for (size_t I = 0; I < FRows.size(); ++I)
+        if (LocateMatch(FRows[I].Values[No], Value, Options)) {
             MoveTo(int(I));
             return true;
         }
-    }
     return false;
+}
+
+bool TDbDataSet::LocateMatch(const QVariant &V, const QVariant &Wanted, int Options)
+{
+    if (DbValue::IsNull(V))
+        return DbValue::IsNull(Wanted);
+    if (Wanted.typeId() == QMetaType::QString) {
+        const Qt::CaseSensitivity Cs = (Options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const QString S = V.toString();
+        const QString W = Wanted.toString();
+        return (Options & loPartialKey) ? S.startsWith(W, Cs) : S.compare(W, Cs) == 0;
+    }
+    return DbValue::SameValue(V, Wanted);
+}
+
+const TDbDataSet::TRecord &TDbDataSet::Fetched(int Row) const
+{
+    const TRecord &R = FRows[size_t(Row)];
+    if (R.Values.isEmpty() && FPaged)
+        const_cast<TDbDataSet *>(this)->FetchPage(Row);
+    return R;
+}
+
+QVariant TDbDataSet::RowKeyValue(int Row, int KeyNo) const
+{
+    const TRecord &R = FRows[size_t(Row)];
+    if (!R.Values.isEmpty())
+        return R.Values.value(KeyNo);
+    return R.Keyed ? QVariant(R.Key) : QVariant();
 }
 
 void TDbDataSet::DisableControls()
@@ -678,7 +721,19 @@ QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
 {
     if (Row < 0 || Row >= int(FRows.size()))
         return QVariant();
-    return FRows[size_t(Row)].Values.value(F->FieldNo());
+    const TRecord &R = FRows[size_t(Row)];
+    if (R.Values.isEmpty() && FPaged) {
+        // Looking through the keys of a paged result fetches nothing.
+        if (R.Keyed && F == KeyField())
+            return QVariant(R.Key);
+        try {
+            return Fetched(Row).Values.value(F->FieldNo());
+        } catch (const EDatabaseError &) {
+            // A view painting a row that cannot be read shows it blank.
+            return QVariant();
+        }
+    }
+    return R.Values.value(F->FieldNo());
 }
 
 QVariant TDbDataSet::CurrentValue(const TDbField *F) const
@@ -686,7 +741,7 @@ QVariant TDbDataSet::CurrentValue(const TDbField *F) const
     CheckActive();
     if (FCurrent < 0)
         return QVariant();
-    return FRows[size_t(FCurrent)].Values.value(F->FieldNo());
+    return Fetched(FCurrent).Values.value(F->FieldNo());
 }
 
 void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
@@ -790,6 +845,52 @@ void TDbDataSet::NotifyState()
 // ---------------------------------------------------------------- TDbQuery
 
 namespace {
+
+// Where each field's value stands in a statement's columns, matched by name.
+class TColumnMap {
+public:
+    // Only the listed fields are looked for when Only is given.
+    TColumnMap(const TSQLiteStatement &St, const std::vector<std::unique_ptr<TDbField>> &Fields, const QList<int> &Only = {})
+        : FColumn(Fields.size(), -1), FText(Fields.size(), false)
+    {
+        const int Count = St.ColumnCount();
+        QStringList Names;
+        for (int C = 0; C < Count; ++C)
+            Names << St.ColumnName(C).remove(QLatin1Char('"'));
+        for (size_t No = 0; No < Fields.size(); ++No) {
+            if (!Only.isEmpty() && !Only.contains(int(No)))
+                continue;
+            const TDbField *F = Fields[No].get();
+            for (int C = 0; C < Count && FColumn[No] < 0; ++C)
+                if (Names[C].compare(F->FieldName(), Qt::CaseInsensitive) == 0)
+                    FColumn[No] = C;
+            if (FColumn[No] < 0)
+                throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
+            FText[No] = F->IsText();
+        }
+    }
+
+    // The current row's values by field number, as the driver path reads them.
+    QList<QVariant> Read(const TSQLiteStatement &St) const
+    {
+        QList<QVariant> Values(qsizetype(FColumn.size()));
+        for (size_t No = 0; No < FColumn.size(); ++No) {
+            if (FColumn[No] < 0)
+                continue;
+            QVariant V = St.Value(FColumn[No]);
+            if (!V.isValid())
+                continue;
+            if (FText[No] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
+                V = QVariant(V.toString());
+            Values[qsizetype(No)] = std::move(V);
+        }
+        return Values;
+    }
+
+private:
+    std::vector<int> FColumn;
+    std::vector<bool> FText;
+};
 
 bool IsNameStart(QChar C) { return C.isLetter() || C == QLatin1Char('_'); }
 bool IsNameChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
@@ -937,43 +1038,134 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
     if (FFieldStore.empty() || !PrepareNative(St, FExecSQL, Values))
         return false;
     FConnection->CountStatement();
-
-    const int N = int(FFieldStore.size());
-    const int Count = St.ColumnCount();
-    QStringList Names;
-    for (int C = 0; C < Count; ++C)
-        Names << St.ColumnName(C).remove(QLatin1Char('"'));
-    std::vector<int> Column(size_t(N), -1);
-    std::vector<bool> TextField(size_t(N), false);
-    for (int No = 0; No < N; ++No) {
-        const TDbField *F = FFieldStore[size_t(No)].get();
-        for (int C = 0; C < Count && Column[size_t(No)] < 0; ++C)
-            if (Names[C].compare(F->FieldName(), Qt::CaseInsensitive) == 0)
-                Column[size_t(No)] = C;
-        if (Column[size_t(No)] < 0)
-            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
-        TextField[size_t(No)] = F->IsText();
-    }
+    const TColumnMap Map(St, FFieldStore);
     while (St.Step()) {
         TRecord R;
-        R.Values.resize(N);
-        for (int No = 0; No < N; ++No) {
-            QVariant V = St.Value(Column[size_t(No)]);
-            if (!V.isValid())
-                continue;
-            if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
-                V = QVariant(V.toString());
-            R.Values[No] = std::move(V);
-        }
+        R.Values = Map.Read(St);
         R.Id = NextRowId();
         FRows.push_back(std::move(R));
     }
     return true;
 }
 
+// A paged result: the keys of the rows in order, each row read by its key when it
+// is first looked at. Declines (false, nothing read) when the table object knows
+// no order of keys or the rows cannot be read by key straight from SQLite.
+bool TDbQuery::OpenPaged()
+{
+    const TDbField *Key = KeyField();
+    TSQLiteStatement St;
+    if (!ReadKeyOrder || FFieldStore.empty() || !Key || !PrepareNative(St, PageSql(), {QVariant(qint64(0))}))
+        return false;
+    std::vector<qint64> Keys;
+    try {
+        if (!ReadKeyOrder(Keys))
+            return false;
+    } catch (const EDatabaseError &) {
+        // The full select reports what is wrong.
+        return false;
+    }
+    FRows.resize(Keys.size());
+    for (size_t I = 0; I < Keys.size(); ++I) {
+        TRecord &R = FRows[I];
+        R.Key = Keys[I];
+        R.Keyed = true;
+        R.Id = NextRowId();
+    }
+    FPaged = true;
+    FFetchedCount = 0;
+    return true;
+}
+
+QString TDbQuery::PageSql() const
+{
+    QStringList Names;
+    for (const auto &F : FFieldStore)
+        Names << F->FieldName();
+    return QStringLiteral("select ") + Names.join(QStringLiteral(", ")) + QStringLiteral(" from ") + TableName()
+           + QStringLiteral(" where ") + KeyField()->FieldName() + QStringLiteral(" = ?");
+}
+
+void TDbQuery::FetchPage(int Row)
+{
+    const int Count = int(FRows.size());
+    if (FFetchedCount + PageSize > CacheRows)
+        DropFetched(Row);
+    TSQLiteStatement St;
+    if (!PrepareNative(St, PageSql(), {QVariant(qint64(0))}))
+        throw EDatabaseError(QStringLiteral("The rows of this result can no longer be read"));
+    FConnection->CountStatement();
+    const TColumnMap Map(St, FFieldStore);
+    const int KeyNo = KeyField()->FieldNo();
+    const int First = Row - Row % PageSize;
+    for (int I = First; I < std::min(First + PageSize, Count); ++I) {
+        TRecord &R = FRows[size_t(I)];
+        if (!R.Values.isEmpty() || !R.Keyed)
+            continue;
+        St.Reset();
+        St.Bind(1, QVariant(R.Key));
+        if (St.Step()) {
+            R.Values = Map.Read(St);
+        } else {
+            // Gone from the table since the keys were read: a blank row with its key.
+            R.Values.resize(qsizetype(FFieldStore.size()));
+            R.Values[KeyNo] = QVariant(R.Key);
+        }
+        ++FFetchedCount;
+    }
+}
+
+// Lets go of the values of fetched rows away from Row; the current row keeps them.
+void TDbQuery::DropFetched(int Row)
+{
+    const int Near = CacheRows / 4;
+    FFetchedCount = 0;
+    for (int I = 0; I < int(FRows.size()); ++I) {
+        TRecord &R = FRows[size_t(I)];
+        if (R.Values.isEmpty())
+            continue;
+        if (R.Keyed && I != FCurrent && (I < Row - Near || I > Row + Near))
+            R.Values = QList<QVariant>();
+        else
+            ++FFetchedCount;
+    }
+}
+
+// Reads (key, value) of the whole table once and matches them as the fetched rows
+// are matched, then takes the first matching row in the result's order.
+int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
+{
+    const int No = F->FieldNo();
+    const TDbField *Key = KeyField();
+    std::unordered_set<qint64> Matching;
+    if (F != Key) {
+        TSQLiteStatement St;
+        const QString Sql = QStringLiteral("select ") + Key->FieldName() + QStringLiteral(", ") + F->FieldName()
+                            + QStringLiteral(" from ") + TableName();
+        if (!PrepareNative(St, Sql, {}))
+            throw EDatabaseError(QStringLiteral("The rows of this result can no longer be read"));
+        FConnection->CountStatement();
+        const TColumnMap Map(St, FFieldStore, {No});
+        while (St.Step())
+            if (LocateMatch(Map.Read(St).value(No), Value, Options))
+                Matching.insert(St.Int64(0));
+    }
+    for (int I = 0; I < int(FRows.size()); ++I) {
+        const TRecord &R = FRows[size_t(I)];
+        if (!R.Values.isEmpty() ? LocateMatch(R.Values.value(No), Value, Options)
+                                : R.Keyed && (F == Key ? LocateMatch(QVariant(R.Key), Value, Options) : Matching.count(R.Key) > 0))
+            return I;
+    }
+    return -1;
+}
+
 void TDbQuery::DoOpen()
 {
     FChangesSeen = TotalChanges(FConnection);
+    FPaged = false;
+    FFetchedCount = 0;
+    if (OpenPaged())
+        return;
     const QList<QVariant> Values = BindValues(FMarkerNames);
     if (FetchSQLite(Values)) {
         if (!AutoIncFieldName.isEmpty())
@@ -1107,7 +1299,7 @@ bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vecto
     std::vector<qint64> RowKeys(N);
     qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
     for (size_t Row = 0; Row < N; ++Row) {
-        const QVariant &V = FRows[Row].Values.at(KeyNo);
+        const QVariant V = RowKeyValue(int(Row), KeyNo);
         if (DbValue::IsNull(V))
             return false;
         RowKeys[Row] = V.toLongLong();
@@ -1164,11 +1356,44 @@ void TDbQuery::RefreshOrder()
         }
     }
     std::vector<int> From;
-    if (!Read || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From)) {
+    const bool Current = Read && RowsCurrent();
+    if (Current && RowsOfKeys(Keys, Key->FieldNo(), From))
+        MoveRows(From);
+    else if (Read && FPaged)
+        SetKeyOrder(Keys, Current);
+    else
         Refresh();
-        return;
+}
+
+// Gives a paged result a new list of keys; the fetched values of rows still listed
+// are kept when nothing else has written since they were read.
+void TDbQuery::SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched)
+{
+    const TDbBookmark B = GetBookmark();
+    const int OldRow = FCurrent;
+    QHash<qint64, QList<QVariant>> Values;
+    if (KeepFetched)
+        for (TRecord &R : FRows)
+            if (R.Keyed && !R.Values.isEmpty())
+                Values.insert(R.Key, std::move(R.Values));
+    NotifyAboutToReset();
+    std::vector<TRecord> Rows(Keys.size());
+    FFetchedCount = 0;
+    for (size_t I = 0; I < Keys.size(); ++I) {
+        TRecord &R = Rows[I];
+        R.Key = Keys[I];
+        R.Keyed = true;
+        R.Id = NextRowId();
+        if (const auto It = Values.find(R.Key); It != Values.end()) {
+            R.Values = std::move(*It);
+            Values.erase(It);
+            ++FFetchedCount;
+        }
     }
-    MoveRows(From);
+    ReleaseRows(FRows);
+    FRows.swap(Rows);
+    FChangesSeen = TotalChanges(FConnection);
+    FinishReread(B, OldRow);
 }
 
 bool TDbQuery::Reorder(const QString &Text, const std::vector<qint64> &Keys)
@@ -1193,11 +1418,22 @@ void TDbQuery::MoveRows(const std::vector<int> &From)
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToReset();
-    std::vector<TRecord> Rows;
-    Rows.reserve(FRows.size());
-    for (int Row : From)
-        Rows.push_back(std::move(FRows[size_t(Row)]));
-    FRows.swap(Rows);
+    // In place, cycle by cycle: a second copy of a large result's rows would double
+    // its memory for a moment.
+    std::vector<bool> Placed(From.size(), false);
+    for (size_t Start = 0; Start < From.size(); ++Start) {
+        if (Placed[Start])
+            continue;
+        TRecord Held = std::move(FRows[Start]);
+        size_t To = Start;
+        while (size_t(From[To]) != Start) {
+            FRows[To] = std::move(FRows[size_t(From[To])]);
+            Placed[To] = true;
+            To = size_t(From[To]);
+        }
+        FRows[To] = std::move(Held);
+        Placed[To] = true;
+    }
     FinishReread(B, OldRow);
 }
 

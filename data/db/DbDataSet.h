@@ -1,8 +1,10 @@
 #pragma once
-// The data-access layer's datasets: a query over the shared connection that
-// fetches all its rows at open, keeps a current record with browse/edit/insert
-// states and writes posted rows back to its one base table; and an in-memory
-// table with the same interface.
+// The data-access layer's datasets: a query over the shared connection that keeps
+// a current record with browse/edit/insert states and writes posted rows back to
+// its one base table; and an in-memory table with the same interface. A query
+// fetches all its rows at open, or, when its table object tells it the order of
+// the rows' keys, only that list, reading rows by key a page at a time as they
+// are looked at.
 
 #include <QList>
 #include <QObject>
@@ -171,8 +173,10 @@ signals:
 
 protected:
     struct TRecord {
-        QList<QVariant> Values;
+        QList<QVariant> Values; // empty while a paged row is not fetched
         quint64 Id = 0;
+        qint64 Key = 0;         // the stored key of a paged row
+        bool Keyed = false;
     };
     // Fills FRows (and defines fields from the result when none are defined).
     virtual void DoOpen() = 0;
@@ -182,6 +186,16 @@ protected:
     virtual void DoPostEdit(TRecord &, const QList<QVariant> &) {}
     virtual void DoDelete(const TRecord &, int) {}
     virtual void CreateFieldsFromResult() {}
+    // Fills the values of the unfetched rows around Row (paged datasets only).
+    virtual void FetchPage(int Row) { Q_UNUSED(Row) }
+    // The row's values, fetched first when the dataset is paged.
+    const TRecord &Fetched(int Row) const;
+    // The row's key value without fetching it; invalid when it has none.
+    QVariant RowKeyValue(int Row, int KeyNo) const;
+    // Matches Locate's rules for one value.
+    static bool LocateMatch(const QVariant &V, const QVariant &Wanted, int Options);
+    // The first row that matches, in a paged dataset; -1 when none.
+    virtual int LocatePaged(TDbField *F, const QVariant &Value, int Options) { Q_UNUSED(F) Q_UNUSED(Value) Q_UNUSED(Options) return -1; }
 
     TDbField *KeyField() const;
     quint64 NextRowId() { return ++FLastRowId; }
@@ -222,6 +236,8 @@ protected:
     quint64 FLastRowId = 0;
     int FDisableCount = 0;
     bool FResetPending = false;
+    bool FPaged = false;      // rows are fetched by key on demand
+    int FFetchedCount = 0;    // paged rows holding values
 };
 
 struct TDbParam {
@@ -274,6 +290,11 @@ public:
     // integers; OnText is given each row's second column, after its key is listed
     // (a null view for NULL).
     void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText = {});
+    // Whether the rows are read a page at a time (decided at each open).
+    bool Paged() const { return FPaged; }
+    // Rows read per page and the most rows kept fetched, for paged results.
+    static constexpr int PageSize = 256;
+    static constexpr int CacheRows = 4096;
 
 protected:
     void DoOpen() override;
@@ -288,6 +309,12 @@ private:
     void MoveRows(const std::vector<int> &From);
     bool RowsCurrent() const;
     bool FetchSQLite(const QList<QVariant> &Values);
+    bool OpenPaged();
+    QString PageSql() const;
+    void FetchPage(int Row) override;
+    void DropFetched(int Keep);
+    int LocatePaged(TDbField *F, const QVariant &Value, int Options) override;
+    void SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched);
     QList<QVariant> BindValues(const QStringList &Names);
     bool PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);

@@ -128,6 +128,11 @@ QString TSQLiteStatement::ColumnName(int Column) const
     return QString(static_cast<const QChar *>(sqlite3_column_name16(FStatement, Column)));
 }
 
+void TSQLiteStatement::Reset()
+{
+    sqlite3_reset(FStatement);
+}
+
 bool TSQLiteStatement::Step()
 {
     const int Rc = sqlite3_step(FStatement);

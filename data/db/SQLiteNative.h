@@ -40,6 +40,8 @@ public:
     int ParameterCount() const;
     int ColumnCount() const;
     QString ColumnName(int Column) const;
+    // Back to before the first row, keeping the bound values.
+    void Reset();
     // True on a row, false at the end; throws EDatabaseError on failure.
     bool Step();
     // The column of the current row as the QSQLITE driver reads it; NULL is invalid.

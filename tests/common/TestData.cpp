@@ -1,20 +1,82 @@
 #include "TestData.h"
 
+#include "data/ExpTable.h"
+#include "data/Func.h"
 #include "data/GlosTable.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
 
+#include <QFile>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
-QVariant Scalar(const QString &Sql)
+QVariant Scalar(const QString &Sql, const QString &Param)
 {
     TDbQuery Q(DatabaseConnection.get());
     Q.SetSQL(Sql);
+    if (!Param.isNull()) {
+        TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
+        P.DataType = TFieldType::ftWideString;
+        P.Value = QVariant(Param);
+    }
     Q.Open();
     return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
 }
+
+QStringList SqlColumn(const QString &Sql)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    if (!Q.exec(Sql))
+        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
+    QStringList R;
+    while (Q.next())
+        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
+    return R;
+}
+
+int GlosNumOf(const QString &Name)
+{
+    QSqlQuery Q(DatabaseConnection->Database());
+    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
+    Q.bindValue(QStringLiteral(":Name"), Name);
+    if (!Q.exec() || !Q.next())
+        return -1;
+    return Q.value(0).toInt();
+}
+
+namespace {
+
+qint64 PostGlossary(qint64 Number, const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
+                    TWidthQuestionMode Mode)
+{
+    auto T = MakeTable<TGlosTable>();
+    T->WidthQuestionMode = Mode;
+    T->OpenAll();
+    T->DataSet->Append();
+    if (Number != 0)
+        T->SetValue(QStringLiteral("iGlosNum"), Number);
+    T->SetValue(QStringLiteral("cGlosName"), Name);
+    for (auto It = Langs.begin(); It != Langs.end(); ++It)
+        T->SetValue(LangFieldName(It.key()), It.value());
+    if (Order.isValid())
+        T->SetValue(QStringLiteral("cLangOrder"), Order);
+    T->DataSet->Post();
+    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+}
+
+QMap<int, QString> InSlots(const QStringList &Languages, bool SkipEmpty)
+{
+    QMap<int, QString> Langs;
+    for (int I = 0; I < Languages.size(); ++I)
+        if (!SkipEmpty || !Languages[I].isEmpty())
+            Langs[I + 1] = Languages[I];
+    return Langs;
+}
+
+} // namespace
 
 int NewGlossary(const QString &Name, const QStringList &Languages)
 {
@@ -23,16 +85,75 @@ int NewGlossary(const QString &Name, const QStringList &Languages)
 
 qint64 NewGlossaryNumbered(qint64 Number, const QString &Name, const QStringList &Languages)
 {
-    auto T = MakeTable<TGlosTable>();
-    T->OpenAll();
-    T->DataSet->Append();
-    if (Number != 0)
-        T->SetValue(QStringLiteral("iGlosNum"), Number);
-    T->SetValue(QStringLiteral("cGlosName"), Name);
-    for (int I = 0; I < Languages.size(); ++I)
-        T->SetValue(LangFieldName(I + 1), Languages[I]);
-    T->DataSet->Post();
-    return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+    return PostGlossary(Number, Name, InSlots(Languages, false), QVariant(), wqmAsk);
+}
+
+int NewGlossaryWithGaps(const QString &Name, const QStringList &Languages, const QString &Order)
+{
+    return int(PostGlossary(0, Name, InSlots(Languages, true), Order.isEmpty() ? QVariant() : QVariant(Order), wqmAsk));
+}
+
+int NewGlossaryInSlots(const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
+                       TWidthQuestionMode Mode)
+{
+    return int(PostGlossary(0, Name, Langs, Order, Mode));
+}
+
+void OpenNewDatabase(const QString &File)
+{
+    CloseDatabase();
+    QFile::remove(File);
+    CreateDatabase(File);
+    OpenDatabase(File);
+}
+
+QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSlots Placing, const QString &NullMark)
+{
+    auto E = MakeTable<TExpTable>(GlosNum);
+    E->OpenAll();
+    QList<int> Slots;
+    if (Placing == TRowSlots::Used)
+        Slots = E->UsedSlots();
+    else
+        for (int S = 1; S <= 12; ++S)
+            Slots << S;
+    QList<int> Numbers;
+    DatabaseConnection->StartTransaction();
+    try {
+        for (const QStringList &Row : Rows) {
+            E->DataSet->Append();
+            for (int I = 0; I < Row.size() && I < Slots.size(); ++I)
+                if (!Row[I].isEmpty() && (NullMark.isNull() || Row[I] != NullMark))
+                    E->SetValue(ExpFieldName(Slots[I]), Row[I]);
+            E->DataSet->Post();
+            Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
+        }
+    } catch (...) {
+        DatabaseConnection->Rollback();
+        throw;
+    }
+    DatabaseConnection->Commit();
+    return Numbers;
+}
+
+QStringList StoredRows(int GlosNum, const QList<int> &Slots)
+{
+    TDbQuery Q(DatabaseConnection.get());
+    QStringList Cols;
+    for (int S : Slots)
+        Cols << ExpFieldName(S) << SortFieldName(S);
+    Q.SetSQL(QStringLiteral("select ") + Cols.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+             + TExpTable::TableNameOf(GlosNum));
+    Q.Open();
+    QStringList R;
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+        QStringList Parts;
+        for (int I = 0; I < Q.FieldCount(); ++I)
+            Parts << (Q.Fields(I)->IsNull() ? QStringLiteral("<NULL>") : Q.Fields(I)->AsString());
+        R << Parts.join(QLatin1Char('|'));
+    }
+    R.sort();
+    return R;
 }
 
 TCommitCounter::TCommitCounter()
@@ -53,4 +174,17 @@ TCommitCounter::TCommitCounter()
 TCommitCounter::~TCommitCounter()
 {
     sqlite3_commit_hook(static_cast<sqlite3 *>(FHandle), nullptr, nullptr);
+}
+
+void TDatabaseTest::NewDatabase(const QString &Name)
+{
+    OpenNewDatabase(Dir.filePath(Name));
+    ConfigRec = TConfigRec();
+}
+
+void TDatabaseTest::EndDatabaseTest()
+{
+    Dialogs.VerifyDone();
+    CloseDatabase();
+    ConfigRec = TConfigRec();
 }

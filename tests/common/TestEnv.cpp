@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -164,6 +165,13 @@ void WhenModal(std::function<void(QWidget *)> Body)
     });
     Timer->start(5);
     TrackModalTimer(Timer);
+}
+
+void CloseOpenMenus()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
+            M->close();
 }
 
 void WatchGridModels(QObject *Root)

@@ -61,6 +61,9 @@ void WhenModal(std::function<void(QWidget *)> Body);
 void TrackModalTimer(QTimer *Timer);
 void DropModalTimers();
 
+// Closes every menu that is open (a context menu left up by a test).
+void CloseOpenMenus();
+
 // From now on, checks every change that the grid models under Root report against
 // Qt's model rules (a failure fails the running test); each model is watched once.
 void WatchGridModels(QObject *Root);

@@ -1,6 +1,7 @@
 // Expression tables on real version-2 files: schema statements of both formats,
 // language order, posting (blanks, sort keys, duplicates) and searching.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -16,34 +17,7 @@
 
 namespace {
 
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
-
 using TLangs = QMap<int, QString>;
-
-int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant(),
-                TWidthQuestionMode Mode = wqmAsk)
-{
-    auto G = MakeTable<TGlosTable>();
-    G->WidthQuestionMode = Mode;
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    if (Order.isValid())
-        G->SetValue(QStringLiteral("cLangOrder"), Order);
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-}
 
 TLangs SlotsNamed(const QList<int> &Slots)
 {
@@ -88,28 +62,13 @@ QString Key(const QString &Text)
 
 } // namespace
 
-class TestExpressions : public QObject {
+class TestExpressions : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
 
-    void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2"))
-    {
-        CloseDatabase();
-        const QString File = Dir.filePath(Name);
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
-        ConfigRec = TConfigRec();
-    }
+    void NewDatabase(const QString &Name = QStringLiteral("exp.qvdl2")) { TDatabaseTest::NewDatabase(Name); }
 
 private slots:
-    void cleanup()
-    {
-        Dialogs.VerifyDone();
-        CloseDatabase();
-        ConfigRec = TConfigRec();
-    }
+    void cleanup() { EndDatabaseTest(); }
 
     void statements_data()
     {
@@ -175,8 +134,8 @@ private slots:
         const QString Master = QStringLiteral("select type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '<NULL>') "
                                               "from sqlite_master order by type, name");
         NewDatabase(QStringLiteral("glossary.qvdl2"));
-        const int Num = AddGlossary(QStringLiteral("All"), All);
-        const QStringList Made = Column(Master);
+        const int Num = NewGlossaryInSlots(QStringLiteral("All"), All);
+        const QStringList Made = SqlColumn(Master);
 
         NewDatabase(QStringLiteral("columns.qvdl2"));
         const QString T = QStringLiteral("EXP%1").arg(Num);
@@ -189,7 +148,7 @@ private slots:
             Statements << QStringLiteral("create index %1_%2 on %1 (cSort%2 collate nocase)").arg(T).arg(N);
         for (const QString &S : std::as_const(Statements))
             DatabaseConnection->ExecDirect(S);
-        const QStringList Built = Column(Master);
+        const QStringList Built = SqlColumn(Master);
 
         QCOMPARE(Made.filter(QStringLiteral("|") + T + QStringLiteral("|")).size(), 14);
         QCOMPARE(Made, Built);
@@ -210,17 +169,17 @@ private slots:
         QCOMPARE(E->SQLList, QStringList());
         E->AddLanguage(3);
         QCOMPARE(E->SQLList, TExpTable::AddLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"1"}));
         E->RemoveLanguage(3);
         QCOMPARE(E->SQLList, TExpTable::RemoveLanguageSQL(7, 3, false, TSchemaDialect::Of(true)));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name = 'EXP7_3'")), QStringList({"0"}));
         // Removing a language whose index is gone fails at the index, after the two updates.
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->RemoveLanguage(3));
         E->DropTable();
         QCOMPARE(E->SQLList, QStringList({"drop table EXP7"}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where tbl_name = 'EXP7'")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where tbl_name = 'EXP7'")), QStringList({"0"}));
         E->CreateTable(*G->DataSet);
-        QCOMPARE(Column(QStringLiteral("select name from sqlite_master where tbl_name = 'EXP7' order by name")),
+        QCOMPARE(SqlColumn(QStringLiteral("select name from sqlite_master where tbl_name = 'EXP7' order by name")),
                  QStringList({"EXP7", "EXP7_1", "EXP7_PRI"}));
     }
 
@@ -236,7 +195,7 @@ private slots:
         QFETCH(int, number);
         NewDatabase();
         if (number == 0) {
-            number = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+            number = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
             DatabaseConnection->ExecDirect(QStringLiteral("delete from GLOS"));
         }
         try {
@@ -281,7 +240,7 @@ private slots:
         QFETCH(QList<int>, columns);
         QFETCH(QString, orderBy);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed(used), order);
+        const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed(used), order);
         auto E = MakeTable<TExpTable>(Num);
         QCOMPARE(E->UsedSlots(), used);
         QVERIFY(!E->OpenAll());
@@ -299,7 +258,7 @@ private slots:
         }
         QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->DisplayLabel(), QStringLiteral("Expression Number"));
         QCOMPARE(E->Query->AutoIncFieldName, QStringLiteral("iExpNum"));
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
     }
 
     void orderClauses_data()
@@ -342,24 +301,24 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, stored);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
         auto E = MakeTable<TExpTable>(Num);
         E->SetLanguageOrder(items);
-        QCOMPARE(Column(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
+        QCOMPARE(SqlColumn(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
         QCOMPARE(E->GlosTable->DataSet->State(), dsBrowse);
         // The glossary's own post hook ran: its sort key is there.
-        QCOMPARE(Column(QStringLiteral("select cGlosSort from GLOS")), QStringList({Key("Ordered")}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosSort from GLOS")), QStringList({Key("Ordered")}));
     }
 
     void postingFillsBlanksAndKeys()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Posting"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Posting"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, QStringLiteral("L'été")}});
         const QString T = E->TableName();
-        QCOMPARE(Column("select cExp1 || '|' || cSort1 || '|' || cExp2 || '|' || cSort2 || '|' || typeof(cExp3) from " + T),
+        QCOMPARE(SqlColumn("select cExp1 || '|' || cSort1 || '|' || cExp2 || '|' || cSort2 || '|' || typeof(cExp3) from " + T),
                  QStringList({"L'été|L ETE| | |null"}));
         QCOMPARE(E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger(), 1);
         QCOMPARE(E->GetText(SortFieldName(1)), QStringLiteral("L ETE"));
@@ -369,7 +328,7 @@ private slots:
         E->SetValue(ExpFieldName(1), QStringLiteral("Straße"));
         E->SetValue(ExpFieldName(2), QStringLiteral("  "));
         E->DataSet->Post();
-        QCOMPARE(Column("select cSort1 || '|' || cExp2 || '|' || cSort2 from " + T), QStringList({"STRASSE|  |  "}));
+        QCOMPARE(SqlColumn("select cSort1 || '|' || cExp2 || '|' || cSort2 from " + T), QStringList({"STRASSE|  |  "}));
         QCOMPARE(Key(QStringLiteral("ärger")), QStringLiteral("ARGER"));
     }
 
@@ -394,7 +353,7 @@ private slots:
         QFETCH(QStringList, posted);
         QFETCH(bool, refused);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, stored[0]}, {2, stored[1]}});
@@ -415,13 +374,13 @@ private slots:
             Append(*E, Row);
             QCOMPARE(E->DataSet->RecordCount(), 2);
         }
-        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({refused ? "1" : "2"}));
+        QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({refused ? "1" : "2"}));
     }
 
     void duplicateOnEdit()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Dups"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         E->OpenSorted(0, true);
@@ -441,7 +400,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDuplicatesNotAllowed, E->DataSet->Post());
         QCOMPARE(E->DataSet->State(), dsBrowse);
         QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("dog"));
-        QCOMPARE(Column("select cExp1 from " + E->TableName() + " order by iExpNum"), QStringList({"cat", "dog"}));
+        QCOMPARE(SqlColumn("select cExp1 from " + E->TableName() + " order by iExpNum"), QStringList({"cat", "dog"}));
     }
 
     void searchCat_data()
@@ -465,7 +424,7 @@ private slots:
         QFETCH(bool, fullWord);
         QFETCH(QStringList, found);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Cats"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Cats"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         for (const char *V : {"Cat", "CATALOG", "Bobcat", "scatter", "cat food", "black cat", "the cat sat", "cat.", "cat,",
@@ -508,7 +467,7 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QStringList, params);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Where"), SlotsNamed(used));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Where"), SlotsNamed(used));
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(!E->Search(-1, QStringLiteral("cat"), fullWord));
         QCOMPARE(E->WhereClause, where);
@@ -540,14 +499,14 @@ private slots:
         QFETCH(bool, fullWord);
         QFETCH(QStringList, found);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Awkward"), SlotsNamed({1}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Awkward"), SlotsNamed({1}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         for (const char *V : {"cat", "cut", "bat", "l'été"})
             Append(*E, {{1, QString::fromUtf8(V)}});
         QCOMPARE(E->Search(-1, text, fullWord), !found.isEmpty());
         QCOMPARE(Values(*E, ExpFieldName(1)), found);
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
     }
 
     void fullWordLimitOnVersion1_data()
@@ -575,7 +534,7 @@ private slots:
         QList<int> Slots;
         for (int N = 1; N <= languages; ++N)
             Slots << N;
-        const int Num = AddGlossary(QStringLiteral("Many"), SlotsNamed(Slots));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Many"), SlotsNamed(Slots));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         QMap<int, QString> Row;
@@ -633,7 +592,7 @@ private slots:
         QFETCH(bool, refused);
         NewDatabase();
         QCOMPARE(DatabaseConnection->LikePatternLimit(), 50000);
-        const int Num = AddGlossary(QStringLiteral("Long"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Long"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         const QString Text = unit.repeated(count);
@@ -658,7 +617,7 @@ private slots:
     void reSortKeepsSearch()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Resort"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Resort"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         E->OpenAll();
         Append(*E, {{1, "cat a"}, {2, "z"}});
@@ -678,7 +637,7 @@ private slots:
     void searchWithoutLanguages()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Empty"), {});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Empty"), {});
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(!E->OpenAll());
         QCOMPARE(E->OrderByClause, QStringLiteral("order by iExpNum"));
@@ -687,13 +646,13 @@ private slots:
         ConfigRec.CheckForDuplicateExpressions = true;
         Append(*E, {});
         Append(*E, {});
-        QCOMPARE(Column("select count(*) from " + E->TableName()), QStringList({"2"}));
+        QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({"2"}));
     }
 
     void missingExpressionTable()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Broken"), SlotsNamed({1}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Broken"), SlotsNamed({1}));
         DatabaseConnection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
         auto E = MakeTable<TExpTable>(Num);
         for (int Attempt = 0; Attempt < 2; ++Attempt) {
@@ -711,7 +670,7 @@ private slots:
     void unlimitedWidthFieldsOnVersion1()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
+        const int Num = NewGlossaryInSlots(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
         auto E = MakeTable<TExpTable>(Num);
         QVERIFY(E->MemoExp());
         E->OpenAll();
@@ -731,7 +690,7 @@ private slots:
     void postsSurviveSchemaChanges()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Changing"), SlotsNamed({1, 2}));
+        const int Num = NewGlossaryInSlots(QStringLiteral("Changing"), SlotsNamed({1, 2}));
         auto E = MakeTable<TExpTable>(Num);
         auto Schema = MakeTable<TExpTable>(Num);
         E->OpenAll();
@@ -747,7 +706,7 @@ private slots:
         E->DataSet->Cancel();
         Schema->CreateTable(*Schema->GlosTable->DataSet);
         Append(*E, {{1, "four"}, {2, "quatre"}});
-        QCOMPARE(Column("select group_concat(cExp1 || '=' || cExp2, ',') from " + E->TableName()), QStringList({"four=quatre"}));
+        QCOMPARE(SqlColumn("select group_concat(cExp1 || '=' || cExp2, ',') from " + E->TableName()), QStringList({"four=quatre"}));
         E->OpenAll();
         QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"four"}));
     }

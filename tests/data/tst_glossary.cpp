@@ -16,18 +16,6 @@
 
 namespace {
 
-// Raw SQL on the program's own connection (the file is held in exclusive mode).
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
-
 void Exec(const QString &Sql)
 {
     DatabaseConnection->ExecDirect(Sql);
@@ -35,12 +23,12 @@ void Exec(const QString &Sql)
 
 QStringList IndexesOf(const QString &Table)
 {
-    return Column(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' order by name").arg(Table));
+    return SqlColumn(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' order by name").arg(Table));
 }
 
 bool TableExists(const QString &Table)
 {
-    return Column(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(Table))
+    return SqlColumn(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(Table))
            == QStringList{QStringLiteral("1")};
 }
 
@@ -55,32 +43,6 @@ QStringList ColumnsOf(const QString &Table)
 }
 
 using TLangs = QMap<int, QString>;
-
-// Inserts a glossary through the table object and returns its number.
-int AddGlossary(const QString &Name, const TLangs &Langs, const QVariant &Order = QVariant())
-{
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    if (Order.isValid())
-        G->SetValue(QStringLiteral("cLangOrder"), Order);
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-}
-
-void AddExpression(int GlosNum, const QStringList &Values)
-{
-    auto E = MakeTable<TExpTable>(GlosNum);
-    E->OpenAll();
-    E->DataSet->Append();
-    for (int I = 0; I < Values.size(); ++I)
-        if (!Values[I].isNull())
-            E->SetValue(ExpFieldName(I + 1), Values[I]);
-    E->DataSet->Post();
-}
 
 // Posts a row that the database refuses with a message containing Part.
 void PostFails(TDbDataSet *D, const QString &Part)
@@ -100,28 +62,13 @@ QByteArray DefaultRecordBytes()
 
 } // namespace
 
-class TestGlossary : public QObject {
+class TestGlossary : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
 
-    void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2"))
-    {
-        CloseDatabase();
-        const QString File = Dir.filePath(Name);
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
-        ConfigRec = TConfigRec();
-    }
+    void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2")) { TDatabaseTest::NewDatabase(Name); }
 
 private slots:
-    void cleanup()
-    {
-        Dialogs.VerifyDone();
-        CloseDatabase();
-        ConfigRec = TConfigRec();
-    }
+    void cleanup() { EndDatabaseTest(); }
 
     void createStatements_data()
     {
@@ -160,7 +107,7 @@ private slots:
     void newDatabaseHoldsTheStatedSchema()
     {
         NewDatabase();
-        const QStringList Stored = Column(QStringLiteral("select lower(sql) from sqlite_master where name like 'GLOS%' order by name"));
+        const QStringList Stored = SqlColumn(QStringLiteral("select lower(sql) from sqlite_master where name like 'GLOS%' order by name"));
         QStringList Expected;
         for (const QString &S : TGlosTable::CreateTableSQL(TSchemaDialect::Of(true)))
             Expected << S.toLower();
@@ -206,10 +153,10 @@ private slots:
         }
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
         QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
-        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
         Exec(QStringLiteral("update GLOS set cFontCode1 = 'A '"));
         MakeTable<TGlosTable>(); // the first statement fails, nothing else runs
-        QCOMPARE(Column(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
         QCOMPARE(ColumnsOf(QStringLiteral("GLOS")).size(), Cols.size());
     }
 
@@ -235,24 +182,24 @@ private slots:
         if (!sabotage.isEmpty())
             Exec(sabotage);
         const QString Schema = QStringLiteral("select sql from sqlite_master where name = 'GLOS'");
-        const QStringList Before = Column(Schema);
+        const QStringList Before = SqlColumn(Schema);
         MakeTable<TGlosTable>();
-        QCOMPARE(Column(Schema), Before);
+        QCOMPARE(SqlColumn(Schema), Before);
         QVERIFY(!DatabaseConnection->InTransaction());
 
         Exec(undo);
         MakeTable<TGlosTable>();
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
         QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
-        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
     }
 
     void openSortedFieldsAndOrder()
     {
         NewDatabase();
-        AddGlossary(QStringLiteral("beta"), {{1, "English"}});
-        AddGlossary(QStringLiteral("Alpha"), {{1, "English"}});
-        const int Gamma = AddGlossary(QStringLiteral("gamma"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("beta"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("Alpha"), {{1, "English"}});
+        const int Gamma = NewGlossaryInSlots(QStringLiteral("gamma"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         QVERIFY(G->OpenAll());
         QStringList Names;
@@ -311,7 +258,7 @@ private slots:
         for (int I = 0; I < langs.size(); ++I)
             if (langs[I].isValid())
                 L[I + 1] = langs[I].toString();
-        const int Num = AddGlossary(QStringLiteral("G"), L);
+        const int Num = NewGlossaryInSlots(QStringLiteral("G"), L);
         auto G = MakeTable<TGlosTable>();
         QVERIFY(G->OpenGlossary(Num));
         QCOMPARE(G->LanguageCount(), count);
@@ -320,7 +267,7 @@ private slots:
     void insertCreatesExpressionTable()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}, {2, "   "}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}, {2, "   "}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         QVERIFY(TableExists(T));
         QStringList Expected{QStringLiteral("iExpNum")};
@@ -328,15 +275,15 @@ private slots:
             Expected << QStringLiteral("cExp%1").arg(N) << QStringLiteral("cSort%1").arg(N);
         QCOMPARE(ColumnsOf(T), Expected);
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_3", T + "_PRI"}));
-        QCOMPARE(Column(QStringLiteral("select lower(sql) from sqlite_master where name = '%1_3'").arg(T)),
+        QCOMPARE(SqlColumn(QStringLiteral("select lower(sql) from sqlite_master where name = '%1_3'").arg(T)),
                  QStringList({QStringLiteral("create index %1_3 on %1 (csort3 collate nocase)").arg(T).toLower()}));
 
         // The stored row: blank slots as given, NULL slots a single space, default fonts, sort key.
         const QString Where = QStringLiteral(" from GLOS where iGlosNum = %1").arg(Num);
-        QCOMPARE(Column("select cLang2 || '|' || cLang4 || '|' || cLang12" + Where), QStringList({"   | | "}));
-        QCOMPARE(Column("select typeof(cFontCode1) || '|' || typeof(cLangOrder) || '|' || lMemoExp" + Where),
+        QCOMPARE(SqlColumn("select cLang2 || '|' || cLang4 || '|' || cLang12" + Where), QStringList({"   | | "}));
+        QCOMPARE(SqlColumn("select typeof(cFontCode1) || '|' || typeof(cLangOrder) || '|' || lMemoExp" + Where),
                  QStringList({"null|null|0"}));
-        QCOMPARE(Column("select cGlosSort" + Where), QStringList({MakeTable<TSortConfTable>()->MakeSortKey("Medical")}));
+        QCOMPARE(SqlColumn("select cGlosSort" + Where), QStringList({MakeTable<TSortConfTable>()->MakeSortKey("Medical")}));
         QSqlQuery Q(DatabaseConnection->Database());
         QVERIFY(Q.exec("select cFontAttr" + Where));
         QVERIFY(Q.next());
@@ -346,9 +293,9 @@ private slots:
     void editAddsAndRemovesLanguages()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
-        AddExpression(Num, {"law", "Recht", "droit"});
+        AddExpressionRows(Num, {{"law", "Recht", "droit"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         TFontAttrArray Attrs;
@@ -377,8 +324,8 @@ private slots:
         QCOMPARE(G->DataSet->State(), dsBrowse);
         QVERIFY(!DatabaseConnection->InTransaction());
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_5", T + "_PRI"}));
-        QCOMPARE(Column("select cExp1 || '|' || cExp3 || '|' || cSort3 from " + T), QStringList({"law| | "}));
-        QCOMPARE(Column(QStringLiteral("select cLang3 || '|' || cLang5 from GLOS where iGlosNum = %1").arg(Num)),
+        QCOMPARE(SqlColumn("select cExp1 || '|' || cExp3 || '|' || cSort3 from " + T), QStringList({"law| | "}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cLang3 || '|' || cLang5 from GLOS where iGlosNum = %1").arg(Num)),
                  QStringList({" |Italian"}));
         TFontAttrArray Read;
         Read[3].Size = 99;
@@ -394,7 +341,7 @@ private slots:
         G->SetValue(LangFieldName(3), QStringLiteral("French"));
         G->DataSet->Post();
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_5", T + "_PRI"}));
-        QCOMPARE(Column("select cExp3 from " + T), QStringList({" "}));
+        QCOMPARE(SqlColumn("select cExp3 from " + T), QStringList({" "}));
     }
 
     void languageChangesAreAtomic_data()
@@ -410,13 +357,13 @@ private slots:
         QFETCH(QString, sabotage);
         QFETCH(QString, message);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
-        AddExpression(Num, {"law", "Recht", "droit"});
+        AddExpressionRows(Num, {{"law", "Recht", "droit"}});
         Exec(QString(sabotage).replace(QStringLiteral("%1"), QString::number(Num)));
         const QStringList IndexesBefore = IndexesOf(T);
         const QString RowSql = QStringLiteral("select cGlosName || cLang1 || cLang2 || cLang3 || ifnull(cLang5, '-') || hex(cFontAttr) from GLOS");
-        const QStringList RowBefore = Column(RowSql);
+        const QStringList RowBefore = SqlColumn(RowSql);
 
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
@@ -428,13 +375,13 @@ private slots:
         QVERIFY(!DatabaseConnection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsEdit);
         QCOMPARE(IndexesOf(T), IndexesBefore);
-        QCOMPARE(Column("select cExp2 || '|' || cSort2 from " + T), QStringList({"Recht|RECHT"}));
-        QCOMPARE(Column(RowSql), RowBefore);
-        QCOMPARE(Column(QStringLiteral("select cLang2 from GLOS")), QStringList({"German"}));
+        QCOMPARE(SqlColumn("select cExp2 || '|' || cSort2 from " + T), QStringList({"Recht|RECHT"}));
+        QCOMPARE(SqlColumn(RowSql), RowBefore);
+        QCOMPARE(SqlColumn(QStringLiteral("select cLang2 from GLOS")), QStringList({"German"}));
         // The connection is usable afterwards.
         G->DataSet->Cancel();
-        AddExpression(Num, {"court", "Gericht", "tribunal"});
-        QCOMPARE(Column("select count(*) from " + T), QStringList({"2"}));
+        AddExpressionRows(Num, {{"court", "Gericht", "tribunal"}});
+        QCOMPARE(SqlColumn("select count(*) from " + T), QStringList({"2"}));
     }
 
     // %1 in the sabotage is the number the new glossary gets.
@@ -456,12 +403,12 @@ private slots:
         QFETCH(QString, undo);
         QFETCH(QString, message);
         NewDatabase();
-        const int Old = AddGlossary(QStringLiteral("Legal"), {{1, "English"}});
+        const int Old = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}});
         const QString Next = QString::number(Old + 1);
         const QString T = QStringLiteral("EXP") + Next;
         Exec(QString(sabotage).replace(QStringLiteral("%1"), Next));
         const QString Objects = QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T);
-        const QStringList ObjectsBefore = Column(Objects);
+        const QStringList ObjectsBefore = SqlColumn(Objects);
 
         auto G = MakeTable<TGlosTable>();
         G->OpenAll();
@@ -472,9 +419,9 @@ private slots:
         PostFails(G->DataSet, message);
         QVERIFY(!DatabaseConnection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsInsert);
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
-        QCOMPARE(Column(Objects), ObjectsBefore);
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(T)),
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
+        QCOMPARE(SqlColumn(Objects), ObjectsBefore);
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(T)),
                  QStringList({"0"}));
 
         // Once the obstacle is gone the same row posts with its whole table.
@@ -493,21 +440,21 @@ private slots:
         NewDatabase();
         Exec(QStringLiteral("create index EXP2_1 on SORTCONF (cToString)"));
         DatabaseConnection->StartTransaction();
-        QCOMPARE(AddGlossary(QStringLiteral("First"), {{1, "English"}}), 1);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddGlossary(QStringLiteral("Second"), {{1, "English"}}));
+        QCOMPARE(NewGlossaryInSlots(QStringLiteral("First"), {{1, "English"}}), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, NewGlossaryInSlots(QStringLiteral("Second"), {{1, "English"}}));
         QVERIFY(DatabaseConnection->InTransaction());
         DatabaseConnection->Commit();
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
         QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
         QVERIFY(!TableExists(QStringLiteral("EXP2")));
 
         Exec(QStringLiteral("drop index EXP2_1"));
         DatabaseConnection->StartTransaction();
-        QCOMPARE(AddGlossary(QStringLiteral("Third"), {{2, "German"}}), 2);
+        QCOMPARE(NewGlossaryInSlots(QStringLiteral("Third"), {{2, "German"}}), 2);
         QVERIFY(TableExists(QStringLiteral("EXP2")));
         DatabaseConnection->Rollback();
         QVERIFY(!DatabaseConnection->InTransaction());
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
         QVERIFY(!TableExists(QStringLiteral("EXP2")));
     }
 
@@ -531,10 +478,10 @@ private slots:
         NewDatabase();
         QList<int> Nums;
         for (const QString &Name : entered)
-            Nums << AddGlossary(Name, {{1, "English"}});
+            Nums << NewGlossaryInSlots(Name, {{1, "English"}});
         QStringList Names;
         for (int Num : Nums)
-            Names << Column(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(Num)).value(0);
+            Names << SqlColumn(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(Num)).value(0);
         QCOMPARE(Names, stored);
         for (int Num : Nums)
             QVERIFY(TableExists(QStringLiteral("EXP%1").arg(Num)));
@@ -560,18 +507,18 @@ private slots:
         Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
         QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
         QCOMPARE(G->DataSet->State(), dsInsert);
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP%'")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name like 'EXP%'")), QStringList({"0"}));
 
         // A blank name on an edit is refused the same way.
         G->DataSet->Cancel();
-        const int Num = AddGlossary(QStringLiteral("Kept"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Kept"), {{1, "English"}});
         G->OpenGlossary(Num);
         G->DataSet->Edit();
         G->SetValue(QStringLiteral("cGlosName"), name);
         Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
         QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
-        QCOMPARE(Column(QStringLiteral("select cGlosName from GLOS")), QStringList({"Kept"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS")), QStringList({"Kept"}));
     }
 
     void renameRules_data()
@@ -589,8 +536,8 @@ private slots:
         QFETCH(QString, newName);
         QFETCH(bool, refused);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
-        AddGlossary(QStringLiteral("Technical"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
+        NewGlossaryInSlots(QStringLiteral("Technical"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         G->DataSet->Edit();
@@ -600,10 +547,10 @@ private slots:
             Dialogs.Expect(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mrOk, mbOK, -2, mtError);
             QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
             QCOMPARE(G->DataSet->State(), dsEdit);
-            QCOMPARE(Column("select cGlosName" + Where), QStringList({"Medical"}));
+            QCOMPARE(SqlColumn("select cGlosName" + Where), QStringList({"Medical"}));
         } else {
             G->DataSet->Post();
-            QCOMPARE(Column("select cGlosName || '|' || cGlosSort" + Where),
+            QCOMPARE(SqlColumn("select cGlosName || '|' || cGlosSort" + Where),
                      QStringList({newName + '|' + MakeTable<TSortConfTable>()->MakeSortKey(newName)}));
         }
     }
@@ -670,7 +617,7 @@ private slots:
         G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Wide"));
         G->SetValue(LangFieldName(1), QStringLiteral("English"));
         G->DataSet->Post();
-        QCOMPARE(Column(QStringLiteral("select lMemoExp from GLOS")), QStringList({"1"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select lMemoExp from GLOS")), QStringList({"1"}));
         QVERIFY(G->DataSet->FieldByName(QStringLiteral("lMemoExp"))->ReadOnly);
         QVERIFY(G->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean());
     }
@@ -692,7 +639,7 @@ private slots:
         QFETCH(QString, stored);
         NewDatabase();
         ConfigRec.ChooseFontStylesByLanguage = true;
-        const int Num = AddGlossary(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         G->DataSet->Edit();
@@ -706,18 +653,18 @@ private slots:
             } catch (const Exception &E) {
                 QCOMPARE(E.Message(), QStringLiteral("Invalid Font Style Code ") + UpperAscii(typed.toString()));
             }
-            QCOMPARE(Column(QStringLiteral("select typeof(cFontCode2) from GLOS")), QStringList({"null"}));
+            QCOMPARE(SqlColumn(QStringLiteral("select typeof(cFontCode2) from GLOS")), QStringList({"null"}));
             return;
         }
         G->DataSet->Post();
-        QCOMPARE(Column(QStringLiteral("select cFontCode1 || '|' || cFontCode2 || '|' || cFontCode12 from GLOS")),
+        QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 || '|' || cFontCode2 || '|' || cFontCode12 from GLOS")),
                  QStringList({"  |" + stored + "|  "}));
     }
 
     void fontAttributes()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Fonts"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Fonts"), {{1, "English"}});
         Exec(QStringLiteral("update GLOS set cFontAttr = null"));
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
@@ -732,7 +679,7 @@ private slots:
         G->DataSet->Edit();
         G->WriteFontAttrs(Mine);
         QCOMPARE(G->DataSet->State(), dsEdit);
-        QCOMPARE(Column(QStringLiteral("select typeof(cFontAttr) from GLOS")), QStringList({"null"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select typeof(cFontAttr) from GLOS")), QStringList({"null"}));
         G->DataSet->Post();
         QSqlQuery Q(DatabaseConnection->Database());
         QVERIFY(Q.exec(QStringLiteral("select cFontAttr from GLOS")));
@@ -757,9 +704,9 @@ private slots:
         QFETCH(bool, tableMissing);
         QFETCH(bool, nullName);
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Medical"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
-        AddExpression(Num, {"heart"});
+        AddExpressionRows(Num, {{"heart"}});
         if (tableMissing)
             Exec("drop table " + T);
         if (nullName)
@@ -771,26 +718,26 @@ private slots:
         if (answer != mrYes) {
             QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Delete());
             QVERIFY(TableExists(T));
-            QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
+            QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
             return;
         }
         G->DataSet->Delete();
         QVERIFY(!TableExists(T));
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T)), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T)), QStringList({"0"}));
     }
 
     void leftoverTableIsReplaced()
     {
         NewDatabase();
-        const int Old = AddGlossary(QStringLiteral("Old"), {{1, "English"}, {2, "German"}});
-        AddExpression(Old, {"old", "alt"});
+        const int Old = NewGlossaryInSlots(QStringLiteral("Old"), {{1, "English"}, {2, "German"}});
+        AddExpressionRows(Old, {{"old", "alt"}});
         // What a failed drop leaves behind: the row gone, its table still there.
         Exec(QStringLiteral("delete from GLOS where iGlosNum = %1").arg(Old));
-        const int New = AddGlossary(QStringLiteral("New"), {{3, "French"}});
+        const int New = NewGlossaryInSlots(QStringLiteral("New"), {{3, "French"}});
         QCOMPARE(New, Old);
         const QString T = QStringLiteral("EXP%1").arg(New);
-        QCOMPARE(Column("select count(*) from " + T), QStringList({"0"}));
+        QCOMPARE(SqlColumn("select count(*) from " + T), QStringList({"0"}));
         QCOMPARE(IndexesOf(T), QStringList({T + "_3", T + "_PRI"}));
     }
 
@@ -807,8 +754,8 @@ private slots:
         QFETCH(qint64, number);
         NewDatabase();
         ConfigRec.CheckForDuplicateExpressions = true;
-        const int One = AddGlossary(QStringLiteral("One"), {{1, "English"}});
-        AddExpression(One, {"kept"});
+        const int One = NewGlossaryInSlots(QStringLiteral("One"), {{1, "English"}});
+        AddExpressionRows(One, {{"kept"}});
         const QString Big = QStringLiteral("EXP%1").arg(number);
         const QString NextTable = QStringLiteral("EXP%1").arg(number + 1);
 
@@ -828,7 +775,7 @@ private slots:
         E->DataSet->Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("word"));
         E->DataSet->Post();
-        QCOMPARE(Column(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
         E.reset();
 
         auto G = MakeTable<TGlosTable>();
@@ -838,8 +785,8 @@ private slots:
         G->DataSet->Delete();
         QVERIFY(!TableExists(Big));
         QVERIFY(TableExists(NextTable));
-        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP1")), QStringList({"kept"}));
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"One,Next"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 from EXP1")), QStringList({"kept"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"One,Next"}));
     }
 
     // A key read as a 32-bit integer is refused rather than cut.
@@ -857,7 +804,7 @@ private slots:
     void deletedGlossaryNumber()
     {
         NewDatabase();
-        const int Num = AddGlossary(QStringLiteral("Gone"), {{1, "English"}});
+        const int Num = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
         auto G = MakeTable<TGlosTable>();
         G->OpenGlossary(Num);
         Dialogs.Expect(QString(), mrYes);

@@ -73,10 +73,7 @@ class TestSortKeyOrder : public QObject {
 private slots:
     void init()
     {
-        CloseDatabase();
-        QFile::remove(Dir.filePath(QStringLiteral("o.qvdl2")));
-        CreateDatabase(Dir.filePath(QStringLiteral("o.qvdl2")));
-        OpenDatabase(Dir.filePath(QStringLiteral("o.qvdl2")));
+        OpenNewDatabase(Dir.filePath(QStringLiteral("o.qvdl2")));
         GlosNum = NewGlossary(QStringLiteral("Order"), {QStringLiteral("English"), QStringLiteral("French")});
         Table = TExpTable::TableNameOf(GlosNum);
     }

@@ -1,5 +1,6 @@
 // Sort rules and sort keys, font styles and the configuration store on real SQLite files.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -95,11 +96,8 @@ class TestStores : public QObject {
     // A new database made by the program, then opened normally.
     QString NewDatabase()
     {
-        CloseDatabase();
         const QString File = Dir.filePath(QStringLiteral("db%1.qvdl2").arg(++Counter));
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
+        OpenNewDatabase(File);
         return File;
     }
 

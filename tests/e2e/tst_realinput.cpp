@@ -2,8 +2,8 @@
 // server and xdotool types into it, so focus and window activation go through the
 // window system as they do for a user (offscreen key clicks skip both).
 
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -71,12 +71,8 @@ void StopXvfb()
 
 } // namespace
 
-class TestRealInput : public QObject {
+class TestRealInput : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
     // Runs xdotool with Args while this program keeps handling events.
     void XDo(const QStringList &Args)
@@ -136,11 +132,7 @@ class TestRealInput : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Typing.qvdl2"));
-        CreateDatabase(DbFile);
-        OpenDatabase(DbFile);
+        StartTest(QStringLiteral("Typing.qvdl2"));
         NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("German")});
         CloseDatabase();
         Main = MakeForm<TfrmMain>();
@@ -154,21 +146,7 @@ private slots:
         QTRY_VERIFY(Main->frmGlossaryIndex);
     }
 
-    void cleanup()
-    {
-        DropModalTimers();
-        Dialogs->VerifyDone();
-        if (Main) {
-            Main->MdiArea->closeAllSubWindows();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            Main.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FreeEditMemoDialog();
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     // Double-click the glossary in the Glossary Index, type two rows with Tab from
     // cell to cell and from the last cell to a new row, then Tab on over the new row.

@@ -2,6 +2,7 @@
 // deleted records, memos, code pages, damaged files) and the previous-version
 // import end to end into a new version-2 database, with its launcher.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -206,34 +207,13 @@ void SetPreviousVersionPath(const QString &Path)
     S.sync();
 }
 
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
-
-int GlosNumOf(const QString &Name)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
-    Q.bindValue(QStringLiteral(":Name"), Name);
-    if (!Q.exec() || !Q.next())
-        return -1;
-    return Q.value(0).toInt();
-}
-
 // Rows of EXP<n> as "a|b|c" over slots 1..3, trailing blanks removed, in insertion order.
 QStringList Rows(int GlosNum, const QString &Prefix = QStringLiteral("cExp"))
 {
     QStringList Cols;
     for (int N = 1; N <= 3; ++N)
         Cols << QStringLiteral("coalesce(rtrim(") + Prefix + QString::number(N) + QStringLiteral("), '<NULL>')");
-    return Column(QStringLiteral("select ") + Cols.join(QStringLiteral(" || '|' || ")) + QStringLiteral(" from EXP")
+    return SqlColumn(QStringLiteral("select ") + Cols.join(QStringLiteral(" || '|' || ")) + QStringLiteral(" from EXP")
                   + QString::number(GlosNum) + QStringLiteral(" order by iExpNum"));
 }
 
@@ -250,12 +230,7 @@ class TestPreviousVersion : public QObject {
         return F;
     }
 
-    void NewDatabase(QTemporaryDir &Dir)
-    {
-        const QString File = Dir.filePath(QStringLiteral("target.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
-    }
+    void NewDatabase(QTemporaryDir &Dir) { OpenNewDatabase(Dir.filePath(QStringLiteral("target.qvdl2"))); }
 
 private slots:
     void cleanup()
@@ -523,14 +498,14 @@ private slots:
 
         const int Zeta = GlosNumOf(QStringLiteral("Zeta"));
         QVERIFY(Zeta > 0);
-        QCOMPARE(Column(QStringLiteral("select rtrim(cLang1) || '|' || rtrim(cLang2) || '|' || rtrim(cLang3) "
+        QCOMPARE(SqlColumn(QStringLiteral("select rtrim(cLang1) || '|' || rtrim(cLang2) || '|' || rtrim(cLang3) "
                                        "from GLOS where iGlosNum = %1")
                             .arg(Zeta)),
                  QStringList{"Russian||English"});
         QCOMPARE(Rows(Zeta), zeta);
         // Sort keys follow the default sort rules of a new database.
         QCOMPARE(Rows(Zeta, QStringLiteral("cSort")).value(0), firstKey);
-        QCOMPARE(Column(QStringLiteral("select rtrim(cExp1) from EXP%1").arg(GlosNumOf(QStringLiteral("alpha")))),
+        QCOMPARE(SqlColumn(QStringLiteral("select rtrim(cExp1) from EXP%1").arg(GlosNumOf(QStringLiteral("alpha")))),
                  QStringList{alpha});
         QCOMPARE(GlosNumOf(QStringLiteral("Gone")), -1);
     }
@@ -587,8 +562,8 @@ private slots:
         const QString Expected = QStringLiteral("Привет") + QString(length - PrivetCp1251.size() - 1, QLatin1Char('a'))
                                  + QStringLiteral("z ");
         const int GlosNum = GlosNumOf(QStringLiteral("Long"));
-        QCOMPARE(Column(QStringLiteral("select cExp1 from EXP%1").arg(GlosNum)), QStringList{Expected});
-        QCOMPARE(Column(QStringLiteral("select cExp2 from EXP%1").arg(GlosNum)), QStringList{QStringLiteral("short ")});
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 from EXP%1").arg(GlosNum)), QStringList{Expected});
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp2 from EXP%1").arg(GlosNum)), QStringList{QStringLiteral("short ")});
         QVERIFY(Importer.ErrorLog.isEmpty());
     }
 

@@ -39,32 +39,11 @@
 
 namespace {
 
-QStringList Column(const QString &Sql)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    if (!Q.exec(Sql))
-        return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
-    QStringList R;
-    while (Q.next())
-        R << (Q.value(0).isNull() ? QStringLiteral("<NULL>") : Q.value(0).toString());
-    return R;
-}
-
-int GlosNumOf(const QString &Name)
-{
-    QSqlQuery Q(DatabaseConnection->Database());
-    Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
-    Q.bindValue(QStringLiteral(":Name"), Name);
-    if (!Q.exec() || !Q.next())
-        return -1;
-    return Q.value(0).toInt();
-}
-
 QStringList Languages(int GlosNum)
 {
     QStringList R;
     for (int N = 1; N <= 12; ++N)
-        R << Column(QStringLiteral("select cLang%1 from GLOS where iGlosNum = %2").arg(N).arg(GlosNum)).value(0);
+        R << SqlColumn(QStringLiteral("select cLang%1 from GLOS where iGlosNum = %2").arg(N).arg(GlosNum)).value(0);
     while (!R.isEmpty() && R.last() == QLatin1String(" "))
         R.removeLast();
     return R;
@@ -76,21 +55,9 @@ QStringList Rows(int GlosNum, const QList<int> &Slots)
     QStringList Cols;
     for (int S : Slots)
         Cols << QStringLiteral("coalesce(cExp%1, '<NULL>')").arg(S);
-    return Column(QStringLiteral("select %1 from EXP%2 order by iExpNum")
+    return SqlColumn(QStringLiteral("select %1 from EXP%2 order by iExpNum")
                       .arg(Cols.join(QStringLiteral(" || '|' || ")))
                       .arg(GlosNum));
-}
-
-int AddGlossary(const QString &Name, const QMap<int, QString> &Langs)
-{
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    for (auto It = Langs.begin(); It != Langs.end(); ++It)
-        G->SetValue(LangFieldName(It.key()), It.value());
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
 }
 
 void AddRow(int GlosNum, const QMap<int, QString> &Values)
@@ -150,20 +117,8 @@ private:
 
 } // namespace
 
-class TestTextFormat : public QObject {
+class TestTextFormat : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
-    TScriptedDialogs Dialogs;
-
-    void NewDatabase(const QString &Name)
-    {
-        CloseDatabase();
-        const QString File = Dir.filePath(Name);
-        QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
-        ConfigRec = TConfigRec();
-    }
 
     // Imports the selected names of File as new glossaries (or into Target).
     std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
@@ -199,11 +154,9 @@ private slots:
 
     void cleanup()
     {
-        Dialogs.VerifyDone();
-        if (DatabaseConnection)
-            QVERIFY(!DatabaseConnection->InTransaction());
-        CloseDatabase();
-        ConfigRec = TConfigRec();
+        const bool InTransaction = DatabaseConnection && DatabaseConnection->InTransaction();
+        EndDatabaseTest();
+        QVERIFY(!InTransaction);
     }
 
     void splitFields_data()
@@ -268,15 +221,15 @@ private slots:
 
     void roundTrip()
     {
-        const int G1 = AddGlossary(QStringLiteral("Wörterbuch"),
+        const int G1 = NewGlossaryInSlots(QStringLiteral("Wörterbuch"),
                                    {{2, QStringLiteral("Deutsch")}, {5, QStringLiteral("Ελληνικά")}, {7, QStringLiteral("日本語")}});
         AddRow(G1, {{2, QStringLiteral("Haus")}, {5, QStringLiteral("σπίτι")}, {7, QStringLiteral("家")}});
         AddRow(G1, {{2, QStringLiteral("Apfel")}, {5, QStringLiteral("μήλο")}, {7, QStringLiteral("りんご")}});
         AddRow(G1, {{2, QStringLiteral("Zug")}, {5, QStringLiteral("τρένο ")}, {7, QStringLiteral("電車")}});
         QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
-        const int G2 = AddGlossary(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
+        const int G2 = NewGlossaryInSlots(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
         AddRow(G2, {{1, QStringLiteral("да\tнет")}, {3, QStringLiteral("نعم")}});
-        AddGlossary(QStringLiteral("Empty"), {});
+        NewGlossaryInSlots(QStringLiteral("Empty"), {});
 
         const QString File = Dir.filePath(QStringLiteral("round.txt"));
         {
@@ -308,8 +261,8 @@ private slots:
     // keys included, and each cell as the table object reads it.
     void exportFollowsTheTableObject()
     {
-        const int G = AddGlossary(QStringLiteral("Ties"), {{1, QStringLiteral("English")}, {3, QStringLiteral("Deutsch")}});
-        for (const QString &W : {"b", "à", "A", "a", "á", "ä", "B", "c", "a"})
+        const int G = NewGlossaryInSlots(QStringLiteral("Ties"), {{1, QStringLiteral("English")}, {3, QStringLiteral("Deutsch")}});
+        for (const QString &W : QStringList{"b", "à", "A", "a", "á", "ä", "B", "c", "a"})
             AddRow(G, {{1, W}, {3, W + QStringLiteral("x")}});
         QSqlQuery Q(DatabaseConnection->Database());
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 42 where cExp1 = 'c'").arg(G)));
@@ -348,7 +301,7 @@ private slots:
 
     void previousVersionExport()
     {
-        const int G = AddGlossary(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
         AddRow(G, {{1, QStringLiteral("été")}, {2, QStringLiteral("καλοκαίρι")}});
         const QString File = Dir.filePath(QStringLiteral("ansi.txt"));
         TExportTextFile Exporter(File, false);
@@ -401,9 +354,9 @@ private slots:
                        "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
         QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
         QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
-        QCOMPARE(Column(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where name like 'EXP2%'")), QStringList{"1"});
     }
 
     // Each new glossary is written to disk once, together with its rows.
@@ -417,7 +370,7 @@ private slots:
         auto Importer = Import(File, {"First", "Second", "Third"});
         QCOMPARE(Commits.Count, 3);
         QCOMPARE(Importer->RowsImported, 3);
-        QCOMPARE(Column(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
+        QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First,Second,Third"});
     }
 
     void ctrlZEndsFile()
@@ -450,12 +403,12 @@ private slots:
 
         auto Importer = Import(File, {QStringLiteral("FIRST"), QStringLiteral("no rows")});
         // A row of an unselected glossary equal to a selected name starts that glossary again.
-        const QStringList FirstNums = Column(QStringLiteral("select iGlosNum from GLOS where cGlosName like 'First%' order by iGlosNum"));
+        const QStringList FirstNums = SqlColumn(QStringLiteral("select iGlosNum from GLOS where cGlosName like 'First%' order by iGlosNum"));
         QCOMPARE(FirstNums.size(), 2);
         const int F = FirstNums[0].toInt();
         QCOMPARE(Languages(F), (QStringList{"A", " ", "C"}));
         QCOMPARE(Rows(F, {1, 3}), (QStringList{"1 |3 ", " | ", "w1 |w3 "}));
-        QCOMPARE(Column(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(FirstNums[1])),
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(FirstNums[1])),
                  QStringList{"First - 1"});
         QCOMPARE(Languages(FirstNums[1].toInt()), QStringList{"New GLOSSARY"});
         const int NoRows = GlosNumOf(QStringLiteral("No Rows"));
@@ -504,9 +457,9 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("nomatch.txt"));
         WriteAll(File, "New GLOSSARY\r\nG\r\nA\r\n1\r\n");
-        const int Before = Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
+        const int Before = SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
         auto Importer = Import(File, {QStringLiteral("Other")});
-        QCOMPARE(Column(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
         QVERIFY(Importer->ErrorLogFileName.isEmpty());
     }
@@ -532,7 +485,7 @@ private slots:
         ConfigRec.CheckForDuplicateExpressions = check;
         int Into = -1;
         if (target > 0) {
-            Into = AddGlossary(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
+            Into = NewGlossaryInSlots(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
             WhenModal([](QWidget *M) { FindForm<TfrmLanguageMatchup>(M)->btnOk->click(); });
         }
         auto Importer = Import(File, {QStringLiteral("D")}, Into);
@@ -562,7 +515,7 @@ private slots:
         int Target = -1;
         QStringList Expected;
         if (intoExisting) {
-            Target = AddGlossary(QStringLiteral("Many"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Français")}});
+            Target = NewGlossaryInSlots(QStringLiteral("Many"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Français")}});
             for (int I = 0; I < 3; ++I) {
                 AddRow(Target, {{1, QStringLiteral("old %1").arg(I)}, {2, QStringLiteral("vieux %1").arg(I)}});
                 Expected << QStringLiteral("old %1|vieux %1").arg(I);
@@ -595,7 +548,7 @@ private slots:
         QStringList Keys;
         for (const QString &Row : std::as_const(Expected))
             Keys << Sort->MakeSortKey(Row.section(QLatin1Char('|'), 1));
-        QCOMPARE(Column(QStringLiteral("select cSort2 from EXP%1 order by iExpNum").arg(GlosNum)), Keys);
+        QCOMPARE(SqlColumn(QStringLiteral("select cSort2 from EXP%1 order by iExpNum").arg(GlosNum)), Keys);
     }
 
     void cancelInTheMiddle()
@@ -618,7 +571,7 @@ private slots:
 
     void intoExistingGlossary()
     {
-        const int Target = AddGlossary(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
+        const int Target = NewGlossaryInSlots(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
         AddRow(Target, {{1, QStringLiteral("old")}, {2, QStringLiteral("alt")}});
         const QString File = Dir.filePath(QStringLiteral("existing.txt"));
         WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nSource\r\nEnglish\tDeutsch\tPolski\r\ncat\tKatze\tkot\r\n\tHund\t\r\n")));
@@ -680,7 +633,7 @@ private slots:
 
     void unfinishedExportKeepsOldFile()
     {
-        const int G = AddGlossary(QStringLiteral("G"), {{1, QStringLiteral("L")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("G"), {{1, QStringLiteral("L")}});
         AddRow(G, {{1, QStringLiteral("v")}});
         const QString File = Dir.filePath(QStringLiteral("keep.txt"));
         WriteAll(File, "old contents\r\n");
@@ -707,10 +660,10 @@ private slots:
 
     void exportCancelled()
     {
-        const int G1 = AddGlossary(QStringLiteral("A"), {{1, QStringLiteral("L")}});
+        const int G1 = NewGlossaryInSlots(QStringLiteral("A"), {{1, QStringLiteral("L")}});
         for (int K = 1; K <= 5; ++K)
             AddRow(G1, {{1, QStringLiteral("v%1").arg(K)}});
-        const int G2 = AddGlossary(QStringLiteral("B"), {{1, QStringLiteral("M")}});
+        const int G2 = NewGlossaryInSlots(QStringLiteral("B"), {{1, QStringLiteral("M")}});
         AddRow(G2, {{1, QStringLiteral("w")}});
         const QString File = Dir.filePath(QStringLiteral("cancelled.txt"));
         TExportTextFile Exporter(File, false);
@@ -736,7 +689,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QByteArray, result);
-        const int G = AddGlossary(QStringLiteral("Neu"), {{1, QStringLiteral("L")}});
+        const int G = NewGlossaryInSlots(QStringLiteral("Neu"), {{1, QStringLiteral("L")}});
         AddRow(G, {{1, QStringLiteral("v")}});
         const QString Folder = Dir.filePath(QStringLiteral("launch"));
         QVERIFY(QDir().mkpath(Folder));
@@ -971,7 +924,7 @@ private slots:
 
         QByteArray Text;
         for (const QString &Name : Names) {
-            AddRow(AddGlossary(Name, {{1, QStringLiteral("L")}}), {{1, Name.toLower()}});
+            AddRow(NewGlossaryInSlots(Name, {{1, QStringLiteral("L")}}), {{1, Name.toLower()}});
             Text += "New GLOSSARY\r\n" + Utf8(Name) + "\r\nL\r\nv\r\n";
         }
         const QString Out = Dir.filePath(QStringLiteral("sorted-out.txt"));

@@ -3,7 +3,7 @@
 // writing nothing, the checks of the entered values, and a failed write.
 
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
+#include "tests/common/MainWindowFixture.h"
 
 #include "data/ConfigTable.h"
 #include "data/Func.h"
@@ -107,21 +107,12 @@ TfrmConfiguration *ConfigurationIn(QWidget *Modal)
 
 } // namespace
 
-class TestConfiguration : public QObject {
+class TestConfiguration : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
     void OpenMain()
     {
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(900, 600);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        ShowMainWindow(QSize(900, 600));
         Main->OpenDatabase(DbFile, false);
         QCOMPARE(CurrentDatabaseName, DbFile);
     }
@@ -144,26 +135,13 @@ private slots:
     void init()
     {
         QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Settings.qvdl2"));
-        CreateDatabase(DbFile);
-        OpenDatabase(DbFile);
+        StartTest(QStringLiteral("Settings.qvdl2"));
     }
 
     void cleanup()
     {
-        DropModalTimers();
-        Dialogs->VerifyDone();
-        if (Main && !Main->Destroyed())
-            Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
+        TearDown();
         ConfigRec = TConfigRec();
-        Dialogs.reset();
-        Dir.reset();
     }
 
     void controlsAndCaptions()

@@ -3,8 +3,9 @@
 // the questions are scripted and the Language Matchup dialog is driven through
 // its widgets.
 
+#include "tests/common/LanguageMatchupDriver.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -42,46 +43,6 @@ int Count(int GlosNum)
     return Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt();
 }
 
-// Stored rows of a glossary as "cExpA|cSortA|cExpB|cSortB..." for the given slots, sorted.
-QStringList Rows(int GlosNum, const QList<int> &Slots)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    QStringList Cols;
-    for (int S : Slots)
-        Cols << ExpFieldName(S) << SortFieldName(S);
-    Q.SetSQL(QStringLiteral("select ") + Cols.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-             + TExpTable::TableNameOf(GlosNum));
-    Q.Open();
-    QStringList R;
-    for (Q.First(); !Q.Eof(); Q.Next()) {
-        QStringList Parts;
-        for (int I = 0; I < Q.FieldCount(); ++I)
-            Parts << (Q.Fields(I)->IsNull() ? QStringLiteral("<NULL>") : Q.Fields(I)->AsString());
-        R << Parts.join(QLatin1Char('|'));
-    }
-    R.sort();
-    return R;
-}
-
-TfrmLanguageMatchup *MatchupIn(QWidget *Host)
-{
-    if (auto *D = qobject_cast<TfrmLanguageMatchup *>(Host))
-        return D;
-    return Host ? Host->findChild<TfrmLanguageMatchup *>() : nullptr;
-}
-
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
 const QString SameGlossary =
     QStringLiteral("This Is The Same Glossary That You Cut/Copied From Are You Sure You Want To Paste Into It");
 const QString CutQuestion =
@@ -94,59 +55,16 @@ QString CopyQuestion(const QString &From, const QString &To)
 
 } // namespace
 
-class TestExpressionPaste : public QObject {
+class TestExpressionPaste : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            if (!Languages[I].isEmpty())
-                T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
-    // One row per entry, an entry's texts by slot ("" leaves the slot unset).
-    QList<int> AddRows(int GlosNum, const QList<QStringList> &Entries)
-    {
-        auto E = MakeTable<TExpTable>(GlosNum);
-        E->OpenAll();
-        QList<int> Numbers;
-        for (const QStringList &Values : Entries) {
-            E->DataSet->Append();
-            for (int I = 0; I < Values.size(); ++I)
-                if (!Values[I].isEmpty())
-                    E->SetValue(ExpFieldName(I + 1), Values[I]);
-            E->DataSet->Post();
-            Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
-        }
-        return Numbers;
-    }
     TfrmExpressions *Open(int GlosNum)
     {
         auto *W = MakeMdiChild<TfrmExpressions>(GlosNum);
         Activate(W);
         return W;
     }
-    void Activate(TfrmExpressions *W)
-    {
-        if (QApplication::activeWindow() != Main.get()) {
-            QApplication::setActiveWindow(Main.get());
-            QVERIFY(QTest::qWaitForWindowActive(Main.get()));
-        }
-        if (QMdiSubWindow *Sub = W->MdiSubWindow())
-            Main->MdiArea->setActiveSubWindow(Sub);
-        W->TheGrid->setFocus();
-        WatchGridModels(W);
-        QCoreApplication::processEvents();
-    }
+    void Activate(TfrmExpressions *W) { ActivateChild(W, W->TheGrid); }
     // Clicks the grid row that shows the expression (Ctrl held adds or removes it).
     void ClickRowOf(TfrmExpressions *W, int ExpNum, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
@@ -181,53 +99,25 @@ class TestExpressionPaste : public QObject {
         QVERIFY(PasteEnabled(W));
         W->miGridPasteExpressions->trigger();
     }
-    void AnswerMatchup(std::function<void(TfrmLanguageMatchup *)> Drive, bool Ok = true)
-    {
-        WhenModal([Drive, Ok](QWidget *Host) {
-            TfrmLanguageMatchup *Dlg = MatchupIn(Host);
-            QVERIFY(Dlg);
-            if (Drive)
-                Drive(Dlg);
-            QTest::mouseClick(Ok ? Dlg->btnOk : Dlg->btnCancel, Qt::LeftButton);
-        });
-    }
 
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("ExpPaste.qvdl2"));
-        CreateDatabase(DbFile);
-        OpenDatabase(DbFile);
+        StartTest(QStringLiteral("ExpPaste.qvdl2"));
         ConfigRec.CheckForDuplicateExpressions = false;
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1100, 700);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        ShowMainWindow(QSize(1100, 700));
     }
 
     void cleanup()
     {
-        DropModalTimers();
-        Dialogs->VerifyDone();
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FreeEditMemoDialog();
+        TearDown();
         ClearExpressionCopyBuffer();
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
     }
 
     void copyModeSwitchesTheGrid()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        AddRows(A, {{"dog"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *W = Open(A);
         QVERIFY(!W->miGridCopyExpressions->isEnabled());
         QVERIFY(!W->miGridCutExpressions->isEnabled());
@@ -268,10 +158,10 @@ private slots:
         QFETCH(bool, SwapInMatchup);
         QFETCH(QStringList, TargetLanguages);
         QFETCH(QStringList, Expected);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
-        const int B = NewGlossary(QStringLiteral("Beta"), TargetLanguages);
-        const QList<int> Nums = AddRows(A, {{"dog", "chien"}, {"Ça va", "été"}, {"cat", ""}});
-        AddRows(B, {SwapInMatchup ? QStringList{"maison", "house"} : QStringList{"house", "maison"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "French"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), TargetLanguages);
+        const QList<int> Nums = AddExpressionRows(A, {{"dog", "chien"}, {"Ça va", "été"}, {"cat", ""}});
+        AddExpressionRows(B, {SwapInMatchup ? QStringList{"maison", "house"} : QStringList{"house", "maison"}});
 
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[1], Nums[2]});
@@ -319,7 +209,7 @@ private slots:
                             + SortKey(Texts[1]);
         }
         WithKeys.sort();
-        QCOMPARE(Rows(B, {1, 2}), WithKeys);
+        QCOMPARE(StoredRows(B, {1, 2}), WithKeys);
         QCOMPARE(Target->DataSet()->RecordCount(), 3);
         QCOMPARE(Target->DataSet()->State(), dsBrowse);
         // The buffer stays for another paste.
@@ -336,15 +226,15 @@ private slots:
     void cutRemovesTheSourceRows()
     {
         QFETCH(int, Answer);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"a1"}, {"a2"}, {"a3"}, {"a4"}, {"a5"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"a1"}, {"a2"}, {"a3"}, {"a4"}, {"a5"}});
         TfrmExpressions *W = Open(A);
         PickRows(W, {Nums[4], Nums[1], Nums[2]});
         Dialogs->Expect(CutQuestion, Answer, mbYes | mbNo, mrYes, mtConfirmation);
         W->miGridCutExpressions->trigger();
         Dialogs->VerifyDone();
         if (Answer == mrYes) {
-            QCOMPARE(Rows(A, {1}), (QStringList{"a1|A1", "a4|A4"}));
+            QCOMPARE(StoredRows(A, {1}), (QStringList{"a1|A1", "a4|A4"}));
             QCOMPARE(W->DataSet()->RecordCount(), 2);
             QVERIFY(!W->miGridToggleCopyMode->isChecked());
             QCOMPARE(ExpressionCopyBuffer.size(), 4);
@@ -360,9 +250,9 @@ private slots:
 
     void copyModeInAnyWindowEmptiesTheBuffer()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"dog"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *First = Open(A);
         PickRows(First, {Nums[0]});
         First->miGridCopyExpressions->trigger();
@@ -382,8 +272,8 @@ private slots:
 
     void duplicatesAreSkippedInTheSameGlossary()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
-        const QList<int> Nums = AddRows(A, {{"dog", "chien"}, {"cat", "chat"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "French"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog", "chien"}, {"cat", "chat"}});
         TfrmExpressions *W = Open(A);
         PickRows(W, {Nums[0], Nums[1]});
         W->miGridCopyExpressions->trigger();
@@ -398,7 +288,7 @@ private slots:
         Dialogs->Expect(CopyQuestion("Alpha", "Alpha"), mrYes, mbYes | mbNo, mrYes, mtConfirmation);
         Paste(W);
         Dialogs->VerifyDone();
-        QCOMPARE(Rows(A, {1, 2}), (QStringList{"cat|CAT|chat|CHAT", "cat|CAT|matou|MATOU", "dog|DOG|chien|CHIEN"}));
+        QCOMPARE(StoredRows(A, {1, 2}), (QStringList{"cat|CAT|chat|CHAT", "cat|CAT|matou|MATOU", "dog|DOG|chien|CHIEN"}));
         QCOMPARE(W->DataSet()->RecordCount(), 3);
         QCOMPARE(W->DataSet()->State(), dsBrowse);
 
@@ -411,10 +301,10 @@ private slots:
 
     void newLanguageThroughTheMatchup()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
-        AddRows(B, {{"house"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "German"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
+        AddExpressionRows(B, {{"house"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0], Nums[1]});
         Source->miGridCopyExpressions->trigger();
@@ -428,7 +318,7 @@ private slots:
 
         QCOMPARE(Scalar(QStringLiteral("select cLang2 from GLOS where iGlosNum = %1").arg(B)).toString(),
                  QStringLiteral("German"));
-        QCOMPARE(Rows(B, {1, 2}), (QStringList{"cat|CAT|Katze|KATZE", "dog|DOG|Hund|HUND", "house|HOUSE|<NULL>|<NULL>"}));
+        QCOMPARE(StoredRows(B, {1, 2}), (QStringList{"cat|CAT|Katze|KATZE", "dog|DOG|Hund|HUND", "house|HOUSE|<NULL>|<NULL>"}));
         QStringList Titles;
         for (const TGridColumn &C : Target->TheGrid->GridModel()->Columns())
             Titles << C.Title;
@@ -440,9 +330,9 @@ private slots:
     // glossary's own, and the paste fills its column.
     void secondWindowSeesALanguageAddedByTheFirst()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English", "German"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog", "Hund"}, {"cat", "Katze"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0]});
         Source->miGridCopyExpressions->trigger();
@@ -462,7 +352,7 @@ private slots:
         Paste(Stale);
         Dialogs->VerifyDone();
         QVERIFY(!OfferedAsNew);
-        QCOMPARE(Rows(B, {1, 2}), (QStringList{"cat|CAT|Katze|KATZE", "dog|DOG|Hund|HUND"}));
+        QCOMPARE(StoredRows(B, {1, 2}), (QStringList{"cat|CAT|Katze|KATZE", "dog|DOG|Hund|HUND"}));
         QCOMPARE(Stale->TheGrid->GridModel()->Columns().size(), 2);
     }
 
@@ -482,8 +372,8 @@ private slots:
         QFETCH(QString, Command);
         QFETCH(bool, Searching);
         QFETCH(QString, Message);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"dog"}, {"cat"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog"}, {"cat"}});
         TfrmExpressions *W = Open(A);
         if (Command == QStringLiteral("paste")) {
             PickRows(W, {Nums[0]});
@@ -508,9 +398,9 @@ private slots:
 
     void cancelledMatchupAbortsThePaste()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"dog"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"dog"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0]});
         Source->miGridCopyExpressions->trigger();
@@ -533,12 +423,12 @@ private slots:
     // A paste and a cut of many rows are each synchronised to disk once, not row by row.
     void pasteAndCutCommitOnce()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
         QList<QStringList> Entries;
         for (int I = 0; I < 12; ++I)
             Entries << QStringList{QStringLiteral("word %1").arg(I, 2, 10, QLatin1Char('0'))};
-        const QList<int> Nums = AddRows(A, Entries);
+        const QList<int> Nums = AddExpressionRows(A, Entries);
         TfrmExpressions *Source = Open(A);
         PickRows(Source, Nums);
         Source->miGridCopyExpressions->trigger();
@@ -568,9 +458,9 @@ private slots:
 
     void failedPostStopsThePasteAndRestoresTheHandlers()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
-        const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        const QList<int> Nums = AddRows(A, {{"one"}, {"two"}, {"three"}});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {"English"});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {"English"});
+        const QList<int> Nums = AddExpressionRows(A, {{"one"}, {"two"}, {"three"}});
         TfrmExpressions *Source = Open(A);
         PickRows(Source, {Nums[0], Nums[1], Nums[2]});
         Source->miGridCopyExpressions->trigger();
@@ -594,7 +484,7 @@ private slots:
         Dialogs->VerifyDone();
         D->BeforePost = TableHook;
 
-        QCOMPARE(Rows(B, {1}), (QStringList{"one|ONE"}));
+        QCOMPARE(StoredRows(B, {1}), (QStringList{"one|ONE"}));
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->RecordCount(), 1);
         QCOMPARE(QByteArray(D->AfterScroll.target_type().name()), QByteArray(ScrollType));

@@ -2,8 +2,9 @@
 // with the real windows: the question boxes are scripted, the Language Matchup
 // dialog and the progress window are driven through their widgets.
 
+#include "tests/common/LanguageMatchupDriver.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -42,44 +43,6 @@ bool TableExists(const QString &Name)
            == 1;
 }
 
-// Rows of a glossary as "cExpA|cSortA" texts per slot, in the given slots, sorted.
-QStringList Rows(int GlosNum, const QList<int> &Slots)
-{
-    TDbQuery Q(DatabaseConnection.get());
-    QStringList Cols;
-    for (int S : Slots)
-        Cols << ExpFieldName(S) << SortFieldName(S);
-    Q.SetSQL(QStringLiteral("select ") + Cols.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-             + TExpTable::TableNameOf(GlosNum));
-    Q.Open();
-    QStringList R;
-    for (Q.First(); !Q.Eof(); Q.Next()) {
-        QStringList Parts;
-        for (int I = 0; I < Q.FieldCount(); ++I)
-            Parts << (Q.Fields(I)->IsNull() ? QStringLiteral("<NULL>") : Q.Fields(I)->AsString());
-        R << Parts.join(QLatin1Char('|'));
-    }
-    R.sort();
-    return R;
-}
-
-TfrmLanguageMatchup *MatchupIn(QWidget *Host)
-{
-    return Host ? Host->findChild<TfrmLanguageMatchup *>() : nullptr;
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
 TfrmProgress *VisibleProgress()
 {
     for (QWidget *W : QApplication::topLevelWidgets())
@@ -92,28 +55,11 @@ const QString Question = QStringLiteral("Are You Sure You Want To Paste '%1' Int
 
 } // namespace
 
-class TestGlossaryPaste : public QObject {
+class TestGlossaryPaste : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
     TfrmGlossaryIndex *Index() const { return GlossaryIndexWindow(); }
 
-    // One row per entry; an entry's values by slot ("" leaves the slot unset).
-    void AddRows(int GlosNum, const QList<QStringList> &Entries)
-    {
-        auto E = MakeTable<TExpTable>(GlosNum);
-        E->OpenAll();
-        for (const QStringList &Values : Entries) {
-            E->DataSet->Append();
-            for (int I = 0; I < Values.size(); ++I)
-                if (!Values[I].isEmpty())
-                    E->SetValue(ExpFieldName(I + 1), Values[I]);
-            E->DataSet->Post();
-        }
-    }
     // Opens the database in the main window (which opens the Glossary Index) and
     // makes the glossary Current the current row.
     TfrmGlossaryIndex *OpenIndex()
@@ -122,49 +68,16 @@ class TestGlossaryPaste : public QObject {
         return Index();
     }
     void Select(TfrmGlossaryIndex *GI, int GlosNum) { QVERIFY(GI->LocateGlossary(GlosNum)); }
-    // Answers the Language Matchup dialog: Drive runs on the dialog, then OK (or Cancel).
-    void AnswerMatchup(std::function<void(TfrmLanguageMatchup *)> Drive, bool Ok = true)
-    {
-        WhenModal([Drive, Ok](QWidget *Host) {
-            TfrmLanguageMatchup *Dlg = MatchupIn(Host);
-            QVERIFY(Dlg);
-            if (Drive)
-                Drive(Dlg);
-            QTest::mouseClick(Ok ? Dlg->btnOk : Dlg->btnCancel, Qt::LeftButton);
-        });
-    }
 
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Paste.qvdl2"));
-        CreateDatabase(DbFile);
-        OpenDatabase(DbFile);
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        StartTest(QStringLiteral("Paste.qvdl2"));
+        ShowMainWindow(QSize(1000, 640));
         GlossaryPaste::PumpIntervalMs = 100;
     }
 
-    void cleanup()
-    {
-        DropModalTimers();
-        Dialogs->VerifyDone();
-        for (TfrmBase *W : Main->OwnedWindows())
-            W->SetControlsEnabled(true);
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     void copyAndCutOnlyNote()
     {
@@ -209,9 +122,9 @@ private slots:
         GlossaryPaste::PumpIntervalMs = PumpInterval;
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English", "French"});
-        AddRows(A, {{"dog", "chien"}, {"Ça va", "été"}, {"cat", ""}});
-        AddRows(B, {{"house", "maison"}});
-        const QStringList SourceRows = Rows(A, {1, 2});
+        AddExpressionRows(A, {{"dog", "chien"}, {"Ça va", "été"}, {"cat", ""}});
+        AddExpressionRows(B, {{"house", "maison"}});
+        const QStringList SourceRows = StoredRows(A, {1, 2});
         QCOMPARE(SourceRows.size(), 3);
         QVERIFY(SourceRows.contains(QStringLiteral("cat|CAT| | ")));
 
@@ -232,7 +145,7 @@ private slots:
         QStringList Expected = SourceRows;
         Expected << QStringLiteral("house|HOUSE|maison|MAISON");
         Expected.sort();
-        QCOMPARE(Rows(B, {1, 2}), Expected);
+        QCOMPARE(StoredRows(B, {1, 2}), Expected);
         QCOMPARE(Count(A), 3);
         QCOMPARE(GI->ClipboardMode, 0);
         QVERIFY(!GI->Busy());
@@ -266,8 +179,8 @@ private slots:
         QFETCH(QStringList, Expected);
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "", "German"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English", "French"});
-        AddRows(A, {{"dog", "", "Hund"}});
-        AddRows(B, {{"house", "maison"}});
+        AddExpressionRows(A, {{"dog", "", "Hund"}});
+        AddExpressionRows(B, {{"house", "maison"}});
 
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
@@ -340,7 +253,7 @@ private slots:
         QList<QStringList> Entries;
         for (int I = 0; I < SourceRows; ++I)
             Entries << QStringList{QStringLiteral("word %1").arg(I)};
-        AddRows(A, Entries);
+        AddExpressionRows(A, Entries);
 
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
@@ -396,8 +309,8 @@ private slots:
         const int B = NewGlossary(QStringLiteral("Beta"), {"English", "French"});
         ConfigRec.CheckForDuplicateExpressions = false;
         // A: one row already in B (stored there with a trailing blank), one twice in A itself.
-        AddRows(A, {{"dog", "chien"}, {"cat", "chat"}, {"cat", "chat"}, {"bird", "oiseau"}});
-        AddRows(B, {{"dog ", "chien"}});
+        AddExpressionRows(A, {{"dog", "chien"}, {"cat", "chat"}, {"cat", "chat"}, {"bird", "oiseau"}});
+        AddExpressionRows(B, {{"dog ", "chien"}});
 
         TfrmGlossaryIndex *GI = OpenIndex();
         ConfigRec.CheckForDuplicateExpressions = CheckDuplicates;
@@ -424,7 +337,7 @@ private slots:
         QList<QStringList> Entries;
         for (int I = 0; I < 60; ++I)
             Entries << QStringList{QStringLiteral("word %1").arg(I, 2, 10, QLatin1Char('0'))};
-        AddRows(A, Entries);
+        AddExpressionRows(A, Entries);
 
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
@@ -480,7 +393,7 @@ private slots:
         GlossaryPaste::PumpIntervalMs = 100000;
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        AddRows(A, {{"a1"}, {"a2"}, {"boom"}, {"c"}});
+        AddExpressionRows(A, {{"a1"}, {"a2"}, {"boom"}, {"c"}});
         DatabaseConnection->ExecDirect(QStringLiteral("create trigger RefuseBoom before insert on ")
                                        + TExpTable::TableNameOf(B)
                                        + QStringLiteral(" when new.cExp1 = 'boom' begin select raise(abort, "
@@ -495,7 +408,7 @@ private slots:
         GI->btnPasteGlossary->trigger();
         Dialogs->VerifyDone();
         QVERIFY(Dialogs->Asked.last().contains(QStringLiteral("boom refused")));
-        QCOMPARE(Rows(B, {1}), (QStringList{"a1|A1", "a2|A2"}));
+        QCOMPARE(StoredRows(B, {1}), (QStringList{"a1|A1", "a2|A2"}));
         QVERIFY(!DatabaseConnection->InTransaction());
         // Nothing is deleted after a failure; everything switched off is on again.
         QCOMPARE(Count(A), 4);
@@ -510,7 +423,7 @@ private slots:
     {
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        AddRows(A, {{"dog", "Hund"}});
+        AddExpressionRows(A, {{"dog", "Hund"}});
         DatabaseConnection->ExecDirect(QStringLiteral(
             "create trigger RefuseGlos before update on GLOS begin select raise(abort, 'glossary refused'); end"));
         TfrmGlossaryIndex *GI = OpenIndex();
@@ -547,7 +460,7 @@ private slots:
         QFETCH(QString, Message);
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
-        AddRows(A, {{"dog"}});
+        AddExpressionRows(A, {{"dog"}});
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
         if (Case != QStringLiteral("nothing"))

@@ -1,8 +1,8 @@
 // Grid printing: the cross-tab, its pages, the report taken from a grid as the user
 // sees it, the Printer Select dialog and a print into a PDF file.
 
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -78,10 +78,8 @@ public:
 
 } // namespace
 
-class TestGridPrint : public QObject {
+class TestGridPrint : public TWindowTestBase {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
     std::function<QStringList()> SavedPrinters;
     std::function<int(TfrmPrinterSelect &)> SavedExecute;
 
@@ -94,26 +92,12 @@ class TestGridPrint : public QObject {
         });
     }
 
-    static void CloseMain(TFormPtr<TfrmMain> &Main)
-    {
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void OpenTestDatabase()
-    {
-        const QString File = Dir->filePath(QStringLiteral("Print.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
-    }
+    void OpenTestDatabase() { OpenNewDatabase(Dir->filePath(QStringLiteral("Print.qvdl2"))); }
 
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
+        StartTest();
         SavedPrinters = TfrmPrinterSelect::InstalledPrinters;
         SavedExecute = TfrmPrinterSelect::Execute;
         TfrmPrinterSelect::InstalledPrinters = [] { return QStringList(); };
@@ -124,10 +108,8 @@ private slots:
         SetReportPreview(nullptr);
         TfrmPrinterSelect::InstalledPrinters = SavedPrinters;
         TfrmPrinterSelect::Execute = SavedExecute;
-        Dialogs->VerifyDone();
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
+        BeginTearDown();
+        EndTearDown();
     }
 
     // ---------------------------------------------------------------- cross-tab
@@ -524,9 +506,7 @@ private slots:
                                            + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
         WriteReportColumnWidth(0);
         auto Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
+        ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         QVERIFY(W);
         W->DataSet()->SetRecNo(3);
@@ -548,7 +528,7 @@ private slots:
         QCOMPARE(W->DataSet()->RecNo(), 3);
         QCOMPARE(W->DataSet()->Fields(0)->Value(), Current);
 
-        CloseMain(Main);
+        CloseMainForm(Main);
     }
 
     // A printed glossary of many scripts keeps every character: the fonts installed
@@ -576,9 +556,7 @@ private slots:
                                        + Marks.join(QLatin1Char(',')) + QStringLiteral(") Values (")
                                        + Values.join(QLatin1Char(',')) + QLatin1Char(')'));
         auto Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
+        ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         TfrmPrinterSelect::Execute = [&](TfrmPrinterSelect &Dlg) {
             Dlg.rbLandscape->setChecked(true);
@@ -588,7 +566,7 @@ private slots:
         const QString Pdf = Dir->filePath(QStringLiteral("Scripts.pdf"));
         PreviewInto(Pdf);
         W->btnPrintClick();
-        CloseMain(Main);
+        CloseMainForm(Main);
 
         QProcess Text;
         Text.start(PdfToText, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), Pdf, QStringLiteral("-")});
@@ -642,11 +620,7 @@ private slots:
                                            + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
                                                  .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
         auto Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         QVERIFY(W);
         Main->MdiArea->setActiveSubWindow(W->MdiSubWindow());
@@ -676,7 +650,7 @@ private slots:
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->FieldByName(QStringLiteral("cExp1"))->AsString(), QStringLiteral("epsilon"));
 
-        CloseMain(Main);
+        CloseMainForm(Main);
     }
 
     void cancelPrintsNothingAndStoresNothing()

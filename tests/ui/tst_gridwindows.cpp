@@ -1,8 +1,8 @@
 // The grid windows on real databases: the base grid window (Grid menu, keys, sizes,
 // column menu, cell drawing, find), the Glossary Index and the Font Styles window.
 
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -57,12 +57,8 @@ QStringList MenuBarTexts(QMenuBar *Bar)
 
 } // namespace
 
-class TestGridWindows : public QObject {
+class TestGridWindows : public TMainWindowFixture<TTestMain> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TTestMain> Main;
-    QString DbFile;
 
     TfrmGlossaryIndex *Index() const { return GlossaryIndexWindow(); }
 
@@ -84,18 +80,7 @@ class TestGridWindows : public QObject {
             Activate(GI);
         return GI;
     }
-    void Activate(TfrmBaseGrid *W)
-    {
-        if (QApplication::activeWindow() != Main.get()) {
-            QApplication::setActiveWindow(Main.get());
-            QVERIFY(QTest::qWaitForWindowActive(Main.get()));
-        }
-        if (QMdiSubWindow *Sub = W->MdiSubWindow())
-            Main->MdiArea->setActiveSubWindow(Sub);
-        W->TheGrid->setFocus();
-        WatchGridModels(W);
-        QCoreApplication::processEvents();
-    }
+    void Activate(TfrmBaseGrid *W) { ActivateChild(W, W->TheGrid); }
     void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
         QWidget *Target = QApplication::focusWidget();
@@ -125,7 +110,7 @@ class TestGridWindows : public QObject {
     }
     void RightClickTitle(TZRXTNTDBGrid *G, int Column)
     {
-        CloseMenus();
+        CloseOpenMenus();
         QHeaderView *H = G->horizontalHeader();
         const QPoint P(H->sectionViewportPosition(Column) + H->sectionSize(Column) / 2, H->height() / 2);
         QTest::mouseClick(H->viewport(), Qt::RightButton, Qt::NoModifier, P);
@@ -141,46 +126,16 @@ class TestGridWindows : public QObject {
         return DbValue::IsNull(D->ValueAt(Row, D->FieldByName(Field))) ? QStringLiteral("<NULL>")
                                                                        : D->ValueAt(Row, D->FieldByName(Field)).toString();
     }
-    void CloseMenus()
-    {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
-                M->close();
-    }
 
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Grids.qvdl2"));
-        CreateDatabase(DbFile);
         // Open for the fixtures; the main window's open closes and reopens it.
-        OpenDatabase(DbFile);
-        Main = MakeForm<TTestMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        StartTest(QStringLiteral("Grids.qvdl2"));
+        ShowMainWindow(QSize(1000, 640));
     }
 
-    void cleanup()
-    {
-        DropModalTimers();
-        CloseMenus();
-        Dialogs->VerifyDone();
-        for (TfrmBase *W : Main->OwnedWindows())
-            W->SetControlsEnabled(true);
-        // The children go first, while the main window still follows their activation.
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     // ---------------------------------------------------------------- base grid window
 
@@ -390,7 +345,7 @@ private slots:
             }
         QVERIFY(Chosen);
         Chosen->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         QCOMPARE(GI->PopupColumn, 0);
         TColFontAtt Att;
         GI->GetColumnFontAtt(0, LangFieldName(1), Att);
@@ -401,7 +356,7 @@ private slots:
         RightClickTitle(GI->TheGrid, 1);
         for (const auto &[A, V] : GI->ColorItems())
             QCOMPARE(A->isChecked(), A == Chosen);
-        CloseMenus();
+        CloseOpenMenus();
         GI->TheGrid->viewport()->repaint();
     }
 
@@ -420,7 +375,7 @@ private slots:
             Popup(0);
             GI->miColSizeIncrease->trigger();
         }
-        CloseMenus();
+        CloseOpenMenus();
         TColFontAtt Att;
         GI->GetColumnFontAtt(-1, QStringLiteral("cGlosName"), Att);
         QCOMPARE(Att.Size, 20);
@@ -469,12 +424,12 @@ private slots:
         // The indicator column and the space beside the columns change nothing.
         const QList<TColFontAtt> Before = GI->ColFontAtts;
         QHeaderView *V = GI->TheGrid->verticalHeader();
-        CloseMenus();
+        CloseOpenMenus();
         QTest::mouseClick(V->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
         QVERIFY(GI->PopupColumn <= 0);
         QVERIFY(GI->menuGridPopup->isVisible());
         GI->miColSizeIncrease->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         QCOMPARE(GI->ColFontAtts.size(), Before.size());
         for (int I = 0; I < Before.size(); ++I)
             QCOMPARE(GI->ColFontAtts[I].Size, Before[I].Size);
@@ -953,7 +908,7 @@ private slots:
         RightClickTitle(GI->TheGrid, 0);
         QVERIFY(GI->miGlosColSort->menuAction()->isVisible());
         GI->miGlosColSortDescending->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         QCOMPARE(CellText(GI, 0, "cGlosName"), QStringLiteral("Gamma"));
         QCOMPARE(GI->DataSet()->FieldByName("cGlosName")->AsString(), QStringLiteral("Beta"));
         QCOMPARE(GI->DataSet()->RecNo(), 2);
@@ -1132,7 +1087,7 @@ private slots:
         QCOMPARE(FS->miColFontSize->text(), QStringLiteral("Current Font Size: 12"));
         FS->miColColorRed->trigger();
         FS->miColBold->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         TFontAttrRec R;
         FS->FontStylesTable()->ReadFontAttr(R);
         QCOMPARE(R.Color, 255);
@@ -1207,7 +1162,7 @@ private slots:
         QVERIFY(FS->menuGridPopup->isVisible());
         Dialogs->Expect(QStringLiteral("You Cannot Edit The Default Font Style."), mrOk, mbOK, -2, mtError);
         FS->miColBold->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         Dialogs->VerifyDone();
         QCOMPARE(Scalar("select cFontAttr from FONTSTYLES where cCode = '  '").toByteArray(), Default);
 
@@ -1319,7 +1274,7 @@ private slots:
         GI->miColColorRed->trigger();
         RightClickTitle(GI->TheGrid, 1);
         GI->miColBold->trigger();
-        CloseMenus();
+        CloseOpenMenus();
         QVERIFY(GI->LocateGlossary(A));
         QCoreApplication::processEvents();
         const QImage Shot = Main->grab().toImage();

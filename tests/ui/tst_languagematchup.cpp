@@ -2,7 +2,8 @@
 // the result lines and their reading, the refusal without a source language, and
 // modal runs with the real dialog.
 
-#include "tests/common/TestEnv.h"
+#include "tests/common/LanguageMatchupDriver.h"
+#include "tests/common/MainWindowFixture.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -32,18 +33,6 @@ QStringList Lines(const QListWidget *List)
     return R;
 }
 
-void ClickLine(QListWidget *List, int Row)
-{
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(Row)).center());
-}
-
-void ClickTool(TfrmLanguageMatchup *Dlg, QAction *A)
-{
-    auto *B = qobject_cast<QToolButton *>(Dlg->ToolBarBase->widgetForAction(A));
-    QVERIFY(B);
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
 // Twelve source names from a short list (the rest empty).
 TLangOrExpArray Sources(const QStringList &Names)
 {
@@ -55,10 +44,8 @@ TLangOrExpArray Sources(const QStringList &Names)
 
 } // namespace
 
-class TestLanguageMatchup : public QObject {
+class TestLanguageMatchup : public TWindowTestBase {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
     std::unique_ptr<TGlosTable> Glos;
 
     // A target glossary with the given languages (an entry of "<NULL>" leaves the slot NULL),
@@ -85,23 +72,16 @@ class TestLanguageMatchup : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        const QString File = Dir->filePath(QStringLiteral("Matchup.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
+        StartTest(QStringLiteral("Matchup.qvdl2"));
         Glos = MakeTable<TGlosTable>();
         Glos->OpenAll();
     }
 
     void cleanup()
     {
-        DropModalTimers();
-        Dialogs->VerifyDone();
+        BeginTearDown();
         Glos.reset();
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
+        EndTearDown();
     }
 
     void creationAndLayout()

@@ -2,14 +2,14 @@
 // open-windows guard, the recent list, backups on exit, owned windows with their
 // names, placement, menus, pending edits and the busy state.
 
-#include "tests/common/TestEnv.h"
+#include "tests/common/MainWindowFixture.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/MakerSettings.h"
 #include "data/Settings.h"
 #include "data/db/DbDataSet.h"
-#include "ui/DatabaseBackup.h"
+#include "data/DatabaseBackup.h"
 #include "ui/FormMain.h"
 #include "ui/FormSplash.h"
 #include "ui/HelpWindow.h"
@@ -89,7 +89,7 @@ QStringList MenuTexts(QMenu *Menu)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public TMainWindowFixture<TTestMain> {
     Q_OBJECT
 
 private slots:
@@ -99,8 +99,7 @@ private slots:
         WriteCheckForUpdatesFrequency(0);
         WriteCheckForNewsFrequency(0);
         RegWriteString(rrCurrentUser, RegName::FtpServer, QStringLiteral("ftp.maker.example"));
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
+        StartTest();
         Main = MakeForm<TTestMain>();
         Main->RunStartUpOnShow = false;
         Main->Clock = [] { return QDateTime(Today, QTime(9, 30, 5)); };
@@ -108,15 +107,10 @@ private slots:
 
     void cleanup()
     {
-        Dialogs->VerifyDone();
-        for (TfrmBase *W : Main->OwnedWindows())
-            W->SetControlsEnabled(true);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BeginTearDown();
+        CloseMainForm(Main);
         FreeSplash();
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
+        EndTearDown();
         QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
         QFile::remove(Documents() + QStringLiteral("Sample.qvdl"));
     }
@@ -1041,9 +1035,6 @@ private:
             W->CloseWindow();
     }
 
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TTestMain> Main;
 };
 
 QV_TEST_MAIN(TestMainWindow)

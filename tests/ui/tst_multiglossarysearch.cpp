@@ -5,7 +5,8 @@
 // of one glossary, opening a hit in an Expressions window and the cell pop-up.
 
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
+#include "tests/common/MainWindowFixture.h"
+#include "tests/common/TestData.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -35,58 +36,14 @@ namespace {
 using TRows = QList<QStringList>;
 const QString Null = QStringLiteral("<NULL>");
 
-QVariant Scalar(const QString &Sql, const QString &Param = QString())
-{
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(Sql);
-    if (!Param.isNull()) {
-        TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
-        P.DataType = TFieldType::ftWideString;
-        P.Value = QVariant(Param);
-    }
-    Q.Open();
-    return Q.IsEmpty() ? QVariant() : Q.Fields(0)->Value();
-}
-
 } // namespace
 
-class TestMultiGlossarySearch : public QObject {
+class TestMultiGlossarySearch : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
 
-    int NewGlossary(const QString &Name, const QStringList &Languages)
-    {
-        auto T = MakeTable<TGlosTable>();
-        T->OpenAll();
-        T->DataSet->Append();
-        T->SetValue(QStringLiteral("cGlosName"), Name);
-        for (int I = 0; I < Languages.size(); ++I)
-            if (!Languages[I].isEmpty())
-                T->SetValue(LangFieldName(I + 1), Languages[I]);
-        T->DataSet->Post();
-        return T->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-    }
     // Rows of expressions, one text per used slot in slot order (Null leaves it NULL);
     // returns their iExpNum.
-    QList<int> AddRows(int GlosNum, const TRows &Rows)
-    {
-        auto E = MakeTable<TExpTable>(GlosNum);
-        E->OpenAll();
-        const QList<int> Slots = E->UsedSlots();
-        QList<int> Numbers;
-        for (const QStringList &Row : Rows) {
-            E->DataSet->Append();
-            for (int I = 0; I < Row.size() && I < Slots.size(); ++I)
-                if (Row[I] != Null)
-                    E->SetValue(ExpFieldName(Slots[I]), Row[I]);
-            E->DataSet->Post();
-            Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
-        }
-        return Numbers;
-    }
+    QList<int> AddRows(int GlosNum, const TRows &Rows) { return AddExpressionRows(GlosNum, Rows, TRowSlots::Used, Null); }
 
     TfrmMultiGlossarySearch *Open()
     {
@@ -99,17 +56,7 @@ class TestMultiGlossarySearch : public QObject {
         }
         return W;
     }
-    void Activate(TfrmBase *W)
-    {
-        if (QApplication::activeWindow() != Main.get()) {
-            QApplication::setActiveWindow(Main.get());
-            QVERIFY(QTest::qWaitForWindowActive(Main.get()));
-        }
-        if (QMdiSubWindow *Sub = W->MdiSubWindow())
-            Main->MdiArea->setActiveSubWindow(Sub);
-        WatchGridModels(W);
-        QCoreApplication::processEvents();
-    }
+    void Activate(TfrmBase *W) { ActivateChild(W); }
     static void Search(TfrmMultiGlossarySearch *W, const QString &Text, bool FullWord = false)
     {
         W->edtSearchText->setText(Text);
@@ -166,43 +113,18 @@ class TestMultiGlossarySearch : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Search.qvdl2"));
-        CreateDatabase(DbFile);
         // Open for the fixtures; the main window's open closes and reopens it.
-        OpenDatabase(DbFile);
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1100, 700);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        StartTest(QStringLiteral("Search.qvdl2"));
+        ShowMainWindow(QSize(1100, 700));
     }
 
-    void cleanup()
-    {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
-                M->close();
-        Dialogs->VerifyDone();
-        for (TfrmBase *W : Main->OwnedWindows())
-            if (W->Busy())
-                W->SetControlsEnabled(true);
-        Main->MdiArea->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     void creationAndLayout()
     {
-        const int Beta = NewGlossary(QStringLiteral("beta"), {QStringLiteral("English")});
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
-        const int Gamma = NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("beta"), {QStringLiteral("English")});
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int Gamma = NewGlossaryWithGaps(QStringLiteral("Gamma"), {QStringLiteral("English")});
         WriteSpeedUpSearches(true);
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -265,7 +187,7 @@ private slots:
     {
         QList<int> Numbers;
         for (int N = 1; N <= 7; ++N)
-            Numbers << NewGlossary(QStringLiteral("G") + QString::number(N), {QStringLiteral("English")});
+            Numbers << NewGlossaryWithGaps(QStringLiteral("G") + QString::number(N), {QStringLiteral("English")});
         QCOMPARE(Numbers.at(2), 3);
         QCOMPARE(Numbers.at(6), 7);
         Main->OpenDatabase(DbFile, false);
@@ -335,10 +257,10 @@ private slots:
         QFETCH(bool, FullWord);
         QFETCH(bool, Faster);
         QFETCH(TRows, Expected);
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
         AddRows(Alpha, {{"dog", "chien"}, {"black cat", "chat noir"}, {"Bobcat", "lynx"}, {"cats", "chats"}});
         // English in slot 3 here shares the column of Alpha's English.
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German"), QString(), QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German"), QString(), QStringLiteral("English")});
         AddRows(Beta, {{"Katze", "cat food"}, {"Kater cat", Null}, {"Hund", "dog"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -365,18 +287,18 @@ private slots:
 
     void columnsKeyedByExactLanguageName()
     {
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English"), QStringLiteral("english")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English"), QStringLiteral("english")});
         AddRows(A, {{"tree", "tree"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("Spanish"), QStringLiteral("English ")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("Spanish"), QStringLiteral("English ")});
         AddRows(B, {{"arbol", "tree"}, {"casa", "house"}});
-        const int C = NewGlossary(QStringLiteral("C"), {QStringLiteral("Welsh")});
+        const int C = NewGlossaryWithGaps(QStringLiteral("C"), {QStringLiteral("Welsh")});
         AddRows(C, {{"ty"}});
         // No language: skipped although checked.
-        NewGlossary(QStringLiteral("D"), {});
+        NewGlossaryWithGaps(QStringLiteral("D"), {});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
         // Made after the window: not in its list, so not searched.
-        const int E = NewGlossary(QStringLiteral("E"), {QStringLiteral("Latin")});
+        const int E = NewGlossaryWithGaps(QStringLiteral("E"), {QStringLiteral("Latin")});
         AddRows(E, {{"tree"}});
 
         Search(W, QStringLiteral("tree"));
@@ -410,9 +332,9 @@ private slots:
     {
         QFETCH(bool, ByEscape);
         QFETCH(bool, Faster);
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English")});
         AddRows(A, {{"cat 1"}, {"cat 2"}, {"cat 3"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("English")});
         AddRows(B, {{"cat 4"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -461,11 +383,11 @@ private slots:
 
     void failureRestoresTheWindow()
     {
-        const int A = NewGlossary(QStringLiteral("A"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}, {"cat food"}});
-        const int B = NewGlossary(QStringLiteral("B"), {QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("English")});
         AddRows(B, {{"cat"}});
-        const int C = NewGlossary(QStringLiteral("C"), {QStringLiteral("English")});
+        const int C = NewGlossaryWithGaps(QStringLiteral("C"), {QStringLiteral("English")});
         AddRows(C, {{"cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -495,7 +417,7 @@ private slots:
             QStringList Languages;
             for (int N = 1; N <= 12; ++N)
                 Languages << QStringLiteral("L%1").arg((G - 1) * 12 + N, 3, 10, QLatin1Char('0'));
-            const int Num = NewGlossary(QStringLiteral("G%1").arg(G, 2, 10, QLatin1Char('0')), Languages);
+            const int Num = NewGlossaryWithGaps(QStringLiteral("G%1").arg(G, 2, 10, QLatin1Char('0')), Languages);
             AddRows(Num, {{"x"}});
         }
         Main->OpenDatabase(DbFile, false);
@@ -517,14 +439,14 @@ private slots:
 
     void fullWordSearchRefusedForOneGlossary()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         QStringList Seven;
         for (int N = 1; N <= 7; ++N)
             Seven << QStringLiteral("Lang") + QString::number(N);
-        const int S = NewGlossary(QStringLiteral("Seven"), Seven);
+        const int S = NewGlossaryWithGaps(QStringLiteral("Seven"), Seven);
         AddRows(S, {{"cat"}});
-        const int Z = NewGlossary(QStringLiteral("Zulu"), {QStringLiteral("English")});
+        const int Z = NewGlossaryWithGaps(QStringLiteral("Zulu"), {QStringLiteral("English")});
         AddRows(Z, {{"the cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -548,9 +470,9 @@ private slots:
     // message, and the window comes back idle.
     void searchTextTooLong()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German")});
         AddRows(B, {{"Katze"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -572,9 +494,9 @@ private slots:
     void openingAHit()
     {
         QFETCH(bool, ByDoubleClick);
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("English")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("English")});
         const QList<int> Numbers = AddRows(B, {{"Affe", "ape"}, {"Hund", "dog"}, {"Katze", "cat"}, {"Zebra", "zebra"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -612,7 +534,7 @@ private slots:
     {
         const qint64 Big = (Q_INT64_C(1) << 32) + 1;
         const qint64 BigExp = (Q_INT64_C(1) << 32) + 7;
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"dog"}, {"cat"}});
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
         const QString T = TExpTable::TableNameOf(Big);
@@ -633,7 +555,7 @@ private slots:
 
     void readOnlyGrid()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         ConfigRec.EnableQuickEditingInGrids = true;
         Main->OpenDatabase(DbFile, false);
@@ -655,9 +577,9 @@ private slots:
 
     void cellPopup()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cats & dogs"}});
-        const int B = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("French")});
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("French")});
         AddRows(B, {{"catastrophe"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
@@ -696,7 +618,7 @@ private slots:
 
     void enterSearchesEscapeCloses()
     {
-        const int A = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();

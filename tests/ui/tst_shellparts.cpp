@@ -9,7 +9,7 @@
 #include "data/Settings.h"
 #include "data/db/Exceptions.h"
 #include "ui/CommandLine.h"
-#include "ui/DatabaseBackup.h"
+#include "data/DatabaseBackup.h"
 #include "ui/FolderBrowser.h"
 #include "ui/FormAbout.h"
 #include "ui/FormBase.h"

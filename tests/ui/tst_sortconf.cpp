@@ -1,8 +1,8 @@
 // The Search And Sort Configurations window on real databases: its layout, rules
 // edited in its grid, the reload of the rules on close, and Resort All Glossaries.
 
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
-#include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -57,12 +57,8 @@ struct TRunObservation {
 
 } // namespace
 
-class TestSortConf : public QObject {
+class TestSortConf : public TMainWindowFixture<> {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TScriptedDialogs> Dialogs;
-    TFormPtr<TfrmMain> Main;
-    QString DbFile;
     // Watches the run from inside its message pumping; stopped by cleanup.
     QPointer<QTimer> Watcher;
 
@@ -184,34 +180,14 @@ class TestSortConf : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Dialogs = std::make_unique<TScriptedDialogs>();
-        DbFile = Dir->filePath(QStringLiteral("Rules.qvdl2"));
-        CreateDatabase(DbFile);
-        OpenDatabase(DbFile);
-        Main = MakeForm<TfrmMain>();
-        Main->RunStartUpOnShow = false;
-        Main->resize(1000, 640);
-        Main->show();
-        QApplication::setActiveWindow(Main.get());
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        StartTest(QStringLiteral("Rules.qvdl2"));
+        ShowMainWindow(QSize(1000, 640));
     }
 
     void cleanup()
     {
         StopWatching();
-        Dialogs->VerifyDone();
-        if (Main && !Main->Destroyed()) {
-            for (TfrmBase *W : Main->OwnedWindows())
-                W->SetControlsEnabled(true);
-            Main->MdiArea->closeAllSubWindows();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FinalizeGlobal();
-        Dialogs.reset();
-        Dir.reset();
+        TearDown();
     }
 
     void layoutAndSingleInstance()

@@ -1,0 +1,235 @@
+#include "DatabaseSession.h"
+#include "DatabaseBackup.h"
+#include "Dialogs.h"
+#include "Func.h"
+#include "Global.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+const QString OpenDatabaseRefusal =
+    QStringLiteral("You Cannot Open Another Database Until All Other Quovadrel Windows Are Closed!");
+
+namespace {
+
+const QString NewRefusal =
+    QStringLiteral("You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!");
+const QString SaveAsRefusal =
+    QStringLiteral("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!");
+
+QString DocumentsFolder()
+{
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!Folder.endsWith(QLatin1Char('/')))
+        Folder += QLatin1Char('/');
+    return Folder;
+}
+
+} // namespace
+
+QString ExtensionWithDot(const QString &FileName)
+{
+    const QString Name = QFileInfo(FileName).fileName();
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    return Dot > 0 ? Name.mid(Dot) : QString();
+}
+
+QString WithDefaultExtension(const QString &FileName, const QString &Ext)
+{
+    if (!ExtensionWithDot(FileName).isEmpty())
+        return FileName;
+    if (FileName.endsWith(QLatin1Char('.')))
+        return FileName + Ext;
+    return FileName + QLatin1Char('.') + Ext;
+}
+
+QDateTime TDatabaseSession::Now() const
+{
+    return Clock ? Clock() : QDateTime::currentDateTime();
+}
+
+void TDatabaseSession::Status(const QString &Text) const
+{
+    if (OnStatus)
+        OnStatus(Text);
+}
+
+void TDatabaseSession::CloseDatabase()
+{
+    ::CloseDatabase();
+    if (OnClosed)
+        OnClosed();
+}
+
+QList<int> TDatabaseSession::RecentMenuEntries(const QString &FileName) const
+{
+    QList<int> Entries;
+    for (int I = 0; I < RecentList.size() && I < RecentDatabaseCount; ++I) {
+        const QString Entry = RecentList.at(I);
+        if (!IsBlank(Entry) && Entry != FileName && QFileInfo(Entry).isFile())
+            Entries << I;
+    }
+    return Entries;
+}
+
+void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
+{
+    CloseDatabase();
+    RecentList = ReadRecentDatabases();
+    while (RecentList.size() < RecentDatabaseCount)
+        RecentList << QString();
+    if (FileName.isEmpty())
+        FileName = RecentList.value(0);
+
+    bool OpenedHere = false;
+    if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
+        try {
+            ::OpenDatabase(FileName, false);
+            if (OnOpened)
+                OnOpened(FileName);
+        } catch (...) {
+            if (OnRecentListRead)
+                OnRecentListRead(FileName);
+            // The owner's no-database state and the data layer must agree.
+            if (!CurrentDatabaseName.isEmpty())
+                ::CloseDatabase();
+            if (OnClosed)
+                OnClosed();
+            throw;
+        }
+        if (OnRecentListRead)
+            OnRecentListRead(FileName);
+        OpenedHere = true;
+    } else if (Welcome) {
+        MessageDlg(QStringLiteral("To Create A New Database For Yourself, Simply Select New Database Off Of The File Menu."),
+                   mtInformation, mbOK);
+        const QString Docs = DocumentsFolder();
+        if (QFileInfo(Docs + QStringLiteral("Sample.qvdl2")).isFile())
+            OpenDatabase(Docs + QStringLiteral("Sample.qvdl2"), false);
+        else if (QFileInfo(Docs + QStringLiteral("Sample.qvdl")).isFile())
+            OpenDatabase(Docs + QStringLiteral("Sample.qvdl"), false);
+        else
+            ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
+    } else {
+        ChooseDatabase();
+    }
+
+    if (OpenedHere && IsBackupDatabase(FileName))
+        MessageDlg(QStringLiteral("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should "
+                                  "Choose 'Database Save As...' Off Of The File Menu And Save It As Something Else."),
+                   mtWarning, mbOK);
+    if (OnOpenFinished)
+        OnOpenFinished();
+}
+
+void TDatabaseSession::ChooseDatabase()
+{
+    if (CheckOpenWindows && CheckOpenWindows(OpenDatabaseRefusal))
+        return;
+    const QString File = UserDialogs()->OpenFileName(QString(), ReadLastDatabasePath(),
+                                                     QStringLiteral("Quovadrel Databases|*.qvdl;*.qvdl2"));
+    if (!File.isEmpty())
+        OpenDatabase(File, false);
+}
+
+QString TDatabaseSession::AskDatabaseName(const QString &Ext) const
+{
+    const QString Name = UserDialogs()->SaveFileName(QString(), ReadLastDatabasePath(), QString(),
+                                                     QStringLiteral("Quovadrel Databases |*.") + Ext);
+    if (Name.isEmpty())
+        return QString();
+    const QString Full = WithDefaultExtension(Name, Ext);
+    if (UpperAscii(ExtensionWithDot(Full)) != UpperAscii(QLatin1Char('.') + Ext)) {
+        MessageDlg(QStringLiteral("Database must be saved with extension .") + Ext + QLatin1Char('.'), mtError, mbOK);
+        return QString();
+    }
+    return Full;
+}
+
+void TDatabaseSession::NewDatabase()
+{
+    if (CheckOpenWindows && CheckOpenWindows(NewRefusal))
+        return;
+    const QString Ext = ConfigRec.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
+    const QString Name = AskDatabaseName(Ext);
+    if (Name.isEmpty())
+        return;
+    if (QFileInfo::exists(Name)) {
+        if (MessageDlgDef(QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?"), mtInformation,
+                          mbYes | mbNo, mrNo) != mrYes)
+            return;
+        // The file may be the open database: close it before the file goes.
+        CloseDatabase();
+        QFile Old(Name);
+        if (!Old.remove())
+            throw Exception(QStringLiteral("Unable To Delete The Existing Database '") + Name + QStringLiteral("'.\r")
+                            + Old.errorString());
+    }
+    CloseDatabase();
+    Status(QStringLiteral("Creating Database ") + Name);
+    QCoreApplication::processEvents();
+    try {
+        ::CreateDatabase(Name);
+    } catch (...) {
+        // Half a database is no database: it would fail at every later open.
+        if (CurrentDatabaseName.isEmpty())
+            QFile::remove(Name);
+        throw;
+    }
+    OpenDatabase(Name, false);
+}
+
+void TDatabaseSession::SaveDatabaseAs()
+{
+    if (CheckOpenWindows && CheckOpenWindows(SaveAsRefusal))
+        return;
+    const QString Source = CurrentDatabaseName;
+    if (Source.isEmpty())
+        return;
+    const QString Ext = IsSQLiteDatabase(Source) ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
+    const QString Name = AskDatabaseName(Ext);
+    if (Name.isEmpty())
+        return;
+    const QFileInfo Target(Name);
+    if (Target.exists() && Target.canonicalFilePath() == QFileInfo(Source).canonicalFilePath()) {
+        MessageDlg(QStringLiteral("The Database Cannot Be Saved Over Itself.  Please Choose Another File Name."),
+                   mtError, mbOK);
+        return;
+    }
+    CloseDatabase();
+    Status(QStringLiteral("Saving Database As ") + Name);
+    QCoreApplication::processEvents();
+    QString Why;
+    if (!CopyDatabaseFile(Source, Name, &Why))
+        throw Exception(QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why);
+    OpenDatabase(Name, false);
+}
+
+void TDatabaseSession::BackupDatabase(const QString &FileName)
+{
+    if (IsBackupDatabase(FileName))
+        return;
+    const auto EndWait = qScopeGuard([this] {
+        if (OnPleaseWait)
+            OnPleaseWait(QString());
+    });
+    if (OnPleaseWait)
+        OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
+    QCoreApplication::processEvents();
+    RotateBackups(FileName, ConfigRec.DatabaseBackupsToKeep, Now());
+}
+
+void TDatabaseSession::EndSession()
+{
+    const QString Name = CurrentDatabaseName;
+    RecentList.clear();
+    CloseDatabase();
+    if (!Name.isEmpty())
+        BackupDatabase(Name);
+}

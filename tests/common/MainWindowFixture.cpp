@@ -1,0 +1,67 @@
+#include "MainWindowFixture.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "tests/common/TestData.h"
+#include "ui/FormEditMemo.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+void ShowMainForm(TfrmMain *Main, const QSize &Size)
+{
+    Main->RunStartUpOnShow = false;
+    Main->resize(Size);
+    Main->show();
+    QApplication::setActiveWindow(Main);
+    QVERIFY(QTest::qWaitForWindowActive(Main));
+}
+
+void ActivateMdiChild(TfrmMain *Main, TfrmBase *W, QWidget *Focus)
+{
+    if (QApplication::activeWindow() != Main) {
+        QApplication::setActiveWindow(Main);
+        QVERIFY(QTest::qWaitForWindowActive(Main));
+    }
+    if (QMdiSubWindow *Sub = W->MdiSubWindow())
+        Main->MdiArea->setActiveSubWindow(Sub);
+    if (Focus)
+        Focus->setFocus();
+    WatchGridModels(W);
+    QCoreApplication::processEvents();
+}
+
+void CloseMdiChildren(TfrmMain *Main)
+{
+    for (TfrmBase *W : Main->OwnedWindows())
+        if (W->Busy())
+            W->SetControlsEnabled(true);
+    Main->MdiArea->closeAllSubWindows();
+}
+
+void TWindowTestBase::StartTest(const QString &FileName)
+{
+    Dir = std::make_unique<QTemporaryDir>();
+    Dialogs = std::make_unique<TScriptedDialogs>();
+    DbFile.clear();
+    if (FileName.isEmpty())
+        return;
+    DbFile = Dir->filePath(FileName);
+    OpenNewDatabase(DbFile);
+}
+
+void TWindowTestBase::BeginTearDown()
+{
+    DropModalTimers();
+    CloseOpenMenus();
+    Dialogs->VerifyDone();
+}
+
+void TWindowTestBase::EndTearDown()
+{
+    FreeEditMemoDialog();
+    FinalizeGlobal();
+    Dialogs.reset();
+    Dir.reset();
+}

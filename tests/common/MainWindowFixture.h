@@ -1,0 +1,71 @@
+#pragma once
+// The main window of the window tests: shown on a fresh database with the questions
+// scripted, and taken down with its children after each test.
+
+#include "tests/common/TestEnv.h"
+
+#include "ui/FormMain.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Shows Main at Size with the start-up steps off and waits until it is the active window.
+void ShowMainForm(TfrmMain *Main, const QSize &Size);
+// Makes W the active child of Main as a click on it does, gives Focus (when given) the
+// focus and watches the grid models of W.
+void ActivateMdiChild(TfrmMain *Main, TfrmBase *W, QWidget *Focus = nullptr);
+// Ends the busy state of Main's windows and closes its children, while Main still follows
+// their activation.
+void CloseMdiChildren(TfrmMain *Main);
+
+// Closes the children of Main (unless Main has closed itself), then Main.
+template <class TMain>
+void CloseMainForm(TFormPtr<TMain> &Main)
+{
+    if (Main && !Main->Destroyed())
+        CloseMdiChildren(Main.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The state of a window test that does not depend on the main window's class.
+class TWindowTestBase : public QObject {
+protected:
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+    // The database of the test, in Dir.
+    QString DbFile;
+
+    // For init(): a new folder, the scripted questions and, unless FileName is empty, the
+    // database FileName made in the folder and opened.
+    void StartTest(const QString &FileName = QString());
+    // For cleanup(): fails the test on questions left unasked, drops pending modal
+    // answers and open menus, frees the shared dialogs and closes the database.
+    void BeginTearDown();
+    void EndTearDown();
+};
+
+// A test object derives from it, calls StartTest and ShowMainWindow in init() and
+// TearDown in cleanup(); TMain may be a test's own main window class.
+template <class TMain = TfrmMain>
+class TMainWindowFixture : public TWindowTestBase {
+protected:
+    TFormPtr<TMain> Main;
+
+    void ShowMainWindow(const QSize &Size)
+    {
+        Main = MakeForm<TMain>();
+        ShowMainForm(Main.get(), Size);
+    }
+    void ActivateChild(TfrmBase *W, QWidget *Focus = nullptr) { ActivateMdiChild(Main.get(), W, Focus); }
+    void TearDown()
+    {
+        BeginTearDown();
+        CloseMainForm(Main);
+        EndTearDown();
+    }
+};

@@ -1,0 +1,565 @@
+// The database session without any window (a QCoreApplication, so none could be
+// made): the open sequence and its fallbacks, New Database, Database Save As, the
+// recent list and the backup copies at the end, on real database files. The
+// session's hooks write a log, which shows what an owner is told and when.
+
+#include "tests/common/TestData.h"
+#include "tests/common/TestEnv.h"
+
+#include "data/DatabaseSession.h"
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString WelcomeMessage =
+    QStringLiteral("To Create A New Database For Yourself, Simply Select New Database Off Of The File Menu.");
+const QString BackupWarning =
+    QStringLiteral("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should Choose "
+                   "'Database Save As...' Off Of The File Menu And Save It As Something Else.");
+const QString Overwrite = QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?");
+const QString OverItself =
+    QStringLiteral("The Database Cannot Be Saved Over Itself.  Please Choose Another File Name.");
+const QString PleaseWait = QStringLiteral("Making A Database Backup, Please Wait ...");
+const QDateTime Now(QDate(2024, 3, 15), QTime(9, 30, 5));
+
+QString Documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
+}
+
+void WriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile F(Path);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+QString ErrorOf(const std::function<void()> &Body)
+{
+    try {
+        Body();
+    } catch (const Exception &E) {
+        return E.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestDatabaseSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
+        Dir = std::make_unique<QTemporaryDir>();
+        Dialogs = std::make_unique<TScriptedDialogs>();
+        Log.clear();
+        Refuse = false;
+        Session = std::make_unique<TDatabaseSession>();
+        Session->Clock = [] { return Now; };
+        Session->CheckOpenWindows = [this](const QString &Refusal) {
+            Log << "Guard:" + Refusal;
+            return Refuse;
+        };
+        Session->OnClosed = [this] { Log << QStringLiteral("Closed"); };
+        Session->OnOpened = [this](const QString &F) { Log << "Opened:" + QFileInfo(F).fileName(); };
+        Session->OnRecentListRead = [this](const QString &F) { Log << "Recent:" + QFileInfo(F).fileName(); };
+        Session->OnOpenFinished = [this] { Log << "Finished:" + QFileInfo(CurrentDatabaseName).fileName(); };
+        Session->OnStatus = [this](const QString &T) { Log << "Status:" + QString(T).replace(Dir->path(), "~"); };
+        Session->OnPleaseWait = [this](const QString &T) { Log << "Wait:" + T; };
+    }
+
+    void cleanup()
+    {
+        Dialogs->VerifyDone();
+        Session.reset();
+        FinalizeGlobal();
+        Dialogs.reset();
+        Dir.reset();
+        QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
+    }
+
+    // ---- Opening ---------------------------------------------------------------
+
+    void open_data()
+    {
+        QTest::addColumn<QString>("Argument"); // "<none>": empty
+        QTest::addColumn<QString>("Newest");   // the newest recent entry
+        QTest::addColumn<bool>("Welcome");
+        QTest::addColumn<QString>("Chosen");   // the Open Database dialog's answer
+        QTest::addColumn<QString>("Sample");   // made in the documents folder
+        QTest::addColumn<QStringList>("Questions");
+        QTest::addColumn<QString>("Opened");
+        QTest::addColumn<QStringList>("Told"); // the hooks' log
+        const QString Refusal = "Guard:" + OpenDatabaseRefusal;
+        QTest::newRow("existing file")
+            << "A.qvdl2" << "" << false << "" << "" << QStringList() << "A.qvdl2"
+            << QStringList{"Closed", "Opened:A.qvdl2", "Recent:A.qvdl2", "Finished:A.qvdl2"};
+        QTest::newRow("no name: the newest recent entry")
+            << "<none>" << "A.qvdl2" << true << "" << "" << QStringList() << "A.qvdl2"
+            << QStringList{"Closed", "Opened:A.qvdl2", "Recent:A.qvdl2", "Finished:A.qvdl2"};
+        QTest::newRow("missing file: the Open Database dialog")
+            << "Missing.qvdl2" << "" << false << "A.qvdl2" << "" << QStringList() << "A.qvdl2"
+            << QStringList{"Closed", Refusal, "Closed", "Opened:A.qvdl2", "Recent:A.qvdl2", "Finished:A.qvdl2",
+                           "Finished:A.qvdl2"};
+        QTest::newRow("missing file, dialog cancelled")
+            << "Missing.qvdl2" << "" << false << "" << "" << QStringList() << ""
+            << QStringList{"Closed", Refusal, "Finished:"};
+        QTest::newRow("a folder is no file") << "Sub.qvdl2" << "" << false << "" << "" << QStringList() << ""
+                                             << QStringList{"Closed", Refusal, "Finished:"};
+        QTest::newRow("welcome without a sample") << "<none>" << "" << true << "" << "" << QStringList{WelcomeMessage} << ""
+                                                  << QStringList{"Closed", "Finished:"};
+        QTest::newRow("welcome: vanished newest entry, sample")
+            << "<none>" << "Gone.qvdl2" << true << "" << "Sample.qvdl2" << QStringList{WelcomeMessage} << "Sample.qvdl2"
+            << QStringList{"Closed", "Closed", "Opened:Sample.qvdl2", "Recent:Sample.qvdl2", "Finished:Sample.qvdl2",
+                           "Finished:Sample.qvdl2"};
+        QTest::newRow("backup copy warns")
+            << "A_qvdl_backup_20240101_000000.qvdl2" << "" << false << "" << "" << QStringList{BackupWarning}
+            << "A_qvdl_backup_20240101_000000.qvdl2"
+            << QStringList{"Closed", "Opened:A_qvdl_backup_20240101_000000.qvdl2",
+                           "Recent:A_qvdl_backup_20240101_000000.qvdl2",
+                           "Finished:A_qvdl_backup_20240101_000000.qvdl2"};
+        QTest::newRow("vanished backup copy: no warning for the sample")
+            << "<none>" << "Gone_qvdl_backup_20240101_000000.qvdl2" << true << "" << "Sample.qvdl2"
+            << QStringList{WelcomeMessage} << "Sample.qvdl2"
+            << QStringList{"Closed", "Closed", "Opened:Sample.qvdl2", "Recent:Sample.qvdl2", "Finished:Sample.qvdl2",
+                           "Finished:Sample.qvdl2"};
+    }
+    void open()
+    {
+        QFETCH(QString, Argument);
+        QFETCH(QString, Newest);
+        QFETCH(bool, Welcome);
+        QFETCH(QString, Chosen);
+        QFETCH(QString, Sample);
+        QFETCH(QStringList, Questions);
+        QFETCH(QString, Opened);
+        QFETCH(QStringList, Told);
+        for (const QString &Name : {QStringLiteral("A.qvdl2"), QStringLiteral("A_qvdl_backup_20240101_000000.qvdl2")})
+            NewDb(Name);
+        QDir(Dir->path()).mkdir("Sub.qvdl2");
+        if (!Sample.isEmpty())
+            QVERIFY(CreateAt(Documents() + Sample));
+        if (!Newest.isEmpty())
+            WriteRecentDatabase(1, Dir->filePath(Newest));
+        if (!Chosen.isEmpty())
+            Dialogs->ExpectFileName(Dir->filePath(Chosen));
+        for (const QString &Q : Questions)
+            Dialogs->Expect(Q, mrOk, mbOK, -2, Q == WelcomeMessage ? mtInformation : mtWarning);
+        ConfigRec.DatabaseVersionForNewDatabases = 7;
+        WriteDatabaseVersionForNewDatabases(0);
+
+        Session->OpenDatabase(Argument == "<none>" ? QString() : Dir->filePath(Argument), Welcome);
+
+        QCOMPARE(QFileInfo(CurrentDatabaseName).fileName(), Opened);
+        QCOMPARE(Log, Told);
+        QCOMPARE(Session->RecentList.size(), qsizetype(RecentDatabaseCount));
+        // The stored format for New Database comes with an open database's settings, and
+        // with the welcome message when there is nothing to open.
+        QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
+    }
+
+    void openNotADatabase()
+    {
+        const QString Good = NewDb("Good.qvdl2");
+        const QString Bad = Dir->filePath("Broken.qvdl2");
+        WriteFile(Bad, QByteArray(4096, 'x'));
+        WriteRecentDatabase(1, Good);
+        Session->OpenDatabase(Good, false);
+        Log.clear();
+
+        const QString Error = ErrorOf([&] { Session->OpenDatabase(Bad, false); });
+        QVERIFY2(Error.startsWith("Problem Opening Database '" + Bad + "'.\r"), qPrintable(Error));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(DatabaseConnection == nullptr);
+        // The menu is rebuilt and the owner is back in its no-database state; the sequence stops.
+        QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
+        QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
+        QCOMPARE(ReadRecentDatabases().value(0), Good);
+        QCOMPARE(ReadFile(Bad), QByteArray(4096, 'x'));
+    }
+
+    // ---- The commands' guard ---------------------------------------------------
+
+    void guardStopsCommand_data()
+    {
+        QTest::addColumn<int>("Command");
+        QTest::addColumn<QString>("Refusal");
+        QTest::newRow("Open Database") << 0 << OpenDatabaseRefusal;
+        QTest::newRow("New Database")
+            << 1 << "You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!";
+        QTest::newRow("Database Save As")
+            << 2 << "You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!";
+    }
+    void guardStopsCommand()
+    {
+        QFETCH(int, Command);
+        QFETCH(QString, Refusal);
+        const QString Db = NewDb("Terms.qvdl2");
+        Session->OpenDatabase(Db, false);
+        Log.clear();
+        Refuse = true;
+        Dialogs->ExpectFileName(Dir->filePath("Other.qvdl2"));
+        RunCommand(Command);
+        QCOMPARE(Log, QStringList{"Guard:" + Refusal});
+        QCOMPARE(CurrentDatabaseName, Db);
+        QVERIFY(!QFile::exists(Dir->filePath("Other.qvdl2")));
+    }
+
+    // ---- New Database ----------------------------------------------------------
+
+    void newDatabase_data()
+    {
+        QTest::addColumn<int>("Version");
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Made"); // "": none
+        QTest::newRow("no extension: the default one") << 1 << "Fresh" << "Fresh.qvdl2";
+        QTest::newRow("extension in another case") << 1 << "Fresh.QVDL2" << "Fresh.QVDL2";
+        QTest::newRow("in a folder with a dot") << 1 << "a.b/Fresh" << "a.b/Fresh.qvdl2";
+    }
+    void newDatabase()
+    {
+        QFETCH(int, Version);
+        QFETCH(QString, Typed);
+        QFETCH(QString, Made);
+        QDir(Dir->path()).mkdir("a.b");
+        const QString Old = NewDb("Old.qvdl2");
+        Session->OpenDatabase(Old, false);
+        Log.clear();
+        ConfigRec.DatabaseVersionForNewDatabases = Version;
+        Dialogs->ExpectFileName(Dir->filePath(Typed));
+        Session->NewDatabase();
+        const QString Path = Dir->filePath(Made);
+        QCOMPARE(CurrentDatabaseName, Path);
+        QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
+        const QString Name = QFileInfo(Path).fileName();
+        QCOMPARE(Log, (QStringList{"Guard:You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!",
+                                   "Closed", "Status:Creating Database ~/" + Made, "Closed", "Opened:" + Name,
+                                   "Recent:" + Name, "Finished:" + Name, "Status:"}));
+        // The new file entered the list when it was made, after the database closed for it.
+        QCOMPARE(ReadRecentDatabases().mid(0, 2), (QStringList{Path, Old}));
+    }
+
+    void newDatabaseRefused_data()
+    {
+        QTest::addColumn<int>("Version");
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Message"); // "": the dialog was cancelled
+        QTest::newRow("cancelled") << 1 << "" << "";
+        QTest::newRow("version 1 offers .qvdl") << 0 << "New.txt" << "Database must be saved with extension .qvdl.";
+        QTest::newRow("version 2 wants .qvdl2") << 1 << "New.QVDL" << "Database must be saved with extension .qvdl2.";
+        QTest::newRow("version 1 refuses .qvdl2") << 0 << "New.qvdl2" << "Database must be saved with extension .qvdl.";
+        QTest::newRow("a trailing dot is an extension") << 1 << "New." << "Database must be saved with extension .qvdl2.";
+    }
+    void newDatabaseRefused()
+    {
+        QFETCH(int, Version);
+        QFETCH(QString, Typed);
+        QFETCH(QString, Message);
+        const QString Db = NewDb("Terms.qvdl2");
+        Session->OpenDatabase(Db, false);
+        Log.clear();
+        ConfigRec.DatabaseVersionForNewDatabases = Version;
+        if (!Typed.isEmpty())
+            Dialogs->ExpectFileName(Dir->filePath(Typed));
+        if (!Message.isEmpty())
+            Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
+        Session->NewDatabase();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
+        QCOMPARE(Log.last(), QStringLiteral("Status:"));
+    }
+
+    void newDatabaseOverwrite_data()
+    {
+        QTest::addColumn<bool>("OverOpen"); // the existing file is the open database
+        QTest::addColumn<int>("Answer");
+        QTest::newRow("No keeps the file") << false << int(mrNo);
+        QTest::newRow("Yes replaces the file") << false << int(mrYes);
+        QTest::newRow("No keeps the open database") << true << int(mrNo);
+        QTest::newRow("Yes replaces the open database") << true << int(mrYes);
+    }
+    void newDatabaseOverwrite()
+    {
+        QFETCH(bool, OverOpen);
+        QFETCH(int, Answer);
+        const QString Db = NewDb("Terms.qvdl2");
+        const QString Target = OverOpen ? Db : Dir->filePath("Target.qvdl2");
+        if (!OverOpen)
+            WriteFile(Target, "keep me");
+        Session->OpenDatabase(Db, false);
+        if (OverOpen)
+            NewGlossary("Kept", {"English"});
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Target);
+        Dialogs->Expect(Overwrite, Answer, mbYes | mbNo, mrNo, mtInformation);
+        Session->NewDatabase();
+        if (Answer == mrNo) {
+            QCOMPARE(CurrentDatabaseName, Db);
+            if (OverOpen)
+                QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 1);
+            else
+                QCOMPARE(ReadFile(Target), QByteArray("keep me"));
+        } else {
+            QCOMPARE(CurrentDatabaseName, Target);
+            QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 0);
+        }
+    }
+
+    void newDatabaseFailedCreate()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Session->OpenDatabase(Db, false);
+        Log.clear();
+        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Dir->filePath("no/such/folder/New.qvdl2"));
+        const QString Error = ErrorOf([&] { Session->NewDatabase(); });
+        QVERIFY2(Error.startsWith("Error Creating New Database.\r"), qPrintable(Error));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(!QFile::exists(Dir->filePath("no/such/folder/New.qvdl2")));
+        QCOMPARE(Log.last(), QStringLiteral("Status:"));
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+    }
+
+    // ---- Database Save As ------------------------------------------------------
+
+    void saveAsCopiesAndContinues_data()
+    {
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Made");
+        QTest::addColumn<bool>("Existing");
+        QTest::newRow("no extension") << "Copy" << "Copy.qvdl2" << false;
+        QTest::newRow("over an older file") << "Copy.qvdl2" << "Copy.qvdl2" << true;
+    }
+    void saveAsCopiesAndContinues()
+    {
+        QFETCH(QString, Typed);
+        QFETCH(QString, Made);
+        QFETCH(bool, Existing);
+        const QString Db = NewDb("Terms.qvdl2");
+        const QString Copy = Dir->filePath(Made);
+        if (Existing)
+            WriteFile(Copy, "an older file that is long enough to stand out");
+        Session->OpenDatabase(Db, false);
+        NewGlossary("First", {"English", "French"});
+        NewGlossary("Second", {"German"});
+        Log.clear();
+        Dialogs->ExpectFileName(Dir->filePath(Typed));
+        Session->SaveDatabaseAs();
+        QCOMPARE(CurrentDatabaseName, Copy);
+        QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
+        QCOMPARE(ReadFile(Copy), ReadFile(Db));
+        QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
+                                   "Closed", "Status:Saving Database As ~/" + Made, "Closed", "Opened:" + Made,
+                                   "Recent:" + Made, "Finished:" + Made, "Status:"}));
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Copy.qvdl2", "Terms.qvdl2"}));
+    }
+
+    void saveAsRefused_data()
+    {
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Message"); // "": the dialog was cancelled
+        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("over itself") << "Terms.qvdl2" << OverItself;
+        QTest::newRow("over itself by another path") << "./Terms.qvdl2" << OverItself;
+        QTest::newRow("over itself without extension") << "Terms" << OverItself;
+        QTest::newRow("the open database's own format") << "Copy.qvdl" << "Database must be saved with extension .qvdl2.";
+    }
+    void saveAsRefused()
+    {
+        QFETCH(QString, Typed);
+        QFETCH(QString, Message);
+        const QString Db = NewDb("Terms.qvdl2");
+        Session->OpenDatabase(Db, false);
+        if (!Typed.isEmpty())
+            Dialogs->ExpectFileName(Dir->path() + "/" + Typed);
+        if (!Message.isEmpty())
+            Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
+        Session->SaveDatabaseAs();
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
+    }
+
+    void saveAsWithoutDatabase()
+    {
+        Dialogs->ExpectFileName(Dir->filePath("Copy.qvdl2"));
+        Session->SaveDatabaseAs();
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(QDir(Dir->path()).isEmpty());
+    }
+
+    void saveAsFailedCopy()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        Session->OpenDatabase(Db, false);
+        const QString Target = Dir->filePath("no/such/folder/Copy.qvdl2");
+        Dialogs->ExpectFileName(Target);
+        const QString Error = ErrorOf([&] { Session->SaveDatabaseAs(); });
+        QVERIFY2(Error.startsWith("Unable To Save The Database As '" + Target + "'.\r"), qPrintable(Error));
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QCOMPARE(Log.last(), QStringLiteral("Status:"));
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+    }
+
+    // ---- The recent list -------------------------------------------------------
+
+    void recentList_data()
+    {
+        QTest::addColumn<QStringList>("Opened"); // in turn, then closed
+        QTest::addColumn<QStringList>("Recent");
+        QTest::newRow("newest first") << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A", "", ""};
+        QTest::newRow("no duplicates") << QStringList{"A", "B", "A", "B", "A"} << QStringList{"A", "B", "", "", ""};
+        QTest::newRow("five at most") << QStringList{"A", "B", "C", "D", "E", "F", "G"}
+                                      << QStringList{"G", "F", "E", "D", "C"};
+    }
+    void recentList()
+    {
+        QFETCH(QStringList, Opened);
+        QFETCH(QStringList, Recent);
+        for (const QString &Name : Opened)
+            if (!QFile::exists(Dir->filePath(Name + ".qvdl2")))
+                NewDb(Name + ".qvdl2");
+        for (const QString &Name : Opened)
+            Session->OpenDatabase(Dir->filePath(Name + ".qvdl2"), false);
+        // As read at the last open: the one before it is the newest entry.
+        QCOMPARE(Session->RecentList.value(0), Dir->filePath(Opened.value(Opened.size() - 2) + ".qvdl2"));
+        Session->CloseDatabase();
+        QStringList Expected;
+        for (const QString &Name : Recent)
+            Expected << (Name.isEmpty() ? QString() : Dir->filePath(Name + ".qvdl2"));
+        QCOMPARE(ReadRecentDatabases(), Expected);
+    }
+
+    void recentMenuEntries()
+    {
+        const QString A = NewDb("A.qvdl2"), B = NewDb("B.qvdl2"), D = NewDb("D & more.qvdl2");
+        QDir(Dir->path()).mkdir("Folder.qvdl2");
+        const QStringList Entries{A, "  ", B, Dir->filePath("Gone.qvdl2"), Dir->filePath("Folder.qvdl2"), D};
+        for (int I = 0; I < RecentDatabaseCount; ++I)
+            WriteRecentDatabase(I + 1, Entries.at(I));
+        Session->OpenDatabase(A, false);
+        QCOMPARE(Session->RecentList, Entries.mid(0, RecentDatabaseCount));
+        // The index in the list is kept, gaps included; the open file is left out.
+        QCOMPARE(Session->RecentMenuEntries(A), QList<int>{2});
+        QCOMPARE(Session->RecentMenuEntries(B), QList<int>{0});
+        QCOMPARE(Session->RecentMenuEntries(QString()), (QList<int>{0, 2}));
+        // A sixth entry, should the list hold one, is never offered.
+        Session->RecentList << D;
+        QCOMPARE(Session->RecentMenuEntries(A), QList<int>{2});
+    }
+
+    // ---- The end of the session: backups --------------------------------------
+
+    void endSessionBackups_data()
+    {
+        QTest::addColumn<int>("Keep");
+        QTest::addColumn<QStringList>("Remaining");
+        const QString Today = QStringLiteral("Terms_qvdl_backup_20240315_093005.qvdl2");
+        QTest::newRow("keep 3") << 3
+                                << QStringList{"Terms_qvdl_backup_20240103_120000.qvdl2",
+                                               "Terms_qvdl_backup_20240104_120000.qvdl2", Today};
+        QTest::newRow("keep 1") << 1 << QStringList{Today};
+        QTest::newRow("keep 0: none made, all deleted") << 0 << QStringList();
+    }
+    void endSessionBackups()
+    {
+        QFETCH(int, Keep);
+        QFETCH(QStringList, Remaining);
+        const QString Db = NewDb("Terms.qvdl2");
+        for (int Day = 1; Day <= 4; ++Day)
+            WriteFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day)), "old");
+        Session->OpenDatabase(Db, false);
+        ConfigRec.DatabaseBackupsToKeep = Keep;
+        Log.clear();
+        Session->EndSession();
+        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(Session->RecentList.isEmpty());
+        QCOMPARE(ReadRecentDatabases().value(0), Db);
+        QCOMPARE(Log, (QStringList{"Closed", "Wait:" + PleaseWait, "Wait:"}));
+        QStringList Files = QDir(Dir->path()).entryList(QDir::Files);
+        Files.removeOne("Terms.qvdl2");
+        QCOMPARE(Files, Remaining);
+        if (Keep > 0)
+            QCOMPARE(ReadFile(Dir->filePath(Remaining.last())), ReadFile(Db));
+    }
+
+    void endSessionWithoutBackup_data()
+    {
+        QTest::addColumn<QString>("Open"); // "": none
+        QTest::newRow("a backup copy is not backed up") << "Terms_qvdl_backup_20240101_000000.qvdl2";
+        QTest::newRow("no database open") << "";
+    }
+    void endSessionWithoutBackup()
+    {
+        QFETCH(QString, Open);
+        WriteFile(Dir->filePath("Terms_qvdl_backup_20231231_000000.qvdl2"), "old");
+        if (!Open.isEmpty()) {
+            Dialogs->Expect(BackupWarning, mrOk);
+            Session->OpenDatabase(NewDb(Open), false);
+        }
+        const QStringList Before = QDir(Dir->path()).entryList(QDir::Files);
+        ConfigRec.DatabaseBackupsToKeep = 1;
+        Log.clear();
+        Session->EndSession();
+        QCOMPARE(Log, QStringList{"Closed"});
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), Before);
+        QVERIFY(Dialogs->Asked.size() == (Open.isEmpty() ? 0 : 1));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+    std::unique_ptr<TDatabaseSession> Session;
+    QStringList Log;
+    bool Refuse = false;
+
+    void RunCommand(int Command)
+    {
+        if (Command == 0)
+            Session->ChooseDatabase();
+        else if (Command == 1)
+            Session->NewDatabase();
+        else
+            Session->SaveDatabaseAs();
+    }
+
+    // A new database file; making it enters it in the recent list, which is emptied again.
+    QString NewDb(const QString &Name)
+    {
+        const QString Path = Dir->filePath(Name);
+        if (!CreateAt(Path))
+            return QString();
+        for (int I = 1; I <= RecentDatabaseCount; ++I)
+            WriteRecentDatabase(I, QString());
+        return Path;
+    }
+    static bool CreateAt(const QString &Path)
+    {
+        try {
+            CreateDatabase(Path);
+        } catch (const Exception &E) {
+            qWarning("%s", qPrintable(E.Message()));
+            return false;
+        }
+        return true;
+    }
+};
+
+QV_TEST_MAIN_CORE(TestDatabaseSession)
+#include "tst_databasesession.moc"

@@ -1,0 +1,362 @@
+// An expression result read a page at a time: the same rows, values, positions and
+// writes as a result fetched whole, across page boundaries and after the fetched
+// rows are let go.
+
+#include "tests/common/TestData.h"
+#include "tests/common/TestEnv.h"
+
+#include "data/Func.h"
+#include "data/Global.h"
+#include "data/TableClasses.h"
+#include "data/db/DbTransaction.h"
+#include "ui/DBGrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+constexpr int RowCount = 6000; // more than a page cache holds
+
+QString Word(int I)
+{
+    // Texts whose sorted order is far from the order of their keys.
+    return QStringLiteral("w%1").arg((I * 7919) % RowCount, 5, 10, QLatin1Char('0'));
+}
+
+// One row of a dataset as text, field by field in the order of Names.
+QString RowText(const TDbDataSet &D, int Row, const QStringList &Names)
+{
+    QStringList Cells;
+    for (const QString &N : Names) {
+        const QVariant V = D.ValueAt(Row, D.FieldByName(N));
+        Cells << (V.isNull() ? QStringLiteral("<null>") : V.toString());
+    }
+    return Cells.join(QLatin1Char('|'));
+}
+
+QStringList FieldNames(const TDbDataSet &D)
+{
+    QStringList Names;
+    for (const TDbField *F : D.FieldList())
+        Names << F->FieldName();
+    return Names;
+}
+
+// The rows of the same statement fetched whole.
+QStringList FullFetch(const TExpTable &E, const QStringList &Names)
+{
+    TDbQuery Q(DatabaseConnection.get());
+    Q.SetSQL(E.Query->SQL());
+    for (int I = 0; I < E.Query->ParamCount(); ++I) {
+        TDbParam &P = Q.ParamByName(E.Query->Params(I).Name);
+        P.DataType = E.Query->Params(I).DataType;
+        P.Value = E.Query->Params(I).Value;
+    }
+    Q.Open();
+    if (Q.Paged())
+        return {QStringLiteral("<paged>")};
+    QStringList Rows;
+    for (int Row = 0; Row < Q.RecordCount(); ++Row)
+        Rows << RowText(Q, Row, Names);
+    return Rows;
+}
+
+// Every row, read in the order given (rows of a paged result are fetched as read).
+QStringList ReadRows(const TDbDataSet &D, const QStringList &Names, bool Backwards)
+{
+    QStringList Rows;
+    for (int Row = 0; Row < D.RecordCount(); ++Row)
+        Rows << QString();
+    for (int I = 0; I < D.RecordCount(); ++I) {
+        const int Row = Backwards ? D.RecordCount() - 1 - I : I;
+        Rows[Row] = RowText(D, Row, Names);
+    }
+    return Rows;
+}
+
+} // namespace
+
+class TestPagedDataSet : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    qint64 GlosNum = 0;
+    QString Table;
+    TScriptedDialogs Dialogs;
+
+    std::unique_ptr<TExpTable> Opened(int Slot = 1, bool Ascending = true, const QString &Where = {})
+    {
+        auto E = MakeTable<TExpTable>(GlosNum);
+        E->SelectClause = QStringLiteral("select *");
+        E->FromClause = QStringLiteral("from ") + Table;
+        E->WhereClause = Where;
+        E->OpenSorted(Slot, Ascending);
+        return E;
+    }
+    QString StoredText(qint64 Key)
+    {
+        return Scalar(QStringLiteral("select cExp1 from %1 where iExpNum = %2").arg(Table).arg(Key)).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString File = Dir.filePath(QStringLiteral("paged.qvdl2"));
+        CreateDatabase(File);
+        OpenDatabase(File);
+        GlosNum = NewGlossary(QStringLiteral("Paged"), {QStringLiteral("English"), QStringLiteral("French")});
+        Table = QStringLiteral("EXP%1").arg(GlosNum);
+        auto Rules = MakeTable<TSortConfTable>();
+        TDbTransaction Batch(DatabaseConnection.get());
+        QSqlQuery Q(DatabaseConnection->Database());
+        QVERIFY(Q.prepare(QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) values (?, ?, ?, ?)").arg(Table)));
+        for (int I = 0; I < RowCount; ++I) {
+            const QString One = Word(I), Two = QStringLiteral("m%1").arg(RowCount - I);
+            Q.addBindValue(One);
+            Q.addBindValue(Rules->MakeSortKey(One));
+            Q.addBindValue(Two);
+            Q.addBindValue(Rules->MakeSortKey(Two));
+            QVERIFY2(Q.exec(), qPrintable(Q.lastError().text()));
+        }
+        Batch.Commit();
+    }
+    void cleanupTestCase() { CloseDatabase(); }
+    void cleanup() { Dialogs.VerifyDone(); }
+
+    // The same rows in the same order with the same values, however they are read,
+    // also once most fetched rows have been let go.
+    void readsLikeAResultFetchedWhole_data()
+    {
+        QTest::addColumn<int>("Slot");
+        QTest::addColumn<bool>("Ascending");
+        QTest::addColumn<QString>("Where");
+        QTest::newRow("first language") << 1 << true << QString();
+        QTest::newRow("first language, descending") << 1 << false << QString();
+        QTest::newRow("second language") << 2 << true << QString();
+        QTest::newRow("chronological") << 0 << true << QString();
+        QTest::newRow("a search result") << 1 << true << QStringLiteral("where cSort1 like 'W1%' or cSort2 like 'M2%'");
+    }
+    void readsLikeAResultFetchedWhole()
+    {
+        QFETCH(int, Slot);
+        QFETCH(bool, Ascending);
+        QFETCH(QString, Where);
+        auto E = Opened(Slot, Ascending, Where);
+        QVERIFY(E->Query->Paged());
+        const QStringList Names = FieldNames(*E->DataSet);
+        const QStringList Whole = FullFetch(*E, Names);
+        QVERIFY(Whole.size() > TDbQuery::PageSize * 3);
+        QCOMPARE(E->DataSet->RecordCount(), Whole.size());
+        QCOMPARE(ReadRows(*E->DataSet, Names, true), Whole);
+        QCOMPARE(ReadRows(*E->DataSet, Names, false), Whole);
+        // Walking the cursor reads the same values field by field.
+        E->DataSet->Last();
+        for (int Row = E->DataSet->RecordCount() - 1; Row >= 0; Row -= 997) {
+            E->DataSet->SetRecNo(Row);
+            QCOMPARE(E->DataSet->FieldByName(ExpFieldName(1))->AsString(), Whole[Row].section(QLatin1Char('|'), 1, 1));
+        }
+    }
+
+    // Edits, deletes and inserts of rows that were never fetched or sit at the edge
+    // of a page; after each the rows are those a full read gives.
+    void writesAcrossPages_data()
+    {
+        QTest::addColumn<QString>("Action");
+        QTest::addColumn<int>("Row");
+        QTest::newRow("edit a row never fetched") << QStringLiteral("edit") << 5000;
+        QTest::newRow("edit the last row of a page") << QStringLiteral("edit") << TDbQuery::PageSize - 1;
+        QTest::newRow("edit the first row of a page") << QStringLiteral("edit") << TDbQuery::PageSize * 7;
+        QTest::newRow("delete the last row of a page") << QStringLiteral("delete") << TDbQuery::PageSize * 3 - 1;
+        QTest::newRow("delete a row never fetched") << QStringLiteral("delete") << 4321;
+        QTest::newRow("insert then cancel at the end") << QStringLiteral("cancel") << -1;
+        QTest::newRow("append at the end") << QStringLiteral("append") << -1;
+    }
+    void writesAcrossPages()
+    {
+        QFETCH(QString, Action);
+        QFETCH(int, Row);
+        DatabaseConnection->StartTransaction();
+        const auto Undo = qScopeGuard([] { DatabaseConnection->Rollback(); });
+        auto E = Opened();
+        TDbDataSet &D = *E->DataSet;
+        const QStringList Names = FieldNames(D);
+        const int Count = D.RecordCount();
+        const QString After = Row >= 0 && Row + 1 < Count ? RowText(D, Row + 1, Names) : QString();
+        if (Action == QStringLiteral("edit")) {
+            D.SetRecNo(Row);
+            const qint64 Key = E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
+            D.Edit();
+            E->SetValue(ExpFieldName(1), QStringLiteral("edited"));
+            // A view reading every other row meanwhile lets their values go, not the edit.
+            ReadRows(D, Names, true);
+            QCOMPARE(D.FieldByName(ExpFieldName(1))->AsString(), QStringLiteral("edited"));
+            D.Post();
+            QCOMPARE(StoredText(Key), QStringLiteral("edited"));
+            E->Query->RefreshOrder();
+            QCOMPARE(D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), Key);
+            QCOMPARE(D.RecordCount(), Count);
+        } else if (Action == QStringLiteral("delete")) {
+            D.SetRecNo(Row);
+            const qint64 Key = E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
+            D.Delete();
+            QVERIFY(Scalar(QStringLiteral("select count(*) from %1 where iExpNum = %2").arg(Table).arg(Key)).toInt() == 0);
+            QCOMPARE(D.RecordCount(), Count - 1);
+            QCOMPARE(D.RecNo(), Row);
+            QCOMPARE(RowText(D, Row, Names), After);
+        } else if (Action == QStringLiteral("cancel")) {
+            const QString Last = RowText(D, Count - 1, Names);
+            D.Last();
+            D.Append();
+            QCOMPARE(D.RecordCount(), Count + 1);
+            D.Cancel();
+            QCOMPARE(D.RecordCount(), Count);
+            QCOMPARE(D.RecNo(), Count - 1);
+            QCOMPARE(RowText(D, Count - 1, Names), Last);
+        } else {
+            D.Last();
+            D.Append();
+            E->SetValue(ExpFieldName(1), QStringLiteral("a new row"));
+            D.Post();
+            const qint64 Key = E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
+            QCOMPARE(StoredText(Key), QStringLiteral("a new row"));
+            QCOMPARE(D.RecordCount(), Count + 1);
+        }
+        // What the dataset shows now is what a new read of the table gives.
+        E->Query->RefreshOrder();
+        QCOMPARE(ReadRows(D, Names, false), FullFetch(*E, Names));
+    }
+
+    // A posted row moves to its sorted place on another page and stays current; the
+    // rows between close up.
+    void postMovesTheRowToAnotherPage()
+    {
+        DatabaseConnection->StartTransaction();
+        const auto Undo = qScopeGuard([] { DatabaseConnection->Rollback(); });
+        auto E = Opened();
+        TDbDataSet &D = *E->DataSet;
+        const QStringList Names = FieldNames(D);
+        const QString Next = RowText(D, 11, Names);
+        D.SetRecNo(10);
+        const qint64 Key = D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
+        D.Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("zzz last"));
+        D.Post();
+        E->Query->RefreshOrder();
+        QCOMPARE(D.RecNo(), D.RecordCount() - 1);
+        QCOMPARE(D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), Key);
+        QCOMPARE(D.FieldByName(ExpFieldName(1))->AsString(), QStringLiteral("zzz last"));
+        QCOMPARE(RowText(D, 10, Names), Next);
+        QCOMPARE(ReadRows(D, Names, true), FullFetch(*E, Names));
+    }
+
+    // Bookmarks and Locate find rows whose values were never fetched, the same row a
+    // result fetched whole finds.
+    void locateAndBookmarksOnUnfetchedRows_data()
+    {
+        QTest::addColumn<QString>("Field");
+        QTest::addColumn<QVariant>("Value");
+        QTest::addColumn<int>("Options");
+        QTest::newRow("text") << ExpFieldName(1) << QVariant(Word(4321)) << 0;
+        QTest::newRow("text, other case") << ExpFieldName(1) << QVariant(Word(4321).toUpper()) << int(loCaseInsensitive);
+        QTest::newRow("text, other case, not allowed") << ExpFieldName(1) << QVariant(Word(4321).toUpper()) << 0;
+        QTest::newRow("partial") << ExpFieldName(2) << QVariant(QStringLiteral("m59")) << int(loPartialKey);
+        QTest::newRow("partial, other case") << ExpFieldName(2) << QVariant(QStringLiteral("M59")) << int(loPartialKey | loCaseInsensitive);
+        QTest::newRow("key") << QStringLiteral("iExpNum") << QVariant(qint64(5555)) << 0;
+        QTest::newRow("nothing") << ExpFieldName(1) << QVariant(QStringLiteral("absent")) << 0;
+    }
+    void locateAndBookmarksOnUnfetchedRows()
+    {
+        QFETCH(QString, Field);
+        QFETCH(QVariant, Value);
+        QFETCH(int, Options);
+        auto Paged = Opened();
+        QVERIFY(Paged->Query->Paged());
+        TDbQuery Whole(DatabaseConnection.get());
+        Whole.SetSQL(Paged->Query->SQL());
+        Whole.Open();
+        QVERIFY(!Whole.Paged());
+        const bool Found = Whole.Locate(Field, Value, Options);
+        QCOMPARE(Paged->DataSet->Locate(Field, Value, Options), Found);
+        if (!Found)
+            return;
+        QCOMPARE(Paged->DataSet->RecNo(), Whole.RecNo());
+        const QString Names = Paged->DataSet->FieldByName(Field)->AsString();
+        QCOMPARE(Names, Whole.FieldByName(Field)->AsString());
+
+        // A bookmark of that row, kept over a re-read that lets every fetched row go.
+        const TDbBookmark B = Paged->DataSet->GetBookmark();
+        const int Row = Paged->DataSet->RecNo();
+        Paged->DataSet->Refresh();
+        Paged->DataSet->First();
+        QVERIFY(Paged->DataSet->GotoBookmark(B));
+        QCOMPARE(Paged->DataSet->RecNo(), Row);
+    }
+
+    // A row deleted elsewhere before its page was read shows blank with its key, and
+    // an edit of it is refused rather than written to nothing.
+    void rowGoneBeforeItsPageWasRead()
+    {
+        DatabaseConnection->StartTransaction();
+        const auto Undo = qScopeGuard([] { DatabaseConnection->Rollback(); });
+        auto E = Opened();
+        TDbDataSet &D = *E->DataSet;
+        const TDbField *Key = D.FieldByName(QStringLiteral("iExpNum"));
+        const qint64 Gone = D.ValueAt(3000, Key).toLongLong();
+        DatabaseConnection->ExecDirect(QStringLiteral("delete from %1 where iExpNum = %2").arg(Table).arg(Gone));
+        QCOMPARE(D.ValueAt(3000, Key).toLongLong(), Gone);
+        QVERIFY(D.ValueAt(3000, D.FieldByName(ExpFieldName(1))).isNull());
+        D.SetRecNo(3000);
+        D.Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D.Post());
+        D.Cancel();
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from %1 where iExpNum = %2").arg(Table).arg(Gone)).toInt(), 0);
+    }
+
+    // Qt's model rules hold for a grid over a paged result while rows are edited,
+    // moved, inserted, removed and read again.
+    void gridModelOverAPagedResult()
+    {
+        DatabaseConnection->StartTransaction();
+        const auto Undo = qScopeGuard([] { DatabaseConnection->Rollback(); });
+        auto E = Opened();
+        TDbDataSet &D = *E->DataSet;
+        TZRXTNTDBGrid Grid;
+        Grid.resize(500, 300);
+        Grid.SetDataSource(E->DataSource);
+        QAbstractItemModelTester Tester(Grid.GridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Grid));
+        QCOMPARE(Grid.GridModel()->rowCount(), RowCount);
+        D.Last();
+        QCoreApplication::processEvents();
+        D.SetRecNo(2000);
+        D.Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("aaa first"));
+        D.Post();
+        E->Query->RefreshOrder();
+        QCOMPARE(D.RecNo(), 0);
+        QCoreApplication::processEvents();
+        D.SetRecNo(4500);
+        D.Delete();
+        D.Append();
+        E->SetValue(ExpFieldName(1), QStringLiteral("appended"));
+        D.Post();
+        D.Insert();
+        D.Cancel();
+        D.Refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(Grid.GridModel()->rowCount(), D.RecordCount());
+        const int Column = Grid.GridModel()->columnCount() > 0 ? 0 : -1;
+        QVERIFY(Column == 0);
+        const QString Shown = Grid.GridModel()->index(0, 0).data().toString();
+        QCOMPARE(Shown, QStringLiteral("aaa first"));
+    }
+};
+
+QV_TEST_MAIN(TestPagedDataSet)
+#include "tst_pageddataset.moc"
