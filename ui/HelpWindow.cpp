@@ -1,7 +1,7 @@
 #include "HelpWindow.h"
-#include "FormBase.h"
-#include "FormMain.h"
 #include "ImageStrip.h"
+#include "WindowHost.h"
+#include "WindowPlace.h"
 
 #include <QApplication>
 #include <QFile>
@@ -153,8 +153,8 @@ THelpWindow *THelpWindow::ShowContext(int Context)
     // A modal dialog blocks every window but its own, so the help of a modal dialog
     // belongs to that dialog; any other help belongs to the main window.
     QWidget *Owner = QApplication::activeModalWidget();
-    if (!Owner)
-        Owner = frmMain;
+    if (!Owner && WindowHost())
+        Owner = WindowHost()->OwnerWindow();
     QPointer<THelpWindow> &Window = HelpWindowInstance();
     if (!Window)
         Window = new THelpWindow;
