@@ -7,7 +7,7 @@
 #include "data/Dialogs.h"
 #include "data/Global.h"
 #include "data/Settings.h"
-#include "ui/FormMain.h"
+#include "ui/PartCommands.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

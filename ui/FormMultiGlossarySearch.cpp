@@ -1,9 +1,9 @@
 #include "FormMultiGlossarySearch.h"
 #include "FormExpressions.h"
-#include "FormMain.h"
 #include "Guard.h"
 #include "ImageStrip.h"
 #include "Menus.h"
+#include "WindowHost.h"
 
 #include "data/ConfigTable.h"
 #include "data/Global.h"
@@ -471,14 +471,15 @@ void TfrmMultiGlossarySearch::chbMakeSearchFasterClick()
 void TfrmMultiGlossarySearch::btnExpressionsClick()
 {
     const TDbDataSet *R = DataSet();
-    if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !frmMain)
+    IWindowHost *Host = WindowHost();
+    if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !Host)
         return;
     const qint64 GlosNum = R->FieldByName(GlosNumField)->AsLargeInt();
     const qint64 ExpNum = R->FieldByName(ExpNumField)->AsLargeInt();
-    const QList<TfrmBase *> Before = frmMain->OwnedWindows();
-    frmMain->OpenExpressions(GlosNum);
+    const QList<TfrmBase *> Before = Host->OwnedWindows();
+    Host->OpenExpressions(GlosNum);
     QPointer<TfrmExpressions> Opened;
-    for (TfrmBase *W : frmMain->OwnedWindows())
+    for (TfrmBase *W : Host->OwnedWindows())
         if (!Before.contains(W))
             if (auto *E = qobject_cast<TfrmExpressions *>(W))
                 Opened = E;
