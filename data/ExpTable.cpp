@@ -12,14 +12,6 @@
 
 namespace {
 
-std::array<QString, 13> MakeNames(const char *Prefix)
-{
-    std::array<QString, 13> Names;
-    for (int N = 1; N <= 12; ++N)
-        Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
-    return Names;
-}
-
 const QString ExpNumField = QStringLiteral("iExpNum");
 
 QString SortColumn(int Slot)
@@ -93,82 +85,7 @@ void ReverseKeepingTies(std::vector<qint64> &Keys, const std::vector<bool> &Tied
 
 } // namespace
 
-const QString &ExpFieldName(int Slot)
-{
-    static const auto Names = MakeNames("cExp");
-    return Names.at(size_t(Slot));
-}
-
-const QString &SortFieldName(int Slot)
-{
-    static const auto Names = MakeNames("cSort");
-    return Names.at(size_t(Slot));
-}
-
 // ---------------------------------------------------------------- statements
-
-QString TExpTable::TableNameOf(qint64 GlosNum)
-{
-    return QStringLiteral("EXP") + QString::number(GlosNum);
-}
-
-QStringList TExpTable::CreateTableSQL(qint64 GlosNum, const TSchemaDialect &D)
-{
-    const QString T = TableNameOf(GlosNum);
-    // Version 2 has every column pair from the start. One statement makes them: the
-    // text SQLite stores for it is the one that adding each column to a table made
-    // with the key alone would leave (", name type" in front of the last bracket),
-    // and the schema is not read back 24 times.
-    QString Create = QStringLiteral("create table ") + T + QStringLiteral(" ( iExpNum ") + D.AutoIncType;
-    if (D.Version2)
-        for (int N = 1; N <= 12; ++N)
-            Create += QStringLiteral(", ") + ExpFieldName(N) + QLatin1Char(' ') + D.TextType + QStringLiteral(", ")
-                      + SortFieldName(N) + QLatin1Char(' ') + D.TextType;
-    Create += QLatin1Char(')');
-    return {Create, QStringLiteral("create unique index ") + T + QStringLiteral("_PRI on ") + T + QStringLiteral(" (iExpNum)")};
-}
-
-QStringList TExpTable::AddLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
-{
-    const QString T = TableNameOf(GlosNum);
-    const QString N = QString::number(Slot);
-    const QString Index = T + QLatin1Char('_') + N;
-    if (D.Version2)
-        return {QStringLiteral("create index ") + Index + QStringLiteral(" on ") + T + QStringLiteral(" (cSort") + N
-                + QStringLiteral(" collate nocase)")};
-    const QString C = MemoExp ? D.MemoType : D.TextType;
-    QStringList L;
-    L << QStringLiteral("alter table ") + T + QStringLiteral(" add cExp") + N + QLatin1Char(' ') + C;
-    L << QStringLiteral("alter table ") + T + QStringLiteral(" add cSort") + N + QLatin1Char(' ') + C;
-    if (!MemoExp)
-        L << QStringLiteral("create index ") + Index + QStringLiteral(" on ") + T + QStringLiteral(" (cSort") + N
-                 + QLatin1Char(')');
-    return L;
-}
-
-QStringList TExpTable::RemoveLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D)
-{
-    const QString T = TableNameOf(GlosNum);
-    const QString N = QString::number(Slot);
-    const QString Index = T + QLatin1Char('_') + N;
-    QStringList L;
-    if (D.Version2) {
-        L << QStringLiteral("update ") + T + QStringLiteral(" set cExp") + N + QStringLiteral(" = ' '");
-        L << QStringLiteral("update ") + T + QStringLiteral(" set cSort") + N + QStringLiteral(" = ' '");
-        L << QStringLiteral("drop index ") + Index;
-        return L;
-    }
-    if (!MemoExp)
-        L << QStringLiteral("drop index ") + Index + QStringLiteral(" on ") + T;
-    L << QStringLiteral("alter table ") + T + QStringLiteral(" drop cExp") + N;
-    L << QStringLiteral("alter table ") + T + QStringLiteral(" drop cSort") + N;
-    return L;
-}
-
-QStringList TExpTable::DropTableSQL(qint64 GlosNum)
-{
-    return {QStringLiteral("drop table ") + TableNameOf(GlosNum)};
-}
 
 QString TExpTable::OrderByFor(int SortLang, bool Ascending, int DefaultSlot, const TSchemaDialect &D)
 {
@@ -193,14 +110,10 @@ QStringList TExpTable::SplitLanguageOrder(const QString &Text)
 
 // ---------------------------------------------------------------- TExpTable
 
-TExpTable::TExpTable(qint64 GlosNum) : GlosNum(GlosNum), Dialect(TSchemaDialect::Current())
+TExpTable::TExpTable(qint64 GlosNum) : TExpSchema(GlosNum, false)
 {
-    GlosTable = MakeTable<TGlosTable>();
-    if (!GlosTable->OpenGlossary(GlosNum))
-        throw Exception(QStringLiteral("Glossary Number ") + QString::number(GlosNum) + QStringLiteral(" Not Found"));
-    for (int N = 1; N <= 12; ++N)
-        if (TGlosTable::LanguageUsed(GlosTable->DataSet->FieldByName(LangFieldName(N))->Value()))
-            FUsedSlots << N;
+    GlosTable = TGlosTable::OpenStored(GlosNum);
+    FUsedSlots = TGlosTable::UsedLanguages(*GlosTable->DataSet);
     FMemoExp = GlosTable->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean();
 }
 
@@ -209,33 +122,9 @@ TExpTable::~TExpTable()
     GlosTable.reset();
 }
 
-void TExpTable::RunStatements(const QStringList &Statements)
-{
-    SQLList = Statements;
-    ExecSQLList();
-}
-
 void TExpTable::CreateTable(const TDbDataSet &GlosRow)
 {
-    RunStatements(CreateTableSQL(GlosNum, Dialect));
-    for (int N = 1; N <= 12; ++N)
-        if (TGlosTable::LanguageUsed(GlosRow.FieldByName(LangFieldName(N))->Value()))
-            AddLanguage(N);
-}
-
-void TExpTable::AddLanguage(int Slot)
-{
-    RunStatements(AddLanguageSQL(GlosNum, Slot, FMemoExp, Dialect));
-}
-
-void TExpTable::RemoveLanguage(int Slot)
-{
-    RunStatements(RemoveLanguageSQL(GlosNum, Slot, FMemoExp, Dialect));
-}
-
-void TExpTable::DropTable()
-{
-    RunStatements(DropTableSQL(GlosNum));
+    CreateTable(TGlosTable::UsedLanguages(GlosRow));
 }
 
 QList<int> TExpTable::DisplayOrder() const

@@ -2,6 +2,7 @@
 // The expressions of one glossary: the table EXP + glossary number, its columns
 // and indexes per language slot, its opening orders, posting and searching.
 
+#include "ExpSchema.h"
 #include "GlosTable.h"
 
 #include <QList>
@@ -12,24 +13,18 @@
 
 class TSortConfTable;
 
-class TExpTable : public TBaseTable {
+class TExpTable : public TExpSchema {
 public:
     // Throws "Glossary Number N Not Found" when GLOS has no such row.
     explicit TExpTable(qint64 GlosNum);
     ~TExpTable() override;
 
-    qint64 GlosNum = 0;
     // The glossary's row as it was read at construction.
     std::unique_ptr<TGlosTable> GlosTable;
-    TSchemaDialect Dialect;
 
-    QString TableName() const { return TableNameOf(GlosNum); }
-
-    // Schema.
+    // Makes the table with the used languages of GlosRow.
+    using TExpSchema::CreateTable;
     void CreateTable(const TDbDataSet &GlosRow);
-    void AddLanguage(int Slot);
-    void RemoveLanguage(int Slot);
-    void DropTable();
 
     // Opening. SortLang > 0: by that slot's sort key; < 0: the default order; 0: by iExpNum.
     bool OpenSorted(int SortLang, bool Ascending);
@@ -48,17 +43,11 @@ public:
     // Used language slots in slot order (as read at construction).
     const QList<int> &UsedSlots() const { return FUsedSlots; }
     bool SlotUsed(int Slot) const { return FUsedSlots.contains(Slot); }
-    bool MemoExp() const { return FMemoExp; }
     // Used slots in display order: the usable entries of cLangOrder, then the rest.
     QList<int> DisplayOrder() const;
     // The slot of the default order; 0 when the glossary uses no slot.
     int DefaultSortSlot() const;
 
-    static QString TableNameOf(qint64 GlosNum);
-    static QStringList CreateTableSQL(qint64 GlosNum, const TSchemaDialect &D);
-    static QStringList AddLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
-    static QStringList RemoveLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);
-    static QStringList DropTableSQL(qint64 GlosNum);
     // DefaultSlot is used for a negative SortLang; 0 there means chronological.
     static QString OrderByFor(int SortLang, bool Ascending, int DefaultSlot, const TSchemaDialect &D);
     // Pieces of a stored language order between "/" delimiters, untrimmed.
@@ -69,16 +58,10 @@ private:
     void ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys);
     // Lets the dataset re-read the order of the result just opened by its keys.
     void KeepKeyOrder(int Slot, bool Ascending);
-    void RunStatements(const QStringList &Statements);
     QString SortKey(const QString &Text);
 
     QList<int> FUsedSlots;
-    bool FMemoExp = false;
     std::unique_ptr<TSortConfTable> FSortConf;
     QString FOpenSQL;  // the statement and rows KeepKeyOrder was given
     QString FOpenRows;
 };
-
-// Names of the per-slot expression columns, slot 1..12.
-const QString &ExpFieldName(int Slot);
-const QString &SortFieldName(int Slot);

@@ -1,6 +1,6 @@
 #include "GlosTable.h"
 #include "Dialogs.h"
-#include "ExpTable.h"
+#include "ExpSchema.h"
 #include "Global.h"
 #include "SortConfTable.h"
 #include "db/DbValue.h"
@@ -33,6 +33,13 @@ const QString LangOrderField = QStringLiteral("cLangOrder");
 const QString MemoExpField = QStringLiteral("lMemoExp");
 const QString FontAttrField = QStringLiteral("cFontAttr");
 
+// The expression table of the stored glossary GlosNum.
+std::unique_ptr<TExpSchema> StoredExpSchema(qint64 GlosNum)
+{
+    const auto Row = TGlosTable::OpenStored(GlosNum);
+    return MakeTable<TExpSchema>(GlosNum, Row->DataSet->FieldByName(MemoExpField)->AsBoolean());
+}
+
 } // namespace
 
 const QString &LangFieldName(int Slot)
@@ -45,42 +52,6 @@ const QString &FontCodeFieldName(int Slot)
 {
     static const auto Names = MakeNames("cFontCode");
     return Names.at(size_t(Slot));
-}
-
-// ---------------------------------------------------------------- dialect
-
-TSchemaDialect TSchemaDialect::Of(bool Version2)
-{
-    TSchemaDialect D;
-    D.Version2 = Version2;
-    if (Version2) {
-        D.TextType = QStringLiteral("WideChar");
-        D.MemoType = QStringLiteral("Text");
-        D.AutoIncType = QStringLiteral("Integer Primary Key");
-        D.BlobType = QStringLiteral("Blob");
-        D.WideStringSize = 2000;
-    } else {
-        D.TextType = QStringLiteral("VarChar");
-        D.MemoType = QStringLiteral("LongChar");
-        D.AutoIncType = QStringLiteral("Counter");
-        D.BlobType = QStringLiteral("OLEObject");
-        D.WideStringSize = 255;
-    }
-    D.BooleanType = QStringLiteral("Bit");
-    return D;
-}
-
-TSchemaDialect TSchemaDialect::Current()
-{
-    TSchemaDialect D;
-    D.Version2 = IsSQLiteDatabase();
-    D.TextType = SQLVarCharType();
-    D.MemoType = SQLMemoType();
-    D.AutoIncType = SQLAutoIncType();
-    D.BooleanType = SQLBooleanType();
-    D.BlobType = SQLBlobType();
-    D.WideStringSize = WideStringFieldSize();
-    return D;
 }
 
 // ---------------------------------------------------------------- statements
@@ -142,6 +113,23 @@ TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
 bool TGlosTable::LanguageUsed(const QVariant &LanguageName)
 {
     return !IsBlank(LanguageText(LanguageName));
+}
+
+QList<int> TGlosTable::UsedLanguages(const TDbDataSet &GlosRow)
+{
+    QList<int> Slots;
+    for (int N = 1; N <= 12; ++N)
+        if (LanguageUsed(GlosRow.FieldByName(LangFieldName(N))->Value()))
+            Slots << N;
+    return Slots;
+}
+
+std::unique_ptr<TGlosTable> TGlosTable::OpenStored(qint64 GlosNum)
+{
+    auto Row = MakeTable<TGlosTable>();
+    if (!Row->OpenGlossary(GlosNum))
+        throw Exception(QStringLiteral("Glossary Number ") + QString::number(GlosNum) + QStringLiteral(" Not Found"));
+    return Row;
 }
 
 void TGlosTable::CreateTable()
@@ -340,7 +328,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
             Abort();
         }
 
-        auto Exp = MakeTable<TExpTable>(Num);
+        auto Exp = StoredExpSchema(Num);
         QList<int> Removed, Added;
         QString RemovedNames;
         for (int N = 1; N <= 12; ++N) {
@@ -421,7 +409,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 
 void TGlosTable::MakeExpressionTable(TDbDataSet &D)
 {
-    auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
+    auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
         TDbQuery Probe(DatabaseConnection.get());
@@ -437,7 +425,7 @@ void TGlosTable::MakeExpressionTable(TDbDataSet &D)
         } catch (const Exception &) {
         }
     }
-    Exp->CreateTable(D);
+    Exp->CreateTable(UsedLanguages(D));
 }
 
 void TGlosTable::AfterPost(TDbDataSet &D)
@@ -458,7 +446,7 @@ void TGlosTable::BeforeDelete(TDbDataSet &D)
         != mrYes)
         Abort();
     try {
-        auto Exp = MakeTable<TExpTable>(D.FieldByName(GlosNumField)->AsLargeInt());
+        auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
         Exp->DropTable();
     } catch (const Exception &) {
     }

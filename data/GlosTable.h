@@ -5,27 +5,14 @@
 
 #include "BaseTable.h"
 #include "FontStylesTable.h"
+#include "SchemaDialect.h"
 #include "db/DbTransaction.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-// The SQL words of one database format. Table objects take the open database's at
-// construction; the statement builders take any format, so both can be checked.
-struct TSchemaDialect {
-    bool Version2 = true;
-    QString TextType;    // names, languages, sort keys, expressions
-    QString MemoType;    // long text
-    QString AutoIncType; // auto-numbered key
-    QString BooleanType;
-    QString BlobType;
-    int WideStringSize = 2000; // size of wide-string fields defined in memory
-
-    static TSchemaDialect Of(bool Version2);
-    static TSchemaDialect Current();
-};
 
 // How a new glossary's unlimited-width question is answered.
 enum TWidthQuestionMode : quint8 {
@@ -60,6 +47,11 @@ public:
 
     // A language slot is used when its name is not NULL and not blank.
     static bool LanguageUsed(const QVariant &LanguageName);
+    // The used language slots of a glossary row, in slot order.
+    static QList<int> UsedLanguages(const TDbDataSet &GlosRow);
+    // A new table object on the stored row of glossary GlosNum; throws
+    // "Glossary Number N Not Found" when GLOS has no such row.
+    static std::unique_ptr<TGlosTable> OpenStored(qint64 GlosNum);
 
     static QStringList CreateTableSQL(const TSchemaDialect &D);
     // The structure upgrade: the column list, then the default font codes.

@@ -4,7 +4,7 @@
 #include "FormSendEmail.h"
 #include "FormUploadDatabase.h"
 
-#include "ui/shell/FormMain.h"
+#include "ui/base/PartCommands.h"
 
 void ShowSendEmailDialog()
 {

@@ -6,9 +6,9 @@
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
 #include "ui/grid/FormBaseGrid.h"
-#include "ui/shell/FormMain.h"
 #include "ui/base/Guard.h"
 #include "ui/base/SortedList.h"
+#include "ui/base/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -238,8 +238,8 @@ void TfrmImport::btnDoImportClick()
 
     MessageDlg(Importer->Aborted ? QStringLiteral("Import Aborted By User.") : QStringLiteral("Import Complete."),
                mtInformation, mbOK);
-    if (frmMain && frmMain->frmGlossaryIndex)
-        if (auto *Index = dynamic_cast<TfrmBaseGrid *>(frmMain->frmGlossaryIndex.data()); Index && Index->miGridRefresh)
+    if (WindowHost() && WindowHost()->GlossaryIndexForm())
+        if (auto *Index = dynamic_cast<TfrmBaseGrid *>(WindowHost()->GlossaryIndexForm()); Index && Index->miGridRefresh)
             Index->miGridRefresh->trigger();
     SetModalResult(mrOk);
 }

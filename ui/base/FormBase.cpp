@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -214,18 +213,6 @@ QString HelpFileName()
 {
     const QFileInfo Program(QCoreApplication::applicationFilePath());
     return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + QStringLiteral(".pdf");
-}
-
-void CentreOnScreen(QWidget *Window)
-{
-    const QScreen *Screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
-    if (!Screen)
-        return;
-    const QRect Area = Screen->availableGeometry();
-    const QSize Frame = Window->frameGeometry().size();
-    const int X = std::max(Area.left(), Area.left() + (Area.width() - Frame.width()) / 2);
-    const int Y = std::max(Area.top(), Area.top() + (Area.height() - Frame.height()) / 2);
-    Window->move(X, Y);
 }
 
 void TFormDeleter::operator()(TfrmBase *Form) const noexcept

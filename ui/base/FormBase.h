@@ -28,6 +28,8 @@
 // Every event handler and slot of a window runs its body through Guarded()
 // (ui/Guard.h), so that no exception crosses the Qt event loop.
 
+#include "ui/base/WindowPlace.h"
+
 #include "data/Dialogs.h"
 
 #include <QPointer>
@@ -62,8 +64,6 @@ QString UniqueFormName(const QString &DesignName, const QStringList &Existing);
 // The help as one document, opened instead of the help window when the user setting
 // "Running On A Mac" is on: the program file with its extension replaced by ".pdf".
 QString HelpFileName();
-// Places a top-level window at the centre of its screen, kept inside the screen's work area.
-void CentreOnScreen(QWidget *Window);
 // Shows the help at the topic of a help context number (the PDF on a Mac).
 void ShowHelpForContext(int Context);
 

@@ -1,7 +1,7 @@
 #include "ui/base/HelpWindow.h"
-#include "ui/base/FormBase.h"
-#include "ui/shell/FormMain.h"
 #include "ui/base/ImageStrip.h"
+#include "ui/base/WindowHost.h"
+#include "ui/base/WindowPlace.h"
 
 #include <QApplication>
 #include <QFile>
@@ -153,8 +153,8 @@ THelpWindow *THelpWindow::ShowContext(int Context)
     // A modal dialog blocks every window but its own, so the help of a modal dialog
     // belongs to that dialog; any other help belongs to the main window.
     QWidget *Owner = QApplication::activeModalWidget();
-    if (!Owner)
-        Owner = frmMain;
+    if (!Owner && WindowHost())
+        Owner = WindowHost()->OwnerWindow();
     QPointer<THelpWindow> &Window = HelpWindowInstance();
     if (!Window)
         Window = new THelpWindow;

@@ -3,6 +3,7 @@
 // main window installs itself; tests can install their own).
 
 #include <QList>
+#include <QtGlobal>
 
 class QMdiSubWindow;
 class QWidget;
@@ -24,6 +25,15 @@ public:
     virtual void FitIntoMdiArea(QMdiSubWindow *Sub) const = 0;
     // Every hosted window, then the host itself, enabled or disabled.
     virtual void SetAllWindowsEnabled(bool Enabled) = 0;
+
+    // What the windows ask of the main window; a host without it answers as no host would.
+    // Opens one more Expressions window on the glossary GlosNum.
+    virtual void OpenExpressions(qint64 GlosNum) { Q_UNUSED(GlosNum); }
+    // True while the host closes its windows because the program ends.
+    virtual bool ApplicationEnding() const { return false; }
+    // The single Glossary Index and Search And Sort Configurations windows while they are open.
+    virtual TfrmBase *GlossaryIndexForm() const { return nullptr; }
+    virtual TfrmBase *SortConfForm() const { return nullptr; }
 };
 
 // The installed host; nullptr when there is none.

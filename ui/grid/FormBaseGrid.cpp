@@ -623,7 +623,7 @@ void TfrmBaseGrid::btnPrintClick()
 {
     // The report walks every record: the row being edited is stored first.
     PostGridEdit();
-    PrintGridWindow(this);
+    PrintGridWindow(Table.get(), TheGrid, Caption());
 }
 
 // ---------------------------------------------------------------- find

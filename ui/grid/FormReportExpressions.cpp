@@ -1,6 +1,5 @@
 #include "ui/grid/FormReportExpressions.h"
 #include "ui/grid/DBGrid.h"
-#include "ui/grid/FormBaseGrid.h"
 #include "ui/grid/FormPrinterSelect.h"
 
 #include "data/ExpTable.h"
@@ -92,32 +91,32 @@ void TfrmReportExpressions::ShowReport(QPrinter &Printer, bool Preview)
     });
 }
 
-void PrintGridWindow(TfrmBaseGrid *Window)
+void PrintGridWindow(TBaseTable *Table, TZRXTNTDBGrid *Grid, const QString &Caption)
 {
-    if (!Window || !Window->Table || !Window->DataSet())
+    if (!Table || !Table->DataSet)
         return;
     auto Dlg = MakeForm<TfrmPrinterSelect>();
-    const bool IsExp = dynamic_cast<TExpTable *>(Window->Table.get()) != nullptr;
+    const bool IsExp = dynamic_cast<TExpTable *>(Table) != nullptr;
     if (!IsExp)
         Dlg->HideColumnWidth();
     if (TfrmPrinterSelect::Execute(*Dlg) != mrOk)
         return;
 
     auto Report = MakeForm<TfrmReportExpressions>();
-    TDbDataSet *D = Window->DataSet();
+    TDbDataSet *D = Table->DataSet;
     const TDbBookmark Current = D->GetBookmark();
     QPrinter &Printer = Dlg->Printer;
     if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {
         const QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QString Name = Window->Caption();
+        QString Name = Caption;
         Name.replace(QLatin1Char('/'), QLatin1Char('_'));
         Printer.setOutputFileName(QDir(Folder).filePath(Name + QStringLiteral(".pdf")));
     }
     {
         TControlsDisabled Quiet(D);
-        Report->Grid = Window->TheGrid;
-        Report->Table = Window->Table.get();
-        Report->WindowCaption = Window->Caption();
+        Report->Grid = Grid;
+        Report->Table = Table;
+        Report->WindowCaption = Caption;
         Report->ColumnWidth = IsExp ? Dlg->ColumnWidth() : 0;
         try {
             Report->ShowReport(Printer);

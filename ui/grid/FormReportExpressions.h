@@ -11,7 +11,6 @@
 class QPrinter;
 class TBaseTable;
 class TZRXTNTDBGrid;
-class TfrmBaseGrid;
 
 class TfrmReportExpressions : public TfrmBase {
     Q_OBJECT
@@ -42,5 +41,5 @@ public:
     void ShowReport(QPrinter &Printer, bool Preview = true);
 };
 
-// The print command of every grid window.
-void PrintGridWindow(TfrmBaseGrid *Window);
+// The print command of every grid window: its table, grid and caption.
+void PrintGridWindow(TBaseTable *Table, TZRXTNTDBGrid *Grid, const QString &Caption);

@@ -15,6 +15,7 @@
 // MainWindowClosed, which the program's main() turns into the end of the event loop.
 
 #include "ui/base/FormBase.h"
+#include "ui/base/PartCommands.h"
 #include "ui/base/WindowHost.h"
 
 #include "data/DatabaseSession.h"
@@ -44,28 +45,6 @@ QString CheckForNewsQuestion(const QDate &NextDate);
 // Places Count windows in Area: Horizontally one above the other (a grid beyond three),
 // otherwise side by side (a grid beyond three).
 QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally);
-
-// Commands of the import and export part, which lies above this library; its
-// start-up installs them. An empty command does nothing.
-struct TTransferCommands {
-    std::function<void()> ImportPreviousVersion;
-    std::function<void()> ImportFromTextFile;
-    std::function<void()> ExportToTextFile;
-    std::function<void()> ImportFromExcelFile;
-    std::function<void()> ImportFromWordFile;
-    std::function<void()> ExportToExcel;
-    std::function<void()> ExportToWord;
-};
-extern TTransferCommands TransferCommands;
-
-// Commands of the online part (mail, updates, upload, news), installed by its start-up.
-struct TOnlineCommands {
-    std::function<void()> SendEmail;
-    std::function<void()> CheckForUpdates;
-    std::function<void(const QString &DatabaseFile)> UploadDatabase;
-    std::function<TfrmBase *()> CreateNews;
-};
-extern TOnlineCommands OnlineCommands;
 
 class TfrmMain : public TfrmBase, public IWindowHost {
     Q_OBJECT
@@ -155,7 +134,9 @@ public:
     void UpdateMergedMenu();
     QAction *MergedMenuAction() const { return FMergedMenuAction; }
     // True while the main window closes its owned windows because the program ends.
-    bool ApplicationEnding() const { return FApplicationEnding; }
+    bool ApplicationEnding() const override { return FApplicationEnding; }
+    TfrmBase *GlossaryIndexForm() const override { return frmGlossaryIndex; }
+    TfrmBase *SortConfForm() const override { return frmSortConf; }
 
     // The session's open sequence and close (TDatabaseSession::OpenDatabase, CloseDatabase).
     void OpenDatabase(const QString &FileName, bool Welcome);
@@ -166,7 +147,7 @@ public:
 
     // Opens one more Expressions window on the glossary GlosNum (the Glossary Index's
     // Expressions command).
-    virtual void OpenExpressions(qint64 GlosNum);
+    void OpenExpressions(qint64 GlosNum) override;
 
     // Arranging the MDI children.
     void Cascade();

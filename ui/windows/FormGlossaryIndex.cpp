@@ -1,8 +1,8 @@
 #include "ui/windows/FormGlossaryIndex.h"
 #include "ui/windows/FormFontStyles.h"
-#include "ui/shell/FormMain.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
+#include "ui/base/WindowHost.h"
 
 #include "data/ExpTable.h"
 #include "data/Global.h"
@@ -22,7 +22,7 @@ const QString FontCodePrefix = QStringLiteral("cFontCode");
 
 TfrmGlossaryIndex *GlossaryIndexWindow()
 {
-    return frmMain ? qobject_cast<TfrmGlossaryIndex *>(frmMain->frmGlossaryIndex.data()) : nullptr;
+    return WindowHost() ? qobject_cast<TfrmGlossaryIndex *>(WindowHost()->GlossaryIndexForm()) : nullptr;
 }
 
 TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossaryIndex"))
@@ -138,8 +138,8 @@ void TfrmGlossaryIndex::btnExpressionsClick()
     if (D->IsEmpty() || D->RecNo() < 0)
         return;
     const qint64 GlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
-    if (frmMain)
-        frmMain->OpenExpressions(GlosNum);
+    if (IWindowHost *Host = WindowHost())
+        Host->OpenExpressions(GlosNum);
 }
 
 QString TfrmGlossaryIndex::TextLeftOf(int Column) const

@@ -1,9 +1,9 @@
 #include "ui/windows/FormMultiGlossarySearch.h"
 #include "ui/windows/FormExpressions.h"
-#include "ui/shell/FormMain.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
 #include "ui/base/Menus.h"
+#include "ui/base/WindowHost.h"
 
 #include "data/ConfigTable.h"
 #include "data/Global.h"
@@ -471,14 +471,15 @@ void TfrmMultiGlossarySearch::chbMakeSearchFasterClick()
 void TfrmMultiGlossarySearch::btnExpressionsClick()
 {
     const TDbDataSet *R = DataSet();
-    if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !frmMain)
+    IWindowHost *Host = WindowHost();
+    if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !Host)
         return;
     const qint64 GlosNum = R->FieldByName(GlosNumField)->AsLargeInt();
     const qint64 ExpNum = R->FieldByName(ExpNumField)->AsLargeInt();
-    const QList<TfrmBase *> Before = frmMain->OwnedWindows();
-    frmMain->OpenExpressions(GlosNum);
+    const QList<TfrmBase *> Before = Host->OwnedWindows();
+    Host->OpenExpressions(GlosNum);
     QPointer<TfrmExpressions> Opened;
-    for (TfrmBase *W : frmMain->OwnedWindows())
+    for (TfrmBase *W : Host->OwnedWindows())
         if (!Before.contains(W))
             if (auto *E = qobject_cast<TfrmExpressions *>(W))
                 Opened = E;

@@ -1,8 +1,8 @@
 #include "ui/windows/FormSortConf.h"
-#include "ui/shell/FormMain.h"
 #include "ui/base/FormProgress.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
+#include "ui/base/WindowHost.h"
 
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
@@ -56,7 +56,7 @@ public:
 
 TfrmSortConf *SortConfWindow()
 {
-    return frmMain ? qobject_cast<TfrmSortConf *>(frmMain->frmSortConf.data()) : nullptr;
+    return WindowHost() ? qobject_cast<TfrmSortConf *>(WindowHost()->SortConfForm()) : nullptr;
 }
 
 TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
@@ -95,7 +95,7 @@ void TfrmSortConf::ReloadSortRules()
 void TfrmSortConf::FormDestroy()
 {
     try {
-        if (!(frmMain && frmMain->ApplicationEnding()))
+        if (!(WindowHost() && WindowHost()->ApplicationEnding()))
             ReloadSortRules();
     } catch (...) {
         TfrmBaseGrid::FormDestroy();
