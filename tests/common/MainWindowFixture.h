@@ -12,6 +12,9 @@
 
 #include <memory>
 
+class QTableView;
+class TZRXTNTDBGrid;
+
 // Shows Main at Size with the start-up steps off and waits until it is the active window.
 void ShowMainForm(TfrmMain *Main, const QSize &Size);
 // Makes W the active child of Main as a click on it does, gives Focus (when given) the
@@ -20,6 +23,11 @@ void ActivateMdiChild(TfrmMain *Main, TfrmBase *W, QWidget *Focus = nullptr);
 // Ends the busy state of Main's windows and closes its children, while Main still follows
 // their activation.
 void CloseMdiChildren(TfrmMain *Main);
+
+// A right click on the title of Column of Grid (an open menu closed first).
+void RightClickTitle(QTableView *Grid, int Column);
+// The titles of the columns that Grid shows, in column order.
+QStringList VisibleColumnTitles(const TZRXTNTDBGrid *Grid);
 
 // Closes the children of Main (unless Main has closed itself), then Main.
 template <class TMain>

@@ -3,6 +3,7 @@
 // names, placement, menus, pending edits and the busy state.
 
 #include "tests/common/MainWindowFixture.h"
+#include "tests/common/TestData.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -74,11 +75,6 @@ protected:
     }
 };
 
-QString Documents()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-}
-
 QStringList MenuTexts(QMenu *Menu)
 {
     QStringList R;
@@ -111,8 +107,8 @@ private slots:
         CloseMainForm(Main);
         FreeSplash();
         EndTearDown();
-        QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
-        QFile::remove(Documents() + QStringLiteral("Sample.qvdl"));
+        QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl2"));
+        QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl"));
     }
 
     void startUpWithArgument()
@@ -178,9 +174,9 @@ private slots:
     {
         QFETCH(QString, Sample);
         QFETCH(bool, StaleRecent);
-        QDir().mkpath(Documents());
+        QDir().mkpath(DocumentsFolder());
         if (!Sample.isEmpty())
-            QVERIFY(CreateAt(Documents() + Sample));
+            QVERIFY(MakeDatabaseFile(DocumentsFolder() + Sample));
         for (int I = 1; I <= RecentDatabaseCount; ++I)
             WriteRecentDatabase(I, QString());
         if (StaleRecent)
@@ -194,15 +190,15 @@ private slots:
             QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, 0);
             QVERIFY(!CommandsEnabled());
         } else {
-            QCOMPARE(CurrentDatabaseName, Documents() + Sample);
+            QCOMPARE(CurrentDatabaseName, DocumentsFolder() + Sample);
             QVERIFY(CommandsEnabled());
         }
     }
 
     void startUpWelcomeTriesVersion1Sample()
     {
-        QDir().mkpath(Documents());
-        QFile F(Documents() + QStringLiteral("Sample.qvdl"));
+        QDir().mkpath(DocumentsFolder());
+        QFile F(DocumentsFolder() + QStringLiteral("Sample.qvdl"));
         QVERIFY(F.open(QIODevice::WriteOnly));
         F.write("not an access file");
         F.close();
@@ -210,7 +206,7 @@ private slots:
         Dialogs->Expect(Welcome, mrOk, mbOK);
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->StartUpSequence();
-        QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + Documents() + "Sample.qvdl'.\r"));
+        QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + DocumentsFolder() + "Sample.qvdl'.\r"));
         QVERIFY(CurrentDatabaseName.isEmpty());
         QVERIFY(!frmSplash);
     }
@@ -1009,19 +1005,7 @@ private:
     QString NewDb(const QString &Name)
     {
         const QString Path = Dir->filePath(Name);
-        if (!CreateAt(Path))
-            return QString();
-        return Path;
-    }
-    static bool CreateAt(const QString &Path)
-    {
-        try {
-            CreateDatabase(Path);
-        } catch (const Exception &E) {
-            qWarning("%s", qPrintable(E.Message()));
-            return false;
-        }
-        return true;
+        return MakeDatabaseFile(Path) ? Path : QString();
     }
     bool CommandsEnabled() const
     {
