@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 class QTableView;
 class TZRXTNTDBGrid;
@@ -70,6 +71,14 @@ protected:
         ShowMainForm(Main.get(), Size);
     }
     void ActivateChild(TfrmBase *W, QWidget *Focus = nullptr) { ActivateMdiChild(Main.get(), W, Focus); }
+    // A grid window made as a child of Main and activated with its grid focused.
+    template <class TWindow, class... TArgs>
+    TWindow *OpenGridChild(TArgs &&...Args)
+    {
+        auto *W = MakeMdiChild<TWindow>(std::forward<TArgs>(Args)...);
+        ActivateChild(W, W->TheGrid);
+        return W;
+    }
     void TearDown()
     {
         BeginTearDown();

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -203,6 +204,14 @@ void CloseOpenMenus()
     for (QWidget *W : QApplication::topLevelWidgets())
         if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
             M->close();
+}
+
+QStringList ActionTexts(const QWidget *W)
+{
+    QStringList R;
+    for (const QAction *A : W->actions())
+        R << A->text();
+    return R;
 }
 
 void PressKey(int K, Qt::KeyboardModifiers Mods)

@@ -72,6 +72,8 @@ void DropModalTimers();
 
 // Closes every menu that is open (a context menu left up by a test).
 void CloseOpenMenus();
+// The texts of the actions of W (a menu or a menu bar), in order.
+QStringList ActionTexts(const QWidget *W);
 
 // A key press, and a text typed key by key, sent to the focused widget as the user does.
 void PressKey(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier);

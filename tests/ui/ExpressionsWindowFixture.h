@@ -22,12 +22,7 @@ protected:
         ShowMainWindow(QSize(1100, 700));
     }
 
-    TfrmExpressions *Open(int GlosNum = 0)
-    {
-        auto *W = MakeMdiChild<TfrmExpressions>(GlosNum);
-        ActivateChild(W, W->TheGrid);
-        return W;
-    }
+    TfrmExpressions *Open(int GlosNum = 0) { return OpenGridChild<TfrmExpressions>(GlosNum); }
     QStringList Titles(const TfrmExpressions *W) const
     {
         QStringList R;

@@ -47,14 +47,6 @@ public:
     void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(); }
 };
 
-QStringList MenuBarTexts(QMenuBar *Bar)
-{
-    QStringList R;
-    for (QAction *A : Bar->actions())
-        R << A->text();
-    return R;
-}
-
 } // namespace
 
 class TestGridWindows : public TMainWindowFixture<TTestMain> {
@@ -124,11 +116,8 @@ private slots:
         QVERIFY(GI);
         QCOMPARE(GI->miGrid->title(), QStringLiteral("Glossary Index Menu"));
         QCOMPARE(Main->MergedMenuAction(), GI->miGrid->menuAction());
-        QCOMPARE(MenuBarTexts(Main->MenuBar()).last(), QStringLiteral("Glossary Index Menu"));
-        QStringList Items;
-        for (QAction *A : GI->miGrid->actions())
-            Items << A->text();
-        QCOMPARE(Items, (QStringList{"Increase Column Width\tCtrl+Right", "Decrease Column Width\tCtrl+Left",
+        QCOMPARE(ActionTexts(Main->MenuBar()).last(), QStringLiteral("Glossary Index Menu"));
+        QCOMPARE(ActionTexts(GI->miGrid), (QStringList{"Increase Column Width\tCtrl+Right", "Decrease Column Width\tCtrl+Left",
                                      "Increase Row Height\tCtrl+Down", "Decrease Row Height\tCtrl+Up", "&Find",
                                      "Find &Again", "&Refresh", "Print Grid", "", "Copy Glossary", "Cut Glossary",
                                      "Paste Glossary", "", "&Close"}));
@@ -136,12 +125,12 @@ private slots:
         auto *Other = MakeMdiChild<TTestGrid>();
         Activate(Other);
         QCOMPARE(Main->MergedMenuAction(), Other->miGrid->menuAction());
-        QCOMPARE(MenuBarTexts(Main->MenuBar()).count(QStringLiteral("Test Grid Menu")), 1);
-        QVERIFY(!MenuBarTexts(Main->MenuBar()).contains(QStringLiteral("Glossary Index Menu")));
+        QCOMPARE(ActionTexts(Main->MenuBar()).count(QStringLiteral("Test Grid Menu")), 1);
+        QVERIFY(!ActionTexts(Main->MenuBar()).contains(QStringLiteral("Glossary Index Menu")));
 
         Activate(GI);
         QCOMPARE(Main->MergedMenuAction(), GI->miGrid->menuAction());
-        QVERIFY(!MenuBarTexts(Main->MenuBar()).contains(QStringLiteral("Test Grid Menu")));
+        QVERIFY(!ActionTexts(Main->MenuBar()).contains(QStringLiteral("Test Grid Menu")));
 
         // Shortcuts act on the child holding the focus only: F5 re-reads that window alone.
         NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});

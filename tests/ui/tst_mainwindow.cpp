@@ -75,14 +75,6 @@ protected:
     }
 };
 
-QStringList MenuTexts(QMenu *Menu)
-{
-    QStringList R;
-    for (QAction *A : Menu->actions())
-        R << A->text();
-    return R;
-}
-
 } // namespace
 
 class TestMainWindow : public TMainWindowFixture<TTestMain> {
@@ -232,7 +224,7 @@ private slots:
         QVERIFY(!CommandsEnabled());
         QVERIFY(!frmSplash);
         QVERIFY(!Main->frmGlossaryIndex);
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), QStringList{"0. " + Good});
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), QStringList{"0. " + Good});
         QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
     }
 
@@ -533,7 +525,7 @@ private slots:
         WriteRecentDatabase(5, D);
         QVERIFY(!Main->miFileRecentDatabases->menuAction()->isEnabled() || Main->miFileRecentDatabases->isEmpty());
         Main->OpenDatabase(A, false);
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"1. " + B, "4. " + QString(D).replace("&", "&&")}));
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), (QStringList{"1. " + B, "4. " + QString(D).replace("&", "&&")}));
         QCOMPARE(Main->miFileRecentDatabases->actions().at(1)->data().toInt(), 4);
         QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
 
@@ -541,7 +533,7 @@ private slots:
         Main->miFileRecentDatabases->actions().at(1)->trigger();
         QCOMPARE(CurrentDatabaseName, D);
         // A, now closed, heads the list; the menu holds the others that exist.
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
     }
 
     void backupWarningOnOpen()
@@ -731,10 +723,7 @@ private slots:
 
     void menuOrder()
     {
-        QStringList Top;
-        for (QAction *A : Main->MenuBar()->actions())
-            Top << A->text();
-        QCOMPARE(Top, (QStringList{"&File", "&Utilities", "&Help", "&Window"}));
+        QCOMPARE(ActionTexts(Main->MenuBar()), (QStringList{"&File", "&Utilities", "&Help", "&Window"}));
         QStringList File;
         for (QAction *A : Main->miFile->actions())
             File << (A->isSeparator() ? QStringLiteral("-") : A->text());
