@@ -42,13 +42,14 @@ case "$cmd" in
     ;;
   bench)
     configure -DQUOVADREL_BENCH=ON
-    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office qv_bench_transfer
     "$BUILD/bench/qv_bench" "$@"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_grids"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_expressions"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_glossaries"
     "$BUILD/bench/qv_bench_ftp"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_office"
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_transfer"
     ;;
   *)
     echo "usage: $0 run [database-file] | test | check | bench" >&2

@@ -10,14 +10,14 @@
 #include "online/OnlineCommands.h"
 #include "transfer/office/OfficeDocuments.h"
 #include "transfer/TransferLaunchers.h"
-#include "ui/Application.h"
-#include "ui/ExpressionPaste.h"
-#include "ui/FormEditMemo.h"
-#include "ui/FormFind.h"
-#include "ui/FormMain.h"
-#include "ui/FormSplash.h"
-#include "ui/Guard.h"
-#include "ui/MessageDialogs.h"
+#include "ui/shell/Application.h"
+#include "ui/windows/ExpressionPaste.h"
+#include "ui/grid/FormEditMemo.h"
+#include "ui/grid/FormFind.h"
+#include "ui/shell/FormMain.h"
+#include "ui/shell/FormSplash.h"
+#include "ui/base/Guard.h"
+#include "ui/base/MessageDialogs.h"
 
 #include <QTimer>
 

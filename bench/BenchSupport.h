@@ -1,10 +1,12 @@
 #pragma once
 // What the benchmarks share: a private home for the settings that opening and
-// closing databases writes, timing, and the program connection's own sqlite3
-// handle for the raw baselines (the same library, file, pragmas and lock).
+// closing databases writes, options, timing, generated expressions, glossaries
+// made for the cases, and the program connection's own sqlite3 handle for the raw
+// baselines (the same library, file, pragmas and lock).
 
 #include "data/Func.h"
 #include "data/Global.h"
+#include "data/TableClasses.h"
 #include "data/db/DbConnection.h"
 #include "data/db/DbTransaction.h"
 
@@ -16,13 +18,17 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Bench {
@@ -53,6 +59,62 @@ inline bool IntOption(const QStringList &Args, int &I, const char *Name, int &Va
     return true;
 }
 
+// A numeric option (at least Minimum) or a flag.
+struct TOption {
+    TOption(const char *Name, int &Value, int Minimum = 0) : Name(Name), Value(&Value), Minimum(Minimum) {}
+    TOption(const char *Name, bool &Flag) : Name(Name), Flag(&Flag) {}
+    const char *Name;
+    int *Value = nullptr;
+    int Minimum = 0;
+    bool *Flag = nullptr;
+};
+
+// Reads Options from Args (the program's arguments, the first skipped); anything
+// else prints Usage and gives false.
+inline bool ReadOptions(const QStringList &Args, std::initializer_list<TOption> Options, const char *Usage)
+{
+    for (int I = 1; I < Args.size(); ++I) {
+        bool Known = false;
+        for (const TOption &O : Options) {
+            if (Known)
+                break;
+            if (O.Flag && Args[I] == QLatin1String(O.Name))
+                Known = *O.Flag = true;
+            else if (O.Value)
+                Known = IntOption(Args, I, O.Name, *O.Value, O.Minimum);
+        }
+        if (!Known) {
+            std::fprintf(stderr, "usage: %s\n", Usage);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The start of a benchmark's main: a private home (UsePrivateHome), the
+// application object, and the options read; a wrong option prints Usage and ends
+// the program.
+template <class TApp>
+class TStart {
+public:
+    TStart(int &Argc, char **Argv, bool Offscreen, std::initializer_list<TOption> Options, const char *Usage)
+        : FHomeReady((UsePrivateHome(FHome.path(), Offscreen), true)), App(Argc, Argv)
+    {
+        if (!ReadOptions(App.arguments(), Options, Usage)) {
+            FHome.remove();
+            std::exit(2);
+        }
+    }
+    QString Home() const { return FHome.path(); }
+
+private:
+    QTemporaryDir FHome;
+    bool FHomeReady;
+
+public:
+    TApp App;
+};
+
 // A database made by the program in Folder (replacing one of that name), then opened.
 inline QString NewDatabase(const QString &Folder, const QString &Name)
 {
@@ -80,6 +142,15 @@ inline int Reporting(const std::function<void()> &Body)
 inline double Ms(const QElapsedTimer &T)
 {
     return double(T.nsecsElapsed()) / 1e6;
+}
+
+// The time Body takes, in milliseconds.
+inline double Time(const std::function<void()> &Body)
+{
+    QElapsedTimer T;
+    T.start();
+    Body();
+    return Ms(T);
 }
 
 inline double Median(std::vector<double> V)
@@ -114,6 +185,167 @@ inline sqlite3_stmt *Prepare(const QString &Sql)
     sqlite3_stmt *S = nullptr;
     Check(sqlite3_prepare16_v2(Handle(), Sql.utf16(), int(Sql.size() * 2), &S, nullptr));
     return S;
+}
+
+inline double Best(const std::vector<double> &V)
+{
+    return V.empty() ? 0.0 : *std::min_element(V.begin(), V.end());
+}
+
+// Binds Text to parameter Index of S; Text must outlive the step.
+inline void BindText(sqlite3_stmt *S, int Index, const QString &Text)
+{
+    sqlite3_bind_text16(S, Index, Text.utf16(), int(Text.size() * 2), SQLITE_STATIC);
+}
+
+// ------------------------------------------------------------------ expressions
+
+// What the generated expressions look like.
+struct TTextShape {
+    int Vocabulary = 5000;  // words of two to four syllables
+    int MostWords = 4;      // words in an expression: 1 to MostWords
+    // Words put in place of a vocabulary word: each pair is a draw out of 1,000
+    // below which the word is taken (the first pair that applies wins).
+    std::vector<std::pair<quint32, const char *>> LookAlikes;
+    bool Decorated = false; // a fifth of the words capitalised, a tenth with a mark after them
+};
+
+// Deterministic text: words of syllables (accents, "ß" and apostrophes give the
+// sort rules work), with the shape's look-alike words sprinkled in.
+class TTextMaker {
+public:
+    TTextMaker(quint32 Seed, TTextShape Shape) : FState(Seed), FShape(std::move(Shape))
+    {
+        static const char *const Syllables[] = {"ka", "lo", "mé", "ri", "tü", "sa", "ne", "pô", "ßu", "vi",
+                                                "da", "gè", "ro", "l'a", "fi", "zu", "ça", "ño", "bé", "te"};
+        for (int I = 0; I < FShape.Vocabulary; ++I) {
+            QString W;
+            const int N = 2 + int(Next() % 3);
+            for (int S = 0; S < N; ++S)
+                W += QString::fromUtf8(Syllables[Next() % 20]);
+            FWords << W;
+        }
+    }
+    QString Expression()
+    {
+        QStringList Words;
+        const int N = 1 + int(Next() % quint32(FShape.MostWords));
+        for (int I = 0; I < N; ++I) {
+            const quint32 R = Next() % 1000;
+            QString W;
+            for (const auto &[Below, Word] : FShape.LookAlikes)
+                if (R < Below) {
+                    W = QString::fromLatin1(Word);
+                    break;
+                }
+            if (W.isNull())
+                W = FWords[int(Next() % quint32(FWords.size()))];
+            if (FShape.Decorated) {
+                if (Next() % 5 == 0)
+                    W[0] = W[0].toUpper();
+                if (Next() % 10 == 0)
+                    W += QStringLiteral(",.!?;:").at(int(Next() % 6));
+            }
+            Words << W;
+        }
+        return Words.join(QLatin1Char(' '));
+    }
+
+private:
+    quint32 Next()
+    {
+        FState = FState * 1664525u + 1013904223u;
+        return FState >> 8;
+    }
+    quint32 FState;
+    TTextShape FShape;
+    QStringList FWords;
+};
+
+// ------------------------------------------------------------------ glossaries
+
+// A glossary posted through the glossary table, with Languages in slots 1, 2, ...
+inline int AddGlossary(const QString &Name, const QStringList &Languages)
+{
+    auto G = MakeTable<TGlosTable>();
+    G->OpenAll();
+    G->DataSet->Append();
+    G->SetValue(QStringLiteral("cGlosName"), Name);
+    for (int L = 0; L < Languages.size(); ++L)
+        G->SetValue(LangFieldName(L + 1), Languages[L]);
+    G->DataSet->Post();
+    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+}
+
+// An insert of expressions and sort keys of slots 1..Languages, in that order.
+inline QString InsertSql(const QString &Table, int Languages)
+{
+    QStringList Cols, Marks;
+    for (int L = 1; L <= Languages; ++L) {
+        Cols << ExpFieldName(L) << SortFieldName(L);
+        Marks << QStringLiteral("?") << QStringLiteral("?");
+    }
+    return QStringLiteral("insert into %1 (%2) Values (%3)").arg(Table, Cols.join(QStringLiteral(", ")), Marks.join(QStringLiteral(", ")));
+}
+
+// ------------------------------------------------------------------ reading
+
+// A statement a table object ran, with the values of its parameters Param1, Param2, ...
+struct TStatement {
+    QString Sql;
+    QStringList Params;
+};
+
+inline TStatement StatementOf(const TExpTable &E)
+{
+    TStatement S;
+    S.Sql = E.Query->SQL();
+    for (int I = 0; I < E.Query->ParamCount(); ++I)
+        S.Params << E.Query->Params(I).Value.toString();
+    return S;
+}
+
+inline sqlite3_stmt *PrepareWithParams(const TStatement &St)
+{
+    sqlite3_stmt *S = Prepare(St.Sql);
+    for (int I = 0; I < St.Params.size(); ++I)
+        BindText(S, sqlite3_bind_parameter_index(S, QStringLiteral(":Param%1").arg(I + 1).toUtf8().constData()), St.Params[I]);
+    return S;
+}
+
+// Keeps the raw readers' checksums alive.
+inline volatile qint64 Sink = 0;
+
+// The raw select of St, stepping through every row and reading every column.
+inline double RawSelect(const TStatement &St, qint64 &RowCount)
+{
+    QElapsedTimer T;
+    T.start();
+    sqlite3_stmt *S = PrepareWithParams(St);
+    RowCount = 0;
+    qint64 Bytes = 0;
+    const int Columns = sqlite3_column_count(S);
+    int Rc;
+    while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+        ++RowCount;
+        for (int C = 0; C < Columns; ++C) {
+            switch (sqlite3_column_type(S, C)) {
+            case SQLITE_INTEGER:
+                Bytes += sqlite3_column_int64(S, C) & 1;
+                break;
+            case SQLITE_TEXT:
+                if (sqlite3_column_text16(S, C))
+                    Bytes += sqlite3_column_bytes16(S, C);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    Check(Rc);
+    sqlite3_finalize(S);
+    Sink = Bytes;
+    return Ms(T);
 }
 
 } // namespace Bench

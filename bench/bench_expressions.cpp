@@ -19,7 +19,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
-#include "ui/FormExpressions.h"
+#include "ui/windows/FormExpressions.h"
 
 #include "BenchSupport.h"
 
@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,78 +55,22 @@ using namespace Bench;
 
 constexpr int Languages = 4;
 
-// Deterministic words (accents and apostrophes give the sort rules work), with
-// "cat" and its look-alikes sprinkled in.
-class TTextMaker {
-public:
-    explicit TTextMaker(quint32 Seed) : FState(Seed)
-    {
-        static const char *const Syllables[] = {"ka", "lo", "mé", "ri", "tü", "sa", "ne", "pô", "ßu", "vi",
-                                                "da", "gè", "ro", "l'a", "fi", "zu", "ça", "ño", "bé", "te"};
-        for (int I = 0; I < 4000; ++I) {
-            QString W;
-            const int N = 2 + int(Next() % 3);
-            for (int S = 0; S < N; ++S)
-                W += QString::fromUtf8(Syllables[Next() % 20]);
-            FWords << W;
-        }
-    }
-    QString Expression()
-    {
-        QStringList Words;
-        const int N = 1 + int(Next() % 3);
-        for (int I = 0; I < N; ++I) {
-            const quint32 R = Next() % 1000;
-            if (R < 5)
-                Words << QStringLiteral("cat");
-            else if (R < 8)
-                Words << QStringLiteral("bobcat");
-            else
-                Words << FWords[int(Next() % quint32(FWords.size()))];
-        }
-        return Words.join(QLatin1Char(' '));
-    }
-
-private:
-    quint32 Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return FState >> 8;
-    }
-    quint32 FState;
-    QStringList FWords;
-};
-
 int MakeGlossary(int Rows)
 {
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Large"));
-    static const char *const Names[] = {"English", "French", "German", "Spanish"};
-    for (int L = 0; L < Languages; ++L)
-        G->SetValue(LangFieldName(L + 1), QString::fromLatin1(Names[L]));
-    G->DataSet->Post();
-    const int GlosNum = G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-
-    QStringList Cols, Marks;
-    for (int L = 1; L <= Languages; ++L) {
-        Cols << ExpFieldName(L) << SortFieldName(L);
-        Marks << QStringLiteral("?") << QStringLiteral("?");
-    }
-    const QString Sql = QStringLiteral("insert into %1 (%2) Values (%3)")
-                            .arg(TExpTable::TableNameOf(GlosNum), Cols.join(QStringLiteral(", ")), Marks.join(QStringLiteral(", ")));
+    const int GlosNum = AddGlossary(QStringLiteral("Large"), {QStringLiteral("English"), QStringLiteral("French"),
+                                                              QStringLiteral("German"), QStringLiteral("Spanish")});
     auto Sort = MakeTable<TSortConfTable>();
-    TTextMaker Maker(20240611u);
+    // Accents and apostrophes give the sort rules work; the search looks for "cat".
+    TTextMaker Maker(20240611u, {4000, 3, {{5, "cat"}, {8, "bobcat"}}, false});
     Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
-    sqlite3_stmt *S = Prepare(Sql);
+    sqlite3_stmt *S = Prepare(InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
     QString Exp[Languages], Key[Languages];
     for (int R = 0; R < Rows; ++R) {
         for (int L = 0; L < Languages; ++L) {
             Exp[L] = Maker.Expression();
             Key[L] = Sort->MakeSortKey(Exp[L]);
-            sqlite3_bind_text16(S, 2 * L + 1, Exp[L].utf16(), int(Exp[L].size() * 2), SQLITE_STATIC);
-            sqlite3_bind_text16(S, 2 * L + 2, Key[L].utf16(), int(Key[L].size() * 2), SQLITE_STATIC);
+            BindText(S, 2 * L + 1, Exp[L]);
+            BindText(S, 2 * L + 2, Key[L]);
         }
         Check(sqlite3_step(S));
         sqlite3_reset(S);
@@ -135,21 +80,6 @@ int MakeGlossary(int Rows)
     return GlosNum;
 }
 
-// The statement a table object ran, with its parameter values.
-struct TStatement {
-    QString Sql;
-    QStringList Params;
-};
-
-TStatement StatementOf(const TExpTable &E)
-{
-    TStatement S;
-    S.Sql = E.Query->SQL();
-    for (int I = 0; I < E.Query->ParamCount(); ++I)
-        S.Params << E.Query->Params(I).Value.toString();
-    return S;
-}
-
 // Results released on a worker thread are freed before anything is timed.
 void Settle()
 {
@@ -157,33 +87,11 @@ void Settle()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-double RawSelect(const TStatement &St, qint64 &RowCount)
+// The raw select of St, with worker threads' releases finished first.
+double SettledRawSelect(const TStatement &St, qint64 &RowCount)
 {
     Settle();
-    QElapsedTimer T;
-    T.start();
-    sqlite3_stmt *S = Prepare(St.Sql);
-    for (int I = 0; I < St.Params.size(); ++I) {
-        const int Index = sqlite3_bind_parameter_index(S, QStringLiteral(":Param%1").arg(I + 1).toUtf8().constData());
-        sqlite3_bind_text16(S, Index, St.Params[I].utf16(), int(St.Params[I].size() * 2), SQLITE_STATIC);
-    }
-    RowCount = 0;
-    qint64 Bytes = 0;
-    const int Columns = sqlite3_column_count(S);
-    int Rc;
-    while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
-        ++RowCount;
-        for (int C = 0; C < Columns; ++C)
-            if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
-                Bytes += sqlite3_column_bytes16(S, C);
-            else
-                Bytes += sqlite3_column_int64(S, C) & 1;
-    }
-    Check(Rc);
-    sqlite3_finalize(S);
-    if (Bytes < 0)
-        std::puts("");
-    return Ms(T);
+    return RawSelect(St, RowCount);
 }
 
 // Counts the paints of a widget.
@@ -264,18 +172,11 @@ int Run(const QString &H, int Rows, int Repeats);
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir Home;
-    const QString H = Home.path();
-    Bench::UsePrivateHome(H, true);
-
-    QApplication App(argc, argv);
     int Rows = 1000000, Repeats = 3;
-    const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I)
-        if (!IntOption(Args, I, "--rows", Rows) && !IntOption(Args, I, "--repeats", Repeats, 1)) {
-            std::fprintf(stderr, "usage: qv_bench_expressions [--rows N] [--repeats R]\n");
-            return 2;
-        }
+    TStart<QApplication> Start(argc, argv, true, {{"--rows", Rows}, {"--repeats", Repeats, 1}},
+                               "qv_bench_expressions [--rows N] [--repeats R]");
+    QApplication &App = Start.App;
+    const QString H = Start.Home();
 
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
@@ -321,7 +222,7 @@ int Run(const QString &H, int Rows, int Repeats)
             Open.push_back(Ms(T));
             OpenRows = W->DataSet()->RecordCount();
             qint64 Raw = 0;
-            OpenBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
+            OpenBase.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Raw));
             if (Raw != OpenRows)
                 throw std::runtime_error("open: row counts differ");
 
@@ -356,28 +257,24 @@ int Run(const QString &H, int Rows, int Repeats)
                 PageScroll.push_back(Ms(T));
             }
 
+            // A step until painted, and the raw select of the statement the window then ran.
+            const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base, qint64 &Rows,
+                                   const std::function<void()> &Step) {
+                Settle();
+                T.restart();
+                Step();
+                Watch.WaitForPaint();
+                Into.push_back(Ms(T));
+                Rows = W->DataSet()->RecordCount();
+                Base.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Raw));
+                if (Raw != Rows)
+                    throw std::runtime_error(std::string(What) + ": row counts differ");
+            };
             // Sorting by the second column.
-            Settle();
-            T.restart();
-            W->SortByColumn(true, 1);
-            Watch.WaitForPaint();
-            Sort.push_back(Ms(T));
-            SortRows = W->DataSet()->RecordCount();
-            SortBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
-            if (Raw != SortRows)
-                throw std::runtime_error("sort: row counts differ");
-
+            Timed("sort", Sort, SortBase, SortRows, [&] { W->SortByColumn(true, 1); });
             // A search typed into the search box.
             W->edtSearchText->setText(QStringLiteral("cat"));
-            Settle();
-            T.restart();
-            W->btnSearch->click();
-            Watch.WaitForPaint();
-            Search.push_back(Ms(T));
-            SearchRows = W->DataSet()->RecordCount();
-            SearchBase.push_back(RawSelect(StatementOf(*W->ExpTable()), Raw));
-            if (Raw != SearchRows)
-                throw std::runtime_error("search: row counts differ");
+            Timed("search", Search, SearchBase, SearchRows, [&] { W->btnSearch->click(); });
             Peak.push_back(MemoryMb("VmHWM:") - Before);
             W.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -164,10 +164,8 @@ double RawImport(const std::vector<TSmallGlossary> &Glossaries)
                                       .arg(Num));
         for (size_t R = 0; R < Glossaries[G].Rows.size(); ++R) {
             for (int L = 0; L < 3; ++L) {
-                const QString &E = Glossaries[G].Rows[R][L];
-                const QString &K = Keys[G][R][L];
-                sqlite3_bind_text16(S, 2 * L + 1, E.utf16(), int(E.size() * 2), SQLITE_STATIC);
-                sqlite3_bind_text16(S, 2 * L + 2, K.utf16(), int(K.size() * 2), SQLITE_STATIC);
+                BindText(S, 2 * L + 1, Glossaries[G].Rows[R][L]);
+                BindText(S, 2 * L + 2, Keys[G][R][L]);
             }
             Check(sqlite3_step(S));
             sqlite3_reset(S);
@@ -190,18 +188,11 @@ void Print(const char *Name, double Ours, double Base, double Target)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir Home;
-    Bench::UsePrivateHome(Home.path(), true);
-
-    QApplication App(argc, argv);
     int Existing = 1000, Runs = 9, ImportCount = 100, RowsEach = 20;
-    const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I)
-        if (!IntOption(Args, I, "--existing", Existing) && !IntOption(Args, I, "--runs", Runs, 1)
-            && !IntOption(Args, I, "--import", ImportCount) && !IntOption(Args, I, "--rows", RowsEach)) {
-            std::fprintf(stderr, "usage: qv_bench_glossaries [--existing N] [--runs R] [--import G] [--rows R]\n");
-            return 2;
-        }
+    const TStart<QApplication> Start(argc, argv, true,
+                                     {{"--existing", Existing}, {"--runs", Runs, 1}, {"--import", ImportCount}, {"--rows", RowsEach}},
+                                     "qv_bench_glossaries [--existing N] [--runs R] [--import G] [--rows R]");
+    const QDir Home(Start.Home());
 
     const int Result = Reporting([&] {
         NewDatabase(Home.path(), QStringLiteral("Glossaries.qvdl2"));

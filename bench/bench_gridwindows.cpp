@@ -9,8 +9,8 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbConnection.h"
-#include "ui/FormGlossaryIndex.h"
-#include "ui/FormMain.h"
+#include "ui/windows/FormGlossaryIndex.h"
+#include "ui/shell/FormMain.h"
 
 #include "BenchSupport.h"
 
@@ -109,18 +109,10 @@ double RawSelect()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir Home;
-    const QString H = Home.path();
-    Bench::UsePrivateHome(H, true);
-
-    QApplication App(argc, argv);
     int Glossaries = 5000, Runs = 7;
-    const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I)
-        if (!IntOption(Args, I, "--glossaries", Glossaries) && !IntOption(Args, I, "--runs", Runs, 1)) {
-            std::fprintf(stderr, "usage: qv_bench_grids [--glossaries N] [--runs N]\n");
-            return 2;
-        }
+    const TStart<QApplication> Start(argc, argv, true, {{"--glossaries", Glossaries}, {"--runs", Runs, 1}},
+                                     "qv_bench_grids [--glossaries N] [--runs N]");
+    const QString H = Start.Home();
 
     try {
         const QString File = NewDatabase(H, QStringLiteral("Grids.qvdl2"));

@@ -13,10 +13,13 @@
 #include "transfer/OfficeClasses.h"
 #include "transfer/office/LibreOffice.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
@@ -27,6 +30,8 @@
 #include <functional>
 
 namespace {
+using Bench::Time;
+
 const QStringList Languages{QStringLiteral("English"), QStringLiteral("Русский"), QStringLiteral("Ελληνικά"),
                             QStringLiteral("中文")};
 
@@ -56,14 +61,6 @@ int MakeGlossary(int Rows)
     return GlosNum;
 }
 
-double Time(const std::function<void()> &Body)
-{
-    QElapsedTimer T;
-    T.start();
-    Body();
-    return double(T.nsecsElapsed()) / 1e6;
-}
-
 // soffice --convert-to with its own warm profile; the time of the whole command.
 double Convert(const QString &Profile, const QString &Format, const QString &File, const QString &OutDir)
 {
@@ -89,6 +86,29 @@ void WriteText(const QString &File, const QString &Text)
 void Report(const char *What, double Ours, double Baseline)
 {
     std::printf("%-28s %10.0f ms %10.0f ms %8.2f\n", What, Ours, Baseline, Ours / Baseline);
+}
+// Exports Glossary to Target and imports it back, beside soffice converting the same
+// data (RawData) to ExportFilter and its own result (Bench.<Extension> beside RawData)
+// to ImportFilter into Out.
+template <class TExporter, class TImporter>
+void RoundTrip(const char *Extension, const QString &Target, const QStringList &Glossary, const QString &Profile,
+               const QString &ExportFilter, const QString &RawData, const QString &ImportFilter, const QString &Out)
+{
+    const QString Raw = QFileInfo(RawData).path();
+    const double Export = Time([&] {
+        TExporter Exporter(Target);
+        Exporter.Export(Glossary, {});
+        Exporter.Finish();
+    });
+    Report(qPrintable(QStringLiteral("export .") + QLatin1String(Extension)), Export, Convert(Profile, ExportFilter, RawData, Raw));
+    const double Import = Time([&] {
+        TImporter Importer(Target);
+        QStringList Names;
+        Importer.ListGlossaries(Names);
+        Importer.Import(Names, -1, {});
+    });
+    Report(qPrintable(QStringLiteral("import .") + QLatin1String(Extension)), Import,
+           Convert(Profile, ImportFilter, Raw + QStringLiteral("/Bench.") + QLatin1String(Extension), Out));
 }
 } // namespace
 
@@ -147,36 +167,11 @@ int main(int argc, char *argv[])
         std::printf("private office start-up: %.0f ms (cold profile)\n\n", Start);
         std::printf("%-28s %13s %13s %8s\n", "", "ours", "soffice", "ratio");
 
-        const QString Workbook = Out + QStringLiteral("/Bench.xls");
-        const double ExportXls = Time([&] {
-            TExportOOCalc Exporter(Workbook);
-            Exporter.Export(Glossary, {});
-            Exporter.Finish();
-        });
-        Report("export .xls", ExportXls,
-               Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw));
-        const double ImportXls = Time([&] {
-            TImportOOCalc Importer(Workbook);
-            QStringList Names;
-            Importer.ListGlossaries(Names);
-            Importer.Import(Names, -1, {});
-        });
-        Report("import .xls", ImportXls, Convert(Profile, QStringLiteral("csv"), Raw + QStringLiteral("/Bench.xls"), Out));
-
-        const double ExportDoc = Time([&] {
-            TExportOOWriter Exporter(Out);
-            Exporter.Export(Glossary, {});
-            Exporter.Finish();
-        });
-        Report("export .doc", ExportDoc,
-               Convert(Profile, QStringLiteral("doc:MS Word 97"), Raw + QStringLiteral("/Bench.html"), Raw));
-        const double ImportDoc = Time([&] {
-            TImportOOWriter Importer(Out);
-            QStringList Names;
-            Importer.ListGlossaries(Names);
-            Importer.Import(Names, -1, {});
-        });
-        Report("import .doc", ImportDoc, Convert(Profile, QStringLiteral("html"), Raw + QStringLiteral("/Bench.doc"), Out));
+        RoundTrip<TExportOOCalc, TImportOOCalc>("xls", Out + QStringLiteral("/Bench.xls"), Glossary, Profile,
+                                                QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"),
+                                                QStringLiteral("csv"), Out);
+        RoundTrip<TExportOOWriter, TImportOOWriter>("doc", Out, Glossary, Profile, QStringLiteral("doc:MS Word 97"),
+                                                    Raw + QStringLiteral("/Bench.html"), QStringLiteral("html"), Out);
         const int Imported = Scalar(QStringLiteral("select count(*) from GLOS")).toInt();
         std::printf("\nglossaries after the imports: %d (expected 3)\n", Imported);
         ShutdownOffice();

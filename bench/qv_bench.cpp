@@ -46,61 +46,16 @@ struct TRow {
     QString Key[Languages];
 };
 
-// Deterministic text: words of syllables (accents and apostrophes included, so the
-// sort rules have work to do), with "cat" and its look-alikes sprinkled in.
-class TTextMaker {
-public:
-    explicit TTextMaker(quint32 Seed) : FState(Seed)
-    {
-        static const char *const Syllables[] = {"ka", "lo", "mé", "ri", "tü", "sa", "ne", "pô", "ßu", "vi",
-                                                "da", "gè", "ro", "l'a", "fi", "zu", "ça", "ño", "bé", "te"};
-        for (int I = 0; I < 5000; ++I) {
-            QString W;
-            const int N = 2 + int(Next() % 3);
-            for (int S = 0; S < N; ++S)
-                W += QString::fromUtf8(Syllables[Next() % 20]);
-            FWords << W;
-        }
-    }
-    QString Expression()
-    {
-        QStringList Words;
-        const int N = 1 + int(Next() % 4);
-        for (int I = 0; I < N; ++I) {
-            const quint32 R = Next() % 1000;
-            QString W;
-            if (R < 5)
-                W = QStringLiteral("cat");
-            else if (R < 7)
-                W = QStringLiteral("cats");
-            else if (R < 9)
-                W = QStringLiteral("bobcat");
-            else if (R < 11)
-                W = QStringLiteral("scatter");
-            else
-                W = FWords[int(Next() % quint32(FWords.size()))];
-            if (Next() % 5 == 0)
-                W[0] = W[0].toUpper();
-            if (Next() % 10 == 0)
-                W += QStringLiteral(",.!?;:").at(int(Next() % 6));
-            Words << W;
-        }
-        return Words.join(QLatin1Char(' '));
-    }
-
-private:
-    quint32 Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return FState >> 8;
-    }
-    quint32 FState;
-    QStringList FWords;
-};
+// Accents and apostrophes give the sort rules work; "cat" and its look-alikes are
+// what the searches look for.
+TTextShape Shape()
+{
+    return {5000, 4, {{5, "cat"}, {7, "cats"}, {9, "bobcat"}, {11, "scatter"}}, true};
+}
 
 std::vector<TRow> MakeRows(int Count, quint32 Seed)
 {
-    TTextMaker Maker(Seed);
+    TTextMaker Maker(Seed, Shape());
     auto Sort = MakeTable<TSortConfTable>();
     std::vector<TRow> Rows(static_cast<size_t>(Count));
     for (TRow &R : Rows)
@@ -109,16 +64,6 @@ std::vector<TRow> MakeRows(int Count, quint32 Seed)
             R.Key[L] = Sort->MakeSortKey(R.Exp[L]);
         }
     return Rows;
-}
-
-QString InsertSql(const QString &Table)
-{
-    QStringList Cols, Marks;
-    for (int L = 1; L <= Languages; ++L) {
-        Cols << ExpFieldName(L) << SortFieldName(L);
-        Marks << QStringLiteral("?") << QStringLiteral("?");
-    }
-    return QStringLiteral("insert into %1 (%2) Values (%3)").arg(Table, Cols.join(", "), Marks.join(", "));
 }
 
 // ------------------------------------------------------------------ posting
@@ -145,11 +90,11 @@ double PostRawSqlite(const QString &Table, const std::vector<TRow> &Rows)
     QElapsedTimer T;
     T.start();
     RawExec(QStringLiteral("begin"));
-    sqlite3_stmt *S = Prepare(InsertSql(Table));
+    sqlite3_stmt *S = Prepare(InsertSql(Table, Languages));
     for (const TRow &R : Rows) {
         for (int L = 0; L < Languages; ++L) {
-            sqlite3_bind_text16(S, 2 * L + 1, R.Exp[L].utf16(), int(R.Exp[L].size() * 2), SQLITE_STATIC);
-            sqlite3_bind_text16(S, 2 * L + 2, R.Key[L].utf16(), int(R.Key[L].size() * 2), SQLITE_STATIC);
+            BindText(S, 2 * L + 1, R.Exp[L]);
+            BindText(S, 2 * L + 2, R.Key[L]);
         }
         Check(sqlite3_step(S));
         sqlite3_reset(S);
@@ -166,7 +111,7 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
     QSqlDatabase Db = DatabaseConnection->Database();
     Db.transaction();
     QSqlQuery Q(Db);
-    Q.prepare(InsertSql(Table));
+    Q.prepare(InsertSql(Table, Languages));
     for (const TRow &R : Rows) {
         for (int L = 0; L < Languages; ++L) {
             Q.bindValue(2 * L, R.Exp[L]);
@@ -208,8 +153,8 @@ double EditRawSqlite(const QString &Table, const std::vector<TRow> &Rows, int Co
     sqlite3_stmt *S = Prepare(QStringLiteral("update %1 set cExp1 = ?, cSort1 = ? where iExpNum = ?").arg(Table));
     for (int I = 0; I < Count; ++I) {
         const TRow &R = Rows[size_t(I)];
-        sqlite3_bind_text16(S, 1, R.Exp[1].utf16(), int(R.Exp[1].size() * 2), SQLITE_STATIC);
-        sqlite3_bind_text16(S, 2, R.Key[1].utf16(), int(R.Key[1].size() * 2), SQLITE_STATIC);
+        BindText(S, 1, R.Exp[1]);
+        BindText(S, 2, R.Key[1]);
         sqlite3_bind_int64(S, 3, I + 1);
         Check(sqlite3_step(S));
         sqlite3_reset(S);
@@ -220,59 +165,6 @@ double EditRawSqlite(const QString &Table, const std::vector<TRow> &Rows, int Co
 }
 
 // ------------------------------------------------------------------ reading
-
-struct TStatement {
-    QString Sql;         // as our table object ran it (named parameters)
-    QStringList Params;  // values of Param1, Param2, ...
-};
-
-TStatement StatementOf(const TExpTable &E)
-{
-    TStatement S;
-    S.Sql = E.Query->SQL();
-    for (int I = 0; I < E.Query->ParamCount(); ++I)
-        S.Params << E.Query->Params(I).Value.toString();
-    return S;
-}
-
-// Keeps the readers' checksums alive.
-volatile qint64 Sink = 0;
-
-// Steps through every row and reads every column.
-double SelectRawSqlite(const TStatement &St, qint64 &RowCount)
-{
-    QElapsedTimer T;
-    T.start();
-    sqlite3_stmt *S = Prepare(St.Sql);
-    for (int I = 0; I < St.Params.size(); ++I) {
-        const int Index = sqlite3_bind_parameter_index(S, QStringLiteral(":Param%1").arg(I + 1).toUtf8().constData());
-        sqlite3_bind_text16(S, Index, St.Params[I].utf16(), int(St.Params[I].size() * 2), SQLITE_STATIC);
-    }
-    RowCount = 0;
-    qint64 Bytes = 0;
-    const int Columns = sqlite3_column_count(S);
-    int Rc;
-    while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
-        ++RowCount;
-        for (int C = 0; C < Columns; ++C) {
-            switch (sqlite3_column_type(S, C)) {
-            case SQLITE_INTEGER:
-                Bytes += sqlite3_column_int64(S, C) & 1;
-                break;
-            case SQLITE_TEXT:
-                if (sqlite3_column_text16(S, C))
-                    Bytes += sqlite3_column_bytes16(S, C);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    Check(Rc);
-    sqlite3_finalize(S);
-    Sink = Bytes;
-    return Ms(T);
-}
 
 double SelectRawQt(const TStatement &St, qint64 &RowCount)
 {
@@ -338,7 +230,7 @@ TResult Compare(const QString &Name, const TStatement &St, const std::function<q
     R.Name = Name;
     for (int I = 0; I < Repeats; ++I) {
         qint64 Rows = 0;
-        S.push_back(SelectRawSqlite(St, Rows));
+        S.push_back(RawSelect(St, Rows));
         qint64 RowsQt = 0;
         Q.push_back(SelectRawQt(St, RowsQt));
         QElapsedTimer T;
@@ -360,15 +252,8 @@ TResult Compare(const QString &Name, const TStatement &St, const std::function<q
 
 int AddGlossary(const QString &Name)
 {
-    auto G = MakeTable<TGlosTable>();
-    G->OpenAll();
-    G->DataSet->Append();
-    G->SetValue(QStringLiteral("cGlosName"), Name);
-    static const char *const Names[] = {"English", "French", "German", "Spanish"};
-    for (int L = 0; L < Languages; ++L)
-        G->SetValue(LangFieldName(L + 1), QString::fromLatin1(Names[L]));
-    G->DataSet->Post();
-    return G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
+    return Bench::AddGlossary(Name, {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German"),
+                                     QStringLiteral("Spanish")});
 }
 
 void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
@@ -470,31 +355,20 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
 
 int main(int argc, char *argv[])
 {
-    // A private home: opening and closing databases writes per-user settings.
-    QTemporaryDir Home;
-    Bench::UsePrivateHome(Home.path(), false);
-
-    QCoreApplication App(argc, argv);
     bool Quick = false;
     int Count = 100000, Million = 1000000;
-    const QStringList Args = App.arguments();
-    for (int I = 1; I < Args.size(); ++I) {
-        if (Args[I] == QLatin1String("--quick"))
-            Quick = true;
-        else if (!IntOption(Args, I, "--rows", Count) && !IntOption(Args, I, "--million", Million)) {
-            std::fprintf(stderr, "usage: qv_bench [--quick] [--rows N] [--million N]\n");
-            return 2;
-        }
-    }
+    // A private home: opening and closing databases writes per-user settings.
+    const TStart<QCoreApplication> Start(argc, argv, false, {{"--quick", Quick}, {"--rows", Count}, {"--million", Million}},
+                                         "qv_bench [--quick] [--rows N] [--million N]");
 
     std::printf("Quovadrel UE benchmarks: SQLite %s, Qt %s\n", sqlite3_libversion(), qVersion());
     std::printf("ratio = ours / baseline (medians of alternating runs for reads); targets: posting <= 2, reading <= 1.5\n");
     QElapsedTimer Total;
     Total.start();
     if (Reporting([&] {
-            RunDataSet(Home.path(), Count, true);
+            RunDataSet(Start.Home(), Count, true);
             if (!Quick)
-                RunDataSet(Home.path(), Million, false);
+                RunDataSet(Start.Home(), Million, false);
         }))
         return 1;
     std::printf("\ntotal %.1f s\n", Ms(Total) / 1000);

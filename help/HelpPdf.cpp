@@ -2,7 +2,7 @@
 // one PDF (the help opened when the program runs on a Mac).
 //   quovadrel_helppdf <output.pdf>
 
-#include "ui/HelpWindow.h"
+#include "ui/base/HelpWindow.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "data/MakerSettings.h"
 #include "data/ZRXFunc.h"
 #include "data/ZRXInfo.h"
-#include "ui/Guard.h"
+#include "ui/base/Guard.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // installer's signature, starts the installer when the signature holds and ends the
 // program. The FTP work runs on a worker thread; Escape cancels a running download.
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <QByteArray>
 #include <QString>

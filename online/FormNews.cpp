@@ -4,8 +4,8 @@
 #include "RtfReader.h"
 
 #include "data/MakerSettings.h"
-#include "ui/FormMessage.h"
-#include "ui/Guard.h"
+#include "ui/base/FormMessage.h"
+#include "ui/base/Guard.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

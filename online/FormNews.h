@@ -3,7 +3,7 @@
 // once per window from the maker's FTP server on a worker thread and read by our own
 // RTF reader. A failed fetch keeps whatever arrived and shows the error.
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <QByteArray>
 #include <QString>

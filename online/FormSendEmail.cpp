@@ -9,7 +9,7 @@
 #include "data/db/DbValue.h"
 #include "data/ZRXFunc.h"
 #include "data/ZRXInfo.h"
-#include "ui/Guard.h"
+#include "ui/base/Guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // the maker, with a report on the program and the machine and, on request, a summary
 // of the open database. Lines of the report end with CR alone.
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <memory>
 

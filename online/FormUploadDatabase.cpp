@@ -7,7 +7,7 @@
 #include "data/Settings.h"
 #include "data/ZRXFunc.h"
 #include "data/ZRXInfo.h"
-#include "ui/Guard.h"
+#include "ui/base/Guard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

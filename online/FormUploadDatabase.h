@@ -4,7 +4,7 @@
 // worker threads; Cancel stops a running transfer at once. The file is stored under a
 // temporary name and takes its final name only once the server has it all.
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "FormSendEmail.h"
 #include "FormUploadDatabase.h"
 
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 void ShowSendEmailDialog()
 {

@@ -4,13 +4,96 @@
 
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
+#include "data/Global.h"
+#include "data/db/DbConnection.h"
+#include "data/db/DbValue.h"
 #include "data/db/Exceptions.h"
+#include "data/db/SQLiteNative.h"
 
 #include <QFile>
+
+#include <vector>
 
 namespace {
 constexpr int SlotCount = 12;
 } // namespace
+
+// The expressions of the used slots of a glossary, row by row in its default order.
+// On SQLite they are read as the rows are written, as the table object would read
+// them, so that a large glossary is not held in memory; otherwise the table object
+// reads them all.
+class TBaseExport::TRows {
+public:
+    TRows(TExpTable &E, const QList<int> &Slots) : FTable(E)
+    {
+        sqlite3 *Db = NativeSQLiteHandle(DatabaseConnection.get());
+        // The statement the table object's OpenAll runs.
+        const QString Sql = QStringLiteral("select * from ") + E.TableName() + QStringLiteral("  ")
+                            + TExpTable::OrderByFor(-1, true, E.DefaultSortSlot(), E.Dialect);
+        if (Db && FStatement.TryPrepare(Db, Sql) && FStatement.ParameterCount() == 0) {
+            FNative = true;
+            for (int N : Slots) {
+                FColumns.push_back(-1);
+                for (int C = 0; C < FStatement.ColumnCount() && FColumns.back() < 0; ++C)
+                    if (FStatement.ColumnName(C).remove(QLatin1Char('"')).compare(ExpFieldName(N), Qt::CaseInsensitive) == 0)
+                        FColumns.back() = C;
+            }
+            DatabaseConnection->CountStatement();
+            return;
+        }
+        E.OpenAll();
+        for (int N : Slots)
+            FFields << E.DataSet->FindField(ExpFieldName(N));
+    }
+
+    // Moves to the next row, the first one on the first call; false after the last.
+    bool Next()
+    {
+        if (FNative)
+            return FStatement.Step();
+        TDbDataSet *D = FTable.DataSet;
+        if (FStarted)
+            D->Next();
+        else
+            D->First();
+        FStarted = true;
+        return !D->Eof();
+    }
+
+    // The current row's expressions, a NULL one (or a slot without a column) given as NullText.
+    QStringList Expressions(const QString &NullText) const
+    {
+        QStringList Values;
+        if (FNative) {
+            Values.reserve(qsizetype(FColumns.size()));
+            for (int C : FColumns)
+                Values << (C < 0 ? NullText : Text(FStatement.Value(C), NullText));
+        } else {
+            Values.reserve(FFields.size());
+            for (const TDbField *F : FFields)
+                Values << (!F || F->IsNull() ? NullText : F->AsString());
+        }
+        return Values;
+    }
+
+private:
+    // A value as a text field of the table object gives it.
+    static QString Text(const QVariant &V, const QString &NullText)
+    {
+        if (DbValue::IsNull(V))
+            return NullText;
+        if (V.typeId() == QMetaType::QByteArray)
+            throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (Array Byte) into type (OleStr)"));
+        return DbValue::NonNull(V.toString());
+    }
+
+    TExpTable &FTable;
+    bool FNative = false;
+    bool FStarted = false;
+    TSQLiteStatement FStatement;
+    std::vector<int> FColumns;
+    QList<const TDbField *> FFields;
+};
 
 // ---------------------------------------------------------------------------
 // TBaseExport
@@ -27,6 +110,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         TBaseExport *Self;
         ~TFreeTables()
         {
+            Self->FRows.reset();
             Self->ExpTable.reset();
             Self->GlosTable.reset();
         }
@@ -40,19 +124,17 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         if (GlosTable->LanguageCount() == 0)
             continue;
         ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
-        ExpTable->OpenAll();
+        FRows = std::make_unique<TRows>(*ExpTable, UsedSlots());
         BeginGlossary();
         WriteLanguages();
-        TDbDataSet *D = ExpTable->DataSet;
-        D->First();
         RowCounter = 0;
-        while (!D->Eof() && !Aborted) {
+        while (!Aborted && FRows->Next()) {
             ++RowCounter;
             if (OnProgress)
                 OnProgress(GlossaryName(), GlossaryCounter, RowCounter);
             WriteRow();
-            D->Next();
         }
+        FRows.reset();
         ExpTable.reset();
         if (!Aborted)
             EndGlossary();
@@ -83,12 +165,7 @@ QStringList TBaseExport::LanguageNames() const
 
 QStringList TBaseExport::RowExpressions(const QString &NullText) const
 {
-    QStringList Values;
-    for (int N : UsedSlots()) {
-        const TDbField *F = ExpTable->DataSet->FindField(ExpFieldName(N));
-        Values << (!F || F->IsNull() ? NullText : F->AsString());
-    }
-    return Values;
+    return FRows->Expressions(NullText);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,7 +222,8 @@ void TExportTextFile::WriteLine(const QString &Line)
 {
     if (!FTextFile)
         throw Exception(QStringLiteral("Text File '") + Target + QStringLiteral("' Is Closed"));
-    const QByteArray Bytes = (PreviousVersionFormat ? StringToAnsi(Line) : Line.toUtf8()) + "\r\n";
+    QByteArray Bytes = PreviousVersionFormat ? StringToAnsi(Line) : Line.toUtf8();
+    Bytes.append("\r\n", 2);
     if (FTextFile->write(Bytes) != Bytes.size())
         throw Exception(FTextFile->errorString());
 }

@@ -53,6 +53,11 @@ protected:
 
     std::unique_ptr<TGlosTable> GlosTable;
     std::unique_ptr<TExpTable> ExpTable;
+
+private:
+    class TRows;
+    // The rows of the glossary being exported.
+    std::unique_ptr<TRows> FRows;
 };
 
 class TExportTextFile : public TBaseExport {

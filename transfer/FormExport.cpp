@@ -5,8 +5,8 @@
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
-#include "ui/Guard.h"
-#include "ui/SortedList.h"
+#include "ui/base/Guard.h"
+#include "ui/base/SortedList.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

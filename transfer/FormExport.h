@@ -6,7 +6,7 @@
 
 #include "ExportClasses.h"
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <QStringList>
 

@@ -5,10 +5,10 @@
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormMain.h"
-#include "ui/Guard.h"
-#include "ui/SortedList.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/Guard.h"
+#include "ui/base/SortedList.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 
 #include "ImportClasses.h"
 
-#include "ui/FormBase.h"
+#include "ui/base/FormBase.h"
 
 #include <QStringList>
 

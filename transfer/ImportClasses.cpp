@@ -169,15 +169,26 @@ void TBaseImport::PrepareTargetGlossary()
     const qint64 GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
     ExpTable.reset();
     ExpTable = MakeTable<TExpTable>(GlosNum);
-    ExpTable->OpenAll();
+    // Rows are only added: the table object is opened on none of the glossary's rows.
+    ExpTable->SelectClause = QStringLiteral("select *");
+    ExpTable->FromClause = QStringLiteral("from ") + ExpTable->TableName();
+    ExpTable->WhereClause = QStringLiteral("where 0 = 1");
+    ExpTable->OpenSorted(-1, true);
+
+    FCheckWidth = !IsSQLiteDatabase() && !ExpTable->MemoExp();
+    FSlotCopies.clear();
+    for (int N = 1; N <= SlotCount; ++N) {
+        const int Source = TargetGlosNum == -1 ? (IsBlank(Languages[N]) ? 0 : N) : Matchup->SourceSlot(N);
+        if (Source != 0)
+            FSlotCopies << TSlotCopy{N, Source, ExpTable->DataSet->FindField(ExpFieldName(N))};
+    }
 }
 
 void TBaseImport::AddRow()
 {
     TDbDataSet *D = ExpTable->DataSet;
-    const bool CheckWidth = !IsSQLiteDatabase() && !ExpTable->MemoExp();
     const auto CheckLength = [&](const QString &Value) {
-        if (!CheckWidth || Value.size() <= FixedWidthLimit)
+        if (!FCheckWidth || Value.size() <= FixedWidthLimit)
             return;
         ErrorLog << QStringLiteral("Warning - Expression Too Long (") + QString::number(Value.size())
                         + QStringLiteral(") - You May Want To Consider Unlimited Field Widths")
@@ -186,21 +197,12 @@ void TBaseImport::AddRow()
     };
 
     D->Append();
-    if (TargetGlosNum == -1) {
-        for (int N = 1; N <= SlotCount; ++N) {
-            if (IsBlank(Languages[N]))
-                continue;
-            ExpTable->SetValue(ExpFieldName(N), Expressions[N] + QLatin1Char(' '));
-            CheckLength(Expressions[N]);
-        }
-    } else {
-        for (int N = 1; N <= SlotCount; ++N) {
-            const int Source = Matchup->SourceSlot(N);
-            if (Source == 0)
-                continue;
-            ExpTable->SetValue(ExpFieldName(N), Expressions[Source]);
-            CheckLength(Expressions[Source]);
-        }
+    for (const TSlotCopy &Copy : std::as_const(FSlotCopies)) {
+        // A new glossary's values get one space added; an existing one's are stored as read.
+        const QString &Value = Expressions[Copy.Source];
+        TDbField *F = Copy.Field ? Copy.Field : D->FieldByName(ExpFieldName(Copy.Slot));
+        F->SetValue(TargetGlosNum == -1 ? QVariant(Value + QLatin1Char(' ')) : QVariant(Value));
+        CheckLength(Value);
     }
     try {
         D->Post();
@@ -213,6 +215,9 @@ void TBaseImport::AddRow()
         CurrentBatch->RowPosted();
     else
         ++RowsImported;
+    // The posted rows are in the database; the table object lets them go.
+    if (D->RecordCount() >= RowsPerTransaction)
+        D->Refresh();
 }
 
 void TBaseImport::WriteErrorLog()

@@ -7,7 +7,7 @@
 // releases the source. The destructor only releases what Close left, never throws.
 
 #include "data/GlosTable.h"
-#include "ui/LangOrExpArray.h"
+#include "ui/windows/LangOrExpArray.h"
 
 #include <QFile>
 #include <QString>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class TDbField;
 class TExpTable;
 
 // Called with Row 0 when a glossary starts, then with each row read.
@@ -86,6 +87,16 @@ protected:
 
 private:
     void ImportGlossary(const TImportProgressEvent &OnProgress);
+
+    // Where AddRow puts the values of the current glossary: the target slot's field
+    // (null until it is looked up) and the source slot it takes.
+    struct TSlotCopy {
+        int Slot;
+        int Source;
+        TDbField *Field;
+    };
+    QList<TSlotCopy> FSlotCopies;
+    bool FCheckWidth = false;
 };
 
 class TImportTextFile : public TBaseImport {

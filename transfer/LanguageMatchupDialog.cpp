@@ -4,8 +4,8 @@
 #include "ImportClasses.h"
 
 #include "data/Dialogs.h"
-#include "ui/FormBase.h"
-#include "ui/FormLanguageMatchup.h"
+#include "ui/base/FormBase.h"
+#include "ui/windows/FormLanguageMatchup.h"
 
 namespace {
 class TLanguageMatchupDialog : public ILanguageMatchup {

@@ -3,7 +3,7 @@
 #include "data/Global.h"
 #include "data/ZRXFunc.h"
 #include "data/db/Exceptions.h"
-#include "ui/FormMessage.h"
+#include "ui/base/FormMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "data/Dialogs.h"
 #include "data/Global.h"
 #include "data/Settings.h"
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #pragma once
 // Drives the Language Matchup dialog through its widgets, as the user does.
 
-#include "ui/FormLanguageMatchup.h"
+#include "ui/windows/FormLanguageMatchup.h"
 
 #include <QListWidget>
 

@@ -3,8 +3,8 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "tests/common/TestData.h"
-#include "ui/DBGrid.h"
-#include "ui/FormEditMemo.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/grid/FormEditMemo.h"
 
 #include <QApplication>
 #include <QHeaderView>

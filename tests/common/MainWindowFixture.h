@@ -4,7 +4,7 @@
 
 #include "tests/common/TestEnv.h"
 
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QCoreApplication>
 #include <QSize>

@@ -9,7 +9,7 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbTransaction.h"
-#include "ui/DBGrid.h"
+#include "ui/grid/DBGrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "FtpPeer.h"
 #include "online/FormNews.h"
 #include "online/OnlineCommands.h"
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QMdiSubWindow>
 #include <QScopeGuard>

@@ -12,7 +12,7 @@
 #include "data/TableClasses.h"
 #include "online/FormSendEmail.h"
 #include "online/OnlineCommands.h"
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>

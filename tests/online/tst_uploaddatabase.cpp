@@ -10,7 +10,7 @@
 #include "data/Settings.h"
 #include "online/FormUploadDatabase.h"
 #include "online/OnlineCommands.h"
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -13,8 +13,8 @@
 #include "transfer/FormImport.h"
 #include "transfer/OfficeClasses.h"
 #include "transfer/TransferLaunchers.h"
-#include "ui/FormMain.h"
-#include "ui/FormMessage.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/FormMessage.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "transfer/FormImport.h"
 #include "transfer/ImportPreviousVersion.h"
 #include "transfer/TransferLaunchers.h"
-#include "ui/FormMain.h"
+#include "ui/shell/FormMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,9 +17,9 @@
 #include "transfer/ImportClasses.h"
 #include "transfer/TextCodec.h"
 #include "transfer/TransferLaunchers.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormLanguageMatchup.h"
-#include "ui/FormMain.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/windows/FormLanguageMatchup.h"
+#include "ui/shell/FormMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +94,26 @@ T *FindForm(QWidget *Modal)
 {
     return Modal->findChild<T *>();
 }
+
+// Exposes how many rows the importer's expression table object holds.
+class TInspectedImport : public TImportTextFile {
+public:
+    using TImportTextFile::TImportTextFile;
+    int HeldRows() const { return ExpTable ? ExpTable->DataSet->RecordCount() : -1; }
+};
+
+// Takes every source slot into the same target slot.
+class TSameSlots : public ILanguageMatchup {
+public:
+    explicit TSameSlots(int Slots) : FSlots(Slots) {}
+    bool Ask(TGlosTable &, const TLangOrExpArray &) override { return true; }
+    bool NewLanguage(int) const override { return false; }
+    QString NewLanguageName(int) const override { return {}; }
+    int SourceSlot(int TargetSlot) const override { return TargetSlot <= FSlots ? TargetSlot : 0; }
+
+private:
+    int FSlots;
+};
 
 } // namespace
 
@@ -235,6 +255,48 @@ private slots:
         const int N2 = GlosNumOf(QStringLiteral("Русский"));
         QCOMPARE(Languages(N2), (QStringList{"Русский", "العربية"}));
         QCOMPARE(Rows(N2, {1, 2}), QStringList{"да |нет "});
+    }
+
+    // The rows are written in the order the table object opens them, ties of sort
+    // keys included, and each cell as the table object reads it.
+    void exportFollowsTheTableObject()
+    {
+        const int G = NewGlossaryInSlots(QStringLiteral("Ties"), {{1, QStringLiteral("English")}, {3, QStringLiteral("Deutsch")}});
+        for (const QString &W : QStringList{"b", "à", "A", "a", "á", "ä", "B", "c", "a"})
+            AddRow(G, {{1, W}, {3, W + QStringLiteral("x")}});
+        QSqlQuery Q(DatabaseConnection->Database());
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 42 where cExp1 = 'c'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 2.5 where cExp1 = 'b'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = NULL where cExp1 = 'B'").arg(G)));
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = '' where cExp1 = 'á'").arg(G)));
+
+        QString Expected = QStringLiteral("New GLOSSARY\r\nTies\r\nEnglish\tDeutsch\r\n");
+        auto E = MakeTable<TExpTable>(G);
+        E->OpenAll();
+        for (E->DataSet->First(); !E->DataSet->Eof(); E->DataSet->Next()) {
+            QStringList Cells;
+            for (int N : {1, 3}) {
+                const TDbField *F = E->DataSet->FieldByName(ExpFieldName(N));
+                Cells << (F->IsNull() ? QStringLiteral(" ") : F->AsString());
+            }
+            Expected += TExportTextFile::JoinFields(Cells) + QStringLiteral("\r\n");
+        }
+        QVERIFY(Expected.contains(QStringLiteral("c\t42\r\n")));
+        QVERIFY(Expected.contains(QStringLiteral("B\t \r\n")));
+        QVERIFY(Expected.contains(QStringLiteral("\n \táx\r\n")));
+
+        const QString File = Dir.filePath(QStringLiteral("ties.txt"));
+        {
+            TExportTextFile Exporter(File, false);
+            Exporter.Export({QString::number(G)}, {});
+            Exporter.Finish();
+        }
+        QCOMPARE(QString::fromUtf8(ReadAll(File)), Expected);
+
+        // A cell holding bytes is not text: the export fails as reading it as text does.
+        QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = x'41' where cExp1 = 'c'").arg(G)));
+        TExportTextFile Exporter(Dir.filePath(QStringLiteral("bytes.txt")), false);
+        QVERIFY_THROWS_EXCEPTION(EVariantTypeCastError, Exporter.Export({QString::number(G)}, {}));
     }
 
     void previousVersionExport()
@@ -432,6 +494,61 @@ private slots:
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
         // The second glossary is not selected and the run goes on past the skipped row.
         QCOMPARE(GlosNumOf(QStringLiteral("E")), -1);
+    }
+
+    // A glossary of several commits' worth of rows, with the duplicate check on: every
+    // row is written with its sort keys (into an existing glossary but the repeated
+    // ones), and the importer holds neither the target's earlier rows nor those it
+    // has posted.
+    void manyRows_data()
+    {
+        QTest::addColumn<bool>("intoExisting");
+        QTest::newRow("new glossary") << false;
+        QTest::newRow("existing glossary") << true;
+    }
+
+    void manyRows()
+    {
+        QFETCH(bool, intoExisting);
+        ConfigRec.CheckForDuplicateExpressions = true;
+        const int Count = 4100;
+        int Target = -1;
+        QStringList Expected;
+        if (intoExisting) {
+            Target = NewGlossaryInSlots(QStringLiteral("Many"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Français")}});
+            for (int I = 0; I < 3; ++I) {
+                AddRow(Target, {{1, QStringLiteral("old %1").arg(I)}, {2, QStringLiteral("vieux %1").arg(I)}});
+                Expected << QStringLiteral("old %1|vieux %1").arg(I);
+            }
+        }
+        const QString Space = intoExisting ? QString() : QStringLiteral(" ");
+        QByteArray Bytes = Utf8(QStringLiteral("New GLOSSARY\r\nMany\r\nEnglish\tFrançais\r\n"));
+        for (int I = 0; I < Count; ++I) {
+            // Rows 999, 1999, ... repeat row 0.
+            const int N = I % 1000 == 999 ? 0 : I;
+            Bytes += Utf8(QStringLiteral("word %1\tmot élevé %1\r\n").arg(N));
+            if (N == I || !intoExisting)
+                Expected << QStringLiteral("word %1%2|mot élevé %1%2").arg(N).arg(Space);
+        }
+        const QString File = Dir.filePath(QStringLiteral("many.txt"));
+        WriteAll(File, Bytes);
+
+        TInspectedImport Importer(File);
+        Importer.Matchup = std::make_unique<TSameSlots>(2);
+        int LastRow = -1;
+        Importer.Import({QStringLiteral("Many")}, Target, [&](const QString &, int Row) { LastRow = Row; });
+        QCOMPARE(LastRow, Count);
+        QCOMPARE(Importer.RowsImported, intoExisting ? Count - 4 : Count);
+        QVERIFY2(Importer.HeldRows() < 2000, qPrintable(QString::number(Importer.HeldRows())));
+
+        const int GlosNum = GlosNumOf(QStringLiteral("Many"));
+        QVERIFY(!intoExisting || GlosNum == Target);
+        QCOMPARE(Rows(GlosNum, {1, 2}), Expected);
+        auto Sort = MakeTable<TSortConfTable>();
+        QStringList Keys;
+        for (const QString &Row : std::as_const(Expected))
+            Keys << Sort->MakeSortKey(Row.section(QLatin1Char('|'), 1));
+        QCOMPARE(SqlColumn(QStringLiteral("select cSort2 from EXP%1 order by iExpNum").arg(GlosNum)), Keys);
     }
 
     void cancelInTheMiddle()

@@ -8,7 +8,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
-#include "ui/FormExpressions.h"
+#include "ui/windows/FormExpressions.h"
 
 #include <QSqlQuery>
 

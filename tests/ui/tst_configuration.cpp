@@ -10,8 +10,8 @@
 #include "data/Global.h"
 #include "data/Settings.h"
 #include "data/db/DbDataSet.h"
-#include "ui/FormConfiguration.h"
-#include "ui/FormMain.h"
+#include "ui/windows/FormConfiguration.h"
+#include "ui/shell/FormMain.h"
 
 #include <QAction>
 #include <QApplication>

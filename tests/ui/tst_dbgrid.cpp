@@ -5,8 +5,8 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
-#include "ui/DBGrid.h"
-#include "ui/GridFonts.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/base/GridFonts.h"
 
 #include <QApplication>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
-#include "ui/ExpressionColumns.h"
-#include "ui/FormExpressions.h"
+#include "ui/windows/ExpressionColumns.h"
+#include "ui/windows/FormExpressions.h"
 
 #include <QApplication>
 #include <QCheckBox>

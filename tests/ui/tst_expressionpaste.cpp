@@ -12,11 +12,11 @@
 #include "data/TableClasses.h"
 #include "data/db/DbConnection.h"
 #include "data/db/DbValue.h"
-#include "ui/ExpressionPaste.h"
-#include "ui/FormEditMemo.h"
-#include "ui/FormExpressions.h"
-#include "ui/FormLanguageMatchup.h"
-#include "ui/FormMain.h"
+#include "ui/windows/ExpressionPaste.h"
+#include "ui/grid/FormEditMemo.h"
+#include "ui/windows/FormExpressions.h"
+#include "ui/windows/FormLanguageMatchup.h"
+#include "ui/shell/FormMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,10 +13,10 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
-#include "ui/FormEditMemo.h"
-#include "ui/FormExpressions.h"
-#include "ui/FormGlossaryIndex.h"
-#include "ui/FormMain.h"
+#include "ui/grid/FormEditMemo.h"
+#include "ui/windows/FormExpressions.h"
+#include "ui/windows/FormGlossaryIndex.h"
+#include "ui/shell/FormMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,9 +11,9 @@
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
 #include "data/db/Exceptions.h"
-#include "ui/ExpressionSearchPanel.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormExpressions.h"
+#include "ui/windows/ExpressionSearchPanel.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/windows/FormExpressions.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,11 +11,11 @@
 #include "data/TableClasses.h"
 #include "data/db/DbConnection.h"
 #include "data/db/DbValue.h"
-#include "ui/FormGlossaryIndex.h"
-#include "ui/FormLanguageMatchup.h"
-#include "ui/FormMain.h"
-#include "ui/FormProgress.h"
-#include "ui/GlossaryPaste.h"
+#include "ui/windows/FormGlossaryIndex.h"
+#include "ui/windows/FormLanguageMatchup.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/FormProgress.h"
+#include "ui/windows/GlossaryPaste.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -8,12 +8,12 @@
 #include "data/Global.h"
 #include "data/Settings.h"
 #include "data/TableClasses.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormExpressions.h"
-#include "ui/FormMain.h"
-#include "ui/FormPrinterSelect.h"
-#include "ui/FormReportExpressions.h"
-#include "ui/GridPrint.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/windows/FormExpressions.h"
+#include "ui/shell/FormMain.h"
+#include "ui/grid/FormPrinterSelect.h"
+#include "ui/grid/FormReportExpressions.h"
+#include "ui/grid/GridPrint.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,13 +8,13 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
-#include "ui/FormBaseGrid.h"
-#include "ui/FormFind.h"
-#include "ui/FormFontStyles.h"
-#include "ui/FormGlossaryIndex.h"
-#include "ui/FormMain.h"
-#include "ui/FormMessage.h"
-#include "ui/ImageStrip.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/grid/FormFind.h"
+#include "ui/windows/FormFontStyles.h"
+#include "ui/windows/FormGlossaryIndex.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/FormMessage.h"
+#include "ui/base/ImageStrip.h"
 
 #include <QApplication>
 #include <QHeaderView>

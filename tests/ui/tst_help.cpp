@@ -3,8 +3,8 @@
 
 #include "tests/common/TestEnv.h"
 
-#include "ui/FormBase.h"
-#include "ui/HelpWindow.h"
+#include "ui/base/FormBase.h"
+#include "ui/base/HelpWindow.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/ZRXFunc.h"
-#include "ui/FormLanguageMatchup.h"
+#include "ui/windows/FormLanguageMatchup.h"
 
 #include <QApplication>
 #include <QListWidget>

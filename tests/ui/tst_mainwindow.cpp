@@ -11,9 +11,9 @@
 #include "data/Settings.h"
 #include "data/db/DbDataSet.h"
 #include "data/DatabaseBackup.h"
-#include "ui/FormMain.h"
-#include "ui/FormSplash.h"
-#include "ui/HelpWindow.h"
+#include "ui/shell/FormMain.h"
+#include "ui/shell/FormSplash.h"
+#include "ui/base/HelpWindow.h"
 
 #include <QApplication>
 #include <QDir>

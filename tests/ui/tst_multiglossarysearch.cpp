@@ -13,9 +13,9 @@
 #include "data/Settings.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
-#include "ui/FormExpressions.h"
-#include "ui/FormMain.h"
-#include "ui/FormMultiGlossarySearch.h"
+#include "ui/windows/FormExpressions.h"
+#include "ui/shell/FormMain.h"
+#include "ui/windows/FormMultiGlossarySearch.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,9 +8,9 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
-#include "ui/FormMain.h"
-#include "ui/FormProgress.h"
-#include "ui/FormSortConf.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/FormProgress.h"
+#include "ui/windows/FormSortConf.h"
 
 #include <QApplication>
 #include <QHeaderView>

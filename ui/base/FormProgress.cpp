@@ -1,0 +1,153 @@
+#include "ui/base/FormProgress.h"
+#include "ui/base/Guard.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+int SteppedPosition(int Position, int Step, int Minimum, int Maximum)
+{
+    const qint64 Next = qint64(Position) + Step;
+    if (Next > Maximum || Next < Minimum)
+        return Minimum;
+    return int(Next);
+}
+
+TfrmProgress::TfrmProgress() : TfrmBase(QStringLiteral("frmProgress"))
+{
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    SetCaption(QStringLiteral("frmProgress"));
+    ToolBarBase->hide();
+
+    auto *L = new QVBoxLayout(Client());
+    L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+    ProgressBar1 = new QProgressBar(Client());
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMinimumHeight(37);
+    ProgressBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    L->addWidget(ProgressBar1, 1);
+    ProgressBar2 = new QProgressBar(Client());
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    ProgressBar2->setFixedHeight(19);
+    L->addWidget(ProgressBar2);
+    Panel1 = new QWidget(Client());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(57);
+    L->addWidget(Panel1);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), Panel1);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnCancel->setGeometry(239, 12, 92, 37);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+
+    resize(559, 167);
+}
+
+void TfrmProgress::FormCreate()
+{
+    TfrmBase::FormCreate();
+    SetKeyPreview(true);
+    SetStep(1);
+    SetStep2(1);
+    SetShowSecondBar(false);
+    SetCancelable(false);
+    FCancelled = false;
+}
+
+void TfrmProgress::FormShow()
+{
+    const QScreen *Screen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (Screen)
+        move(Screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TfrmProgress::SetMax(int N)
+{
+    ProgressBar1->setMaximum(N);
+}
+
+void TfrmProgress::SetStep(int N)
+{
+    FStep[0] = N;
+}
+
+void TfrmProgress::SetPosition(int N)
+{
+    ProgressBar1->setValue(qBound(ProgressBar1->minimum(), N, ProgressBar1->maximum()));
+}
+
+void TfrmProgress::SetMax2(int N)
+{
+    ProgressBar2->setMaximum(N);
+}
+
+void TfrmProgress::SetStep2(int N)
+{
+    FStep[1] = N;
+}
+
+void TfrmProgress::SetPosition2(int N)
+{
+    ProgressBar2->setValue(qBound(ProgressBar2->minimum(), N, ProgressBar2->maximum()));
+}
+
+void TfrmProgress::SetShowSecondBar(bool Value)
+{
+    ProgressBar2->setVisible(Value);
+}
+
+void TfrmProgress::SetCancelable(bool Value)
+{
+    btnCancel->setVisible(Value);
+}
+
+void TfrmProgress::StepBar(int Bar)
+{
+    QProgressBar *B = Bar == 0 ? ProgressBar1 : ProgressBar2;
+    B->setValue(SteppedPosition(B->value(), FStep[Bar], B->minimum(), B->maximum()));
+    QCoreApplication::processEvents();
+}
+
+void TfrmProgress::StepIt()
+{
+    StepBar(0);
+}
+
+void TfrmProgress::StepIt2()
+{
+    StepBar(1);
+}
+
+void TfrmProgress::btnCancelClick()
+{
+    FCancelled = true;
+}
+
+bool TfrmProgress::FormKeyDown(QKeyEvent *Key)
+{
+    if (Key->key() == Qt::Key_Escape && !btnCancel->isHidden() && btnCancel->isEnabled()) {
+        btnCancel->click();
+        return true;
+    }
+    return false;
+}
+
+void TfrmProgress::closeEvent(QCloseEvent *E)
+{
+    if (E->spontaneous()) {
+        E->ignore();
+        return;
+    }
+    TfrmBase::closeEvent(E);
+}

@@ -1,0 +1,756 @@
+#include "ui/grid/DBGrid.h"
+#include "ui/base/Guard.h"
+
+#include "data/Dialogs.h"
+#include "data/db/DbValue.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+bool TrimmedEmpty(const QString &S)
+{
+    for (QChar C : S)
+        if (C.unicode() > 0x20)
+            return false;
+    return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------- TDbGridModel
+
+TDbGridModel::TDbGridModel(QObject *Parent) : QAbstractTableModel(Parent) {}
+
+TDbDataSet *TDbGridModel::DataSet() const
+{
+    return FSource ? FSource->DataSet() : nullptr;
+}
+
+void TDbGridModel::SetDataSource(TDbDataSource *Source)
+{
+    for (const auto &L : FLinks)
+        disconnect(L);
+    FLinks.clear();
+    FSource = Source;
+    if (Source) {
+        FLinks << connect(Source, &TDbDataSource::DataSetAboutToReset, this, [this] {
+            if (FPending == pcNone) {
+                FPending = pcReset;
+                beginResetModel();
+            }
+        });
+        FLinks << connect(Source, &TDbDataSource::DataSetReset, this, &TDbGridModel::OnReset);
+        FLinks << connect(Source, &TDbDataSource::DataSetChanged, this, &TDbGridModel::OnReset);
+        FLinks << connect(Source, &TDbDataSource::RowChanged, this, [this](int Row) {
+            if (Row >= 0 && Row < FRowCount && !FColumns.isEmpty())
+                emit dataChanged(index(Row, 0), index(Row, int(FColumns.size()) - 1));
+            emit headerDataChanged(Qt::Vertical, Row, Row);
+        });
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeInserted, this,
+                          [this](int Row) { BeginRowChange(pcInsert, Row); });
+        FLinks << connect(Source, &TDbDataSource::RowInserted, this, [this] { EndRowChange(pcInsert); });
+        FLinks << connect(Source, &TDbDataSource::RowAboutToBeRemoved, this,
+                          [this](int Row) { BeginRowChange(pcRemove, Row); });
+        FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this] { EndRowChange(pcRemove); });
+        FLinks << connect(Source, &TDbDataSource::StateChanged, this, [this] {
+            if (FRowCount > 0 && FPending == pcNone)
+                emit headerDataChanged(Qt::Vertical, 0, FRowCount - 1);
+        });
+    }
+    OnReset();
+}
+
+void TDbGridModel::BeginRowChange(TPendingChange Kind, int Row)
+{
+    if (FPending != pcNone)
+        return;
+    FPending = Kind;
+    if (Kind == pcInsert)
+        beginInsertRows(QModelIndex(), Row, Row);
+    else
+        beginRemoveRows(QModelIndex(), Row, Row);
+}
+
+void TDbGridModel::EndRowChange(TPendingChange Kind)
+{
+    if (FPending != Kind) {
+        OnReset();
+        return;
+    }
+    FRowCount += Kind == pcInsert ? 1 : -1;
+    if (Kind == pcInsert)
+        endInsertRows();
+    else
+        endRemoveRows();
+    FPending = pcNone;
+}
+
+void TDbGridModel::OnReset()
+{
+    // An insert or remove left open (its dataset went away meanwhile) is closed first.
+    if (FPending == pcInsert || FPending == pcRemove)
+        EndRowChange(FPending);
+    if (FPending != pcReset) {
+        FPending = pcReset;
+        beginResetModel();
+    }
+    TDbDataSet *D = DataSet();
+    FRowCount = D && D->Active() ? D->RecordCount() : 0;
+    if (FDefaultColumns)
+        BuildDefaultColumns();
+    ResolveFields();
+    endResetModel();
+    FPending = pcNone;
+    emit ColumnsRebuilt();
+}
+
+void TDbGridModel::BuildDefaultColumns()
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active()) {
+        // Keep the columns of a closed dataset until it opens again.
+        if (!D)
+            FColumns.clear();
+        return;
+    }
+    FColumns.clear();
+    for (TDbField *F : D->FieldList()) {
+        if (!F->Visible)
+            continue;
+        TGridColumn C;
+        C.FieldName = F->FieldName();
+        C.Title = F->DisplayLabel();
+        int Chars = F->DisplayWidth;
+        if (Chars <= 0)
+            Chars = F->Size() > 0 ? std::min(F->Size(), 30) : 10;
+        C.Width = CharsToPixels ? CharsToPixels(Chars) : Chars * 8 + 4;
+        if (TitleToPixels)
+            C.Width = std::max(C.Width, TitleToPixels(C.Title));
+        FColumns << C;
+    }
+}
+
+void TDbGridModel::ResolveFields()
+{
+    FFields.clear();
+    TDbDataSet *D = DataSet();
+    for (const TGridColumn &C : std::as_const(FColumns))
+        FFields << (D && D->Active() ? D->FindField(C.FieldName) : nullptr);
+}
+
+void TDbGridModel::SetColumns(const QList<TGridColumn> &Columns)
+{
+    beginResetModel();
+    FDefaultColumns = false;
+    FColumns = Columns;
+    ResolveFields();
+    endResetModel();
+    emit ColumnsRebuilt();
+}
+
+void TDbGridModel::RestoreDefaultColumns()
+{
+    FDefaultColumns = true;
+    OnReset();
+}
+
+void TDbGridModel::SetColumnWidth(int Column, int Width)
+{
+    if (Column >= 0 && Column < FColumns.size())
+        FColumns[Column].Width = Width;
+}
+
+void TDbGridModel::SetColumnTitle(int Column, const QString &Title)
+{
+    if (Column >= 0 && Column < FColumns.size()) {
+        FColumns[Column].Title = Title;
+        emit headerDataChanged(Qt::Horizontal, Column, Column);
+    }
+}
+
+TDbField *TDbGridModel::FieldOfColumn(int Column) const
+{
+    return Column >= 0 && Column < FFields.size() ? FFields[Column] : nullptr;
+}
+
+int TDbGridModel::ColumnOfField(const QString &FieldName) const
+{
+    for (int I = 0; I < FColumns.size(); ++I)
+        if (FColumns[I].FieldName.compare(FieldName, Qt::CaseInsensitive) == 0)
+            return I;
+    return -1;
+}
+
+int TDbGridModel::rowCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : FRowCount;
+}
+
+int TDbGridModel::columnCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : int(FColumns.size());
+}
+
+QVariant TDbGridModel::data(const QModelIndex &Index, int Role) const
+{
+    const TDbField *F = FieldOfColumn(Index.column());
+    if (!F || Index.row() >= FRowCount)
+        return QVariant();
+    switch (Role) {
+    case Qt::DisplayRole:
+        return F->DisplayTextAt(Index.row());
+    case Qt::EditRole: {
+        const QVariant V = F->DataSet()->ValueAt(Index.row(), F);
+        return DbValue::IsNull(V) ? QVariant(QString()) : QVariant(V.toString());
+    }
+    case Qt::FontRole:
+    case Qt::ForegroundRole:
+    case ElideRole:
+        return CellAttribute ? CellAttribute(Index.row(), F, Role) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TDbGridModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
+{
+    if (Role != Qt::EditRole)
+        return false;
+    TDbField *F = FieldOfColumn(Index.column());
+    TDbDataSet *D = DataSet();
+    if (!F || !D)
+        return false;
+    return Guarded([&] {
+        if (D->RecNo() != Index.row())
+            D->SetRecNo(Index.row());
+        const QString Text = Value.toString();
+        const QVariant Old = F->Value();
+        // Closing an editor without typing changes nothing.
+        if (D->State() == dsBrowse && !DbValue::IsNull(Old) && Old.toString() == Text)
+            return;
+        if (D->State() == dsBrowse && DbValue::IsNull(Old) && Text.isEmpty())
+            return;
+        D->Edit();
+        switch (F->DataType()) {
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+        case TFieldType::ftLargeint: {
+            if (TrimmedEmpty(Text)) {
+                F->Clear();
+                break;
+            }
+            bool Ok = false;
+            const qint64 N = Text.trimmed().toLongLong(&Ok);
+            if (!Ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+            F->SetValue(N);
+            break;
+        }
+        default:
+            F->SetValue(QVariant(DbValue::NonNull(Text)));
+        }
+    });
+}
+
+Qt::ItemFlags TDbGridModel::flags(const QModelIndex &Index) const
+{
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags R = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (ColumnEditable(Index.column()))
+        R |= Qt::ItemIsEditable;
+    return R;
+}
+
+bool TDbGridModel::ColumnEditable(int Column) const
+{
+    const TDbField *F = FieldOfColumn(Column);
+    return F && !F->ReadOnly && F->DataType() != TFieldType::ftBlob && F->DataType() != TFieldType::ftWideMemo
+           && F->DataType() != TFieldType::ftBoolean;
+}
+
+QVariant TDbGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation == Qt::Horizontal) {
+        if (Role == Qt::DisplayRole && Section >= 0 && Section < FColumns.size())
+            return FColumns[Section].Title;
+        return QVariant();
+    }
+    if (Role != Qt::DisplayRole)
+        return QVariant();
+    // The indicator column: the current record's state.
+    TDbDataSet *D = DataSet();
+    if (!D || Section != D->RecNo())
+        return QString();
+    switch (D->State()) {
+    case dsEdit:
+        return QStringLiteral("I");
+    case dsInsert:
+        return QStringLiteral("*");
+    default:
+        return QStringLiteral("\u25B6");
+    }
+}
+
+
+
+// ---------------------------------------------------------------- TZRXTNTDBGrid
+
+TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new TDbGridModel(this))
+{
+    setModel(FModel);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                    | QAbstractItemView::SelectedClicked);
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
+    // The styles' default minimum section sizes would clamp the program's small steps.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    connect(FModel, &TDbGridModel::ColumnsRebuilt, this, &TZRXTNTDBGrid::OnColumnsRebuilt);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    horizontalHeader()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+    FModel->CharsToPixels = [this](int Chars) { return Chars * fontMetrics().averageCharWidth() + 4; };
+    FModel->TitleToPixels = [this](const QString &Title) {
+        QStyleOptionHeader Opt;
+        Opt.initFrom(horizontalHeader());
+        Opt.text = Title;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), horizontalHeader()).width();
+    };
+}
+
+TZRXTNTDBGrid::~TZRXTNTDBGrid()
+{
+    FModel->SetDataSource(nullptr);
+}
+
+void TZRXTNTDBGrid::SetDataSource(TDbDataSource *Source)
+{
+    if (TDbDataSource *Old = FModel->DataSource())
+        disconnect(Old, nullptr, this, nullptr);
+    FModel->SetDataSource(Source);
+    if (Source)
+        connect(Source, &TDbDataSource::CurrentRowChanged, this, [this] { FollowDataSet(); });
+    FollowDataSet();
+}
+
+TDbDataSource *TZRXTNTDBGrid::DataSource() const
+{
+    return FModel->DataSource();
+}
+
+TDbDataSet *TZRXTNTDBGrid::DataSet() const
+{
+    return FModel->DataSet();
+}
+
+int TZRXTNTDBGrid::DefaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TZRXTNTDBGrid::SetDefaultRowHeight(int Height)
+{
+    verticalHeader()->setDefaultSectionSize(std::max(1, Height));
+}
+
+void TZRXTNTDBGrid::SetAlwaysShowEditor(bool On)
+{
+    FAlwaysShowEditor = On;
+    if (On)
+        setEditTriggers(QAbstractItemView::AllEditTriggers);
+    else
+        setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                        | QAbstractItemView::SelectedClicked);
+}
+
+int TZRXTNTDBGrid::SelectedIndex() const
+{
+    if (currentIndex().isValid())
+        return currentIndex().column();
+    return FSelectedColumn < FModel->columnCount() ? FSelectedColumn : 0;
+}
+
+void TZRXTNTDBGrid::SetRowSelect(bool On)
+{
+    setSelectionBehavior(On ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+int TZRXTNTDBGrid::GridColumnAt(const QPoint &GlobalPos) const
+{
+    const QHeaderView *Titles = horizontalHeader();
+    if (Titles->isVisible() && Titles->rect().contains(Titles->mapFromGlobal(GlobalPos))) {
+        const int Logical = Titles->logicalIndexAt(Titles->viewport()->mapFromGlobal(GlobalPos));
+        return Logical >= 0 ? Logical + 1 : -1;
+    }
+    const QHeaderView *Indicator = verticalHeader();
+    if (Indicator->isVisible() && Indicator->rect().contains(Indicator->mapFromGlobal(GlobalPos)))
+        return Indicator->logicalIndexAt(Indicator->viewport()->mapFromGlobal(GlobalPos)) >= 0 ? 0 : -1;
+    const QPoint P = viewport()->mapFromGlobal(GlobalPos);
+    if (!viewport()->rect().contains(P))
+        return -1;
+    const QModelIndex I = indexAt(P);
+    return I.isValid() ? I.column() + 1 : -1;
+}
+
+void TZRXTNTDBGrid::SetSelectedIndex(int Column)
+{
+    TDbDataSet *D = DataSet();
+    const int Row = D ? D->RecNo() : -1;
+    if (Column < 0 || Column >= FModel->columnCount())
+        return;
+    if (Row < 0) {
+        FSelectedColumn = Column;
+        return;
+    }
+    FSyncing = true;
+    setCurrentIndex(FModel->index(Row, Column));
+    FSyncing = false;
+}
+
+TDbField *TZRXTNTDBGrid::SelectedField() const
+{
+    return FModel->FieldOfColumn(SelectedIndex());
+}
+
+void TZRXTNTDBGrid::CommitEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *Editor = indexWidget(currentIndex()))
+        commitData(Editor);
+    else if (QWidget *W = QApplication::focusWidget(); W && W != this && isAncestorOf(W))
+        commitData(W);
+}
+
+void TZRXTNTDBGrid::ApplyColumnLayout()
+{
+    const auto &Cols = FModel->Columns();
+    for (int I = 0; I < Cols.size(); ++I) {
+        setColumnHidden(I, !Cols[I].Visible);
+        setColumnWidth(I, std::max(1, Cols[I].Width));
+    }
+}
+
+void TZRXTNTDBGrid::OnColumnsRebuilt()
+{
+    ApplyColumnLayout();
+    FollowDataSet();
+}
+
+void TZRXTNTDBGrid::FollowDataSet()
+{
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active() || D->RecNo() < 0 || FModel->columnCount() == 0)
+        return;
+    int Column = currentIndex().isValid() ? currentIndex().column() : FSelectedColumn;
+    if (Column >= FModel->columnCount())
+        Column = 0;
+    const QModelIndex Target = FModel->index(D->RecNo(), Column);
+    if (currentIndex() == Target)
+        return;
+    FSyncing = true;
+    selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect);
+    FSyncing = false;
+    scrollTo(Target);
+}
+
+void TZRXTNTDBGrid::KeepFocusFromEditor()
+{
+    QWidget *Focus = QApplication::focusWidget();
+    if (!Focus || Focus == this || !viewport()->isAncestorOf(Focus))
+        return;
+    // The editor's text is already written (or deliberately dropped): leaving it
+    // must not write it again.
+    Focus->removeEventFilter(itemDelegateForIndex(currentIndex()));
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TZRXTNTDBGrid::reset()
+{
+    if (state() == QAbstractItemView::EditingState)
+        KeepFocusFromEditor();
+    QTableView::reset();
+}
+
+void TZRXTNTDBGrid::rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End)
+{
+    const int Row = currentIndex().row();
+    if (state() == QAbstractItemView::EditingState && Row >= Start && Row <= End)
+        KeepFocusFromEditor();
+    QTableView::rowsAboutToBeRemoved(Parent, Start, End);
+}
+
+void TZRXTNTDBGrid::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
+{
+    QTableView::currentChanged(Current, Previous);
+    if (!Current.isValid())
+        return;
+    TDbDataSet *D = DataSet();
+    // While the dataset changes its rows, the view's own moves are not the user's:
+    // the dataset says where it stands once the change is done.
+    if (FModel->ChangePending())
+        return;
+    if (!FSyncing && D && D->Active() && Current.row() != D->RecNo()) {
+        const bool Ok = Guarded([&] { D->SetRecNo(Current.row()); });
+        if (!Ok || D->RecNo() != Current.row()) {
+            // The post was refused: the edited row stays current.
+            QPointer<TZRXTNTDBGrid> Self(this);
+            QTimer::singleShot(0, this, [Self] {
+                if (Self)
+                    Self->FollowDataSet();
+            });
+            return;
+        }
+    }
+    if (Current.column() != FSelectedColumn) {
+        FSelectedColumn = Current.column();
+        if (OnColEnter)
+            Guarded([&] { OnColEnter(); });
+    }
+}
+
+void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
+{
+    const Qt::MouseButton Button = Event->button();
+    const Qt::KeyboardModifiers Mods = Event->modifiers();
+    const QPoint Pos = Event->position().toPoint();
+    if (OnMouseDown && !indexAt(Pos).isValid()) {
+        const QPoint Global = Event->globalPosition().toPoint();
+        Guarded([&] { OnMouseDown(Button, Mods, Global); });
+    }
+    if (Button == Qt::RightButton) {
+        // A right-click moves to the clicked cell like a left one.
+        const QModelIndex I = indexAt(Pos);
+        if (I.isValid() && I != currentIndex())
+            setCurrentIndex(I);
+    }
+    QTableView::mousePressEvent(Event);
+    if (OnAfterMouseDown)
+        Guarded([&] { OnAfterMouseDown(Button, Mods, Pos); });
+}
+
+bool TZRXTNTDBGrid::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == horizontalHeader() && Event->type() == QEvent::FontChange && FModel->DefaultColumns())
+        for (int I = 0; I < FModel->columnCount(); ++I)
+            if (const int Least = FModel->TitleToPixels(FModel->Columns().at(I).Title); FModel->Columns().at(I).Width < Least) {
+                FModel->SetColumnWidth(I, Least);
+                setColumnWidth(I, Least);
+            }
+    if (Event->type() == QEvent::MouseButtonPress
+        && (Watched == horizontalHeader()->viewport() || Watched == verticalHeader()->viewport())) {
+        const auto *Press = static_cast<QMouseEvent *>(Event);
+        const Qt::MouseButton Button = Press->button();
+        const Qt::KeyboardModifiers Mods = Press->modifiers();
+        const QPoint Global = Press->globalPosition().toPoint();
+        if (OnMouseDown)
+            Guarded([&] { OnMouseDown(Button, Mods, Global); });
+        if (OnAfterMouseDown) {
+            const QPoint Pos = viewport()->mapFromGlobal(Global);
+            Guarded([&] { OnAfterMouseDown(Button, Mods, Pos); });
+        }
+    }
+    return QTableView::eventFilter(Watched, Event);
+}
+
+void TZRXTNTDBGrid::keyPressEvent(QKeyEvent *Event)
+{
+    if (OnKeyDown) {
+        bool Swallowed = false;
+        Guarded([&] { Swallowed = OnKeyDown(Event); });
+        if (Swallowed) {
+            Event->accept();
+            return;
+        }
+    }
+    TDbDataSet *D = DataSet();
+    const int Key = Event->key();
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
+    if (D && D->Active()) {
+        if (Key == Qt::Key_Escape) {
+            if (D->State() == dsEdit || D->State() == dsInsert) {
+                Guarded([&] { D->Cancel(); });
+                Event->accept();
+                return;
+            }
+            Event->ignore();
+            return;
+        }
+        if (Key == Qt::Key_Down && Mods == Qt::NoModifier && AppendOnDownAtEnd
+            && (D->IsEmpty() || D->RecNo() == D->RecordCount() - 1)) {
+            if (D->State() == dsInsert && !D->Modified()) {
+                Event->accept();
+                return;
+            }
+            Guarded([&] {
+                CommitEditor();
+                D->Append();
+            });
+            Event->accept();
+            return;
+        }
+        // Typing into a grid without rows starts the first one, which takes the key.
+        if (D->IsEmpty() && D->State() == dsBrowse && !(Mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && !Event->text().isEmpty() && Event->text().at(0).isPrint() && editTriggers().testFlag(AnyKeyPressed)) {
+            if (FModel->ColumnEditable(SelectedIndex()) && !Guarded([&] { D->Append(); }))
+                return;
+        }
+        if (Key == Qt::Key_Insert && Mods == Qt::NoModifier) {
+            Guarded([&] {
+                CommitEditor();
+                D->Insert();
+            });
+            Event->accept();
+            return;
+        }
+        if (Key == Qt::Key_Delete && Mods == Qt::ControlModifier) {
+            Guarded([&] {
+                if (!D->IsEmpty()
+                    && (!ConfirmDelete || MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOK | mbCancel) == mrOk))
+                    D->Delete();
+            });
+            Event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(Event);
+}
+
+void TZRXTNTDBGrid::wheelEvent(QWheelEvent *Event)
+{
+    if (!WheelMovesRecord) {
+        QTableView::wheelEvent(Event);
+        return;
+    }
+    Event->accept();
+    TDbDataSet *D = DataSet();
+    if (!D || !D->Active())
+        return;
+    const int Delta = Event->angleDelta().y();
+    Guarded([&] {
+        if (Delta > 0)
+            D->Prior();
+        else
+            D->Next();
+    });
+}
+
+
+// ---------------------------------------------------------------- TDBNavigator
+
+TDBNavigator::TDBNavigator(QWidget *Parent) : QWidget(Parent)
+{
+    auto *L = new QHBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+    struct TDef {
+        const char *Hint;
+        QStyle::StandardPixmap Icon;
+        const char *Text;
+    };
+    static const TDef Defs[ButtonCount] = {
+        {"First record", QStyle::SP_MediaSkipBackward, "|<"}, {"Prior record", QStyle::SP_MediaSeekBackward, "<"},
+        {"Next record", QStyle::SP_MediaSeekForward, ">"},    {"Last record", QStyle::SP_MediaSkipForward, ">|"},
+        {"Insert record", QStyle::SP_FileDialogNewFolder, "+"}, {"Delete record", QStyle::SP_TrashIcon, "-"},
+        {"Edit record", QStyle::SP_FileDialogDetailedView, "^"}, {"Post edit", QStyle::SP_DialogApplyButton, "v"},
+        {"Cancel edit", QStyle::SP_DialogCancelButton, "x"},  {"Refresh data", QStyle::SP_BrowserReload, "R"},
+    };
+    for (int I = 0; I < ButtonCount; ++I) {
+        auto *B = new QToolButton(this);
+        B->setAutoRaise(true);
+        B->setIcon(style()->standardIcon(Defs[I].Icon));
+        B->setText(QString::fromLatin1(Defs[I].Text));
+        B->setToolTip(QString::fromLatin1(Defs[I].Hint));
+        B->setFocusPolicy(Qt::NoFocus);
+        B->setObjectName(QStringLiteral("nav%1").arg(I));
+        const auto Which = TNavigateBtn(I);
+        connect(B, &QToolButton::clicked, this, [this, Which] { BtnClick(Which); });
+        L->addWidget(B);
+        FButtons[I] = B;
+    }
+    UpdateButtons();
+}
+
+void TDBNavigator::SetDataSource(TDbDataSource *Source)
+{
+    if (FSource)
+        disconnect(FSource, nullptr, this, nullptr);
+    FSource = Source;
+    if (Source) {
+        connect(Source, &TDbDataSource::DataSetReset, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::DataSetChanged, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::StateChanged, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::CurrentRowChanged, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::RowInserted, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::RowRemoved, this, &TDBNavigator::UpdateButtons);
+    }
+    UpdateButtons();
+}
+
+void TDBNavigator::SetButtonVisible(TNavigateBtn B, bool Visible)
+{
+    FButtons[B]->setVisible(Visible);
+}
+
+void TDBNavigator::UpdateButtons()
+{
+    TDbDataSet *D = FSource ? FSource->DataSet() : nullptr;
+    const bool Active = D && D->Active();
+    const bool Editing = Active && (D->State() == dsEdit || D->State() == dsInsert);
+    const int Row = Active ? D->RecNo() : -1;
+    const int Count = Active ? D->RecordCount() : 0;
+    FButtons[nbFirst]->setEnabled(Active && Row > 0);
+    FButtons[nbPrior]->setEnabled(Active && Row > 0);
+    FButtons[nbNext]->setEnabled(Active && Row >= 0 && Row < Count - 1);
+    FButtons[nbLast]->setEnabled(Active && Row >= 0 && Row < Count - 1);
+    FButtons[nbInsert]->setEnabled(Active);
+    FButtons[nbDelete]->setEnabled(Active && Count > 0);
+    FButtons[nbEdit]->setEnabled(Active && !Editing);
+    FButtons[nbPost]->setEnabled(Editing);
+    FButtons[nbCancel]->setEnabled(Editing);
+    FButtons[nbRefresh]->setEnabled(Active);
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn B)
+{
+    TDbDataSet *D = FSource ? FSource->DataSet() : nullptr;
+    if (!D)
+        return;
+    if (auto *Grid = qobject_cast<TZRXTNTDBGrid *>(FocusTarget.data()))
+        Grid->CommitEditor();
+    Guarded([&] {
+        switch (B) {
+        case nbFirst: D->First(); break;
+        case nbPrior: D->Prior(); break;
+        case nbNext: D->Next(); break;
+        case nbLast: D->Last(); break;
+        case nbInsert: D->Insert(); break;
+        case nbDelete:
+            if (!ConfirmDelete || MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOK | mbCancel) == mrOk)
+                D->Delete();
+            break;
+        case nbEdit: D->Edit(); break;
+        case nbPost: D->Post(); break;
+        case nbCancel: D->Cancel(); break;
+        case nbRefresh: D->Refresh(); break;
+        }
+    });
+    UpdateButtons();
+    if (FocusTarget)
+        FocusTarget->setFocus();
+}

@@ -1,0 +1,136 @@
+#include "ui/grid/FormReportExpressions.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/grid/FormBaseGrid.h"
+#include "ui/grid/FormPrinterSelect.h"
+
+#include "data/ExpTable.h"
+#include "data/GlosTable.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QStandardPaths>
+
+TfrmReportExpressions::TfrmReportExpressions() : TfrmBase(QStringLiteral("frmReportExpressions")) {}
+
+void TfrmReportExpressions::frxReport1BeforePrint()
+{
+    Cross.Clear();
+    if (!Table || !Grid || !Table->DataSet)
+        return;
+    TDbDataSet *D = Table->DataSet;
+    const auto *Exp = dynamic_cast<const TExpTable *>(Table);
+    const TDbGridModel *Model = Grid->GridModel();
+    const QList<TGridColumn> &Columns = Model->Columns();
+
+    struct TPrintColumn {
+        const TDbField *Field;
+        QString Header;
+    };
+    QList<TPrintColumn> Printed;
+    for (int C = 0; C < Columns.size(); ++C) {
+        if (!Columns[C].Visible || Grid->isColumnHidden(C))
+            continue;
+        const TDbField *F = Model->FieldOfColumn(C);
+        if (!F)
+            continue;
+        QString Header = Columns[C].Title;
+        if (Exp) {
+            Header = F->Tag >= 1 && F->Tag <= 12 && Exp->GlosTable ? Exp->GlosTable->GetText(LangFieldName(F->Tag))
+                                                                   : QString();
+        }
+        Printed << TPrintColumn{F, Header};
+    }
+
+    D->First();
+    for (int Row = 0; !D->Eof(); ++Row) {
+        for (const TPrintColumn &P : std::as_const(Printed))
+            Cross.Add(Row, P.Header, TBaseTable::GetFieldValue(P.Field).toString());
+        D->Next();
+    }
+}
+
+void TfrmReportExpressions::frxReport1GetValue(const QString &VarName, QVariant &Value) const
+{
+    if (VarName.compare(QStringLiteral("page_header"), Qt::CaseInsensitive) != 0)
+        return;
+    const auto *Exp = dynamic_cast<const TExpTable *>(Table);
+    if (Exp && Exp->GlosTable)
+        Value = Exp->GlosTable->GetText(QStringLiteral("cGlosName"));
+    else
+        Value = WindowCaption;
+}
+
+QList<TPrintPage> TfrmReportExpressions::PrepareReport(const TReportMetrics &Metrics)
+{
+    TReportMetrics M = Metrics;
+    M.MaxColumnWidth = MaxColumnWidth();
+    frxReport1BeforePrint();
+    QVariant Header;
+    frxReport1GetValue(QStringLiteral("page_header"), Header);
+    return PaginateCrossTab(Cross, Header.toString(), M);
+}
+
+void TfrmReportExpressions::ShowReport(QPrinter &Printer, bool Preview)
+{
+    const QList<TPrintPage> Pages = PrepareReport(PrinterReportMetrics(Printer, MaxColumnWidth()));
+    if (!Preview) {
+        RenderReport(Printer, Pages);
+        return;
+    }
+    QVariant Header;
+    frxReport1GetValue(QStringLiteral("page_header"), Header);
+    const QPageLayout Prepared = Printer.pageLayout();
+    const int Resolution = Printer.resolution();
+    // The preview lets the user change paper and orientation: the pages are then laid out again.
+    ShowReportPreview(Printer, [&](QPrinter &Target) {
+        if (Target.resolution() == Resolution && Target.pageLayout().isEquivalentTo(Prepared))
+            RenderReport(Target, Pages);
+        else
+            RenderReport(Target,
+                         PaginateCrossTab(Cross, Header.toString(), PrinterReportMetrics(Target, MaxColumnWidth())));
+    });
+}
+
+void PrintGridWindow(TfrmBaseGrid *Window)
+{
+    if (!Window || !Window->Table || !Window->DataSet())
+        return;
+    auto Dlg = MakeForm<TfrmPrinterSelect>();
+    const bool IsExp = dynamic_cast<TExpTable *>(Window->Table.get()) != nullptr;
+    if (!IsExp)
+        Dlg->HideColumnWidth();
+    if (TfrmPrinterSelect::Execute(*Dlg) != mrOk)
+        return;
+
+    auto Report = MakeForm<TfrmReportExpressions>();
+    TDbDataSet *D = Window->DataSet();
+    const TDbBookmark Current = D->GetBookmark();
+    QPrinter &Printer = Dlg->Printer;
+    if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {
+        const QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString Name = Window->Caption();
+        Name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        Printer.setOutputFileName(QDir(Folder).filePath(Name + QStringLiteral(".pdf")));
+    }
+    {
+        TControlsDisabled Quiet(D);
+        Report->Grid = Window->TheGrid;
+        Report->Table = Window->Table.get();
+        Report->WindowCaption = Window->Caption();
+        Report->ColumnWidth = IsExp ? Dlg->ColumnWidth() : 0;
+        try {
+            Report->ShowReport(Printer);
+        } catch (...) {
+            // The window keeps its current record also when the report fails.
+            try {
+                if (D->Active())
+                    D->GotoBookmark(Current);
+            } catch (...) {
+            }
+            throw;
+        }
+        if (D->Active())
+            D->GotoBookmark(Current);
+    }
+}

@@ -1,0 +1,531 @@
+#include "ui/windows/FormMultiGlossarySearch.h"
+#include "ui/windows/FormExpressions.h"
+#include "ui/shell/FormMain.h"
+#include "ui/base/Guard.h"
+#include "ui/base/ImageStrip.h"
+#include "ui/base/Menus.h"
+
+#include "data/ConfigTable.h"
+#include "data/Global.h"
+#include "data/GlosTable.h"
+#include "data/Settings.h"
+#include "data/db/DbValue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <optional>
+
+namespace {
+const QString GlosNumField = QStringLiteral("iGlosNum");
+const QString GlosNameField = QStringLiteral("cGlosName");
+const QString ExpNumField = QStringLiteral("iExpNum");
+constexpr int PanelHeight = 110;
+constexpr int PanelHeightWithList = 198;
+constexpr int MinimumWidth = 520;
+constexpr int MinimumHeight = 200;
+
+QString MgsExpFieldName(int N)
+{
+    return QStringLiteral("cMgsExp") + QString::number(N);
+}
+
+QString TooManyLanguagesMessage(const QString &Language, const QString &GlosName)
+{
+    return QStringLiteral("The Search Results Can Show At Most ") + QString::number(TMultiGlossarySearchTable::MgsExpCount)
+           + QStringLiteral(" Different Languages.\rThe Search Stopped At The Language '") + Language
+           + QStringLiteral("' Of The Glossary '") + GlosName + QStringLiteral("'.");
+}
+} // namespace
+
+TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral("frmMultiGlossarySearch"))
+{
+    SetCaption(QStringLiteral("Multi Glossary Search"));
+    setWindowIcon(StripIcon(siMultiGlossarySearch));
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    ExpTableFactory = [](qint64 GlosNum) { return MakeTable<TExpTable>(GlosNum); };
+
+    btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
+    btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
+    connect(btnExpressions, &QAction::triggered, this, [this] { Guarded([this] { btnExpressionsClick(); }); });
+
+    BuildControls();
+}
+
+void TfrmMultiGlossarySearch::BuildControls()
+{
+    const int W = 680;
+    PanelGridBase->resize(W, PanelHeight);
+    PanelGridBase->setFixedHeight(PanelHeight);
+
+    for (TDBNavigator::TNavigateBtn B : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit,
+                                         TDBNavigator::nbPost, TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
+        TheDBNavigator->SetButtonVisible(B, false);
+    const QSize Nav = TheDBNavigator->sizeHint();
+    PanelGridBase->Place(TheDBNavigator, QRect(W - Nav.width() - 4, 7, Nav.width(), Nav.height()), TAnchorPanel::akRight);
+    const int SearchLeft = W - Nav.width() - 4 - 12 - 85;
+
+    lblSearchText = new QLabel(QStringLiteral("Search Text"), PanelGridBase);
+    lblSearchText->setObjectName(QStringLiteral("lblSearchText"));
+    PanelGridBase->Place(lblSearchText, QRect(8, 10, 72, 20));
+    edtSearchText = new QLineEdit(PanelGridBase);
+    edtSearchText->setObjectName(QStringLiteral("edtSearchText"));
+    PanelGridBase->Place(edtSearchText, QRect(82, 8, SearchLeft - 8 - 82, 24), TAnchorPanel::akLeftRight);
+    lblSearchText->setBuddy(edtSearchText);
+
+    btnSearch = new QPushButton(QStringLiteral("&Search"), PanelGridBase);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setToolTip(QStringLiteral("Perform The Multi Glossary Search"));
+    PanelGridBase->Place(btnSearch, QRect(SearchLeft, 7, 85, 26), TAnchorPanel::akRight);
+    btnStopSearch = new QPushButton(QStringLiteral("S&top"), PanelGridBase);
+    btnStopSearch->setObjectName(QStringLiteral("btnStopSearch"));
+    PanelGridBase->Place(btnStopSearch, QRect(SearchLeft, 7, 85, 26), TAnchorPanel::akRight);
+    btnStopSearch->hide();
+
+    chbMakeSearchFaster = new QCheckBox(QStringLiteral("Make Search Faster By Not Refreshing As Often"), PanelGridBase);
+    chbMakeSearchFaster->setObjectName(QStringLiteral("chbMakeSearchFaster"));
+    PanelGridBase->Place(chbMakeSearchFaster, QRect(8, 44, 330, 22));
+    chbFullWordSearch = new QCheckBox(QStringLiteral("Full Word Search Only"), PanelGridBase);
+    chbFullWordSearch->setObjectName(QStringLiteral("chbFullWordSearch"));
+    PanelGridBase->Place(chbFullWordSearch, QRect(350, 44, 200, 22));
+    chbLimitSearchToCertainGlossaries = new QCheckBox(QStringLiteral("Limit Search To Certain Glossaries"), PanelGridBase);
+    chbLimitSearchToCertainGlossaries->setObjectName(QStringLiteral("chbLimitSearchToCertainGlossaries"));
+    PanelGridBase->Place(chbLimitSearchToCertainGlossaries, QRect(8, 76, 300, 22));
+
+    // Below the 110-pixel line: shown only with the taller panel.
+    clbGlossariesToSearch = new QListWidget(PanelGridBase);
+    clbGlossariesToSearch->setObjectName(QStringLiteral("clbGlossariesToSearch"));
+    clbGlossariesToSearch->setSortingEnabled(false);
+    PanelGridBase->Place(clbGlossariesToSearch, QRect(8, PanelHeight + 2, W - 8 - 8 - 120 - 8, 82),
+                         TAnchorPanel::akLeftRight);
+    btnSelectAll = new QPushButton(QStringLiteral("Select All"), PanelGridBase);
+    btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    btnSelectAll->setToolTip(QStringLiteral("Select All Glossaries To Search"));
+    PanelGridBase->Place(btnSelectAll, QRect(W - 8 - 120, PanelHeight + 4, 120, 26), TAnchorPanel::akRight);
+    btnUnselectAll = new QPushButton(QStringLiteral("Unselect All"), PanelGridBase);
+    btnUnselectAll->setObjectName(QStringLiteral("btnUnselectAll"));
+    btnUnselectAll->setToolTip(QStringLiteral("Unselect All Glossaries"));
+    PanelGridBase->Place(btnUnselectAll, QRect(W - 8 - 120, PanelHeight + 36, 120, 26), TAnchorPanel::akRight);
+    for (QWidget *Below : std::initializer_list<QWidget *>{clbGlossariesToSearch, btnSelectAll, btnUnselectAll})
+        Below->hide();
+
+    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
+    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
+    connect(chbMakeSearchFaster, &QCheckBox::toggled, this, [this] { Guarded([this] { chbMakeSearchFasterClick(); }); });
+    connect(chbLimitSearchToCertainGlossaries, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { chbLimitSearchToCertainGlossariesClick(); }); });
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
+    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
+}
+
+void TfrmMultiGlossarySearch::CreateTableObject()
+{
+    Table = MakeTable<TMultiGlossarySearchTable>();
+}
+
+TMultiGlossarySearchTable *TfrmMultiGlossarySearch::ResultTable() const
+{
+    return static_cast<TMultiGlossarySearchTable *>(Table.get());
+}
+
+void TfrmMultiGlossarySearch::FormCreate()
+{
+    TfrmBaseGrid::FormCreate();
+    // The hits are only read.
+    TheGrid->SetAlwaysShowEditor(false);
+    TheGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TheGrid->AppendOnDownAtEnd = false;
+
+    FSearching = false;
+    UpdateSearchButtons();
+    LanguageNames.clear();
+
+    clbGlossariesToSearch->clear();
+    {
+        auto Glossaries = MakeTable<TGlosTable>();
+        Glossaries->OpenAll();
+        const TDbDataSet *D = Glossaries->DataSet;
+        const TDbField *Name = D->FieldByName(GlosNameField);
+        const TDbField *Num = D->FieldByName(GlosNumField);
+        for (int Row = 0; Row < D->RecordCount(); ++Row) {
+            const QVariant N = D->ValueAt(Row, Name);
+            auto *Item = new QListWidgetItem(DbValue::IsNull(N) ? QString() : N.toString());
+            Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            Item->setData(Qt::UserRole, D->ValueAt(Row, Num).toLongLong());
+            Item->setCheckState(Qt::Checked);
+            clbGlossariesToSearch->addItem(Item);
+        }
+    }
+
+    chbMakeSearchFaster->setChecked(ReadSpeedUpSearches());
+    edtSearchText->setFocus();
+}
+
+void TfrmMultiGlossarySearch::FormDestroy()
+{
+    if (CellPopup)
+        CellPopup->close();
+    LanguageNames.clear();
+    TfrmBaseGrid::FormDestroy();
+}
+
+QStringList TfrmMultiGlossarySearch::GlossaryNumbers() const
+{
+    QStringList R;
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I)
+        R << QString::number(clbGlossariesToSearch->item(I)->data(Qt::UserRole).toLongLong());
+    return R;
+}
+
+// ---------------------------------------------------------------- busy state
+
+void TfrmMultiGlossarySearch::SetControlsEnabled(bool Enabled)
+{
+    // The base suspends the result table's display while disabled; here the search
+    // alone decides that (Make Search Faster), so its resume and suspend are balanced out.
+    TDbDataSet *D = DataSet();
+    if (Enabled && D)
+        D->DisableControls();
+    TfrmBaseGrid::SetControlsEnabled(Enabled);
+    if (!Enabled && D)
+        D->EnableControls();
+    // Stop lives on the panel: the panel stays usable.
+    PanelGridBase->setEnabled(true);
+    btnSearch->setVisible(Enabled);
+    btnStopSearch->setVisible(!Enabled);
+    for (QWidget *W : std::initializer_list<QWidget *>{edtSearchText, chbMakeSearchFaster, chbFullWordSearch,
+                                                       chbLimitSearchToCertainGlossaries, btnSelectAll, btnUnselectAll,
+                                                       clbGlossariesToSearch, TheGrid, TheDBNavigator})
+        W->setEnabled(Enabled);
+    btnCloseWindow->setEnabled(Enabled);
+    btnExpressions->setEnabled(Enabled);
+}
+
+void TfrmMultiGlossarySearch::UpdateSearchButtons()
+{
+    btnSearch->setVisible(!FSearching);
+    btnStopSearch->setVisible(FSearching);
+}
+
+// ---------------------------------------------------------------- search
+
+bool TfrmMultiGlossarySearch::GlossaryChosen(const QString &GlosName) const
+{
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
+        const QListWidgetItem *Item = clbGlossariesToSearch->item(I);
+        if (Item->checkState() == Qt::Checked && Item->text() == GlosName)
+            return true;
+    }
+    return false;
+}
+
+void TfrmMultiGlossarySearch::btnSearchClick()
+{
+    if (FSearching || Busy())
+        return;
+    if (chbLimitSearchToCertainGlossaries->isChecked())
+        SaveGlossarySelection();
+
+    TMultiGlossarySearchTable *Results = ResultTable();
+    QPointer<TDbDataSet> R = Results->DataSet;
+    Results->MemTable->EmptyDataSet();
+    FHitCount = 0;
+    const QString Text = edtSearchText->text();
+    const bool FullWord = chbFullWordSearch->isChecked();
+
+    // The last steps, also after a failure: the window comes back idle with the
+    // first hit current and the search text ready for the next search.
+    const auto AfterRun = qScopeGuard([this, R] {
+        FSearching = false;
+        FSuspendWhileSearching = false;
+        try {
+            if (R && R->Active() && !R->IsEmpty())
+                R->First();
+        } catch (...) {
+        }
+        edtSearchText->setFocus();
+        edtSearchText->selectAll();
+        SetStatusText(0, QString());
+        SetStatusText(1, QString());
+    });
+    bool Completed = false;
+    {
+        auto Glos = MakeTable<TGlosTable>();
+        TBusyScope BusyScope(this);
+        FSearching = true;
+        UpdateSearchButtons();
+        btnStopSearch->setFocus();
+        InitColumnFonts();
+        FSuspendWhileSearching = chbMakeSearchFaster->isChecked();
+        std::optional<TControlsDisabled> Faster;
+        if (FSuspendWhileSearching)
+            Faster.emplace(R.data());
+
+        Glos->OpenAll();
+        TDbDataSet *G = Glos->DataSet;
+        const TDbField *Name = G->FieldByName(GlosNameField);
+        while (FSearching && !G->Eof()) {
+            const QString GlosName = Name->AsString();
+            if (GlossaryChosen(GlosName) && Glos->LanguageCount() > 0) {
+                SetStatusText(1, QStringLiteral("Searching Glossary ") + GlosName);
+                try {
+                    SearchGlossary(*Glos, Text, FullWord);
+                } catch (const ETooManyFieldsFullWordSearch &) {
+                    if (!FullWord)
+                        throw;
+                    MessageDlg(QStringLiteral("Too Many Languages In '") + GlosName
+                                   + QStringLiteral("' To Do Full Word Search Only."),
+                               mtError, mbOK);
+                }
+            }
+            G->Next();
+            QCoreApplication::processEvents();
+        }
+        Completed = true;
+    }
+    if (Completed)
+        InitColumnFonts();
+}
+
+void TfrmMultiGlossarySearch::SearchGlossary(const TGlosTable &Glos, const QString &Text, bool FullWord)
+{
+    const TDbDataSet *G = Glos.DataSet;
+    const qint64 GlosNum = G->FieldByName(GlosNumField)->AsLargeInt();
+    const QString GlosName = G->FieldByName(GlosNameField)->AsString();
+    std::unique_ptr<TExpTable> Exp = ExpTableFactory(GlosNum);
+    Exp->Search(-1, Text, FullWord);
+
+    TDbDataSet *E = Exp->DataSet;
+    TDbDataSet *R = ResultTable()->DataSet;
+    const TDbField *ExpNum = E->FieldByName(ExpNumField);
+    while (FSearching && !E->Eof()) {
+        R->Append();
+        try {
+            R->FieldByName(GlosNumField)->SetValue(GlosNum);
+            R->FieldByName(GlosNameField)->SetValue(QVariant(DbValue::NonNull(GlosName)));
+            R->FieldByName(ExpNumField)->SetValue(ExpNum->Value());
+            for (const TDbField *F : E->FieldList()) {
+                if (!F->Visible || F->Tag < 1 || F->Tag > 12)
+                    continue;
+                PutLanguageValue(Glos.GetText(LangFieldName(F->Tag)), F->IsNull() ? QStringLiteral(" ") : F->AsString());
+            }
+            R->Post();
+        } catch (...) {
+            // A hit that could not be completed is not listed.
+            if (R->State() == dsInsert)
+                R->Cancel();
+            throw;
+        }
+        ++FHitCount;
+        SetStatusText(0, QString::number(FHitCount));
+        QCoreApplication::processEvents();
+        E->Next();
+    }
+}
+
+void TfrmMultiGlossarySearch::btnStopSearchClick()
+{
+    FSearching = false;
+    btnStopSearch->hide();
+}
+
+void TfrmMultiGlossarySearch::PutLanguageValue(const QString &LanguageName, const QString &Value)
+{
+    TDbDataSet *R = ResultTable()->DataSet;
+    int N = int(LanguageNames.indexOf(LanguageName)) + 1;
+    if (N == 0) {
+        if (LanguageNames.size() >= TMultiGlossarySearchTable::MgsExpCount)
+            throw Exception(TooManyLanguagesMessage(LanguageName, R->FieldByName(GlosNameField)->AsString()));
+        LanguageNames << LanguageName;
+        N = int(LanguageNames.size());
+        // The new column shows at once, also while the display is held back.
+        const bool Held = FSearching && FSuspendWhileSearching;
+        if (Held)
+            R->EnableControls();
+        const auto HoldAgain = qScopeGuard([R, Held] {
+            if (Held)
+                R->DisableControls();
+        });
+        R->FieldByName(MgsExpFieldName(N))->Visible = true;
+        SetColumnTitles();
+    }
+    R->FieldByName(MgsExpFieldName(N))->SetValue(QVariant(DbValue::NonNull(Value)));
+}
+
+void TfrmMultiGlossarySearch::SetColumnTitles()
+{
+    TDbGridModel *Model = TheGrid->GridModel();
+    const TDbDataSet *D = DataSet();
+    if (!D)
+        return;
+    const QList<TGridColumn> Old = Model->Columns();
+    QList<TGridColumn> Columns;
+    for (const TDbField *F : D->FieldList()) {
+        if (!F->Visible)
+            continue;
+        TGridColumn C;
+        bool Found = false;
+        for (const TGridColumn &O : Old)
+            if (O.FieldName == F->FieldName()) {
+                C = O;
+                Found = true;
+                break;
+            }
+        if (!Found) {
+            C.FieldName = F->FieldName();
+            C.Title = F->DisplayLabel();
+            const int Chars = F->DisplayWidth > 0 ? F->DisplayWidth : 20;
+            C.Width = Model->CharsToPixels ? Model->CharsToPixels(Chars) : Chars * 8 + 4;
+        }
+        Columns << C;
+    }
+    // The titles belong to the grid columns; the fields keep their own labels.
+    for (TGridColumn &C : Columns)
+        for (int I = 1; I <= LanguageNames.size(); ++I)
+            if (C.FieldName == MgsExpFieldName(I))
+                C.Title = LanguageNames[I - 1];
+    Model->SetColumns(Columns);
+}
+
+// ---------------------------------------------------------------- glossary selection
+
+QString TfrmMultiGlossarySearch::GlossarySelection() const
+{
+    QString S = DbValue::EmptyText();
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
+        const QListWidgetItem *Item = clbGlossariesToSearch->item(I);
+        if (Item->checkState() == Qt::Checked)
+            S += QLatin1Char(';') + QString::number(Item->data(Qt::UserRole).toLongLong()) + QLatin1Char(';');
+    }
+    return S;
+}
+
+void TfrmMultiGlossarySearch::SaveGlossarySelection()
+{
+    ConfigRec.MultiGlossarySearchGlosNums = GlossarySelection();
+    MakeTable<TConfigTable>()->WriteConfig();
+}
+
+void TfrmMultiGlossarySearch::LoadGlossarySelection()
+{
+    const QString Stored = ConfigRec.MultiGlossarySearchGlosNums;
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
+        QListWidgetItem *Item = clbGlossariesToSearch->item(I);
+        const QString Pair =
+            QLatin1Char(';') + QString::number(Item->data(Qt::UserRole).toLongLong()) + QLatin1Char(';');
+        Item->setCheckState(Stored.contains(Pair) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmMultiGlossarySearch::SetAllChecked(bool Checked)
+{
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I)
+        clbGlossariesToSearch->item(I)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmMultiGlossarySearch::btnSelectAllClick()
+{
+    SetAllChecked(true);
+}
+
+void TfrmMultiGlossarySearch::btnUnselectAllClick()
+{
+    SetAllChecked(false);
+}
+
+void TfrmMultiGlossarySearch::SetPanelHeight(int Height)
+{
+    PanelGridBase->setFixedHeight(Height);
+    const bool ListShown = Height > PanelHeight;
+    for (QWidget *Below : std::initializer_list<QWidget *>{clbGlossariesToSearch, btnSelectAll, btnUnselectAll})
+        Below->setVisible(ListShown);
+}
+
+void TfrmMultiGlossarySearch::chbLimitSearchToCertainGlossariesClick()
+{
+    if (chbLimitSearchToCertainGlossaries->isChecked()) {
+        SetPanelHeight(PanelHeightWithList);
+        LoadGlossarySelection();
+    } else {
+        SetPanelHeight(PanelHeight);
+        btnSelectAllClick();
+    }
+}
+
+void TfrmMultiGlossarySearch::chbMakeSearchFasterClick()
+{
+    WriteSpeedUpSearches(chbMakeSearchFaster->isChecked());
+}
+
+// ---------------------------------------------------------------- opening a hit
+
+void TfrmMultiGlossarySearch::btnExpressionsClick()
+{
+    const TDbDataSet *R = DataSet();
+    if (!R || !R->Active() || R->IsEmpty() || R->RecNo() < 0 || !frmMain)
+        return;
+    const qint64 GlosNum = R->FieldByName(GlosNumField)->AsLargeInt();
+    const qint64 ExpNum = R->FieldByName(ExpNumField)->AsLargeInt();
+    const QList<TfrmBase *> Before = frmMain->OwnedWindows();
+    frmMain->OpenExpressions(GlosNum);
+    QPointer<TfrmExpressions> Opened;
+    for (TfrmBase *W : frmMain->OwnedWindows())
+        if (!Before.contains(W))
+            if (auto *E = qobject_cast<TfrmExpressions *>(W))
+                Opened = E;
+    QCoreApplication::processEvents();
+    // The window falls back to another glossary when the hit's has gone.
+    if (Opened && !Opened->Destroyed() && Opened->GlossaryNumber() == GlosNum)
+        Opened->LocateExpression(ExpNum);
+}
+
+void TfrmMultiGlossarySearch::TheGridDblClick()
+{
+    btnExpressionsClick();
+}
+
+// ---------------------------------------------------------------- keys and mouse
+
+bool TfrmMultiGlossarySearch::FormKeyDown(QKeyEvent *Key)
+{
+    if (Key->key() == Qt::Key_Escape && FSearching) {
+        btnStopSearchClick();
+        return true;
+    }
+    if ((Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) && QApplication::focusWidget() == edtSearchText) {
+        btnSearchClick();
+        return true;
+    }
+    return TfrmBaseGrid::FormKeyDown(Key);
+}
+
+bool TfrmMultiGlossarySearch::TheGridKeyDown(QKeyEvent *Key)
+{
+    const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
+    // No rows are added or deleted by hand.
+    return (Key->key() == Qt::Key_Insert && Mods == Qt::NoModifier)
+           || (Key->key() == Qt::Key_Delete && Mods == Qt::ControlModifier);
+}
+
+void TfrmMultiGlossarySearch::TheGridAfterMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, const QPoint &Pos)
+{
+    if (Button != Qt::RightButton)
+        return;
+    // Presses on the titles open the column menu instead.
+    if (!TheGrid->viewport()->rect().contains(Pos) || !TheGrid->indexAt(Pos).isValid())
+        return;
+    const TDbDataSet *D = DataSet();
+    const TDbField *F = TheGrid->SelectedField();
+    if (!D || !D->Active() || D->RecNo() < 0 || !F || F->IsNull())
+        return;
+    ShowCellPopup(CellPopup, this, F->AsString(), TheGrid->viewport()->mapToGlobal(Pos));
+}
