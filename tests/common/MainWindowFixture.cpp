@@ -3,9 +3,11 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "tests/common/TestData.h"
+#include "ui/grid/DBGrid.h"
 #include "ui/grid/FormEditMemo.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -38,6 +40,24 @@ void CloseMdiChildren(TfrmMain *Main)
         if (W->Busy())
             W->SetControlsEnabled(true);
     Main->MdiArea->closeAllSubWindows();
+}
+
+void RightClickTitle(QTableView *Grid, int Column)
+{
+    CloseOpenMenus();
+    QHeaderView *H = Grid->horizontalHeader();
+    const QPoint P(H->sectionViewportPosition(Column) + H->sectionSize(Column) / 2, H->height() / 2);
+    QTest::mouseClick(H->viewport(), Qt::RightButton, Qt::NoModifier, P);
+}
+
+QStringList VisibleColumnTitles(const TZRXTNTDBGrid *Grid)
+{
+    QStringList R;
+    const auto &Columns = Grid->GridModel()->Columns();
+    for (int I = 0; I < Columns.size(); ++I)
+        if (Columns[I].Visible && !Grid->isColumnHidden(I))
+            R << Columns[I].Title;
+    return R;
 }
 
 void TWindowTestBase::StartTest(const QString &FileName)

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
+
+class QTableView;
+class TZRXTNTDBGrid;
 
 // Shows Main at Size with the start-up steps off and waits until it is the active window.
 void ShowMainForm(TfrmMain *Main, const QSize &Size);
@@ -20,6 +24,11 @@ void ActivateMdiChild(TfrmMain *Main, TfrmBase *W, QWidget *Focus = nullptr);
 // Ends the busy state of Main's windows and closes its children, while Main still follows
 // their activation.
 void CloseMdiChildren(TfrmMain *Main);
+
+// A right click on the title of Column of Grid (an open menu closed first).
+void RightClickTitle(QTableView *Grid, int Column);
+// The titles of the columns that Grid shows, in column order.
+QStringList VisibleColumnTitles(const TZRXTNTDBGrid *Grid);
 
 // Closes the children of Main (unless Main has closed itself), then Main.
 template <class TMain>
@@ -62,6 +71,14 @@ protected:
         ShowMainForm(Main.get(), Size);
     }
     void ActivateChild(TfrmBase *W, QWidget *Focus = nullptr) { ActivateMdiChild(Main.get(), W, Focus); }
+    // A grid window made as a child of Main and activated with its grid focused.
+    template <class TWindow, class... TArgs>
+    TWindow *OpenGridChild(TArgs &&...Args)
+    {
+        auto *W = MakeMdiChild<TWindow>(std::forward<TArgs>(Args)...);
+        ActivateChild(W, W->TheGrid);
+        return W;
+    }
     void TearDown()
     {
         BeginTearDown();

@@ -5,6 +5,7 @@
 #include "data/GlosTable.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
+#include "data/db/Exceptions.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -105,6 +106,17 @@ void OpenNewDatabase(const QString &File)
     QFile::remove(File);
     CreateDatabase(File);
     OpenDatabase(File);
+}
+
+bool MakeDatabaseFile(const QString &Path)
+{
+    try {
+        CreateDatabase(Path);
+    } catch (const Exception &E) {
+        qWarning("%s", qPrintable(E.Message()));
+        return false;
+    }
+    return true;
 }
 
 QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSlots Placing, const QString &NullMark)

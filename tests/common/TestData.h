@@ -36,6 +36,9 @@ int NewGlossaryInSlots(const QString &Name, const QMap<int, QString> &Langs, con
 
 // Closes the open database, makes File anew as the program makes a database and opens it.
 void OpenNewDatabase(const QString &File);
+// Makes a database file at Path as the program makes one, without opening it; false
+// (with the reason as a warning) when it cannot be made.
+bool MakeDatabaseFile(const QString &Path);
 
 // Where AddExpressionRows puts the texts of a row: text i in slot i + 1, or in the
 // glossary's used slots in slot order.

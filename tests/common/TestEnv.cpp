@@ -1,9 +1,13 @@
 #include "TestEnv.h"
 
+#include "data/db/Exceptions.h"
+
 #include <QAbstractItemModelTester>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -40,6 +44,34 @@ void SetUpTestEnvironment()
 QString TestHome()
 {
     return Home ? Home->path() : QString();
+}
+
+QString DocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
+}
+
+void WriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile F(Path);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+QString ErrorOf(const std::function<void()> &Body)
+{
+    try {
+        Body();
+    } catch (const Exception &E) {
+        return E.Message();
+    }
+    return QString();
 }
 
 TScriptedDialogs::TScriptedDialogs()
@@ -172,6 +204,30 @@ void CloseOpenMenus()
     for (QWidget *W : QApplication::topLevelWidgets())
         if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible())
             M->close();
+}
+
+QStringList ActionTexts(const QWidget *W)
+{
+    QStringList R;
+    for (const QAction *A : W->actions())
+        R << A->text();
+    return R;
+}
+
+void PressKey(int K, Qt::KeyboardModifiers Mods)
+{
+    QWidget *Target = QApplication::focusWidget();
+    QVERIFY(Target);
+    QTest::keyClick(Target, Qt::Key(K), Mods);
+}
+
+void TypeText(const QString &Text)
+{
+    for (QChar C : Text) {
+        QWidget *Target = QApplication::focusWidget();
+        QVERIFY(Target);
+        QTest::keyClick(Target, C.toLatin1());
+    }
 }
 
 void WatchGridModels(QObject *Root)

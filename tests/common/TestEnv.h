@@ -16,6 +16,15 @@
 // Points HOME, XDG folders, QStandardPaths and QSettings at a private folder.
 void SetUpTestEnvironment();
 QString TestHome();
+// The user's documents folder in that environment, with a trailing slash.
+QString DocumentsFolder();
+
+// Writes Bytes to the file Path (failing the test when it cannot).
+void WriteFile(const QString &Path, const QByteArray &Bytes);
+// The bytes of the file Path; "<missing>" when it cannot be read.
+QByteArray ReadFile(const QString &Path);
+// The message of the Exception Body throws; empty when it throws none.
+QString ErrorOf(const std::function<void()> &Body);
 
 // A scripted answer to one expected question.
 struct TExpectedQuestion {
@@ -63,6 +72,12 @@ void DropModalTimers();
 
 // Closes every menu that is open (a context menu left up by a test).
 void CloseOpenMenus();
+// The texts of the actions of W (a menu or a menu bar), in order.
+QStringList ActionTexts(const QWidget *W);
+
+// A key press, and a text typed key by key, sent to the focused widget as the user does.
+void PressKey(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier);
+void TypeText(const QString &Text);
 
 // From now on, checks every change that the grid models under Root report against
 // Qt's model rules (a failure fails the running test); each model is watched once.

@@ -29,34 +29,6 @@ const QString OverItself =
 const QString PleaseWait = QStringLiteral("Making A Database Backup, Please Wait ...");
 const QDateTime Now(QDate(2024, 3, 15), QTime(9, 30, 5));
 
-QString Documents()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-}
-
-void WriteFile(const QString &Path, const QByteArray &Bytes)
-{
-    QFile F(Path);
-    QVERIFY(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
-
-QString ErrorOf(const std::function<void()> &Body)
-{
-    try {
-        Body();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestDatabaseSession : public QObject {
@@ -91,7 +63,7 @@ private slots:
         FinalizeGlobal();
         Dialogs.reset();
         Dir.reset();
-        QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
+        QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl2"));
     }
 
     // ---- Opening ---------------------------------------------------------------
@@ -154,7 +126,7 @@ private slots:
             NewDb(Name);
         QDir(Dir->path()).mkdir("Sub.qvdl2");
         if (!Sample.isEmpty())
-            QVERIFY(CreateAt(Documents() + Sample));
+            QVERIFY(MakeDatabaseFile(DocumentsFolder() + Sample));
         if (!Newest.isEmpty())
             WriteRecentDatabase(1, Dir->filePath(Newest));
         if (!Chosen.isEmpty())
@@ -543,21 +515,11 @@ private:
     QString NewDb(const QString &Name)
     {
         const QString Path = Dir->filePath(Name);
-        if (!CreateAt(Path))
+        if (!MakeDatabaseFile(Path))
             return QString();
         for (int I = 1; I <= RecentDatabaseCount; ++I)
             WriteRecentDatabase(I, QString());
         return Path;
-    }
-    static bool CreateAt(const QString &Path)
-    {
-        try {
-            CreateDatabase(Path);
-        } catch (const Exception &E) {
-            qWarning("%s", qPrintable(E.Message()));
-            return false;
-        }
-        return true;
     }
 };
 

@@ -81,12 +81,10 @@ QStringList ReadRows(const TDbDataSet &D, const QStringList &Names, bool Backwar
 
 } // namespace
 
-class TestPagedDataSet : public QObject {
+class TestPagedDataSet : public TDatabaseTest {
     Q_OBJECT
-    QTemporaryDir Dir;
     qint64 GlosNum = 0;
     QString Table;
-    TScriptedDialogs Dialogs;
 
     std::unique_ptr<TExpTable> Opened(int Slot = 1, bool Ascending = true, const QString &Where = {})
     {
@@ -105,9 +103,7 @@ class TestPagedDataSet : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString File = Dir.filePath(QStringLiteral("paged.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
+        NewDatabase(QStringLiteral("paged.qvdl2"));
         GlosNum = NewGlossary(QStringLiteral("Paged"), {QStringLiteral("English"), QStringLiteral("French")});
         Table = QStringLiteral("EXP%1").arg(GlosNum);
         auto Rules = MakeTable<TSortConfTable>();
@@ -124,7 +120,7 @@ private slots:
         }
         Batch.Commit();
     }
-    void cleanupTestCase() { CloseDatabase(); }
+    void cleanupTestCase() { EndDatabaseTest(); }
     void cleanup() { Dialogs.VerifyDone(); }
 
     // The same rows in the same order with the same values, however they are read,

@@ -66,14 +66,3 @@ private:
     QProcess FProcess;
     int FPort = 0;
 };
-
-// The message of the Exception F throws; empty when it throws none.
-inline QString ErrorOf(const std::function<void()> &F)
-{
-    try {
-        F();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return QString();
-}

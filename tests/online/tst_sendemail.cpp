@@ -1,5 +1,6 @@
 // Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
 
+#include "../common/TestData.h"
 #include "../common/TestEnv.h"
 #include "SmtpPeer.h"
 #include "data/Global.h"
@@ -382,28 +383,11 @@ private slots:
     {
         QTemporaryDir Dir;
         const QString File = Dir.filePath(QStringLiteral("mail.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
-        int Legal = 0;
-        {
-            auto G = MakeTable<TGlosTable>();
-            G->OpenAll();
-            for (const QString &Name : {QStringLiteral("Zoology"), QStringLiteral("Legal"), QStringLiteral("Empty")}) {
-                G->DataSet->Append();
-                G->SetValue(QStringLiteral("cGlosName"), Name);
-                G->SetValue(LangFieldName(1), QStringLiteral("English"));
-                G->DataSet->Post();
-                if (Name == QStringLiteral("Legal"))
-                    Legal = G->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsInteger();
-            }
-        }
-        for (const QString &Word : {QStringLiteral("court"), QStringLiteral("judge")}) {
-            auto E = MakeTable<TExpTable>(Legal);
-            E->OpenAll();
-            E->DataSet->Append();
-            E->SetValue(ExpFieldName(1), Word);
-            E->DataSet->Post();
-        }
+        OpenNewDatabase(File);
+        NewGlossary(QStringLiteral("Zoology"), {QStringLiteral("English")});
+        const int Legal = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English")});
+        NewGlossary(QStringLiteral("Empty"), {QStringLiteral("English")});
+        AddExpressionRows(Legal, {{QStringLiteral("court")}, {QStringLiteral("judge")}});
         QString Body;
         AppendEmailDatabaseDetails(Body);
         const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
@@ -579,9 +563,7 @@ private slots:
         TScriptedDialogs Dialogs;
         SetUserDialogs(&Dialogs);
         QTemporaryDir Dir;
-        const QString File = Dir.filePath(QStringLiteral("broken.qvdl2"));
-        CreateDatabase(File);
-        OpenDatabase(File);
+        OpenNewDatabase(Dir.filePath(QStringLiteral("broken.qvdl2")));
         DatabaseConnection->ExecDirect(QStringLiteral("drop table GLOS"));
         Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         auto Dlg = MakeForm<TfrmSendEmail>();

@@ -18,14 +18,15 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 class TestExpressionColumns : public TExpressionsWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { SetUpWindow(); }
-    void cleanup() { TearDownWindow(); }
+    void init() { StartExpressionsTest(); }
+    void cleanup() { TearDown(); }
 
     // ---------------------------------------------------------------- columns
 
@@ -46,8 +47,9 @@ private slots:
         QFETCH(QString, Stored);
         QFETCH(int, SortLanguage);
         QFETCH(QStringList, FirstColumn);
-        const int G = NewGlossary(QStringLiteral("Three"), {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
-        AddRows(G, {{"x", "m", "c"}, {"y", "n", "a"}, {"z", "o", "b"}});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Three"),
+                                          {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        AddExpressionRows(G, {{"x", "m", "c"}, {"y", "n", "a"}, {"z", "o", "b"}}, TRowSlots::Used);
         // Written behind the window: the order post must not bring the old name back.
         TfrmExpressions *W = Open(G);
         Exec(QStringLiteral("update GLOS set cGlosName = 'Renamed' where iGlosNum = ?"), {G});
@@ -76,8 +78,11 @@ private slots:
 
     void sortingKeepsTheCurrentExpressionAndTheLayout()
     {
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
-        const QList<int> Nums = AddRows(G, {{"apple", "pomme", "Apfel"}, {"cherry", "cerise", "Kirsche"}, {"bread", "pain", "Brot"}});
+        const int G = NewGlossaryWithGaps(
+            QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
+        const QList<int> Nums = AddExpressionRows(
+            G, {{"apple", "pomme", "Apfel"}, {"cherry", "cerise", "Kirsche"}, {"bread", "pain", "Brot"}},
+            TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         QCOMPARE(Column(W, 1), (QStringList{"apple", "bread", "cherry"}));
         SelectRowOf(W, Nums[1]);
@@ -85,7 +90,7 @@ private slots:
         W->TheGrid->horizontalHeader()->resizeSection(0, 150);
 
         // From the column menu of the French column.
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         QCOMPARE(W->PopupColumn, 2);
         W->miColSortDescending->trigger();
         QCOMPARE(W->SortLanguage, 2);
@@ -130,17 +135,18 @@ private slots:
     {
         QFETCH(QStringList, Keys);
         QFETCH(QStringList, Visible);
-        const int G = NewGlossary(QStringLiteral("Abc"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        AddRows(G, {{"1", "2", "3"}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Abc"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        AddExpressionRows(G, {{"1", "2", "3"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         for (const QString &K : std::as_const(Keys)) {
             W->TheGrid->setFocus();
             if (K == QLatin1String("ca"))
-                Key(Qt::Key_A, Qt::ControlModifier);
+                PressKey(Qt::Key_A, Qt::ControlModifier);
             else if (K.startsWith(QLatin1String("cs")))
-                Key(Qt::Key_0 + K.mid(2).toInt(), Qt::ControlModifier | Qt::ShiftModifier);
+                PressKey(Qt::Key_0 + K.mid(2).toInt(), Qt::ControlModifier | Qt::ShiftModifier);
             else
-                Key(Qt::Key_0 + K.mid(1).toInt(), Qt::ControlModifier);
+                PressKey(Qt::Key_0 + K.mid(1).toInt(), Qt::ControlModifier);
         }
         QCOMPARE(VisibleTitles(W), Visible);
         // Hidden columns are not stored anywhere.
@@ -150,8 +156,9 @@ private slots:
     // The layout is matched by field name; a column with no saved entry is hidden.
     void restoreLayoutByFieldName()
     {
-        const int G = NewGlossary(QStringLiteral("Abc"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        AddRows(G, {{"1", "2", "3"}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Abc"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        AddExpressionRows(G, {{"1", "2", "3"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         TExpressionColumns *C = W->Columns.get();
         W->TheGrid->horizontalHeader()->resizeSection(2, 111);
@@ -177,14 +184,14 @@ private slots:
 
     void hideFromTheColumnMenu()
     {
-        const int G = NewGlossary(QStringLiteral("Ab"), {QStringLiteral("A"), QStringLiteral("B")});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Ab"), {QStringLiteral("A"), QStringLiteral("B")});
         TfrmExpressions *W = Open(G);
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         QVERIFY(W->miColHide->isVisible());
         QVERIFY(W->miColSort->menuAction()->isVisible());
         W->miColHide->trigger();
         QCOMPARE(VisibleTitles(W), QStringList{"A"});
-        RightClickTitle(W, 0);
+        RightClickTitle(W->TheGrid, 0);
         W->miColHide->trigger();
         QCOMPARE(VisibleTitles(W), QStringList{"A"});
         W->miColShowAll->trigger();
@@ -201,7 +208,7 @@ private slots:
         QStringList Twelve;
         for (int N = 1; N <= 12; ++N)
             Twelve << QStringLiteral("L%1").arg(N);
-        const int G = NewGlossary(QStringLiteral("Twelve"), Twelve);
+        const int G = NewGlossaryWithGaps(QStringLiteral("Twelve"), Twelve);
         // Slot 12 stored bold, size 14, red.
         TFontAttrArray Attrs;
         Attrs[12].Size = 14;
@@ -225,7 +232,7 @@ private slots:
         // Written behind the window: the font write must leave it as it is.
         Exec(QStringLiteral("update GLOS set cLang3 = 'Changed' where iGlosNum = ?"), {G});
 
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         QCOMPARE(W->PopupColumn, 2);
         QVERIFY(W->miColBold->isVisible());
         QVERIFY(W->miColResetSizeToDefault->isVisible());
@@ -239,15 +246,15 @@ private slots:
                  QStringLiteral("Changed"));
         QVERIFY(DbValue::IsNull(Scalar(QStringLiteral("select cLangOrder from GLOS where iGlosNum = %1").arg(G))));
 
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         W->miColBold->trigger();
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         W->miColColorBlue->trigger();
         Stored.AssignBytes(StoredFontAttrs(G));
         QCOMPARE(Stored[2].Bold, quint8(1));
         QCOMPARE(Stored[2].Color, clBlue);
 
-        RightClickTitle(W, 1);
+        RightClickTitle(W->TheGrid, 1);
         W->miColResetSizeToDefault->trigger();
         Stored.AssignBytes(StoredFontAttrs(G));
         QCOMPARE(Stored[2].Size, -1);
@@ -266,7 +273,8 @@ private slots:
         ConfigRec.ChooseFontStylesByLanguage = true;
         ConfigRec.DefaultGridFontSize = 12;
         ConfigRec.DefaultExpressionRowHeight = 1;
-        const int G = NewGlossary(QStringLiteral("Styled"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
+        const int G = NewGlossaryWithGaps(
+            QStringLiteral("Styled"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
         TFontAttrRec B;
         B.Size = 16;
         B.Italic = 1;
@@ -294,7 +302,7 @@ private slots:
         QCOMPARE(Att.Color, clWindowText);
         QCOMPARE(W->RowHeight, RowHeightForFontSize(16));
 
-        RightClickTitle(W, 2);
+        RightClickTitle(W->TheGrid, 2);
         for (QAction *A : {W->miColColor->menuAction(), W->miColFontSize, W->miColResetSizeToDefault, W->miColSizeIncrease,
                            W->miColSizeDecrease, W->miColItalics, W->miColBold, W->miColUnderLine, W->miColStrikeOut})
             QVERIFY2(!A->isVisible(), qPrintable(A->text()));

@@ -58,12 +58,7 @@ QString CopyQuestion(const QString &From, const QString &To)
 class TestExpressionPaste : public TMainWindowFixture<> {
     Q_OBJECT
 
-    TfrmExpressions *Open(int GlosNum)
-    {
-        auto *W = MakeMdiChild<TfrmExpressions>(GlosNum);
-        Activate(W);
-        return W;
-    }
+    TfrmExpressions *Open(int GlosNum) { return OpenGridChild<TfrmExpressions>(GlosNum); }
     void Activate(TfrmExpressions *W) { ActivateChild(W, W->TheGrid); }
     // Clicks the grid row that shows the expression (Ctrl held adds or removes it).
     void ClickRowOf(TfrmExpressions *W, int ExpNum, Qt::KeyboardModifiers Mods = Qt::NoModifier)

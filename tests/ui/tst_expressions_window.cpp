@@ -108,16 +108,19 @@ class TestExpressionsWindow : public TExpressionsWindowFixture {
     }
 
 private slots:
-    void init() { SetUpWindow(); }
-    void cleanup() { TearDownWindow(); }
+    void init() { StartExpressionsTest(); }
+    void cleanup() { TearDown(); }
 
     // ---------------------------------------------------------------- opening
 
     void opensOnTheGlossaryItIsAskedFor()
     {
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("Italian")});
-        AddRows(Beta, {{QStringLiteral("Hund"), QStringLiteral("cane")}, {QStringLiteral("Apfel"), QStringLiteral("mela")}});
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int Beta =
+            NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German"), QStringLiteral("Italian")});
+        AddExpressionRows(
+            Beta, {{QStringLiteral("Hund"), QStringLiteral("cane")}, {QStringLiteral("Apfel"), QStringLiteral("mela")}},
+            TRowSlots::Used);
         // Opening Alpha would fail: the window must go to Beta straight away.
         DatabaseConnection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(Alpha));
         ConfigRec.DefaultExpressionColumnWidth = 30;
@@ -145,9 +148,9 @@ private slots:
 
     void opensFromTheMainWindowOnTheFirstGlossary()
     {
-        NewGlossary(QStringLiteral("Zeta"), {QStringLiteral("Polish")});
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
-        AddRows(Beta, {{QStringLiteral("Hund")}});
+        NewGlossaryWithGaps(QStringLiteral("Zeta"), {QStringLiteral("Polish")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German")});
+        AddExpressionRows(Beta, {{QStringLiteral("Hund")}}, TRowSlots::Used);
         Main->miFileExpressionsClick();
         auto *W = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
         QVERIFY(W);
@@ -158,8 +161,8 @@ private slots:
 
     void opensOnAGlossaryWithoutLanguages()
     {
-        const int Empty = NewGlossary(QStringLiteral("Empty"), {});
-        NewGlossary(QStringLiteral("Full"), {QStringLiteral("English")});
+        const int Empty = NewGlossaryWithGaps(QStringLiteral("Empty"), {});
+        NewGlossaryWithGaps(QStringLiteral("Full"), {QStringLiteral("English")});
         Dialogs->Expect(QStringLiteral("No Langauges Defined In The Selected Glossary"), mrOk, mbOK, -2, mtError);
         TfrmExpressions *W = Open(Empty);
         Dialogs->VerifyDone();
@@ -183,21 +186,23 @@ private slots:
         Dialogs->Expect(QStringLiteral("No Langauges Defined In The Selected Glossary"), mrOk, mbOK, -2, mtError);
         QTest::keyClick(W->edtSearchText, Qt::Key_Return);
         Dialogs->VerifyDone();
-        Activate(W);
-        Key(Qt::Key_A, Qt::ControlModifier);
-        Key(Qt::Key_1, Qt::ControlModifier);
+        ActivateChild(W, W->TheGrid);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        PressKey(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(W->CloseWindow());
     }
 
     void switchesGlossaries()
     {
-        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")},
-                                      QStringLiteral("2/1"));
-        NewGlossary(QStringLiteral("Gamma"), {});
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral(""), QStringLiteral("Spanish"), QString(),
-                                                              QString(), QStringLiteral("Greek")});
-        AddRows(Alpha, {{QStringLiteral("one"), QStringLiteral("un")}, {QStringLiteral("two"), QStringLiteral("deux")}});
-        AddRows(Beta, {{QStringLiteral("uno"), QStringLiteral("ena")}});
+        const int Alpha = NewGlossaryWithGaps(
+            QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")}, QStringLiteral("2/1"));
+        NewGlossaryWithGaps(QStringLiteral("Gamma"), {});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral(""), QStringLiteral("Spanish"),
+                                                                      QString(), QString(), QStringLiteral("Greek")});
+        AddExpressionRows(
+            Alpha, {{QStringLiteral("one"), QStringLiteral("un")}, {QStringLiteral("two"), QStringLiteral("deux")}},
+            TRowSlots::Used);
+        AddExpressionRows(Beta, {{QStringLiteral("uno"), QStringLiteral("ena")}}, TRowSlots::Used);
 
         TfrmExpressions *W = Open(Alpha);
         QCOMPARE(Titles(W), (QStringList{"French", "English"}));
@@ -246,9 +251,9 @@ private slots:
 
     void openedFromTheGlossaryIndex()
     {
-        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
-        const int Beta = NewGlossary(QStringLiteral("Beta"), {QStringLiteral("German")});
-        AddRows(Beta, {{QStringLiteral("Hund")}});
+        NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German")});
+        AddExpressionRows(Beta, {{QStringLiteral("Hund")}}, TRowSlots::Used);
         Main->OpenDatabase(DbFile, false);
         auto *GI = qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data());
         QVERIFY(GI);
@@ -271,13 +276,15 @@ private slots:
 
     void editingACellAndMovingPostsWithTheSortKey()
     {
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
-        const QList<int> Nums =
-            AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}, {QStringLiteral("bread"), QStringLiteral("pain")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        const QList<int> Nums = AddExpressionRows(
+            G, {{QStringLiteral("apple"), QStringLiteral("pomme")}, {QStringLiteral("bread"), QStringLiteral("pain")}},
+            TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         W->TheGrid->SetSelectedIndex(1);
         TypeInCell(W, QStringLiteral("Crème brûlée"));
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         QCOMPARE(W->DataSet()->State(), dsBrowse);
         const QString Where = QStringLiteral(" from ") + TExpTable::TableNameOf(G) + QStringLiteral(" where iExpNum = ")
                               + QString::number(Nums[0]);
@@ -291,18 +298,19 @@ private slots:
 
     void duplicateRefusalKeepsTheWindowUsable()
     {
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
         ConfigRec.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         QCOMPARE(W->DataSet()->State(), dsInsert);
         TypeInCell(W, QStringLiteral("apple"));
         W->TheGrid->CommitEditor();
         W->TheGrid->SetSelectedIndex(1);
         TypeInCell(W, QStringLiteral("pomme"));
         Dialogs->Expect(QStringLiteral("Duplicate Expressions Not Allowed"), mrOk, mbOK, -2, mtError);
-        Key(Qt::Key_Up);
+        PressKey(Qt::Key_Up);
         QCoreApplication::processEvents();
         Dialogs->VerifyDone();
         QCOMPARE(W->DataSet()->State(), dsBrowse);
@@ -311,9 +319,9 @@ private slots:
         QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt(), 1);
 
         // Still usable: a different row goes in.
-        Activate(W);
+        ActivateChild(W, W->TheGrid);
         W->DataSet()->Last();
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         TypeInCell(W, QStringLiteral("pear"));
         W->TheGrid->CommitEditor();
         W->DataSet()->Post();
@@ -325,13 +333,14 @@ private slots:
     // a row the table refuses keeps the window open with its message.
     void closingStoresTheRowBeingTyped()
     {
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
         ConfigRec.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
         QPointer<TfrmExpressions> Guard(W);
         W->DataSet()->Last();
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         TypeInCell(W, QStringLiteral("apple"));
         W->TheGrid->CommitEditor();
         W->TheGrid->SetSelectedIndex(1);
@@ -342,9 +351,9 @@ private slots:
         Dialogs->VerifyDone();
         QVERIFY(Guard && Guard->isVisible());
 
-        Activate(W);
+        ActivateChild(W, W->TheGrid);
         W->DataSet()->Last();
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         TypeInCell(W, QStringLiteral("pear"));
         QVERIFY(W->CloseWindow());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -366,8 +375,8 @@ private slots:
     void destroyedWhileFocused()
     {
         QFETCH(bool, WithEditor);
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English")});
-        AddRows(G, {{QStringLiteral("apple")}});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English")});
+        AddExpressionRows(G, {{QStringLiteral("apple")}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         QPointer<TfrmExpressions> Guard(W);
         if (WithEditor)
@@ -385,17 +394,18 @@ private slots:
     // Tab on the last column of a new row nobody typed into stores no row of blanks.
     void tabOnAnUntouchedNewRowStoresNothing()
     {
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         TDbDataSet *D = W->DataSet();
         D->Last();
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         QCOMPARE(D->State(), dsInsert);
         W->TheGrid->SetSelectedIndex(1);
         W->TheGrid->setFocus();
-        Key(Qt::Key_Tab);
-        Key(Qt::Key_Tab);
+        PressKey(Qt::Key_Tab);
+        PressKey(Qt::Key_Tab);
         QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt(), 1);
         QCOMPARE(D->State(), dsInsert);
         QCOMPARE(D->RecordCount(), 2);
@@ -415,19 +425,22 @@ private slots:
     {
         QFETCH(bool, Inserting);
         QFETCH(bool, WithEditor);
-        const int G = NewGlossary(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}, {QStringLiteral("bread"), QStringLiteral("pain")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(
+            G, {{QStringLiteral("apple"), QStringLiteral("pomme")}, {QStringLiteral("bread"), QStringLiteral("pain")}},
+            TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         TDbDataSet *D = W->DataSet();
         if (Inserting) {
             D->Last();
-            Key(Qt::Key_Down);
+            PressKey(Qt::Key_Down);
             QCOMPARE(D->State(), dsInsert);
             TypeInCell(W, QStringLiteral("cheese"));
             W->TheGrid->CommitEditor();
             // Tab on the first column moves on as the grid does.
             W->TheGrid->setFocus();
-            Key(Qt::Key_Tab);
+            PressKey(Qt::Key_Tab);
             QCOMPARE(W->TheGrid->SelectedIndex(), 1);
             QCOMPARE(D->State(), dsInsert);
         } else {
@@ -438,7 +451,7 @@ private slots:
             TypeInCell(W, QStringLiteral("fromage"));
         else
             W->TheGrid->setFocus();
-        Key(Qt::Key_Tab);
+        PressKey(Qt::Key_Tab);
         QCoreApplication::processEvents();
         const int Stored = Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(G)).toInt();
         if (Inserting) {
@@ -462,8 +475,8 @@ private slots:
 
     void findWorksOnSortKeys()
     {
-        const int G = NewGlossary(QStringLiteral("Find"), {QStringLiteral("English"), QStringLiteral("Other")});
-        AddRows(G, {{"abc", "xyz"}, {"pqr", "xyz"}, {"cafe", "xyz"}});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Find"), {QStringLiteral("English"), QStringLiteral("Other")});
+        AddExpressionRows(G, {{"abc", "xyz"}, {"pqr", "xyz"}, {"cafe", "xyz"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         W->DataSet()->First();
         W->TheGrid->SetSelectedIndex(0);
@@ -478,8 +491,9 @@ private slots:
     void legacyFind()
     {
         ConfigRec.UseLegacyFind = true;
-        const int G = NewGlossary(QStringLiteral("Legacy"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{"apple", "pomme"}, {"Cafe", "café"}, {"cake", "tarte"}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Legacy"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{"apple", "pomme"}, {"Cafe", "café"}, {"cake", "tarte"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         QVERIFY(!W->miGridFindAgain->isVisible());
         QVERIFY(!W->miGridFindAgain->isEnabled());
@@ -507,8 +521,9 @@ private slots:
 
     void memoWalk()
     {
-        const int G = NewGlossary(QStringLiteral("Memo"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{"apple", "pomme"}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Memo"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{"apple", "pomme"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         W->IsMemoField = [](const TDbField *F) { return F && F->FieldName().startsWith(QLatin1String("cExp")); };
         TDbDataSet *D = W->DataSet();
@@ -549,9 +564,10 @@ private slots:
 
     void cellPopupShowsTheWholeText()
     {
-        const int G = NewGlossary(QStringLiteral("Long"), {QStringLiteral("English"), QStringLiteral("French")});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Long"), {QStringLiteral("English"), QStringLiteral("French")});
         const QString Long = QStringLiteral("a very long expression that does not fit & more");
-        AddRows(G, {{"short", Long}, {"x", "y"}});
+        AddExpressionRows(G, {{"short", Long}, {"x", "y"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         const QRect Cell = W->TheGrid->visualRect(W->TheGrid->GridModel()->index(0, 1));
         QTest::mouseClick(W->TheGrid->viewport(), Qt::RightButton, Qt::NoModifier, Cell.center());
@@ -563,7 +579,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!W->CellPopup);
 
-        RightClickTitle(W, 0);
+        RightClickTitle(W->TheGrid, 0);
         QVERIFY(!W->CellPopup);
         QVERIFY(W->menuGridPopup->isVisible());
         QVERIFY(!W->ColumnMenuShown);
@@ -571,7 +587,7 @@ private slots:
 
     void keepsItsMinimumSize()
     {
-        const int G = NewGlossary(QStringLiteral("Size"), {QStringLiteral("English")});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Size"), {QStringLiteral("English")});
         TfrmExpressions *W = Open(G);
         W->MdiSubWindow()->resize(300, 100);
         QVERIFY(W->width() >= 800);
@@ -583,8 +599,9 @@ private slots:
     // At the default size every control above the grid shows whole, side by side.
     void panelControlsShowAtDefaultSize()
     {
-        const int G = NewGlossary(QStringLiteral("Animals"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{QStringLiteral("cat"), QStringLiteral("chat")}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Animals"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{QStringLiteral("cat"), QStringLiteral("chat")}}, TRowSlots::Used);
         Main->resize(841, 484);
         Open(G);
         // The second window is placed below and right of the first, yet inside the main window.
@@ -627,7 +644,8 @@ private slots:
 
     void renderPicture()
     {
-        const int G = NewGlossary(QStringLiteral("Animals"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
+        const int G = NewGlossaryWithGaps(
+            QStringLiteral("Animals"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
         static const char *const Words[][3] = {
             {"cat", "chat", "Katze"},         {"dog", "chien", "Hund"},           {"horse", "cheval", "Pferd"},
             {"bird", "oiseau", "Vogel"},      {"black cat", "chat noir", "schwarze Katze"},
@@ -641,7 +659,7 @@ private slots:
                                 QStringLiteral("%1 %2").arg(QString::fromUtf8(W[1])).arg(I),
                                 QStringLiteral("%1 %2").arg(QString::fromUtf8(W[2])).arg(I)};
         }
-        AddRows(G, Rows);
+        AddExpressionRows(G, Rows, TRowSlots::Used);
         TFontAttrArray Attrs;
         Attrs[2].Size = 14;
         Attrs[2].Bold = 1;

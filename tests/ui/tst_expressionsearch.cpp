@@ -60,15 +60,18 @@ class TestExpressionSearch : public TExpressionsWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { SetUpWindow(); }
-    void cleanup() { TearDownWindow(); }
+    void init() { StartExpressionsTest(); }
+    void cleanup() { TearDown(); }
 
     // ---------------------------------------------------------------- search
 
     void searchAndStop()
     {
-        const int G = NewGlossary(QStringLiteral("Cats"), {QStringLiteral("English"), QStringLiteral("French")});
-        AddRows(G, {{"black cat", "chat noir"}, {"dog", "chien"}, {"Bobcat", "lynx roux"}, {"mouse", "souris"}});
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Cats"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G,
+                          {{"black cat", "chat noir"}, {"dog", "chien"}, {"Bobcat", "lynx roux"}, {"mouse", "souris"}},
+                          TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         W->Columns->HideVisibleColumn(2);
         QVERIFY(!W->IsSearching());
@@ -101,8 +104,8 @@ private slots:
         QCOMPARE(W->SortLanguage, 1);
 
         // Esc anywhere in the window stops.
-        Activate(W);
-        Key(Qt::Key_Escape);
+        ActivateChild(W, W->TheGrid);
+        PressKey(Qt::Key_Escape);
         QVERIFY(!W->IsSearching());
         QVERIFY(W->btnStopSearch->isHidden());
         QCOMPARE(W->PanelGridBase->height(), 70);
@@ -125,8 +128,9 @@ private slots:
         QStringList Seven;
         for (int N = 1; N <= 7; ++N)
             Seven << QStringLiteral("L%1").arg(N);
-        const int G = NewGlossary(QStringLiteral("Seven"), Seven);
-        AddRows(G, {{"cat", "a", "b", "c", "d", "e", "f"}, {"dog", "a", "b", "c", "d", "e", "f"}});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Seven"), Seven);
+        AddExpressionRows(G, {{"cat", "a", "b", "c", "d", "e", "f"}, {"dog", "a", "b", "c", "d", "e", "f"}},
+                          TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         // Version 1's rule, on this database's table object.
         W->ExpTable()->Dialect.Version2 = false;
@@ -151,9 +155,9 @@ private slots:
 
     void searchLanguageListFollowsTheGlossary()
     {
-        const int G = NewGlossary(QStringLiteral("Gaps"), {QString(), QStringLiteral("French"), QString(), QString(),
-                                                            QStringLiteral("Greek")});
-        AddRows(G, {{"maison", "spiti"}, {"spiti", "maison"}, {"chat", "gata"}});
+        const int G = NewGlossaryWithGaps(QStringLiteral("Gaps"), {QString(), QStringLiteral("French"), QString(),
+                                                                   QString(), QStringLiteral("Greek")});
+        AddExpressionRows(G, {{"maison", "spiti"}, {"spiti", "maison"}, {"chat", "gata"}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         QStringList Items;
         for (int I = 0; I < W->cmbSearchLanguage->count(); ++I)

@@ -47,14 +47,6 @@ public:
     void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(); }
 };
 
-QStringList MenuBarTexts(QMenuBar *Bar)
-{
-    QStringList R;
-    for (QAction *A : Bar->actions())
-        R << A->text();
-    return R;
-}
-
 } // namespace
 
 class TestGridWindows : public TMainWindowFixture<TTestMain> {
@@ -81,21 +73,6 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
         return GI;
     }
     void Activate(TfrmBaseGrid *W) { ActivateChild(W, W->TheGrid); }
-    void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier)
-    {
-        QWidget *Target = QApplication::focusWidget();
-        QVERIFY(Target);
-        QTest::keyClick(Target, Qt::Key(K), Mods);
-    }
-    // Types into the focused control, as the user does (the first key opens the cell editor).
-    void Type(const QString &Text)
-    {
-        for (QChar C : Text) {
-            QWidget *Target = QApplication::focusWidget();
-            QVERIFY(Target);
-            QTest::keyClick(Target, C.toLatin1());
-        }
-    }
     // Centre of a data cell, and of a column title, in the coordinates of their widgets.
     static QPoint CellCentre(TZRXTNTDBGrid *G, int Row, int Column)
     {
@@ -107,13 +84,6 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
         const QPoint P = G->visualRect(G->GridModel()->index(Row, Column)).center();
         QTest::mouseClick(G->viewport(), Qt::LeftButton, Qt::NoModifier, P);
         QTest::mouseDClick(G->viewport(), Qt::LeftButton, Qt::NoModifier, P);
-    }
-    void RightClickTitle(TZRXTNTDBGrid *G, int Column)
-    {
-        CloseOpenMenus();
-        QHeaderView *H = G->horizontalHeader();
-        const QPoint P(H->sectionViewportPosition(Column) + H->sectionSize(Column) / 2, H->height() / 2);
-        QTest::mouseClick(H->viewport(), Qt::RightButton, Qt::NoModifier, P);
     }
     void SelectCell(TfrmBaseGrid *W, int Row, int Column)
     {
@@ -146,11 +116,8 @@ private slots:
         QVERIFY(GI);
         QCOMPARE(GI->miGrid->title(), QStringLiteral("Glossary Index Menu"));
         QCOMPARE(Main->MergedMenuAction(), GI->miGrid->menuAction());
-        QCOMPARE(MenuBarTexts(Main->MenuBar()).last(), QStringLiteral("Glossary Index Menu"));
-        QStringList Items;
-        for (QAction *A : GI->miGrid->actions())
-            Items << A->text();
-        QCOMPARE(Items, (QStringList{"Increase Column Width\tCtrl+Right", "Decrease Column Width\tCtrl+Left",
+        QCOMPARE(ActionTexts(Main->MenuBar()).last(), QStringLiteral("Glossary Index Menu"));
+        QCOMPARE(ActionTexts(GI->miGrid), (QStringList{"Increase Column Width\tCtrl+Right", "Decrease Column Width\tCtrl+Left",
                                      "Increase Row Height\tCtrl+Down", "Decrease Row Height\tCtrl+Up", "&Find",
                                      "Find &Again", "&Refresh", "Print Grid", "", "Copy Glossary", "Cut Glossary",
                                      "Paste Glossary", "", "&Close"}));
@@ -158,21 +125,21 @@ private slots:
         auto *Other = MakeMdiChild<TTestGrid>();
         Activate(Other);
         QCOMPARE(Main->MergedMenuAction(), Other->miGrid->menuAction());
-        QCOMPARE(MenuBarTexts(Main->MenuBar()).count(QStringLiteral("Test Grid Menu")), 1);
-        QVERIFY(!MenuBarTexts(Main->MenuBar()).contains(QStringLiteral("Glossary Index Menu")));
+        QCOMPARE(ActionTexts(Main->MenuBar()).count(QStringLiteral("Test Grid Menu")), 1);
+        QVERIFY(!ActionTexts(Main->MenuBar()).contains(QStringLiteral("Glossary Index Menu")));
 
         Activate(GI);
         QCOMPARE(Main->MergedMenuAction(), GI->miGrid->menuAction());
-        QVERIFY(!MenuBarTexts(Main->MenuBar()).contains(QStringLiteral("Test Grid Menu")));
+        QVERIFY(!ActionTexts(Main->MenuBar()).contains(QStringLiteral("Test Grid Menu")));
 
         // Shortcuts act on the child holding the focus only: F5 re-reads that window alone.
         NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
         QCOMPARE(GI->DataSet()->RecordCount(), 0);
         Activate(Other);
-        Key(Qt::Key_F5);
+        PressKey(Qt::Key_F5);
         QCOMPARE(GI->DataSet()->RecordCount(), 0);
         Activate(GI);
-        Key(Qt::Key_F5);
+        PressKey(Qt::Key_F5);
         QCOMPARE(GI->DataSet()->RecordCount(), 1);
 
         QVERIFY(Other->CloseWindow());
@@ -223,7 +190,7 @@ private slots:
             QVERIFY(GI->TheGrid->EditorMode());
         }
         QCOMPARE(QApplication::focusWidget() == GI->TheGrid, !Editor);
-        Key(KeyCode, Qt::KeyboardModifiers(Mods));
+        PressKey(KeyCode, Qt::KeyboardModifiers(Mods));
         QCOMPARE(GI->TheGrid->columnWidth(0), Width0 + WidthDelta);
         QCOMPARE(GI->TheGrid->columnWidth(1), Width1 + WidthDelta);
         QCOMPARE(GI->TheGrid->DefaultRowHeight(), RowLines * Base);
@@ -263,7 +230,7 @@ private slots:
         TDbDataSet *D = GI->DataSet();
         D->Edit();
         D->FieldByName(QStringLiteral("cGlosName"))->SetValue(QStringLiteral("Changed"));
-        Key(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         QVERIFY(GI);
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(CellText(GI, 0, QStringLiteral("cGlosName")), QStringLiteral("Alpha"));
@@ -275,7 +242,7 @@ private slots:
         GI->SetControlsEnabled(true);
 
         Activate(GI);
-        Key(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         QVERIFY(GI->Destroyed());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!GI);
@@ -592,7 +559,7 @@ private slots:
         Activate(GI);
         // Find Again before any Find: the dialog's empty text, nothing said.
         FindDialog()->edtTextToFind->clear();
-        Key(Qt::Key_F3);
+        PressKey(Qt::Key_F3);
         QCOMPARE(GI->DataSet()->RecNo(), 0);
         Activate(GI);
 
@@ -610,14 +577,14 @@ private slots:
             F->edtTextToFind->setText(QStringLiteral("ABC"));
             F->btnOk->click();
         });
-        Key(Qt::Key_F, Qt::ControlModifier);
+        PressKey(Qt::Key_F, Qt::ControlModifier);
         // From the first record, after the selected column.
         QCOMPARE(GI->DataSet()->RecNo(), 1);
         QCOMPARE(GI->TheGrid->SelectedIndex(), 2);
         Activate(GI);
         // Find Again goes on from there and wraps to the first record.
         Dialogs->Expect(QStringLiteral("Reached End Of File.  Continue At Top?"), mrYes);
-        Key(Qt::Key_F3);
+        PressKey(Qt::Key_F3);
         QCOMPARE(GI->DataSet()->RecNo(), 0);
         QCOMPARE(GI->TheGrid->SelectedIndex(), 2);
         Activate(GI);
@@ -629,11 +596,11 @@ private slots:
             F->edtTextToFind->setText(QStringLiteral("five"));
             F->btnCancel->click();
         });
-        Key(Qt::Key_F, Qt::ControlModifier);
+        PressKey(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(GI->DataSet()->RecNo(), 2);
         QCOMPARE(GI->TheGrid->SelectedIndex(), 0);
         Activate(GI);
-        Key(Qt::Key_F3);
+        PressKey(Qt::Key_F3);
         QCOMPARE(GI->TheGrid->SelectedIndex(), 2);
         QCOMPARE(FindDialog()->TextToFind(), QStringLiteral("five"));
     }
@@ -730,7 +697,7 @@ private slots:
         if (Action == QLatin1String("dbl"))
             DoubleClick(GI->TheGrid, 1, Column);
         else if (Action == QLatin1String("enter"))
-            Key(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
         else
             GI->btnExpressions->trigger();
         QCOMPARE(Main->Opened, Opens ? QList<qint64>{Beta} : QList<qint64>());
@@ -746,7 +713,7 @@ private slots:
         TfrmGlossaryIndex *GI = Index();
         Activate(GI);
         GI->btnExpressions->trigger();
-        Key(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         QVERIFY(Main->Opened.isEmpty());
         QCOMPARE(GI->lblExpressionCount->text(), ConfigRec.DoExpressionCountInGlossaryIndex ? "0" : "");
     }
@@ -757,14 +724,14 @@ private slots:
         TfrmGlossaryIndex *GI = Index();
         Activate(GI);
         // Down on the empty grid starts a new row; typing fills the cells, Tab moves on.
-        Key(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         QCOMPARE(GI->DataSet()->State(), dsInsert);
-        Type(QStringLiteral("Medical"));
-        Key(Qt::Key_Tab);
-        Type(QStringLiteral("English"));
-        Key(Qt::Key_Tab);
-        Type(QStringLiteral("French"));
-        Key(Qt::Key_Return);
+        TypeText(QStringLiteral("Medical"));
+        PressKey(Qt::Key_Tab);
+        TypeText(QStringLiteral("English"));
+        PressKey(Qt::Key_Tab);
+        TypeText(QStringLiteral("French"));
+        PressKey(Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(GI->DataSet()->State(), dsInsert);
         GI->TheDBNavigator->BtnClick(TDBNavigator::nbPost);
@@ -796,7 +763,7 @@ private slots:
         Activate(GI);
         SelectCell(GI, 1, 0);
         Dialogs->Expect(QStringLiteral("Delete Glossary 'Beta' And Associated Expressions?"), mrNo);
-        Key(Qt::Key_Delete, Qt::ControlModifier);
+        PressKey(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(GI->DataSet()->RecordCount(), 2);
         Dialogs->Expect(QStringLiteral("Delete Glossary 'Beta' And Associated Expressions?"), mrYes);
         GI->TheDBNavigator->BtnClick(TDBNavigator::nbDelete);
@@ -816,13 +783,13 @@ private slots:
         TfrmGlossaryIndex *GI = Index();
         Activate(GI);
         SelectCell(GI, 1, 0);
-        Type(QStringLiteral("Alpha"));
-        Key(Qt::Key_Return);
+        TypeText(QStringLiteral("Alpha"));
+        PressKey(Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(GI->DataSet()->State(), dsEdit);
         QVERIFY(Main->Opened.isEmpty());
         Dialogs->Expect(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mrOk, mbOK, -2, mtError);
-        Key(Qt::Key_Up);
+        PressKey(Qt::Key_Up);
         QCoreApplication::processEvents();
         Dialogs->VerifyDone();
         // The row keeps its edit; the grid stays on it.
@@ -830,7 +797,7 @@ private slots:
         QCOMPARE(GI->DataSet()->RecNo(), 1);
         QCOMPARE(GI->TheGrid->currentIndex().row(), 1);
         QCOMPARE(Scalar(QStringLiteral("select count(*) from GLOS where cGlosName = 'Alpha'")).toInt(), 1);
-        Key(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         QCOMPARE(GI->DataSet()->State(), dsBrowse);
         QCOMPARE(CellText(GI, 1, QStringLiteral("cGlosName")), QStringLiteral("Beta"));
         QVERIFY(Index());
@@ -939,7 +906,7 @@ private slots:
         // No match: nothing said, nothing moved.
         GI->FindText(QStringLiteral("English"));
         QCOMPARE(GI->DataSet()->RecNo(), 2);
-        Key(Qt::Key_F3);
+        PressKey(Qt::Key_F3);
         QCOMPARE(GI->DataSet()->RecNo(), 2);
     }
 
@@ -1170,7 +1137,7 @@ private slots:
         FS->DataSet()->First();
         FS->TheGrid->SetSelectedIndex(1);
         FS->TheGrid->setFocus();
-        Type(QStringLiteral("Plain"));
+        TypeText(QStringLiteral("Plain"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
         Dialogs->Expect(QStringLiteral("You Cannot Edit The Default Font Style."), mrOk);

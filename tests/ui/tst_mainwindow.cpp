@@ -3,6 +3,7 @@
 // names, placement, menus, pending edits and the busy state.
 
 #include "tests/common/MainWindowFixture.h"
+#include "tests/common/TestData.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -74,19 +75,6 @@ protected:
     }
 };
 
-QString Documents()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-}
-
-QStringList MenuTexts(QMenu *Menu)
-{
-    QStringList R;
-    for (QAction *A : Menu->actions())
-        R << A->text();
-    return R;
-}
-
 } // namespace
 
 class TestMainWindow : public TMainWindowFixture<TTestMain> {
@@ -111,8 +99,8 @@ private slots:
         CloseMainForm(Main);
         FreeSplash();
         EndTearDown();
-        QFile::remove(Documents() + QStringLiteral("Sample.qvdl2"));
-        QFile::remove(Documents() + QStringLiteral("Sample.qvdl"));
+        QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl2"));
+        QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl"));
     }
 
     void startUpWithArgument()
@@ -178,9 +166,9 @@ private slots:
     {
         QFETCH(QString, Sample);
         QFETCH(bool, StaleRecent);
-        QDir().mkpath(Documents());
+        QDir().mkpath(DocumentsFolder());
         if (!Sample.isEmpty())
-            QVERIFY(CreateAt(Documents() + Sample));
+            QVERIFY(MakeDatabaseFile(DocumentsFolder() + Sample));
         for (int I = 1; I <= RecentDatabaseCount; ++I)
             WriteRecentDatabase(I, QString());
         if (StaleRecent)
@@ -194,15 +182,15 @@ private slots:
             QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, 0);
             QVERIFY(!CommandsEnabled());
         } else {
-            QCOMPARE(CurrentDatabaseName, Documents() + Sample);
+            QCOMPARE(CurrentDatabaseName, DocumentsFolder() + Sample);
             QVERIFY(CommandsEnabled());
         }
     }
 
     void startUpWelcomeTriesVersion1Sample()
     {
-        QDir().mkpath(Documents());
-        QFile F(Documents() + QStringLiteral("Sample.qvdl"));
+        QDir().mkpath(DocumentsFolder());
+        QFile F(DocumentsFolder() + QStringLiteral("Sample.qvdl"));
         QVERIFY(F.open(QIODevice::WriteOnly));
         F.write("not an access file");
         F.close();
@@ -210,7 +198,7 @@ private slots:
         Dialogs->Expect(Welcome, mrOk, mbOK);
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->StartUpSequence();
-        QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + Documents() + "Sample.qvdl'.\r"));
+        QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + DocumentsFolder() + "Sample.qvdl'.\r"));
         QVERIFY(CurrentDatabaseName.isEmpty());
         QVERIFY(!frmSplash);
     }
@@ -236,7 +224,7 @@ private slots:
         QVERIFY(!CommandsEnabled());
         QVERIFY(!frmSplash);
         QVERIFY(!Main->frmGlossaryIndex);
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), QStringList{"0. " + Good});
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), QStringList{"0. " + Good});
         QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
     }
 
@@ -537,7 +525,7 @@ private slots:
         WriteRecentDatabase(5, D);
         QVERIFY(!Main->miFileRecentDatabases->menuAction()->isEnabled() || Main->miFileRecentDatabases->isEmpty());
         Main->OpenDatabase(A, false);
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"1. " + B, "4. " + QString(D).replace("&", "&&")}));
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), (QStringList{"1. " + B, "4. " + QString(D).replace("&", "&&")}));
         QCOMPARE(Main->miFileRecentDatabases->actions().at(1)->data().toInt(), 4);
         QVERIFY(Main->miFileRecentDatabases->menuAction()->isEnabled());
 
@@ -545,7 +533,7 @@ private slots:
         Main->miFileRecentDatabases->actions().at(1)->trigger();
         QCOMPARE(CurrentDatabaseName, D);
         // A, now closed, heads the list; the menu holds the others that exist.
-        QCOMPARE(MenuTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
+        QCOMPARE(ActionTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
     }
 
     void backupWarningOnOpen()
@@ -735,10 +723,7 @@ private slots:
 
     void menuOrder()
     {
-        QStringList Top;
-        for (QAction *A : Main->MenuBar()->actions())
-            Top << A->text();
-        QCOMPARE(Top, (QStringList{"&File", "&Utilities", "&Help", "&Window"}));
+        QCOMPARE(ActionTexts(Main->MenuBar()), (QStringList{"&File", "&Utilities", "&Help", "&Window"}));
         QStringList File;
         for (QAction *A : Main->miFile->actions())
             File << (A->isSeparator() ? QStringLiteral("-") : A->text());
@@ -1009,19 +994,7 @@ private:
     QString NewDb(const QString &Name)
     {
         const QString Path = Dir->filePath(Name);
-        if (!CreateAt(Path))
-            return QString();
-        return Path;
-    }
-    static bool CreateAt(const QString &Path)
-    {
-        try {
-            CreateDatabase(Path);
-        } catch (const Exception &E) {
-            qWarning("%s", qPrintable(E.Message()));
-            return false;
-        }
-        return true;
+        return MakeDatabaseFile(Path) ? Path : QString();
     }
     bool CommandsEnabled() const
     {

@@ -63,15 +63,7 @@ class TestMultiGlossarySearch : public TMainWindowFixture<> {
         W->chbFullWordSearch->setChecked(FullWord);
         QTest::mouseClick(W->btnSearch, Qt::LeftButton);
     }
-    static QStringList Titles(TfrmMultiGlossarySearch *W)
-    {
-        QStringList R;
-        const auto &Columns = W->TheGrid->GridModel()->Columns();
-        for (int I = 0; I < Columns.size(); ++I)
-            if (Columns[I].Visible && !W->TheGrid->isColumnHidden(I))
-                R << Columns[I].Title;
-        return R;
-    }
+    static QStringList Titles(TfrmMultiGlossarySearch *W) { return VisibleColumnTitles(W->TheGrid); }
     // The result rows as the grid shows them: one text per visible column, Null for no value.
     static TRows Shown(TfrmMultiGlossarySearch *W)
     {

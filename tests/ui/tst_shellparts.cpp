@@ -39,19 +39,6 @@
 
 namespace {
 
-void WriteFile(const QString &Path, const QByteArray &Bytes)
-{
-    QFile F(Path);
-    QVERIFY(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
-
 QStringList FileNames(const QStringList &Paths)
 {
     QStringList R;

@@ -130,14 +130,6 @@ class TestSortConf : public TMainWindowFixture<> {
         D->FieldByName(QStringLiteral("cToString"))->SetValue(To);
         D->Post();
     }
-    void Type(const QString &Text)
-    {
-        for (QChar C : Text) {
-            QWidget *Target = QApplication::focusWidget();
-            QVERIFY(Target);
-            QTest::keyClick(Target, C.toLatin1());
-        }
-    }
     // Runs Body every time the run pumps messages, while a progress window is up.
     void WatchRun(std::function<void(TfrmProgress *)> Body)
     {
@@ -237,9 +229,9 @@ private slots:
         W->TheDBNavigator->BtnClick(TDBNavigator::nbInsert);
         QCOMPARE(W->DataSet()->State(), dsInsert);
         W->TheGrid->SetSelectedIndex(0);
-        Type(QStringLiteral("ph"));
+        TypeText(QStringLiteral("ph"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        Type(QStringLiteral("f"));
+        TypeText(QStringLiteral("f"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         W->TheDBNavigator->BtnClick(TDBNavigator::nbPost);
         QCOMPARE(W->DataSet()->State(), dsBrowse);
