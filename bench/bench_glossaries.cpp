@@ -16,7 +16,8 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
-#include "transfer/ImportClasses.h"
+#include "transfer/engine/ImportClasses.h"
+#include "transfer/text/TextImport.h"
 
 #include "BenchSupport.h"
 

@@ -10,7 +10,7 @@
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
 #include "data/db/DbConnection.h"
-#include "transfer/OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
 #include "transfer/office/LibreOffice.h"
 
 #include "BenchSupport.h"

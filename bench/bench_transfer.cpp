@@ -20,8 +20,10 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
-#include "transfer/ExportClasses.h"
-#include "transfer/ImportClasses.h"
+#include "transfer/engine/ExportClasses.h"
+#include "transfer/text/TextExport.h"
+#include "transfer/engine/ImportClasses.h"
+#include "transfer/text/TextImport.h"
 
 #include "BenchSupport.h"
 

@@ -1,6 +1,7 @@
-#include "FormExport.h"
+#include "transfer/FormExport.h"
 
-#include "OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
+#include "transfer/text/TextExport.h"
 
 #include "data/Global.h"
 #include "data/GlosTable.h"

@@ -4,7 +4,7 @@
 // and frees it. A finished export is saved before "Export Complete." is shown;
 // a dialog closed without a finished export leaves an existing file as it was.
 
-#include "ExportClasses.h"
+#include "transfer/engine/ExportClasses.h"
 
 #include "ui/base/FormBase.h"
 

@@ -1,6 +1,7 @@
-#include "FormImport.h"
+#include "transfer/FormImport.h"
 
-#include "OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
+#include "transfer/text/TextImport.h"
 
 #include "data/Global.h"
 #include "data/GlosTable.h"

@@ -3,7 +3,7 @@
 // it the importer of the chosen source through a setup method, lets it list the
 // source's glossaries, shows it modally and frees it.
 
-#include "ImportClasses.h"
+#include "transfer/engine/ImportClasses.h"
 
 #include "ui/base/FormBase.h"
 

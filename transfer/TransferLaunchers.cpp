@@ -1,8 +1,8 @@
-#include "TransferLaunchers.h"
+#include "transfer/TransferLaunchers.h"
 
-#include "FormExport.h"
-#include "FormImport.h"
-#include "ImportPreviousVersion.h"
+#include "transfer/FormExport.h"
+#include "transfer/FormImport.h"
+#include "transfer/dbase/ImportPreviousVersion.h"
 
 #include "data/Dialogs.h"
 #include "data/Global.h"

@@ -11,7 +11,7 @@
 #include "data/ZRXInfo.h"
 #include "transfer/FormExport.h"
 #include "transfer/FormImport.h"
-#include "transfer/OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/shell/FormMain.h"
 #include "ui/base/FormMessage.h"

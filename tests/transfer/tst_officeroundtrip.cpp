@@ -8,7 +8,7 @@
 
 #include "data/ZRXInfo.h"
 #include "transfer/FormExport.h"
-#include "transfer/OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
 #include "transfer/office/LibreOffice.h"
 
 #include <QApplication>

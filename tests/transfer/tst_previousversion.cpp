@@ -9,9 +9,9 @@
 #include "data/Global.h"
 #include "data/Settings.h"
 #include "data/db/DbConnection.h"
-#include "transfer/DbfReader.h"
+#include "transfer/dbase/DbfReader.h"
 #include "transfer/FormImport.h"
-#include "transfer/ImportPreviousVersion.h"
+#include "transfer/dbase/ImportPreviousVersion.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/shell/FormMain.h"
 

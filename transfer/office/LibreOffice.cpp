@@ -1,4 +1,4 @@
-#include "LibreOffice.h"
+#include "transfer/office/LibreOffice.h"
 
 #include "data/ZRXInfo.h"
 #include "data/db/Exceptions.h"

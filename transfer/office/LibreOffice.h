@@ -4,7 +4,7 @@
 // to an office the user runs, and its destructor ends exactly the process it
 // started.
 
-#include "OfficeDocuments.h"
+#include "transfer/office/OfficeDocuments.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "LibreOffice.h"
-#include "OfficeDocuments.h"
+#include "transfer/office/LibreOffice.h"
+#include "transfer/office/OfficeDocuments.h"
 
 namespace {
 std::unique_ptr<IOfficeBackend> Office;

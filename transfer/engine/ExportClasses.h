@@ -1,6 +1,7 @@
 #pragma once
 // The exporters: TBaseExport walks a list of glossaries and hands each target
-// format four operations; TExportTextFile writes the text exchange format.
+// format four operations; the text and office folders hold
+// the formats.
 //
 // Life of an exporter: the constructor opens the target (and throws when it
 // cannot); Export runs, possibly more than once; Finish saves and closes the
@@ -58,31 +59,4 @@ private:
     class TRows;
     // The rows of the glossary being exported.
     std::unique_ptr<TRows> FRows;
-};
-
-class TExportTextFile : public TBaseExport {
-public:
-    // Append: the new glossaries follow the file's present contents. Throws
-    // "Problem Creating Text File '<name>'." when the file cannot be prepared.
-    TExportTextFile(const QString &FileName, bool Append);
-    ~TExportTextFile() override;
-
-    void Finish() override;
-
-    // Write the previous version's encoding (the ANSI code page) instead of UTF-8.
-    bool PreviousVersionFormat = false;
-
-    static const QString GlossaryMarker;
-    // A line of fields: one TAB between fields; an empty first field is written as one space.
-    static QString JoinFields(const QStringList &Fields);
-
-protected:
-    void BeginGlossary() override;
-    void WriteLanguages() override;
-    void WriteRow() override;
-
-private:
-    void WriteLine(const QString &Line);
-
-    std::unique_ptr<QSaveFile> FTextFile;
 };

@@ -5,10 +5,10 @@
 // profiles with their own layouts and messages: the Excel and Word classes and the
 // OpenOffice Calc and Writer classes.
 
-#include "ExportClasses.h"
-#include "ImportClasses.h"
+#include "transfer/engine/ExportClasses.h"
+#include "transfer/engine/ImportClasses.h"
 
-#include "office/OfficeDocuments.h"
+#include "transfer/office/OfficeDocuments.h"
 
 // The please-wait window texts and the launch failure lead texts.
 namespace OfficeTexts {

@@ -1,4 +1,4 @@
-#include "OfficeClasses.h"
+#include "transfer/office/OfficeClasses.h"
 
 #include "data/Global.h"
 #include "data/ZRXFunc.h"

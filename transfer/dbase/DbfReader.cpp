@@ -1,4 +1,4 @@
-#include "DbfReader.h"
+#include "transfer/dbase/DbfReader.h"
 
 #include "data/db/Exceptions.h"
 

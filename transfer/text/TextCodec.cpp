@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "transfer/text/TextCodec.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,6 +1,7 @@
 #pragma once
 // The importers: TBaseImport runs every import over nine operations that each
-// source format implements; TImportTextFile reads the text exchange format.
+// source format implements; the text, dBase and office
+// folders hold the formats.
 //
 // Life of an importer: the constructor opens the source (and throws when it
 // cannot); ListGlossaries names the source's glossaries; Import runs; Close
@@ -97,41 +98,4 @@ private:
     };
     QList<TSlotCopy> FSlotCopies;
     bool FCheckWidth = false;
-};
-
-class TImportTextFile : public TBaseImport {
-public:
-    // Throws "Problem Opening Text File '<name>'." when the file cannot be read.
-    explicit TImportTextFile(const QString &FileName);
-    ~TImportTextFile() override;
-
-    void ListGlossaries(QStringList &Items) override;
-    void Close() noexcept override;
-
-    QString PendingName;
-    QString CurrentLine;
-
-    static const QString GlossaryMarker;
-    // The fields of a line: the texts in front of each TAB, a TAB being added to a
-    // line that is not blank and does not end with one.
-    static QStringList SplitFields(const QString &Line);
-
-protected:
-    void FirstGlossary() override;
-    void GetGlossaryName(QString &Name) override;
-    bool EndOfGlossaries() override;
-    bool EndOfRows() override;
-    void ReadLanguages() override;
-    bool ReadRow() override;
-    void NextGlossary() override;
-    void NextRow() override {}
-
-private:
-    void Rewind();
-    void ReadLine();
-    bool AtEnd();
-    void SplitLine(TLangOrExpArray &Slots);
-
-    QFile FTextFile;
-    bool FCtrlZSeen = false;
 };

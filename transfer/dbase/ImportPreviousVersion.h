@@ -3,8 +3,8 @@
 // dBase tables of its folder: "GLOS.dbf" lists the glossaries, "EXP<n>.DBF" holds
 // glossary n's expressions, "FONTS.dbf" the character set of each font code.
 
-#include "DbfReader.h"
-#include "ImportClasses.h"
+#include "transfer/dbase/DbfReader.h"
+#include "transfer/engine/ImportClasses.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ImportPreviousVersion.h"
+#include "transfer/dbase/ImportPreviousVersion.h"
 
-#include "TextCodec.h"
+#include "transfer/text/TextCodec.h"
 
 #include "data/Global.h"
 #include "data/db/Exceptions.h"

@@ -1,0 +1,146 @@
+#include "transfer/text/TextImport.h"
+#include "transfer/text/TextCodec.h"
+
+#include "data/Global.h"
+#include "data/db/Exceptions.h"
+
+namespace {
+constexpr int SlotCount = 12;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TImportTextFile
+
+const QString TImportTextFile::GlossaryMarker = QStringLiteral("New GLOSSARY");
+
+TImportTextFile::TImportTextFile(const QString &FileName) : TBaseImport(FileName), FTextFile(FileName)
+{
+    if (!FTextFile.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Problem Opening Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+}
+
+TImportTextFile::~TImportTextFile()
+{
+    TImportTextFile::Close();
+}
+
+void TImportTextFile::Close() noexcept
+{
+    FTextFile.close();
+}
+
+QStringList TImportTextFile::SplitFields(const QString &Line)
+{
+    QString Text = Line;
+    if (!Text.endsWith(QLatin1Char('\t')) && !IsBlank(Text))
+        Text += QLatin1Char('\t');
+    QStringList Fields = Text.split(QLatin1Char('\t'));
+    Fields.removeLast();
+    return Fields;
+}
+
+void TImportTextFile::Rewind()
+{
+    if (!FTextFile.isOpen() || !FTextFile.seek(0))
+        throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+    FCtrlZSeen = false;
+}
+
+bool TImportTextFile::AtEnd()
+{
+    if (FCtrlZSeen || FTextFile.atEnd())
+        return true;
+    char C = 0;
+    return FTextFile.peek(&C, 1) == 1 && C == 26;
+}
+
+void TImportTextFile::ReadLine()
+{
+    if (AtEnd()) {
+        CurrentLine.clear();
+        return;
+    }
+    QByteArray Bytes = FTextFile.readLine();
+    if (Bytes.isEmpty() && !FTextFile.atEnd())
+        throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + FTextFile.errorString());
+    if (Bytes.endsWith('\n'))
+        Bytes.chop(1);
+    const qsizetype CtrlZ = Bytes.indexOf(char(26));
+    if (CtrlZ == 0)
+        FCtrlZSeen = true;
+    if (CtrlZ >= 0)
+        Bytes.truncate(CtrlZ);
+    Bytes.replace("\r", "");
+    CurrentLine = DecodeTextLine(Bytes);
+}
+
+void TImportTextFile::SplitLine(TLangOrExpArray &Slots)
+{
+    Slots.Clear();
+    const QStringList Fields = SplitFields(CurrentLine);
+    for (int K = 0; K < Fields.size() && K < SlotCount; ++K)
+        Slots[K + 1] = Fields[K];
+    if (Fields.size() > SlotCount)
+        ErrorLog << QStringLiteral("Warning - Too Many Fields (") + QString::number(Fields.size())
+                        + QStringLiteral(") - Only The First 12 Were Imported")
+                 << QStringLiteral("  Glossary = ") + GlossaryName << QStringLiteral("  Line = ") + CurrentLine
+                 << QString();
+}
+
+void TImportTextFile::ListGlossaries(QStringList &Items)
+{
+    Items.clear();
+    Rewind();
+    while (!AtEnd()) {
+        ReadLine();
+        if (CurrentLine == GlossaryMarker) {
+            ReadLine();
+            Items << CurrentLine;
+        }
+    }
+}
+
+void TImportTextFile::FirstGlossary()
+{
+    Rewind();
+    ReadLine();
+    PendingName.clear();
+    CurrentLine.clear();
+}
+
+void TImportTextFile::GetGlossaryName(QString &Name)
+{
+    Name = PendingName;
+}
+
+bool TImportTextFile::EndOfGlossaries()
+{
+    return AtEnd();
+}
+
+bool TImportTextFile::EndOfRows()
+{
+    return AtEnd() || CurrentLine == GlossaryMarker;
+}
+
+void TImportTextFile::ReadLanguages()
+{
+    ReadLine();
+    SplitLine(Languages);
+}
+
+bool TImportTextFile::ReadRow()
+{
+    ReadLine();
+    SplitLine(Expressions);
+    return CurrentLine != GlossaryMarker;
+}
+
+void TImportTextFile::NextGlossary()
+{
+    ReadLine();
+    PendingName = CurrentLine;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Import of tab-delimited text files, one "New GLOSSARY" line before each glossary.
+
+#include "transfer/engine/ImportClasses.h"
+
+#include <QFile>
+
+class TImportTextFile : public TBaseImport {
+public:
+    // Throws "Problem Opening Text File '<name>'." when the file cannot be read.
+    explicit TImportTextFile(const QString &FileName);
+    ~TImportTextFile() override;
+
+    void ListGlossaries(QStringList &Items) override;
+    void Close() noexcept override;
+
+    QString PendingName;
+    QString CurrentLine;
+
+    static const QString GlossaryMarker;
+    // The fields of a line: the texts in front of each TAB, a TAB being added to a
+    // line that is not blank and does not end with one.
+    static QStringList SplitFields(const QString &Line);
+
+protected:
+    void FirstGlossary() override;
+    void GetGlossaryName(QString &Name) override;
+    bool EndOfGlossaries() override;
+    bool EndOfRows() override;
+    void ReadLanguages() override;
+    bool ReadRow() override;
+    void NextGlossary() override;
+    void NextRow() override {}
+
+private:
+    void Rewind();
+    void ReadLine();
+    bool AtEnd();
+    void SplitLine(TLangOrExpArray &Slots);
+
+    QFile FTextFile;
+    bool FCtrlZSeen = false;
+};
