@@ -216,6 +216,8 @@ protected:
     void DropResultFields();
     void NotifyCurrent();
     void NotifyState();
+    // Frees the rows of a closed or re-read result (large ones on a worker thread).
+    static void ReleaseRows(std::vector<TRecord> &Rows);
     void DoAfterScroll();
     void SetState(TDataSetState S);
     void CheckActive() const;
