@@ -8,14 +8,17 @@
 #include "transfer/office/LibreOffice.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <cerrno>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 bool ProcessExists(qint64 Pid)
@@ -41,6 +44,7 @@ private slots:
     void otherFilesAsTextDocuments();
     void emphasizedHeadingRow();
     void deadOfficeIsStartedAgain();
+    void officeEndsWithAKilledProgram();
 
 private:
     QTemporaryDir FDir;
@@ -198,5 +202,41 @@ void TestLibreOffice::deadOfficeIsStartedAgain()
     SetOfficeFactory({});
 }
 
-QV_TEST_MAIN_CORE(TestLibreOffice)
+// A program killed outright (no chance to end its office) takes its office with it.
+void TestLibreOffice::officeEndsWithAKilledProgram()
+{
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("QV_OFFICE_THEN_WAIT"), QStringLiteral("1"));
+    Program.setProcessEnvironment(Env);
+    Program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(Program.waitForStarted());
+    QVERIFY(Program.waitForReadyRead(120000));
+    const qint64 Pid = Program.readLine().trimmed().toLongLong();
+    QVERIFY(ProcessExists(Pid));
+    Program.kill();
+    QVERIFY(Program.waitForFinished(10000));
+    const bool Ended = QTest::qWaitFor([&] { return !ProcessExists(Pid); }, 20000);
+    if (!Ended)
+        ::kill(pid_t(Pid), SIGKILL);
+    QVERIFY(Ended);
+}
+
+int main(int argc, char *argv[])
+{
+    SetUpTestEnvironment();
+    if (qEnvironmentVariableIsSet("QV_OFFICE_THEN_WAIT")) {
+        // The program the test above kills: its office's process id, then nothing.
+        QCoreApplication App(argc, argv);
+        TLibreOffice Office;
+        std::printf("%lld\n", Office.Pid());
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    QCoreApplication App(argc, argv);
+    TestLibreOffice T;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&T, argc, argv);
+}
 #include "tst_libreoffice.moc"

@@ -64,7 +64,10 @@
 #include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace css;
 using rtl::OUString;
@@ -513,6 +516,14 @@ struct TLibreOffice::TState {
                               QStringLiteral("--nologo"), QStringLiteral("--nodefault")});
         Process.setStandardOutputFile(QProcess::nullDevice());
         Process.setStandardErrorFile(QProcess::nullDevice());
+        // The office ends with the program, also when the program is killed or crashes
+        // (the office is started from the GUI thread, which lives as long as the program).
+        const pid_t Program = ::getpid();
+        Process.setChildProcessModifier([Program] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != Program)
+                ::_exit(1);
+        });
         Process.start();
         if (!Process.waitForStarted())
             throw Exception(Process.errorString());
