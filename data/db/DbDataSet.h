@@ -281,8 +281,9 @@ public:
     // that is not possible); installed by the table object that knows the order.
     std::function<bool(std::vector<qint64> &Keys)> ReadKeyOrder;
     // After this dataset's own post: re-reads only the order of the keys and moves the
-    // fetched rows to it. Falls back to Refresh when anything else has written to the
-    // database since the rows were read, or the keys are not the fetched rows'.
+    // rows to it. When anything else has written to the database since the rows were
+    // read, or the keys are not the rows', a paged result takes the new list of keys
+    // and any other result is read again (Refresh).
     void RefreshOrder();
     // Gives an open result the text of another order of the same rows, and that
     // order as the rows' keys; false (nothing changed) when the keys or parameters
@@ -314,7 +315,8 @@ private:
     bool OpenPaged();
     QString PageSql() const;
     void FetchPage(int Row) override;
-    void DropFetched(int Keep);
+    void DropFetched(int Row);
+    std::vector<TRecord> UnfetchedRows(const std::vector<qint64> &Keys);
     int LocatePaged(TDbField *F, const QVariant &Value, int Options) override;
     void SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched);
     QList<QVariant> BindValues(const QStringList &Names);

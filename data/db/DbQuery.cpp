@@ -244,16 +244,22 @@ bool TDbQuery::OpenPaged()
         // The full select reports what is wrong.
         return false;
     }
-    FRows.resize(Keys.size());
-    for (size_t I = 0; I < Keys.size(); ++I) {
-        TRecord &R = FRows[I];
-        R.Key = Keys[I];
-        R.Keyed = true;
-        R.Id = NextRowId();
-    }
+    FRows = UnfetchedRows(Keys);
     FPaged = true;
     FFetchedCount = 0;
     return true;
+}
+
+// The rows of a paged result with these keys, none of them fetched yet.
+std::vector<TDbDataSet::TRecord> TDbQuery::UnfetchedRows(const std::vector<qint64> &Keys)
+{
+    std::vector<TRecord> Rows(Keys.size());
+    for (size_t I = 0; I < Keys.size(); ++I) {
+        Rows[I].Key = Keys[I];
+        Rows[I].Keyed = true;
+        Rows[I].Id = NextRowId();
+    }
+    return Rows;
 }
 
 QString TDbQuery::PageSql() const
@@ -556,19 +562,15 @@ void TDbQuery::SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched)
             if (R.Keyed && !R.Values.isEmpty())
                 Values.insert(R.Key, std::move(R.Values));
     NotifyAboutToReset();
-    std::vector<TRecord> Rows(Keys.size());
+    std::vector<TRecord> Rows = UnfetchedRows(Keys);
     FFetchedCount = 0;
-    for (size_t I = 0; I < Keys.size(); ++I) {
-        TRecord &R = Rows[I];
-        R.Key = Keys[I];
-        R.Keyed = true;
-        R.Id = NextRowId();
-        if (const auto It = Values.find(R.Key); It != Values.end()) {
-            R.Values = std::move(*It);
-            Values.erase(It);
-            ++FFetchedCount;
-        }
-    }
+    if (!Values.isEmpty())
+        for (TRecord &R : Rows)
+            if (const auto It = Values.find(R.Key); It != Values.end()) {
+                R.Values = std::move(*It);
+                Values.erase(It);
+                ++FFetchedCount;
+            }
     ReleaseRows(FRows);
     FRows.swap(Rows);
     FChangesSeen = TotalChanges(FConnection);
