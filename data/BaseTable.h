@@ -66,12 +66,12 @@ public:
 
     // Runs UpdateStructure with every error swallowed (MakeTable calls it).
     void RunUpdateStructure() noexcept;
+    // The statement Open gives the query.
+    QString SelectText() const;
 
 protected:
     // The base Open without the virtual dispatch (descendants call it after defining fields).
     bool BaseOpen() { return TBaseTable::Open(); }
-    // The statement Open gives the query.
-    QString SelectText() const;
 
 private:
     std::unique_ptr<TDbQuery> FQuery;

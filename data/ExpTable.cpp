@@ -256,11 +256,18 @@ void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, s
     Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys);
 }
 
-bool TExpTable::OpenAll()
+QString TExpTable::SelectAll()
 {
     SelectClause = QStringLiteral("select *");
     FromClause = QStringLiteral("from ") + TableName();
     WhereClause.clear();
+    OrderByClause = OrderByFor(-1, true, DefaultSortSlot(), Dialect);
+    return SelectText();
+}
+
+bool TExpTable::OpenAll()
+{
+    SelectAll();
     return OpenSorted(-1, true);
 }
 

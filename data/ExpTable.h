@@ -32,6 +32,9 @@ public:
     // keys rather than reading the rows again.
     bool Resort(int SortLang, bool Ascending);
     bool OpenAll() override;
+    // Sets the clauses of OpenAll (every row in the default order) without opening;
+    // returns the statement OpenAll runs.
+    QString SelectAll();
     void SetLanguageOrder(const QStringList &Order);
     bool DuplicateExists();
     void BeforePost(TDbDataSet &DataSet) override;

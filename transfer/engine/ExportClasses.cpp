@@ -25,9 +25,7 @@ public:
     TRows(TExpTable &E, const QList<int> &Slots) : FTable(E)
     {
         sqlite3 *Db = NativeSQLiteHandle(DatabaseConnection.get());
-        // The statement the table object's OpenAll runs.
-        const QString Sql = QStringLiteral("select * from ") + E.TableName() + QStringLiteral("  ")
-                            + TExpTable::OrderByFor(-1, true, E.DefaultSortSlot(), E.Dialect);
+        const QString Sql = E.SelectAll();
         if (Db && FStatement.TryPrepare(Db, Sql) && FStatement.ParameterCount() == 0) {
             FNative = true;
             for (int N : Slots) {
