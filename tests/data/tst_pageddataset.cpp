@@ -47,22 +47,29 @@ QStringList FieldNames(const TDbDataSet &D)
     return Names;
 }
 
-// The rows of the same statement fetched whole.
-QStringList FullFetch(const TExpTable &E, const QStringList &Names)
+// The same statement with the same parameters, fetched whole (no order of keys given).
+std::unique_ptr<TDbQuery> OpenWhole(const TExpTable &E)
 {
-    TDbQuery Q(DatabaseConnection.get());
-    Q.SetSQL(E.Query->SQL());
+    auto Q = std::make_unique<TDbQuery>(DatabaseConnection.get());
+    Q->SetSQL(E.Query->SQL());
     for (int I = 0; I < E.Query->ParamCount(); ++I) {
-        TDbParam &P = Q.ParamByName(E.Query->Params(I).Name);
+        TDbParam &P = Q->ParamByName(E.Query->Params(I).Name);
         P.DataType = E.Query->Params(I).DataType;
         P.Value = E.Query->Params(I).Value;
     }
-    Q.Open();
-    if (Q.Paged())
+    Q->Open();
+    return Q;
+}
+
+// The rows of the same statement fetched whole.
+QStringList FullFetch(const TExpTable &E, const QStringList &Names)
+{
+    const auto Q = OpenWhole(E);
+    if (Q->Paged())
         return {QStringLiteral("<paged>")};
     QStringList Rows;
-    for (int Row = 0; Row < Q.RecordCount(); ++Row)
-        Rows << RowText(Q, Row, Names);
+    for (int Row = 0; Row < Q->RecordCount(); ++Row)
+        Rows << RowText(*Q, Row, Names);
     return Rows;
 }
 
@@ -271,17 +278,16 @@ private slots:
         QFETCH(int, Options);
         auto Paged = Opened();
         QVERIFY(Paged->Query->Paged());
-        TDbQuery Whole(DatabaseConnection.get());
-        Whole.SetSQL(Paged->Query->SQL());
-        Whole.Open();
+        const auto Opened = OpenWhole(*Paged);
+        TDbQuery &Whole = *Opened;
         QVERIFY(!Whole.Paged());
         const bool Found = Whole.Locate(Field, Value, Options);
         QCOMPARE(Paged->DataSet->Locate(Field, Value, Options), Found);
         if (!Found)
             return;
         QCOMPARE(Paged->DataSet->RecNo(), Whole.RecNo());
-        const QString Names = Paged->DataSet->FieldByName(Field)->AsString();
-        QCOMPARE(Names, Whole.FieldByName(Field)->AsString());
+        const QString Shown = Paged->DataSet->FieldByName(Field)->AsString();
+        QCOMPARE(Shown, Whole.FieldByName(Field)->AsString());
 
         // A bookmark of that row, kept over a re-read that lets every fetched row go.
         const TDbBookmark B = Paged->DataSet->GetBookmark();
