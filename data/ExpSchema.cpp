@@ -1,4 +1,5 @@
 #include "ExpSchema.h"
+#include "db/Exceptions.h"
 
 #include <array>
 
@@ -96,6 +97,15 @@ QStringList TExpSchema::DropTableSQL(qint64 GlosNum)
 TExpSchema::TExpSchema(qint64 GlosNum, bool MemoExp)
     : GlosNum(GlosNum), Dialect(TSchemaDialect::Current()), FMemoExp(MemoExp)
 {
+}
+
+void TExpSchema::CheckNumber(qint64 GlosNum)
+{
+    // The program numbers glossaries from 1; a negative number (only a damaged file
+    // has one) would make no table name at all.
+    if (GlosNum < 0)
+        throw Exception(QStringLiteral("Glossary Number ") + QString::number(GlosNum)
+                        + QStringLiteral(" Is Not Valid. The Database May Be Damaged."));
 }
 
 void TExpSchema::RunStatements(const QStringList &Statements)

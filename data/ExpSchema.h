@@ -30,6 +30,9 @@ public:
     // Every row by expression number.
     bool OpenAll() override;
 
+    // Throws for a number that names no expression table (a stored glossary's number
+    // is checked before its table is used).
+    static void CheckNumber(qint64 GlosNum);
     static QString TableNameOf(qint64 GlosNum);
     static QStringList CreateTableSQL(qint64 GlosNum, const TSchemaDialect &D);
     static QStringList AddLanguageSQL(qint64 GlosNum, int Slot, bool MemoExp, const TSchemaDialect &D);

@@ -1,5 +1,6 @@
 #include "ExpTable.h"
 #include "Global.h"
+#include "GlossaryEvents.h"
 #include "SortConfTable.h"
 #include "ZRXFunc.h"
 #include "db/DbValue.h"
@@ -112,9 +113,44 @@ QStringList TExpTable::SplitLanguageOrder(const QString &Text)
 
 TExpTable::TExpTable(qint64 GlosNum) : TExpSchema(GlosNum, false)
 {
+    FDeletions = TGlossaryEvents::Instance().Deletions(GlosNum);
     GlosTable = TGlosTable::OpenStored(GlosNum);
+    CheckNumber(GlosNum);
     FUsedSlots = TGlosTable::UsedLanguages(*GlosTable->DataSet);
     FMemoExp = GlosTable->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean();
+    FGlossaryName = GlosTable->GetText(QStringLiteral("cGlosName"));
+    // Rows of a deleted glossary are not shown any longer: the next glossary made may
+    // take its number, and its rows would be read in their place.
+    QObject::connect(&TGlossaryEvents::Instance(), &TGlossaryEvents::GlossaryDeleted, Query, [this](qint64 Num) {
+        if (Num == this->GlosNum)
+            Query->Close();
+    });
+    // The glossary's row as read stays for what the window shows, but is never
+    // written to a glossary that took its number.
+    GlosTable->DataSet->BeforeEdit = [this](TDbDataSet &) { CheckGlossary(); };
+}
+
+bool TExpTable::GlossaryDeleted() const
+{
+    return TGlossaryEvents::Instance().Deletions(GlosNum) != FDeletions;
+}
+
+void TExpTable::CheckGlossary() const
+{
+    if (GlossaryDeleted())
+        throw EGlossaryDeleted(FGlossaryName);
+}
+
+void TExpTable::BeforeDelete(TDbDataSet &D)
+{
+    CheckGlossary();
+    TExpSchema::BeforeDelete(D);
+}
+
+void TExpTable::BeforeInsert(TDbDataSet &D)
+{
+    CheckGlossary();
+    TExpSchema::BeforeInsert(D);
 }
 
 TExpTable::~TExpTable()
@@ -177,6 +213,7 @@ void TExpTable::DefineFields()
 
 bool TExpTable::OpenSorted(int SortLang, bool Ascending)
 {
+    CheckGlossary();
     DefineFields();
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     Query->ReadKeyOrder = nullptr;
@@ -191,6 +228,7 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
 
 bool TExpTable::Resort(int SortLang, bool Ascending)
 {
+    CheckGlossary();
     QStringList Fields{ExpNumField};
     for (int Slot : DisplayOrder())
         Fields << ExpFieldName(Slot) << SortFieldName(Slot);
@@ -267,6 +305,7 @@ QString TExpTable::SelectAll()
 
 bool TExpTable::OpenAll()
 {
+    CheckGlossary();
     SelectAll();
     return OpenSorted(-1, true);
 }
@@ -279,6 +318,9 @@ void TExpTable::SetLanguageOrder(const QStringList &Order)
             Text += QLatin1Char('/');
         Text += Item;
     }
+    // The order is the window's own: it replaces what another window may have stored
+    // meanwhile, on the row as it is stored now.
+    RefreshGlossaryRow();
     GlosTable->DataSet->Edit();
     GlosTable->SetValue(QStringLiteral("cLangOrder"), Text);
     GlosTable->DataSet->Post();
@@ -314,8 +356,20 @@ bool TExpTable::DuplicateExists()
     return Other->Open();
 }
 
+void TExpTable::RefreshGlossaryRow()
+{
+    CheckGlossary();
+    TDbDataSet *Row = GlosTable->DataSet;
+    if (Row->State() != dsBrowse)
+        return;
+    Row->Refresh();
+    if (Row->IsEmpty())
+        throw EGlossaryDeleted(FGlossaryName);
+}
+
 void TExpTable::BeforePost(TDbDataSet &D)
 {
+    CheckGlossary();
     for (int Slot : FUsedSlots) {
         TDbField *Exp = D.FieldByName(ExpFieldName(Slot));
         TDbField *Sort = D.FieldByName(SortFieldName(Slot));
@@ -361,6 +415,7 @@ QString TExpTable::BuildSearchCondition(int Lang, const QString &Text, bool Full
 
 bool TExpTable::Search(int Lang, const QString &Text, bool FullWord)
 {
+    CheckGlossary();
     SelectClause = QStringLiteral("select *");
     FromClause = QStringLiteral("from ") + TableName();
     WhereClause = QStringLiteral("where ");

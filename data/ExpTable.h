@@ -4,6 +4,7 @@
 
 #include "ExpSchema.h"
 #include "GlosTable.h"
+#include "db/Exceptions.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,13 @@
 #include <vector>
 
 class TSortConfTable;
+
+// A table object's glossary was deleted while the object was held.
+class EGlossaryDeleted : public Exception {
+public:
+    explicit EGlossaryDeleted(const QString &Name)
+        : Exception(QStringLiteral("Glossary '") + Name + QStringLiteral("' Has Been Deleted.")) {}
+};
 
 class TExpTable : public TExpSchema {
 public:
@@ -38,6 +46,17 @@ public:
     void SetLanguageOrder(const QStringList &Order);
     bool DuplicateExists();
     void BeforePost(TDbDataSet &DataSet) override;
+    void BeforeDelete(TDbDataSet &DataSet) override;
+    void BeforeInsert(TDbDataSet &DataSet) override;
+
+    // Whether the glossary this object was made for has been deleted since (its number
+    // may name another glossary by now).
+    bool GlossaryDeleted() const;
+    // Throws EGlossaryDeleted when it has: nothing is read from or written to the table then.
+    void CheckGlossary() const;
+    // Reads the glossary's row (GlosTable) again before a change of its own settings;
+    // throws EGlossaryDeleted when it is gone.
+    void RefreshGlossaryRow();
 
     // Searching. Lang -1 searches every used slot.
     bool Search(int Lang, const QString &Text, bool FullWord);
@@ -64,6 +83,8 @@ private:
     QString SortKey(const QString &Text);
 
     QList<int> FUsedSlots;
+    quint64 FDeletions = 0; // of the glossary's number, when this object was made
+    QString FGlossaryName;
     std::unique_ptr<TSortConfTable> FSortConf;
     QString FOpenSQL;  // the statement and rows KeepKeyOrder was given
     QString FOpenRows;

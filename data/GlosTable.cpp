@@ -1,4 +1,5 @@
 #include "GlosTable.h"
+#include "GlossaryEvents.h"
 #include "Dialogs.h"
 #include "ExpSchema.h"
 #include "Global.h"
@@ -37,6 +38,7 @@ const QString FontAttrField = QStringLiteral("cFontAttr");
 std::unique_ptr<TExpSchema> StoredExpSchema(qint64 GlosNum)
 {
     const auto Row = TGlosTable::OpenStored(GlosNum);
+    TExpSchema::CheckNumber(GlosNum);
     return MakeTable<TExpSchema>(GlosNum, Row->DataSet->FieldByName(MemoExpField)->AsBoolean());
 }
 
@@ -108,6 +110,16 @@ TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
         FinishRowTransaction(true);
     };
     Query->OnPostError = [this](TDbDataSet &) { FinishRowTransaction(false); };
+    // A glossary's table is dropped and its row deleted in one transaction.
+    Query->AfterDeleteWrite = [this](TDbDataSet &) {
+        FinishRowTransaction(true);
+        if (const qint64 Num = std::exchange(FDeletingNum, 0))
+            TGlossaryEvents::Instance().NotifyDeleted(Num);
+    };
+    Query->OnDeleteError = [this](TDbDataSet &) {
+        FDeletingNum = 0;
+        FinishRowTransaction(false);
+    };
 }
 
 bool TGlosTable::LanguageUsed(const QVariant &LanguageName)
@@ -445,8 +457,11 @@ void TGlosTable::BeforeDelete(TDbDataSet &D)
                       mtConfirmation, mbYes | mbNo, mrYes, 0)
         != mrYes)
         Abort();
+    const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
+    StartRowTransaction();
+    FDeletingNum = Num;
     try {
-        auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
+        auto Exp = StoredExpSchema(Num);
         Exp->DropTable();
     } catch (const Exception &) {
     }

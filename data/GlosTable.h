@@ -66,6 +66,7 @@ private:
     void FinishRowTransaction(bool Commit);
     void MakeExpressionTable(TDbDataSet &DataSet);
     std::unique_ptr<TDbTransaction> FRowTransaction;
+    qint64 FDeletingNum = 0; // the glossary whose row a delete is removing
     bool FTableAfterPost = false;
 };
 

@@ -543,13 +543,22 @@ void TDbDataSet::Delete()
     }
     if (FRows.empty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (BeforeDelete)
-        BeforeDelete(*this);
-    const int Row = FCurrent;
-    TRecord Stored = Fetched(Row);
-    if (FState == dsEdit)
-        Stored.Values = FOldValues;
-    DoDelete(Stored, Row);
+    int Row = FCurrent;
+    try {
+        if (BeforeDelete)
+            BeforeDelete(*this);
+        Row = FCurrent;
+        TRecord Stored = Fetched(Row);
+        if (FState == dsEdit)
+            Stored.Values = FOldValues;
+        DoDelete(Stored, Row);
+        if (AfterDeleteWrite)
+            AfterDeleteWrite(*this);
+    } catch (...) {
+        if (OnDeleteError)
+            OnDeleteError(*this);
+        throw;
+    }
     NotifyAboutToRemove(Row);
     if (FPaged && !FRows[size_t(Row)].Values.isEmpty())
         --FFetchedCount;

@@ -102,6 +102,10 @@ public:
     // fails the post); OnPostError runs when a post that began its BeforePost did not
     // write the row (a hook or the write threw, or a hook cancelled the row).
     THook AfterWrite, OnPostError;
+    // The same for Delete: AfterDeleteWrite runs once the row is deleted in the database,
+    // before it leaves the dataset (a throw there fails the delete); OnDeleteError runs
+    // when a delete that began its BeforeDelete did not delete the row.
+    THook AfterDeleteWrite, OnDeleteError;
 
     // Fields, defined before open or created from the result when none are defined.
     TDbField *AddField(const QString &Name, TFieldType Type, int Size = 0);
@@ -323,7 +327,7 @@ private:
     bool PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
-    QString WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const;
+    QString WhereForRow(const QList<QVariant> &Stored, const QList<const TDbField *> &Checked, QList<QVariant> &Values) const;
 
     TDbConnection *FConnection;
     QString FSQL;

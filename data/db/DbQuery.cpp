@@ -181,8 +181,9 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
     FConnection->CountStatement();
     if (!Q.prepare(Text))
         throw EDatabaseError(SqlErrorText(Q.lastError()));
+    const bool SQLite = FConnection->Dialect() == TDbConnection::dlSQLite;
     for (const QVariant &V : Values)
-        Q.addBindValue(V);
+        Q.addBindValue(SQLite ? ShieldByteOrderMark(V) : V);
 }
 
 // The parameters' values in the order of their markers.
@@ -664,23 +665,36 @@ QString TDbQuery::TableName() const
     return M.captured(1);
 }
 
-QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, QList<QVariant> &Values) const
+// Locates the row as this dataset read it: by its key and the values it read for
+// Checked, so that an update or delete never lands on a row another window or program
+// has changed meanwhile, nor on a new row that took the number of a deleted one.
+QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, const QList<const TDbField *> &Checked,
+                              QList<QVariant> &Values) const
 {
-    if (TDbField *K = KeyField()) {
-        Values << DbValue::ToSql(Stored.value(K->FieldNo()));
-        return QStringLiteral(" where ") + K->FieldName() + QStringLiteral(" = ?");
-    }
-    // Key-less tables are located by every original value.
+    const TDbField *K = KeyField();
     QStringList Conds;
-    for (TDbField *F : FFieldList) {
+    const auto Condition = [&](const TDbField *F) {
         const QVariant &V = Stored.value(F->FieldNo());
-        if (DbValue::IsNull(V))
+        if (DbValue::IsNull(V)) {
             Conds << F->FieldName() + QStringLiteral(" is null");
-        else {
+        } else {
             Conds << F->FieldName() + QStringLiteral(" = ?");
             Values << DbValue::ToSql(V);
         }
+    };
+    if (!K) {
+        // Key-less tables are located by every original value.
+        for (const TDbField *F : FFieldList)
+            Condition(F);
+        return QStringLiteral(" where ") + Conds.join(QStringLiteral(" and "));
     }
+    Conds << K->FieldName() + QStringLiteral(" = ?");
+    Values << DbValue::ToSql(Stored.value(K->FieldNo()));
+    // Long text and binary columns cannot be compared in the first format's SQL.
+    const bool AnyType = FConnection && FConnection->Dialect() == TDbConnection::dlSQLite;
+    for (const TDbField *F : Checked)
+        if (F != K && (AnyType || (F->DataType() != TFieldType::ftWideMemo && F->DataType() != TFieldType::ftBlob)))
+            Condition(F);
     return QStringLiteral(" where ") + Conds.join(QStringLiteral(" and "));
 }
 
@@ -700,8 +714,9 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
     }
     FConnection->CountStatement();
     QSqlQuery &Q = *FWriteQuery;
+    const bool SQLite = FConnection->Dialect() == TDbConnection::dlSQLite;
     for (int I = 0; I < Values.size(); ++I)
-        Q.bindValue(I, Values[I]);
+        Q.bindValue(I, SQLite ? ShieldByteOrderMark(Values[I]) : Values[I]);
     // A write meant for one row may find several (rows without a key that are alike
     // in every value): it runs in a savepoint that is undone unless exactly one changed.
     const qint64 ChangesBefore = TotalChanges(FConnection);
@@ -758,24 +773,32 @@ void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
 {
     QStringList Sets;
     QList<QVariant> Values;
+    QList<const TDbField *> Changed;
     for (TDbField *F : FFieldList) {
         const int No = F->FieldNo();
         if (DbValue::SameValue(R.Values[No], Old.value(No)))
             continue;
         Sets << F->FieldName() + QStringLiteral(" = ?");
         Values << DbValue::ToSql(R.Values[No]);
+        Changed << F;
     }
     if (Sets.isEmpty())
         return;
+    // The fields written must still hold what was read: a value this dataset never saw
+    // is not overwritten.
     QString Sql = QStringLiteral("update ") + TableName() + QStringLiteral(" set ") + Sets.join(QStringLiteral(", "));
-    Sql += WhereForRow(Old, Values);
+    Sql += WhereForRow(Old, Changed, Values);
     RunWrite(Sql, Values, true, nullptr);
 }
 
 void TDbQuery::DoDelete(const TRecord &R, int)
 {
+    // The row deleted is the one the user saw: its shown values are still stored.
+    QList<const TDbField *> Shown;
+    for (const TDbField *F : FFieldList)
+        if (F->Visible)
+            Shown << F;
     QList<QVariant> Values;
-    const QString Sql = QStringLiteral("delete from ") + TableName() + WhereForRow(R.Values, Values);
+    const QString Sql = QStringLiteral("delete from ") + TableName() + WhereForRow(R.Values, Shown, Values);
     RunWrite(Sql, Values, true, nullptr);
 }
-

@@ -44,6 +44,23 @@ qint64 TotalChanges(TDbConnection *Connection)
     return Db ? qint64(sqlite3_total_changes64(Db)) : -1;
 }
 
+QString ShieldByteOrderMark(const QString &Text)
+{
+    if (Text.isEmpty() || (Text.front() != QChar(0xFEFF) && Text.front() != QChar(0xFFFE)))
+        return Text;
+    return QChar(0xFEFF) + Text;
+}
+
+QVariant ShieldByteOrderMark(const QVariant &Value)
+{
+    if (Value.typeId() != QMetaType::QString)
+        return Value;
+    const QString *Text = static_cast<const QString *>(Value.constData());
+    if (Text->isEmpty() || (Text->front() != QChar(0xFEFF) && Text->front() != QChar(0xFFFE)))
+        return Value;
+    return QVariant(ShieldByteOrderMark(*Text));
+}
+
 void ThrowSQLiteError(sqlite3 *Db)
 {
     throw EDatabaseError(Db ? QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))
@@ -100,12 +117,12 @@ bool TSQLiteStatement::Bind(int Index, const QVariant &V)
             Rc = sqlite3_bind_int64(S, Index, V.toLongLong());
             break;
         case QMetaType::QString: {
-            const QString *T = static_cast<const QString *>(V.constData());
-            Rc = sqlite3_bind_text16(S, Index, T->unicode(), int(T->size() * 2), SQLITE_TRANSIENT);
+            const QString T = ShieldByteOrderMark(*static_cast<const QString *>(V.constData()));
+            Rc = sqlite3_bind_text16(S, Index, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
             break;
         }
         default: {
-            const QString T = V.toString();
+            const QString T = ShieldByteOrderMark(V.toString());
             Rc = sqlite3_bind_text16(S, Index, T.unicode(), int(T.size() * 2), SQLITE_TRANSIENT);
         }
         }

@@ -22,6 +22,14 @@ sqlite3 *NativeSQLiteHandle(TDbConnection *Connection);
 // Rows the connection has written since it opened; -1 without the direct path.
 qint64 TotalChanges(TDbConnection *Connection);
 
+// SQLite takes a UTF-16 text that begins with U+FEFF or U+FFFE for one that begins
+// with a byte-order mark: it drops the first, and reads the whole text byte-swapped
+// after the second. A text bound as UTF-16 that begins with either gets one U+FEFF
+// more in front, the mark of the order it is in, which SQLite drops: what is stored
+// is the text as given.
+QString ShieldByteOrderMark(const QString &Text);
+QVariant ShieldByteOrderMark(const QVariant &Value);
+
 // The connection's last error as an EDatabaseError.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
 

@@ -711,6 +711,134 @@ private slots:
         QCOMPARE(Values(*E, ExpFieldName(1)), QStringList({"four"}));
     }
 
+    // Two windows on one glossary: window B changes the second row first, then window
+    // A, which still shows the row as it read it, edits or deletes it. A write lands
+    // only on the row as A read it, for the fields it writes (and, deleting, the values
+    // it showed); otherwise it is refused and A keeps what the user typed.
+    void writesLandOnlyOnTheRowAsRead_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList Reused{"one=un", "new=neu"};
+        QTest::newRow("number reused, edit") << "reuse" << false << true << Reused;
+        QTest::newRow("number reused, delete") << "reuse" << true << true << Reused;
+        QTest::newRow("same cell, edit") << "same cell" << false << true << QStringList{"one=un", "theirs=deux"};
+        QTest::newRow("same cell, delete") << "same cell" << true << true << QStringList{"one=un", "theirs=deux"};
+        QTest::newRow("other cell, edit") << "other cell" << false << false << QStringList{"one=un", "mine=theirs"};
+        QTest::newRow("other cell, delete") << "other cell" << true << true << QStringList{"one=un", "two=theirs"};
+        QTest::newRow("unchanged, edit") << "none" << false << false << QStringList{"one=un", "mine=deux"};
+        QTest::newRow("unchanged, delete") << "none" << true << false << QStringList{"one=un"};
+    }
+    void writesLandOnlyOnTheRowAsRead()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(bool, deleting);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, stored);
+        NewDatabase();
+        ConfigRec.CheckForDuplicateExpressions = false;
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), SlotsNamed({1, 2}));
+        AddExpressionRows(Num, {{"one", "un"}, {"two", "deux"}});
+        auto A = MakeTable<TExpTable>(Num);
+        auto B = MakeTable<TExpTable>(Num);
+        A->SelectAll();
+        A->OpenSorted(0, true);
+        B->SelectAll();
+        B->OpenSorted(0, true);
+        // What A shows is what it has read.
+        QCOMPARE(Values(*A, ExpFieldName(1)), QStringList({"one", "two"}));
+        B->DataSet->Last();
+        if (theirs == QLatin1String("reuse")) {
+            B->DataSet->Delete();
+            Append(*B, {{1, "new"}, {2, "neu"}});
+            QCOMPARE(B->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger(), 2);
+        } else if (theirs != QLatin1String("none")) {
+            B->DataSet->Edit();
+            B->SetValue(ExpFieldName(theirs == QLatin1String("same cell") ? 1 : 2), QStringLiteral("theirs"));
+            B->DataSet->Post();
+        }
+
+        A->DataSet->Last();
+        const auto Write = [&] {
+            if (deleting) {
+                A->DataSet->Delete();
+                return;
+            }
+            A->DataSet->Edit();
+            A->SetValue(ExpFieldName(1), QStringLiteral("mine"));
+            A->DataSet->Post();
+        };
+        if (refused) {
+            try {
+                Write();
+                QFAIL("the write went through");
+            } catch (const EDatabaseError &X) {
+                QCOMPARE(X.Message(), QStringLiteral("Record not found or changed by another user"));
+            }
+            QCOMPARE(A->DataSet->RecordCount(), 2);
+            if (!deleting) {
+                QCOMPARE(A->DataSet->State(), dsEdit);
+                QCOMPARE(A->GetText(ExpFieldName(1)), QStringLiteral("mine"));
+            }
+        } else {
+            Write();
+        }
+        QCOMPARE(SqlColumn("select cExp1 || '=' || cExp2 from " + A->TableName() + " order by iExpNum"), stored);
+    }
+
+    // Texts are stored exactly as given, whatever code points they begin with: a
+    // leading U+FEFF or U+FFFE is no byte-order mark to the database.
+    void textsAreStoredAsGiven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("U+FFFE first") << QString(QChar(0xFFFE)) + QStringLiteral("abc");
+        QTest::newRow("U+FEFF first") << QString(QChar(0xFEFF)) + QStringLiteral("abc");
+        QTest::newRow("U+FEFF alone") << QString(QChar(0xFEFF));
+        QTest::newRow("U+FFFE alone") << QString(QChar(0xFFFE));
+        QTest::newRow("two marks") << QString(QChar(0xFEFF)) + QChar(0xFFFE) + QStringLiteral("x");
+        QTest::newRow("marks inside") << QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFEFF);
+        QTest::newRow("beyond U+FFFF") << QString::fromUcs4(U"\U0001F600 smile");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
+        QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) + QStringLiteral("end");
+    }
+    void textsAreStoredAsGiven()
+    {
+        QFETCH(QString, text);
+        // The UTF-16 big-endian units the database holds, as hex.
+        const auto Units = [](const QString &S) {
+            QByteArray B;
+            for (QChar C : S)
+                B.append(char(C.unicode() >> 8)).append(char(C.unicode() & 0xFF));
+            return QString::fromLatin1(B.toHex().toUpper());
+        };
+        NewDatabase();
+        ConfigRec.CheckForDuplicateExpressions = false;
+        const int Num = NewGlossaryInSlots(text + QStringLiteral(" glossary"), SlotsNamed({1, 2}));
+        QCOMPARE(SqlColumn(QStringLiteral("select hex(cGlosName) from GLOS")), QStringList({Units(text + QStringLiteral(" glossary"))}));
+        auto E = MakeTable<TExpTable>(Num);
+        E->OpenAll();
+        // Inserted, and written by an edit.
+        Append(*E, {{1, text}, {2, QStringLiteral("x")}});
+        Append(*E, {{1, QStringLiteral("other")}, {2, QStringLiteral("x")}});
+        E->DataSet->Edit();
+        E->SetValue(ExpFieldName(1), text + text);
+        E->DataSet->Post();
+        const QString Table = E->TableName();
+        QCOMPARE(SqlColumn("select hex(cExp1) from " + Table + " order by iExpNum"), QStringList({Units(text), Units(text + text)}));
+        QCOMPARE(SqlColumn("select hex(cSort1) from " + Table + " order by iExpNum"),
+                 QStringList({Units(Key(text)), Units(Key(text + text))}));
+
+        // Read back by another table object, and found by searching for it.
+        auto Fresh = MakeTable<TExpTable>(Num);
+        Fresh->SelectAll();
+        Fresh->OpenSorted(0, true);
+        QCOMPARE(Values(*Fresh, ExpFieldName(1)), QStringList({text, text + text}));
+        QVERIFY(Fresh->Search(1, text + text, false));
+        QCOMPARE(Values(*Fresh, ExpFieldName(1)), QStringList({text + text}));
+    }
+
     // Tables with defined fields read the same values as tables whose fields come from the result.
     void definedFieldsReadLikeResultFields()
     {

@@ -44,12 +44,15 @@ QStringList ColumnsOf(const QString &Table)
 
 using TLangs = QMap<int, QString>;
 
-// Posts a row that the database refuses with a message containing Part.
-void PostFails(TDbDataSet *D, const QString &Part)
+// Posts (or deletes) a row that the database refuses with a message containing Part.
+void PostFails(TDbDataSet *D, const QString &Part, bool Deleting = false)
 {
     try {
-        D->Post();
-        QFAIL("the post should fail");
+        if (Deleting)
+            D->Delete();
+        else
+            D->Post();
+        QFAIL("the write should fail");
     } catch (const EDatabaseError &E) {
         QVERIFY2(E.Message().contains(Part), qPrintable(E.Message()));
     }
@@ -725,6 +728,94 @@ private slots:
         QVERIFY(!TableExists(T));
         QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
         QCOMPARE(SqlColumn(QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T)), QStringList({"0"}));
+    }
+
+    // Dropping the table and deleting the row are one step: a delete that fails part
+    // way leaves the glossary whole, with its expressions.
+    void deleteIsAllOrNothing()
+    {
+        NewDatabase();
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
+        const QString T = QStringLiteral("EXP%1").arg(Num);
+        AddExpressionRows(Num, {{"heart"}});
+        Exec(QStringLiteral("create trigger NoDelete before delete on GLOS begin select raise(abort, 'row kept'); end"));
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        Dialogs.Expect(QString(), mrYes);
+        PostFails(G->DataSet, QStringLiteral("row kept"), true);
+        QVERIFY(!DatabaseConnection->InTransaction());
+        QCOMPARE(SqlColumn("select cExp1 from " + T), QStringList({"heart"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS")), QStringList({"Medical"}));
+        QCOMPARE(G->DataSet->RecordCount(), 1);
+
+        Exec(QStringLiteral("drop trigger NoDelete"));
+        Dialogs.Expect(QString(), mrYes);
+        G->DataSet->Delete();
+        QVERIFY(!TableExists(T));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList({"0"}));
+    }
+
+    // An object made for a glossary that is then deleted never reads or writes the
+    // glossary made next with the same number, and says in words of its own why.
+    void objectsOfADeletedGlossary()
+    {
+        NewDatabase();
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}, {2, "German"}});
+        AddExpressionRows(Num, {{"fever", "Fieber"}});
+        auto Window = MakeTable<TExpTable>(Num);
+        Window->OpenAll();
+        QCOMPARE(Window->DataSet->RecordCount(), 1);
+
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(Num);
+        Dialogs.Expect(QString(), mrYes);
+        G->DataSet->Delete();
+        QCOMPARE(NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "French"}}), Num);
+        AddExpressionRows(Num, {{"court", "tribunal"}});
+
+        QVERIFY(Window->GlossaryDeleted());
+        QVERIFY(!Window->DataSet->Active());
+        const QList<std::function<void()>> Attempts{
+            [&] { Window->OpenAll(); },
+            [&] { Window->Search(-1, QStringLiteral("court"), false); },
+            [&] { Window->Resort(1, false); },
+            [&] { Window->SetLanguageOrder({QStringLiteral("2"), QStringLiteral("1")}); },
+            [&] { Window->GlosTable->DataSet->Edit(); },
+        };
+        for (const auto &Attempt : Attempts) {
+            try {
+                Attempt();
+                QFAIL("an object of the deleted glossary read or wrote");
+            } catch (const Exception &X) {
+                QCOMPARE(X.Message(), QStringLiteral("Glossary 'Medical' Has Been Deleted."));
+            }
+        }
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '=' || cExp2 from EXP%1").arg(Num)), QStringList({"court=tribunal"}));
+        QCOMPARE(SqlColumn(QStringLiteral("select coalesce(cLangOrder, '<none>') from GLOS")), QStringList({"<none>"}));
+        // A new object on the number is one of the new glossary.
+        auto Now = MakeTable<TExpTable>(Num);
+        QVERIFY(!Now->GlossaryDeleted());
+        QVERIFY(Now->OpenAll());
+    }
+
+    // A damaged file may hold a negative glossary number: its expressions cannot be
+    // reached, which is said in words of ours, and the glossary can still be deleted.
+    void negativeGlossaryNumber()
+    {
+        NewDatabase();
+        NewGlossaryInSlots(QStringLiteral("Sound"), {{1, "English"}});
+        Exec(QStringLiteral("insert into GLOS (iGlosNum, cGlosName, cGlosSort, cLang1) Values (-3, 'Damaged', 'DAMAGED', 'English')"));
+        try {
+            MakeTable<TExpTable>(-3);
+            QFAIL("a table object was made");
+        } catch (const Exception &X) {
+            QCOMPARE(X.Message(), QStringLiteral("Glossary Number -3 Is Not Valid. The Database May Be Damaged."));
+        }
+        auto G = MakeTable<TGlosTable>();
+        G->OpenGlossary(-3);
+        Dialogs.Expect(QString(), mrYes);
+        G->DataSet->Delete();
+        QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS")), QStringList({"Sound"}));
     }
 
     void leftoverTableIsReplaced()

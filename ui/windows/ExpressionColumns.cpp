@@ -307,6 +307,9 @@ void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
     TGlosTable *G = GlossaryRow(FTable());
     if (!G)
         return;
+    // The records of the other languages stay as stored, also when another window
+    // changed them after this one read the row.
+    FTable()->RefreshGlossaryRow();
     const int Default = ConfigRec.DefaultGridFontSize;
     TFontAttrArray Attrs;
     G->ReadFontAttrs(Attrs);
