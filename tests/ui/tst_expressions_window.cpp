@@ -329,6 +329,69 @@ private slots:
         QCOMPARE(W->DataSet()->RecordCount(), 2);
     }
 
+    // Two windows on one glossary: the window that still shows a cell's old value never
+    // overwrites what the other stored; it says so and keeps the user's text.
+    void anEditOfAValueChangedInAnotherWindowIsRefused()
+    {
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}, {QStringLiteral("bread"), QStringLiteral("pain")}},
+                          TRowSlots::Used);
+        TfrmExpressions *A = Open(G);
+        QCOMPARE(Column(A, 2), QStringList({"pomme", "pain"}));
+        TfrmExpressions *B = Open(G);
+        B->TheGrid->SetSelectedIndex(1);
+        TypeInCell(B, QStringLiteral("pomme verte"));
+        PressKey(Qt::Key_Down);
+        QCOMPARE(B->DataSet()->State(), dsBrowse);
+
+        ActivateChild(A, A->TheGrid);
+        A->DataSet()->First();
+        A->TheGrid->SetSelectedIndex(1);
+        TypeInCell(A, QStringLiteral("pomme rouge"));
+        Dialogs->Expect(QStringLiteral("Record not found or changed by another user"), mrOk, mbOK, -2, mtError);
+        PressKey(Qt::Key_Down);
+        QCoreApplication::processEvents();
+        Dialogs->VerifyDone();
+        QCOMPARE(A->DataSet()->State(), dsEdit);
+        QCOMPARE(A->DataSet()->RecNo(), 0);
+        QCOMPARE(A->DataSet()->FieldByName(ExpFieldName(2))->AsString(), QStringLiteral("pomme rouge"));
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp2 from ") + TExpTable::TableNameOf(G) + QStringLiteral(" order by iExpNum")),
+                 QStringList({"pomme verte", "pain"}));
+        A->DataSet()->Cancel();
+    }
+
+    // A window on a glossary that is deleted shows nothing of the glossary made next
+    // with its number, writes nothing there and says why in words of ours.
+    void aWindowOnADeletedGlossary()
+    {
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("German")});
+        AddExpressionRows(G, {{QStringLiteral("fever"), QStringLiteral("Fieber")}}, TRowSlots::Used);
+        TfrmExpressions *W = Open(G);
+        {
+            auto Glos = MakeTable<TGlosTable>();
+            Glos->OpenGlossary(G);
+            Dialogs->Expect(QString(), mrYes);
+            Glos->DataSet->Delete();
+        }
+        QCOMPARE(NewGlossaryWithGaps(QStringLiteral("Legal"), {QStringLiteral("English"), QStringLiteral("French")}), G);
+        AddExpressionRows(G, {{QStringLiteral("court"), QStringLiteral("tribunal")}}, TRowSlots::Used);
+
+        ActivateChild(W, W->TheGrid);
+        QCOMPARE(W->TheGrid->GridModel()->rowCount(), 0);
+        QTest::keyClicks(W->TheGrid, QStringLiteral("abc"));
+        PressKey(Qt::Key_Down);
+        W->edtSearchText->setText(QStringLiteral("court"));
+        Dialogs->Expect(QStringLiteral("Glossary 'Medical' Has Been Deleted."), mrOk, mbOK, -2, mtError);
+        W->btnSearch->click();
+        QCoreApplication::processEvents();
+        Dialogs->VerifyDone();
+        QCOMPARE(W->TheGrid->GridModel()->rowCount(), 0);
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '=' || cExp2 from ") + TExpTable::TableNameOf(G)),
+                 QStringList({"court=tribunal"}));
+    }
+
     // Closing the window stores the row being typed, the cell editor's text included;
     // a row the table refuses keeps the window open with its message.
     void closingStoresTheRowBeingTyped()
