@@ -346,6 +346,20 @@ private slots:
         QCOMPARE(GlosNumOf(QStringLiteral("Hidden")), -1);
     }
 
+    // Cells beginning with U+FEFF or U+FFFE are imported as they stand in the file
+    // (the import ends every cell with a blank, as it does for any text).
+    void marksAtTheStartOfCellsAreImported()
+    {
+        const QString Mark = QString(QChar(0xFEFF)), Reversed = QString(QChar(0xFFFE));
+        const QString File = Dir.filePath(QStringLiteral("marks.txt"));
+        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nMarks\r\nEnglish\tGerman\r\n") + Reversed + QStringLiteral("abc\t")
+                            + Mark + QStringLiteral("def\r\n")));
+        Import(File, {QStringLiteral("Marks")});
+        const int N = GlosNumOf(QStringLiteral("Marks"));
+        QCOMPARE(SqlColumn(QStringLiteral("select hex(cExp1) || ' ' || hex(cExp2) from EXP%1").arg(N)),
+                 QStringList({QStringLiteral("FFFE0061006200630020 FEFF0064006500660020")}));
+    }
+
     // A glossary whose table cannot be made leaves nothing of itself; the glossaries
     // imported before it stay whole.
     void failedGlossaryLeavesNothingBehind()
