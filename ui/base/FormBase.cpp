@@ -44,8 +44,8 @@ QList<TfrmBase *> &LiveForms()
     return Forms;
 }
 
-// Activations that come from outside the program (the user returns from another
-// application) post nothing, like the original's form activation.
+// A window activated because the user came back from another application posts
+// nothing: only a change of window inside the program posts a pending edit.
 class TActivationTracker : public QObject {
 public:
     bool AppWasInactive = true;

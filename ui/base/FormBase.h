@@ -26,7 +26,7 @@
 // with TBusyScope.
 //
 // Every event handler and slot of a window runs its body through Guarded()
-// (ui/Guard.h), so that no exception crosses the Qt event loop.
+// (ui/base/Guard.h), so that no exception crosses the Qt event loop.
 
 #include "ui/base/WindowPlace.h"
 
