@@ -28,7 +28,10 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QStandardPaths>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 
 namespace {
 
@@ -385,6 +388,35 @@ private slots:
             QCOMPARE(Dlg->Printer.outputFormat(), QPrinter::PdfFormat);
             QCOMPARE(ReadLastPrinterUsed(), QStringLiteral("PDF File"));
         }
+    }
+
+    // Shown, the dialog is 445 x 311 and cannot be resized; the status bar keeps its
+    // own height at the bottom, below every control.
+    void printerSelectHasAFixedSize()
+    {
+        auto Dlg = MakeForm<TfrmPrinterSelect>();
+        QSize Shown, Least, Most;
+        int StatusTop = 0, StatusBottom = 0, StatusHeight = 0, ControlsBottom = 0;
+        WhenModal([&](QWidget *M) {
+            Shown = M->size();
+            Least = M->minimumSize();
+            Most = M->maximumSize();
+            StatusTop = Dlg->StatusBar1->mapTo(Dlg.get(), QPoint(0, 0)).y();
+            StatusHeight = Dlg->StatusBar1->height();
+            StatusBottom = StatusTop + StatusHeight;
+            for (QWidget *C : {static_cast<QWidget *>(Dlg->cmbPrinters), static_cast<QWidget *>(Dlg->rgOrientation),
+                               static_cast<QWidget *>(Dlg->cmbColumnWidth), static_cast<QWidget *>(Dlg->btnOk),
+                               static_cast<QWidget *>(Dlg->btnCancel)})
+                ControlsBottom = std::max(ControlsBottom, C->mapTo(Dlg.get(), QPoint(0, C->height())).y());
+            Dlg->btnCancel->click();
+        });
+        QCOMPARE(Dlg->ShowModal(), int(mrCancel));
+        QCOMPARE(Shown, QSize(445, 311));
+        QCOMPARE(Least, Shown);
+        QCOMPARE(Most, Shown);
+        QCOMPARE(StatusBottom, 311);
+        QCOMPARE(StatusHeight, Dlg->StatusBar1->sizeHint().height());
+        QVERIFY2(ControlsBottom <= StatusTop, qPrintable(QStringLiteral("%1 > %2").arg(ControlsBottom).arg(StatusTop)));
     }
 
     void orientationIsStoredAndRestored_data()
