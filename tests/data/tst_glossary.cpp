@@ -70,6 +70,30 @@ class TestGlossary : public TDatabaseTest {
 
     void NewDatabase(const QString &Name = QStringLiteral("glos.qvdl2")) { TDatabaseTest::NewDatabase(Name); }
 
+private:
+    // A database whose GLOS predates the font codes, with one glossary; Extra is
+    // added to its columns.
+    void OldDatabase(const QString &Extra = QString())
+    {
+        CloseDatabase();
+        const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
+        QFile::remove(File);
+        OpenDatabase(File, true);
+        QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
+        for (int N = 1; N <= 12; ++N)
+            Old += QStringLiteral(", cLang%1 WideChar").arg(N);
+        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob") + Extra + QStringLiteral(")");
+        Exec(Old);
+        Exec(QStringLiteral("insert into GLOS (cGlosName) Values ('Old')"));
+    }
+    static QStringList FontCodeColumns()
+    {
+        QStringList L;
+        for (int N = 1; N <= 12; ++N)
+            L << QStringLiteral("cFontCode%1").arg(N);
+        return L;
+    }
+
 private slots:
     void cleanup() { EndDatabaseTest(); }
 
@@ -122,29 +146,6 @@ private slots:
         QCOMPARE(Current.AutoIncType, V2.AutoIncType);
         QCOMPARE(Current.BlobType, V2.BlobType);
         QCOMPARE(Current.WideStringSize, 2000);
-    }
-
-    // A database whose GLOS predates the font codes, with one glossary; Extra is
-    // added to its columns.
-    void OldDatabase(const QString &Extra = QString())
-    {
-        CloseDatabase();
-        const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
-        QFile::remove(File);
-        OpenDatabase(File, true);
-        QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
-        for (int N = 1; N <= 12; ++N)
-            Old += QStringLiteral(", cLang%1 WideChar").arg(N);
-        Old += QStringLiteral(", cLangOrder WideChar, lMemoExp Bit, cFontAttr Blob") + Extra + QStringLiteral(")");
-        Exec(Old);
-        Exec(QStringLiteral("insert into GLOS (cGlosName) Values ('Old')"));
-    }
-    static QStringList FontCodeColumns()
-    {
-        QStringList L;
-        for (int N = 1; N <= 12; ++N)
-            L << QStringLiteral("cFontCode%1").arg(N);
-        return L;
     }
 
     void upgradeAddsFontCodesOnce()

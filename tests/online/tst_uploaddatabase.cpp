@@ -191,17 +191,42 @@ private slots:
         QCOMPARE(ReadFromEmailAddress(), QStringLiteral("me@example.org"));
     }
 
+    // A refused start says why and does nothing else: no connection to either
+    // server, no address remembered, the dialog open for another try.
     void validation()
     {
+        TFtpPeer Ftp;
+        QVERIFY(Ftp.Start(FPython));
+        TSmtpPeer Smtp;
+        QVERIFY(Smtp.Start(FSmtpPython, false));
+        UseFtpPeer(Ftp);
+        RegWriteString(rrCurrentUser, RegName::SmtpServer, QStringLiteral("127.0.0.1"));
+        RegWriteString(rrCurrentUser, RegName::SupportEmailAddress, Support);
+        TSmtpPortOverride MailTo(Smtp.Port());
+        WriteFromEmailAddress(QStringLiteral("before@example.org"));
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath(QStringLiteral("Terms.qvdl2"));
+        CreateDatabase(Db);
+
         TScriptedDialogs Dialogs;
         auto Dlg = MakeForm<TfrmUploadDatabase>();
+        Dlg->DatabaseFile = Db;
         Dlg->edtFromEmailAddress->setText(QStringLiteral("  "));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Please look"));
         Dialogs.Expect(QStringLiteral("Your Email Address Must Be Populated"), mrOk);
         Dlg->btnStart->click();
         Dlg->edtFromEmailAddress->setText(QStringLiteral("a@b.c"));
+        Dlg->memoEmailBody->clear();
         Dialogs.Expect(QStringLiteral("Reason For Uploading Database Must Be Populated"), mrOk);
         Dlg->btnStart->click();
         Dialogs.VerifyDone();
+
+        QCOMPARE(Ftp.Commands(), QStringList());
+        QCOMPARE(QDir(Ftp.Uploads()).entryList(QDir::Files), QStringList());
+        QCOMPARE(Smtp.MessageCount(), 0);
+        QCOMPARE(ReadFromEmailAddress(), QStringLiteral("before@example.org"));
+        QCOMPARE(Dlg->ModalResult(), int(mrNone));
+        QVERIFY(Dlg->btnStart->isEnabled());
     }
 };
 

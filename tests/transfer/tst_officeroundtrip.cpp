@@ -63,17 +63,19 @@ class TestOfficeRoundTrip : public QObject {
     TScriptedDialogs Dialogs;
     qint64 Pid = 0;
 
-private slots:
-    void initTestCase()
-    {
-        QVERIFY(Dir.isValid());
-        InitSysInfo();
-    }
+private:
     // A new database; one office serves the whole run, as the keep-running setting allows.
     void UseDatabase(const QString &Name)
     {
         FreshDatabase(Dir.filePath(Name));
         ConfigRec.RunningOnAMac = true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        InitSysInfo();
     }
     void cleanup()
     {

@@ -304,6 +304,48 @@ private slots:
         QVERIFY(!Dlg->lblUnlimitedFieldWidth2->isHidden());
     }
 
+    // Shown at its own size, every tab shows each label whole: a wrapped note is as
+    // tall as its lines, and nothing lies below the bottom of its tab.
+    void everyLabelIsShownWhole_data()
+    {
+        QTest::addColumn<QString>("Database");
+        QTest::newRow("version 2") << QStringLiteral("Terms.qvdl2");
+        QTest::newRow("version 1") << QStringLiteral("Old.qvdl");
+    }
+    void everyLabelIsShownWhole()
+    {
+        QFETCH(QString, Database);
+        const QString Saved = CurrentDatabaseName;
+        CurrentDatabaseName = Dir->filePath(Database);
+        auto Dlg = MakeForm<TfrmConfiguration>();
+        CurrentDatabaseName = Saved;
+        QStringList Clipped;
+        WhenModal([&](QWidget *M) {
+            for (int Tab = 0; Tab < Dlg->PageControl1->count(); ++Tab) {
+                QWidget *Page = Dlg->PageControl1->widget(Tab);
+                Dlg->PageControl1->setCurrentIndex(Tab);
+                QCoreApplication::processEvents();
+                for (QWidget *W : Page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                    if (W->isHidden())
+                        continue;
+                    const auto *L = qobject_cast<QLabel *>(W);
+                    const int Needed = L && L->wordWrap() ? L->heightForWidth(L->width()) : W->sizeHint().height();
+                    const int Bottom = W->mapTo(Page, QPoint(0, W->height())).y();
+                    if (W->height() < Needed || Bottom > Page->height())
+                        Clipped << QStringLiteral("%1: %2 of %3 high, bottom %4 of %5")
+                                       .arg(W->objectName())
+                                       .arg(W->height())
+                                       .arg(Needed)
+                                       .arg(Bottom)
+                                       .arg(Page->height());
+                }
+            }
+            M->close();
+        });
+        Dlg->ShowModal();
+        QCOMPARE(Clipped.join(QLatin1Char('\n')), QString());
+    }
+
     void okWritesTheRecordConfigAndUserSettings()
     {
         WriteOfficePackage(1);

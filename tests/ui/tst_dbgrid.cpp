@@ -7,6 +7,7 @@
 #include "data/TableClasses.h"
 #include "ui/grid/DBGrid.h"
 #include "ui/base/GridFonts.h"
+#include "ui/base/ImageStrip.h"
 
 #include <QApplication>
 #include <QFile>
@@ -383,6 +384,29 @@ private slots:
         for (int W : {0, 5, 20, 60, 120, Wide - 2})
             QCOMPARE(EllipsisText(Text, M, W), Linear(W));
         QCOMPARE(EllipsisText(Text, M, 1), QStringLiteral("..."));
+    }
+
+    // A disabled picture stands out from its enabled form: it has clearly less
+    // contrast against the window.
+    void disabledPicturesAreFaded()
+    {
+        const QRgb Window = QApplication::palette().color(QPalette::Window).rgb();
+        const auto Contrast = [Window](const QPixmap &Picture) {
+            const QImage I = Picture.toImage().convertToFormat(QImage::Format_ARGB32);
+            double Sum = 0;
+            for (int Y = 0; Y < I.height(); ++Y)
+                for (int X = 0; X < I.width(); ++X) {
+                    const QRgb P = I.pixel(X, Y);
+                    Sum += qAlpha(P) / 255.0 * std::abs(qGray(P) - qGray(Window));
+                }
+            return Sum;
+        };
+        for (int I = 0; I < siStripCount; ++I) {
+            const double Enabled = Contrast(StripIcon(I).pixmap(24, QIcon::Normal));
+            const double Disabled = Contrast(StripIcon(I).pixmap(24, QIcon::Disabled));
+            QVERIFY2(Disabled <= 0.75 * Enabled,
+                     qPrintable(QStringLiteral("picture %1: %2 of %3").arg(I).arg(Disabled).arg(Enabled)));
+        }
     }
 
     void greyImage()

@@ -28,7 +28,10 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QStandardPaths>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 
 namespace {
 
@@ -252,7 +255,100 @@ private slots:
         QCOMPARE(Cells[0].Rect.height(), std::max(21.0, Lines * 15.0 + 6));
     }
 
+    // A table wider than the page is narrowed to fit it while its cells keep their
+    // lines: titles wrap between words first, inside words when that is not enough.
+    void columnsNarrowToFitThePage_data()
+    {
+        QTest::addColumn<QStringList>("Titles");
+        QTest::addColumn<QString>("Cell");
+        QTest::addColumn<double>("Page");
+        QTest::addColumn<int>("Across");
+        QTest::addColumn<bool>("WholeWords");
+        QTest::newRow("fits as it is") << QStringList{"Alpha Beta", "Gamma"} << "x" << 740.0 << 1 << true;
+        QTest::newRow("titles wrap between words")
+            << QStringList{"Alpha Beta Gamma", "Delta Epsilon"} << "x" << 110.0 << 1 << true;
+        QTest::newRow("titles wrap inside words")
+            << QStringList{"Alphabetical", "Chronological", "Geographical"} << "xyz" << 100.0 << 1 << false;
+        QTest::newRow("cells too wide")
+            << QStringList{"A", "B", "C"} << "abcdefghij" << 200.0 << 2 << true;
+    }
+    void columnsNarrowToFitThePage()
+    {
+        QFETCH(QStringList, Titles);
+        QFETCH(QString, Cell);
+        QFETCH(double, Page);
+        QFETCH(int, Across);
+        QFETCH(bool, WholeWords);
+        TCrossTab X;
+        for (int R = 0; R < 3; ++R)
+            for (const QString &T : Titles)
+                X.Add(R, T, Cell);
+        const TReportMetrics M = FixedMetrics(QSizeF(Page, 980));
+        const auto Pages = PaginateCrossTab(X, QString(), M);
+        QCOMPARE(Pages.size(), Across);
+        QStringList Words;
+        for (const QString &T : Titles)
+            Words << T.split(QLatin1Char(' '));
+        bool AllWhole = true;
+        for (const TPrintPage &Pg : Pages) {
+            for (const TPrintItem &I : ItemsOf(Pg, TPrintItemKind::ColumnTitle)) {
+                QVERIFY(I.Rect.right() <= Page + 0.001);
+                for (const QString &L : I.Lines)
+                    for (const QString &Word : L.split(QLatin1Char(' ')))
+                        AllWhole = AllWhole && Words.contains(Word);
+            }
+            for (const TPrintItem &I : ItemsOf(Pg, TPrintItemKind::Cell))
+                QCOMPARE(I.Lines, QStringList{Cell});
+        }
+        QCOMPARE(AllWhole, WholeWords);
+        // Every title is there in full, line by line.
+        QStringList Printed;
+        for (const TPrintPage &Pg : Pages)
+            for (const TPrintItem &I : ItemsOf(Pg, TPrintItemKind::ColumnTitle))
+                Printed << I.Lines.join(QString()).remove(QLatin1Char(' '));
+        QStringList Expected = Titles;
+        for (QString &T : Expected)
+            T.remove(QLatin1Char(' '));
+        QCOMPARE(Printed, Expected);
+    }
+
     // ---------------------------------------------------------------- report from a grid
+
+    // Six glossaries with the font-code columns on fit one page, and the read-only flag
+    // prints as the grid shows it.
+    void glossaryIndexPrintsAsTheGridShowsIt()
+    {
+        OpenTestDatabase();
+        for (int I = 1; I <= 6; ++I)
+            NewGlossary(QStringLiteral("Glossary %1").arg(I), {QStringLiteral("English"), QStringLiteral("French")});
+        DatabaseConnection->ExecDirect(QStringLiteral("update GLOS set lMemoExp = 1 where cGlosName = 'Glossary 6'"));
+        const bool Saved = ConfigRec.ChooseFontStylesByLanguage;
+        ConfigRec.ChooseFontStylesByLanguage = true;
+        auto W = MakeForm<TPrintTestGrid>();
+        ConfigRec.ChooseFontStylesByLanguage = Saved;
+        QCOMPARE(W->TheGrid->GridModel()->columnCount(), 26);
+        auto Report = MakeForm<TfrmReportExpressions>();
+        Report->Table = W->Table.get();
+        Report->Grid = W->TheGrid;
+        Report->WindowCaption = W->Caption();
+        const auto Pages = Report->PrepareReport(FixedMetrics(QSizeF(740, 980)));
+        QCOMPARE(Pages.size(), 1);
+        QCOMPARE(ItemsOf(Pages[0], TPrintItemKind::ColumnTitle).size(), 26);
+        const int Flag = int(Report->Cross.Columns().indexOf(QStringLiteral("Unlimited Field Widths?")));
+        QCOMPARE(Flag, 25);
+        const TDbDataSet *D = W->DataSet();
+        const int Model = int(W->TheGrid->GridModel()->Columns().size()) - 1;
+        for (int R = 0; R < 6; ++R) {
+            const QString Shown = W->TheGrid->GridModel()->index(R, Model).data().toString();
+            QCOMPARE(Report->Cross.Cell(R, Flag), Shown);
+            QCOMPARE(Shown, D->ValueAt(R, D->FieldByName(QStringLiteral("cGlosName"))).toString()
+                                    == QLatin1String("Glossary 6")
+                                ? QStringLiteral("True")
+                                : QStringLiteral("False"));
+        }
+        Report.reset();
+        W.reset();
+    }
 
     void reportTakesTheGridAsTheUserSeesIt()
     {
@@ -385,6 +481,35 @@ private slots:
             QCOMPARE(Dlg->Printer.outputFormat(), QPrinter::PdfFormat);
             QCOMPARE(ReadLastPrinterUsed(), QStringLiteral("PDF File"));
         }
+    }
+
+    // Shown, the dialog is 445 x 311 and cannot be resized; the status bar keeps its
+    // own height at the bottom, below every control.
+    void printerSelectHasAFixedSize()
+    {
+        auto Dlg = MakeForm<TfrmPrinterSelect>();
+        QSize Shown, Least, Most;
+        int StatusTop = 0, StatusBottom = 0, StatusHeight = 0, ControlsBottom = 0;
+        WhenModal([&](QWidget *M) {
+            Shown = M->size();
+            Least = M->minimumSize();
+            Most = M->maximumSize();
+            StatusTop = Dlg->StatusBar1->mapTo(Dlg.get(), QPoint(0, 0)).y();
+            StatusHeight = Dlg->StatusBar1->height();
+            StatusBottom = StatusTop + StatusHeight;
+            for (QWidget *C : {static_cast<QWidget *>(Dlg->cmbPrinters), static_cast<QWidget *>(Dlg->rgOrientation),
+                               static_cast<QWidget *>(Dlg->cmbColumnWidth), static_cast<QWidget *>(Dlg->btnOk),
+                               static_cast<QWidget *>(Dlg->btnCancel)})
+                ControlsBottom = std::max(ControlsBottom, C->mapTo(Dlg.get(), QPoint(0, C->height())).y());
+            Dlg->btnCancel->click();
+        });
+        QCOMPARE(Dlg->ShowModal(), int(mrCancel));
+        QCOMPARE(Shown, QSize(445, 311));
+        QCOMPARE(Least, Shown);
+        QCOMPARE(Most, Shown);
+        QCOMPARE(StatusBottom, 311);
+        QCOMPARE(StatusHeight, Dlg->StatusBar1->sizeHint().height());
+        QVERIFY2(ControlsBottom <= StatusTop, qPrintable(QStringLiteral("%1 > %2").arg(ControlsBottom).arg(StatusTop)));
     }
 
     void orientationIsStoredAndRestored_data()

@@ -97,6 +97,36 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
                                                                        : D->ValueAt(Row, D->FieldByName(Field)).toString();
     }
 
+private:
+    // Pixels of one cell as painted now.
+    static QImage CellImage(TZRXTNTDBGrid *G, int Row, int Column)
+    {
+        G->viewport()->repaint();
+        return G->viewport()->grab(G->visualRect(G->GridModel()->index(Row, Column))).toImage();
+    }
+    static int ReddishPixels(const QImage &Image)
+    {
+        int N = 0;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X) {
+                const QColor C = Image.pixelColor(X, Y);
+                N += C.red() > 180 && C.green() < 90 && C.blue() < 90;
+            }
+        return N;
+    }
+    // Glossaries for the find: three rows, Alpha, Beta, Gamma, languages as given.
+    TfrmGlossaryIndex *FindFixture()
+    {
+        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("one"), QStringLiteral("abc"), QStringLiteral("two")});
+        NewGlossary(QStringLiteral("Beta"), {QStringLiteral("three"), QStringLiteral("xABCy"), QStringLiteral("")});
+        NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
+        // Beta's third language is NULL; a hidden field holds the text "secret".
+        DatabaseConnection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
+                                                      "where cGlosName = 'Beta'"));
+        Main->OpenDatabase(DbFile, false);
+        return Index();
+    }
+
 private slots:
     void init()
     {
@@ -406,23 +436,6 @@ private slots:
         QCOMPARE(GI->ColFontAtts.size(), 14);
     }
 
-    // Pixels of one cell as painted now.
-    static QImage CellImage(TZRXTNTDBGrid *G, int Row, int Column)
-    {
-        G->viewport()->repaint();
-        return G->viewport()->grab(G->visualRect(G->GridModel()->index(Row, Column))).toImage();
-    }
-    static int ReddishPixels(const QImage &Image)
-    {
-        int N = 0;
-        for (int Y = 0; Y < Image.height(); ++Y)
-            for (int X = 0; X < Image.width(); ++X) {
-                const QColor C = Image.pixelColor(X, Y);
-                N += C.red() > 180 && C.green() < 90 && C.blue() < 90;
-            }
-        return N;
-    }
-
     void cellDrawing()
     {
         NewGlossary(QStringLiteral("A glossary whose name is much too long for the width of its column in the grid "
@@ -482,19 +495,6 @@ private slots:
         QVERIFY(Cell.data(TDbGridModel::ElideRole).toBool());
         GI->miGridIncreaseRowHeightClick();
         QVERIFY(!Cell.data(TDbGridModel::ElideRole).toBool());
-    }
-
-    // Glossaries for the find: three rows, Alpha, Beta, Gamma, languages as given.
-    TfrmGlossaryIndex *FindFixture()
-    {
-        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("one"), QStringLiteral("abc"), QStringLiteral("two")});
-        NewGlossary(QStringLiteral("Beta"), {QStringLiteral("three"), QStringLiteral("xABCy"), QStringLiteral("")});
-        NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
-        // Beta's third language is NULL; a hidden field holds the text "secret".
-        DatabaseConnection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
-                                                      "where cGlosName = 'Beta'"));
-        Main->OpenDatabase(DbFile, false);
-        return Index();
     }
 
     void find_data()
@@ -1181,17 +1181,24 @@ private slots:
         QCOMPARE(FS->Caption(), Caption);
         QString Shown;
         bool PanelShown = false, ToolBarHidden = false, NavigatorHidden = false;
+        QStringList Unselected;
         WhenModal([&](QWidget *M) {
             Shown = M->windowTitle();
             PanelShown = FS->PanelBottom->isVisible();
             ToolBarHidden = FS->ToolBarBase->isHidden();
             NavigatorHidden = !FS->PanelGridBase->isVisible();
             TZRXTNTDBGrid *G = FS->TheGrid;
+            // The picker opens with the whole current row selected.
+            const int Row = G->currentIndex().row();
+            for (int C = 0; C < G->GridModel()->columnCount(); ++C)
+                if (!G->isColumnHidden(C) && !G->selectionModel()->isSelected(G->GridModel()->index(Row, C)))
+                    Unselected << G->GridModel()->Columns()[C].FieldName;
             DoubleClick(G, 5, 1);
         });
         QCOMPARE(FS->ShowModal(), int(mrOk));
         QCOMPARE(Shown, Caption);
         QVERIFY(PanelShown && ToolBarHidden && NavigatorHidden);
+        QCOMPARE(Unselected, QStringList());
         QCOMPARE(FS->SelectedCode(), QStringLiteral("E "));
         // Escape in the browsed grid leaves with Cancel.
         WhenModal([&](QWidget *) {

@@ -506,12 +506,24 @@ private slots:
         QCOMPARE(ReadRecentDatabases().value(0), Db);
     }
 
+    // Declining to close the windows ends Save As there: no file is asked for or
+    // written, and the database and its windows stay as they were.
     void saveAsGuard()
     {
-        Main->OpenDatabase(NewDb("Terms.qvdl2"), false);
+        const QString Db = NewDb("Terms.qvdl2");
+        Main->OpenDatabase(Db, false);
+        const QStringList Files = QDir(Dir->path()).entryList(QDir::Files);
+        const QList<TfrmBase *> Windows = Main->OwnedWindows();
+        QVERIFY(!Windows.isEmpty());
         Dialogs->Expect("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!" + CloseAll,
                         mrNo);
         Main->miFileDatabaseSaveAs->trigger();
+        QCoreApplication::processEvents();
+        Dialogs->VerifyDone();
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), Files);
+        QCOMPARE(CurrentDatabaseName, Db);
+        QVERIFY(DatabaseConnection && DatabaseConnection->Connected());
+        QVERIFY(Main->OwnedWindows() == Windows);
     }
 
     void recentSubmenu()

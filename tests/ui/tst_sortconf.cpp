@@ -6,6 +6,7 @@
 
 #include "data/Func.h"
 #include "data/Global.h"
+#include "data/Settings.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
 #include "ui/shell/FormMain.h"
@@ -216,6 +217,32 @@ private slots:
         QCOMPARE(Count, 1);
         CloseWindow(W);
         QVERIFY(!Main->frmSortConf);
+    }
+
+    // A fixed border: the window opens at its own size beside a maximized Glossary
+    // Index, also when its stored placement says maximized, and offers no way to
+    // resize or maximize it.
+    void fixedBorder()
+    {
+        SaveFormPlacement(QStringLiteral("frmSortConf"), TFormPlacement{700, 900, fwsMaximized});
+        Main->OpenDatabase(DbFile, false);
+        QVERIFY(Main->frmGlossaryIndex);
+        Main->frmGlossaryIndex->MdiSubWindow()->showMaximized();
+        TfrmSortConf *W = OpenWindow();
+        QVERIFY(W);
+        QMdiSubWindow *Sub = W->MdiSubWindow();
+        QTRY_VERIFY(!Sub->isMaximized());
+        QCOMPARE(Main->MdiArea->activeSubWindow(), Sub);
+        QCOMPARE(W->size(), QSize(347, 390));
+        QCOMPARE(Sub->minimumSize(), Sub->maximumSize());
+        QVERIFY(!(Sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // A double click on the title bar maximizes a window that has the button.
+        const QPoint Title(Sub->width() / 2, Sub->contentsMargins().top() / 2);
+        QTest::mouseDClick(Sub, Qt::LeftButton, Qt::NoModifier, Title);
+        QCoreApplication::processEvents();
+        QVERIFY(!Sub->isMaximized());
+        QCOMPARE(W->size(), QSize(347, 390));
+        CloseWindow(W);
     }
 
     void rulesEditedInTheGridReachSortconfAndTheListOnClose()

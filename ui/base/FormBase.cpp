@@ -44,8 +44,8 @@ QList<TfrmBase *> &LiveForms()
     return Forms;
 }
 
-// Activations that come from outside the program (the user returns from another
-// application) post nothing, like the original's form activation.
+// A window activated because the user came back from another application posts
+// nothing: only a change of window inside the program posts a pending edit.
 class TActivationTracker : public QObject {
 public:
     bool AppWasInactive = true;
@@ -383,11 +383,23 @@ void TfrmBase::SavePlacement()
     RememberSetting([&] { SaveFormPlacement(Name(), P); });
 }
 
+void TfrmBase::SetFixedBorder()
+{
+    FFixedBorder = true;
+    setFixedSize(size());
+}
+
 void TfrmBase::ShowWindow()
 {
     if (QMdiSubWindow *Sub = MdiSubWindow()) {
+        if (FFixedBorder) {
+            Sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                                | Qt::MSWindowsFixedSizeDialogHint);
+            Sub->setFixedSize(Sub->sizeHint());
+        }
         show();
-        if (FStartMaximized) {
+        if (FStartMaximized && !FFixedBorder) {
             Sub->showMaximized();
         } else {
             Sub->show();
@@ -398,7 +410,7 @@ void TfrmBase::ShowWindow()
             Area->setActiveSubWindow(Sub);
         return;
     }
-    if (FStartMaximized)
+    if (FStartMaximized && !FFixedBorder)
         showMaximized();
     else
         show();
@@ -459,6 +471,8 @@ int TfrmBase::ShowModal()
         B->setDefault(false);
     }
     TModalHost Host(this, Parent);
+    if (FFixedBorder)
+        Host.setFixedSize(Host.size());
     FModalHost = &Host;
     FModalResult = mrNone;
     const auto Release = qScopeGuard([this] {
@@ -598,6 +612,17 @@ void TfrmBase::WatchKeys(QWidget *W)
 
 bool TfrmBase::eventFilter(QObject *Watched, QEvent *E)
 {
+    if (E->type() == QEvent::WindowStateChange && FFixedBorder && Watched != this && Watched == MdiSubWindow()) {
+        // The MDI area maximizes a child that becomes active while the active one is
+        // maximized; a window with a fixed border is put back once that is done.
+        auto *Sub = static_cast<QMdiSubWindow *>(Watched);
+        if (Sub->isMaximized())
+            QTimer::singleShot(0, Sub, [Sub] {
+                if (Sub->isMaximized())
+                    Sub->showNormal();
+            });
+        return false;
+    }
     if (E->type() == QEvent::Resize && Watched != this && Watched == MdiSubWindow()) {
         // A minimized or maximized sub-window keeps no normal size of its own to ask for.
         const auto *W = static_cast<QWidget *>(Watched);

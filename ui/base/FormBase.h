@@ -26,7 +26,7 @@
 // with TBusyScope.
 //
 // Every event handler and slot of a window runs its body through Guarded()
-// (ui/Guard.h), so that no exception crosses the Qt event loop.
+// (ui/base/Guard.h), so that no exception crosses the Qt event loop.
 
 #include "ui/base/WindowPlace.h"
 
@@ -113,6 +113,12 @@ public:
     virtual bool FormCloseQuery();
     // The program's request to close the window: true when it closed.
     bool CloseWindow();
+
+    // A fixed single border: the window keeps the size it has now, and the user can
+    // neither resize nor maximize it. An MDI child also stays as it is when it
+    // becomes active while another child is maximized.
+    void SetFixedBorder();
+    bool FixedBorder() const { return FFixedBorder; }
 
     // Shows the window modally in a dialog frame and returns the modal result (mrOk,
     // mrCancel, ...). The window stays alive afterwards; its caller frees it.
@@ -209,6 +215,7 @@ private:
     bool FBusy = false;
     bool FKeyPreview = false;
     bool FStartMaximized = false;
+    bool FFixedBorder = false;
     bool FShowPending = false;
     bool FShownOnce = false;
     int FHelpContext = 10;

@@ -1,6 +1,7 @@
 #include "ui/base/ImageStrip.h"
 #include "ui/base/GridFonts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cmath>
 #include <QFont>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 
@@ -355,6 +358,19 @@ QPixmap DrawProgramPicture(int Side)
 
 } // namespace
 
+namespace {
+
+// A disabled picture: grey by the mean of its components, then faded towards the
+// window colour the way the style draws every disabled icon.
+QPixmap DisabledPicture(const QImage &Image)
+{
+    QStyleOption Option;
+    Option.palette = QApplication::palette();
+    return QApplication::style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(GreyImage(Image)), &Option);
+}
+
+} // namespace
+
 QIcon StripIcon(int Index)
 {
     static QHash<int, QIcon> Cache;
@@ -371,7 +387,7 @@ QIcon StripIcon(int Index)
     QIcon Icon;
     Icon.addPixmap(QPixmap::fromImage(Image), QIcon::Normal);
     Icon.addPixmap(QPixmap::fromImage(Image), QIcon::Active);
-    Icon.addPixmap(QPixmap::fromImage(GreyImage(Image)), QIcon::Disabled);
+    Icon.addPixmap(DisabledPicture(Image), QIcon::Disabled);
     Cache.insert(Index, Icon);
     return Icon;
 }

@@ -43,7 +43,8 @@ enum TStripImage {
     siStripCount = 32
 };
 
-// One picture of the strip; its disabled form is grey (each component the mean of the three).
+// One picture of the strip; its disabled form is grey (each component the mean of the
+// three) and faded by the style like every disabled icon.
 QIcon StripIcon(int Index);
 QIcon ProgramIcon();
 // The splash picture, Size pixels.

@@ -76,19 +76,19 @@ TfrmPrinterSelect::TfrmPrinterSelect() : TfrmBase(QStringLiteral("frmPrinterSele
     btnOk = new QPushButton(QStringLiteral("&Ok"), Client());
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setToolTip(QStringLiteral("Print With These Choices"));
-    btnOk->setGeometry(120, 252, 93, 37);
+    btnOk->setGeometry(120, 236, 93, 37);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), Client());
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setToolTip(QStringLiteral("Cancel The Printing"));
-    btnCancel->setGeometry(232, 252, 93, 37);
+    btnCancel->setGeometry(232, 236, 93, 37);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
-    Client()->setMinimumSize(445, 311);
-    Client()->setMaximumSize(445, 311);
+    resize(445, 311);
+    SetFixedBorder();
 }
 
 TfrmPrinterSelect::~TfrmPrinterSelect() = default;

@@ -41,10 +41,17 @@ void TfrmReportExpressions::frxReport1BeforePrint()
         Printed << TPrintColumn{F, Header};
     }
 
+    // A cell as the grid shows it; text prints its value (a NULL as one blank, a memo
+    // whole, although its grid cell stays empty).
+    const auto CellText = [](const TDbField *F) {
+        if (F->IsText() || F->IsNull())
+            return TBaseTable::GetFieldValue(F).toString();
+        return F->DisplayText();
+    };
     D->First();
     for (int Row = 0; !D->Eof(); ++Row) {
         for (const TPrintColumn &P : std::as_const(Printed))
-            Cross.Add(Row, P.Header, TBaseTable::GetFieldValue(P.Field).toString());
+            Cross.Add(Row, P.Header, CellText(P.Field));
         D->Next();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 // ---------------------------------------------------------------- cross-tab
 
@@ -109,17 +110,72 @@ double TextHeight(const QString &Text, bool Bold, double ColumnWidth, double Min
 
 } // namespace
 
+namespace {
+
+double WidestWord(const QString &Text, bool Bold, const TReportMetrics &M)
+{
+    double W = 0;
+    QString Normalised = Text;
+    Normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &Line : Normalised.split(QLatin1Char('\n')))
+        for (const QString &Word : Line.split(QLatin1Char(' ')))
+            W = std::max(W, M.TextWidth(Word, Bold));
+    return W;
+}
+
+// The column width that holds a text TextWidth wide between the cell's gaps.
+double WidthFor(double TextWidth, double Upper, const TReportMetrics &M)
+{
+    return std::clamp(std::ceil(TextWidth + 2 * M.CellGap + 1), M.MinColumnWidth, Upper);
+}
+
+// Widths from Least towards Most that together fill at most Width: every column
+// gets the same part of what it could still take.
+QList<double> Spread(const QList<double> &Least, const QList<double> &Most, double Width)
+{
+    double Used = 0, Wanted = 0;
+    for (int C = 0; C < Least.size(); ++C) {
+        Used += Least[C];
+        Wanted += Most[C] - Least[C];
+    }
+    const double Part = Wanted > 0 ? std::clamp((Width - Used) / Wanted, 0.0, 1.0) : 0.0;
+    QList<double> Widths;
+    for (int C = 0; C < Least.size(); ++C)
+        Widths << Least[C] + std::floor((Most[C] - Least[C]) * Part);
+    return Widths;
+}
+
+double Sum(const QList<double> &Widths)
+{
+    return std::accumulate(Widths.begin(), Widths.end(), 0.0);
+}
+
+} // namespace
+
 QList<double> CrossTabColumnWidths(const TCrossTab &Cross, const TReportMetrics &M)
 {
-    QList<double> Widths;
+    // Per column, from wide to narrow: every text on one line; the cells on one line
+    // and the title wrapped between words; the cells on one line and the title
+    // wrapped anywhere.
+    QList<double> Lines, TitleWords, CellLines;
     const double MaxWidth = std::max(M.MaxColumnWidth, M.MinColumnWidth);
     for (int C = 0; C < Cross.Columns().size(); ++C) {
-        double W = LinesWidth(Cross.Columns()[C], true, M);
+        const QString &Title = Cross.Columns()[C];
+        double CellLine = 0;
         for (int R = 0; R < Cross.RowCount(); ++R)
-            W = std::max(W, LinesWidth(Cross.Cell(R, C), false, M));
-        Widths << std::clamp(std::ceil(W + 2 * M.CellGap + 1), M.MinColumnWidth, MaxWidth);
+            CellLine = std::max(CellLine, LinesWidth(Cross.Cell(R, C), false, M));
+        Lines << WidthFor(std::max(LinesWidth(Title, true, M), CellLine), MaxWidth, M);
+        TitleWords << WidthFor(std::max(WidestWord(Title, true, M), CellLine), Lines.last(), M);
+        CellLines << WidthFor(CellLine, TitleWords.last(), M);
     }
-    return Widths;
+    const double Page = M.PageSize.width();
+    if (Sum(Lines) <= Page)
+        return Lines;
+    if (Sum(TitleWords) <= Page)
+        return Spread(TitleWords, Lines, Page);
+    if (Sum(CellLines) <= Page)
+        return Spread(CellLines, TitleWords, Page);
+    return Lines;
 }
 
 QList<TPrintPage> PaginateCrossTab(const TCrossTab &Cross, const QString &PageHeader, const TReportMetrics &M)

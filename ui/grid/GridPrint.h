@@ -82,7 +82,10 @@ struct TPrintPage {
 QStringList WrapText(const QString &Text, double Width, const std::function<double(const QString &)> &TextWidth);
 
 // Column widths of the cross-tab: fitted to the widest title or cell, between the
-// minimum and the maximum column width.
+// minimum and the maximum column width. Columns that together are wider than the
+// page are narrowed to fit it as far as their cells keep their lines: the titles
+// wrap between words, and inside words when that is not enough. A table whose
+// cells do not fit even so keeps the fitted widths and continues on pages across.
 QList<double> CrossTabColumnWidths(const TCrossTab &Cross, const TReportMetrics &M);
 
 // Cuts the cross-tab into pages: the columns that fit the page width go across,

@@ -8,8 +8,8 @@
 // after an open, the close and reopen around an upload.
 //
 // Windows of other parts of the program are created through the protected
-// virtual Create…/Show… functions (ui/FormMainLinks.cpp); a window that the main
-// window should own is made with MakeMdiChild or MakeOwnedForm (ui/FormBase.h).
+// virtual Create…/Show… functions (ui/shell/FormMainLinks.cpp); a window that the main
+// window should own is made with MakeMdiChild or MakeOwnedForm (ui/base/FormBase.h).
 //
 // The program ends when the main window's close is accepted: it emits
 // MainWindowClosed, which the program's main() turns into the end of the event loop.
@@ -118,7 +118,7 @@ public:
     QAction *btnExportExcel = nullptr;
     QAction *btnExportWord = nullptr;
 
-    // The window host (ui/WindowHost.h).
+    // The window host (ui/base/WindowHost.h).
     void RegisterWindow(TfrmBase *Form) override;
     void UnregisterWindow(TfrmBase *Form) override;
     QList<TfrmBase *> OwnedWindows() const override;

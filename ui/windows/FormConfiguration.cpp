@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList NoYes = {QStringLiteral("No"), QStringLiteral("Yes")};
@@ -281,9 +283,19 @@ void TfrmConfiguration::FillControls()
 
 void TfrmConfiguration::FormShow()
 {
+    if (!IsModal())
+        return;
+    // A wrapped note does not raise its page's minimum height: the dialog grows until
+    // the tallest page has room for every line of its notes at the page's width.
+    const int Width = PageControl1->currentWidget()->width();
+    int Missing = 0;
+    for (int I = 0; I < PageControl1->count(); ++I) {
+        const QWidget *Page = PageControl1->widget(I);
+        Missing = std::max(Missing, Page->layout()->totalHeightForWidth(Width) - PageControl1->currentWidget()->height());
+    }
+    QWidget *Host = HostWindow();
     // A fixed frame: the dialog is not resized by the user.
-    if (IsModal())
-        HostWindow()->setFixedSize(HostWindow()->size());
+    Host->setFixedSize(Host->width(), Host->height() + Missing);
 }
 
 bool TfrmConfiguration::FormKeyDown(QKeyEvent *Key)

@@ -106,7 +106,7 @@ public:
     void TableAfterPost(TDbDataSet &D);
     void TableBeforeInsert(TDbDataSet &D);
 
-    // Copy, cut and paste of expressions (ui/ExpressionPaste.cpp).
+    // Copy, cut and paste of expressions (ui/windows/ExpressionPaste.cpp).
     virtual void miGridToggleCopyModeClick();
     virtual void miGridCopyExpressionsClick();
     virtual void miGridCutExpressionsClick();

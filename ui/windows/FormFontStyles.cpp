@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -68,6 +69,10 @@ void TfrmFontStyles::FormCreate()
 void TfrmFontStyles::FormShow()
 {
     TheGrid->setFocus();
+    // The grid selected its current cell before it was switched to whole rows.
+    if (FSelectMode && TheGrid->currentIndex().isValid())
+        TheGrid->selectionModel()->select(TheGrid->currentIndex(),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmFontStyles::SetSelectMode(const QString &Language)

@@ -45,7 +45,7 @@ public:
     void btnExpressionsClick();
     void miGlosColSortAscendingClick();
     void miGlosColSortDescendingClick();
-    // Copy, cut and paste of whole glossaries (ui/GlossaryPaste.cpp).
+    // Copy, cut and paste of whole glossaries (ui/windows/GlossaryPaste.cpp).
     // ClipboardMode: 0 nothing noted, 1 noted by Copy Glossary, 2 noted by Cut Glossary.
     qint32 ClipboardMode = 0;
     qint64 ClipboardGlosNum = 0;

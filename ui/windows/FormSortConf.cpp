@@ -77,6 +77,7 @@ TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
     PanelGridBase->Place(TheDBNavigator, QRect(100, (27 - NavSize.height()) / 2, NavSize.width(), NavSize.height()),
                          TAnchorPanel::akLeft);
     resize(347, 390);
+    SetFixedBorder();
 }
 
 void TfrmSortConf::CreateTableObject()
