@@ -65,6 +65,22 @@ QByteArray InstallerScript(const QString &Marker)
     return "#!/bin/sh\necho ran > '" + Marker.toUtf8() + "'\nexit 0\n" + QByteArray("\0\r\n\r\xff\n", 6);
 }
 
+// Offers version 2.2 with Installer (left off the server when PutInstaller is false)
+// signed by a key of its own that the program trusts; no local copy is left from before.
+// Gives the local installer's path.
+QString OfferSignedInstaller(TFtpPeer &Peer, const QByteArray &Installer, bool PutInstaller = true)
+{
+    TSigner Signer;
+    Peer.Put(VersionFileName, "2.2\r\n");
+    if (PutInstaller)
+        Peer.Put(InstallerFileName, Installer);
+    Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
+    RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
+    const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
+    QFile::remove(Local);
+    return Local;
+}
+
 } // namespace
 
 class TestCheckForUpdates : public QObject {
@@ -253,14 +269,7 @@ private slots:
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython, 64 * 1024));
         UseFtpPeer(Peer);
-        TSigner Signer;
-        const QByteArray Installer(4 << 20, 'x');
-        Peer.Put(VersionFileName, "2.2\r\n");
-        Peer.Put(InstallerFileName, Installer);
-        Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
-        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
-        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
-        QFile::remove(Local);
+        const QString Local = OfferSignedInstaller(Peer, QByteArray(4 << 20, 'x'));
         TScriptedDialogs Dialogs;
         Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
         auto Dlg = MakeForm<TfrmCheckForUpdates>();
@@ -311,17 +320,10 @@ private slots:
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython, 0, false, 0, Server));
         UseFtpPeer(Peer);
-        TSigner Signer;
         QTemporaryDir Dir;
         const QString Marker = Dir.filePath(QStringLiteral("ran"));
-        const QByteArray Installer = InstallerScript(Marker) + QByteArray(8192, '#');
-        Peer.Put(VersionFileName, "2.2\r\n");
-        if (!Server.contains(QStringLiteral("--endless")))
-            Peer.Put(InstallerFileName, Installer);
-        Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
-        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
-        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
-        QFile::remove(Local);
+        const QString Local = OfferSignedInstaller(Peer, InstallerScript(Marker) + QByteArray(8192, '#'),
+                                                   !Server.contains(QStringLiteral("--endless")));
 
         TScriptedDialogs Dialogs;
         Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
