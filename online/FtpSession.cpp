@@ -74,6 +74,16 @@ size_t OnReply(char *Ptr, size_t Size, size_t N, void *User)
     return Size * N;
 }
 
+// Notes that the server began taking a STOR (125 or 150): from then on it may hold part
+// of the file.
+size_t OnStoreReply(char *Ptr, size_t Size, size_t N, void *User)
+{
+    const QByteArray Line(Ptr, qsizetype(Size * N));
+    if (Line.startsWith("125") || Line.startsWith("150"))
+        *static_cast<bool *>(User) = true;
+    return Size * N;
+}
+
 size_t ReadFromDevice(char *Ptr, size_t Size, size_t N, void *User)
 {
     auto *In = static_cast<QIODevice *>(User);
@@ -245,15 +255,24 @@ void TFtpSession::Put(QIODevice &In, qint64 Size, const QString &RemoteName)
     curl_easy_setopt(C, CURLOPT_INFILESIZE_LARGE, curl_off_t(Size));
     curl_easy_setopt(C, CURLOPT_READFUNCTION, &ReadFromDevice);
     curl_easy_setopt(C, CURLOPT_READDATA, &In);
+    bool Started = false;
+    curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, &OnStoreReply);
+    curl_easy_setopt(C, CURLOPT_HEADERDATA, &Started);
+    const auto Reset = qScopeGuard([C] {
+        curl_easy_setopt(C, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, nullptr);
+        curl_easy_setopt(C, CURLOPT_HEADERDATA, nullptr);
+    });
     FTotal = Size;
     try {
         Perform(RemoteName);
     } catch (...) {
-        curl_easy_setopt(C, CURLOPT_UPLOAD, 0L);
-        RemovePartial(RemoteName);
+        // Before the server took the STOR there is nothing to delete (and a server that
+        // did not answer would only be waited for again).
+        if (Started)
+            RemovePartial(RemoteName);
         throw;
     }
-    curl_easy_setopt(C, CURLOPT_UPLOAD, 0L);
 }
 
 void TFtpSession::RemovePartial(const QString &RemoteName) noexcept
