@@ -201,11 +201,12 @@ void TFtpSession::Download(const QString &RemoteName, bool Ascii, void *Sink)
     curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, &WriteToSink);
     curl_easy_setopt(C, CURLOPT_WRITEDATA, S);
     // The client would quietly cut a download at the size the server announces; we ask
-    // for the size ourselves and refuse a file that runs past it, with the reason.
+    // for the size ourselves and refuse a file that runs past it, with the reason. A
+    // text transfer changes line ends on the way, so its size is not asked.
     const QByteArray Size = "*SIZE " + RemoteName.toUtf8();
     if (Size.contains('\r') || Size.contains('\n'))
         throw Exception(QStringLiteral("Invalid remote file name."));
-    curl_slist *Ask = curl_slist_append(nullptr, Size.constData());
+    curl_slist *Ask = Ascii ? nullptr : curl_slist_append(nullptr, Size.constData());
     const std::unique_ptr<curl_slist, void (*)(curl_slist *)> Free(Ask, curl_slist_free_all);
     curl_easy_setopt(C, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(C, CURLOPT_PREQUOTE, Ask);
