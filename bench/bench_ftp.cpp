@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
                                 QFile Out(Local);
                                 Out.open(QIODevice::WriteOnly);
                                 QString Progress;
-                                RunFtpStep([&] { S.Get(QStringLiteral("big.bin"), Out); },
+                                RunFtpStep([&] { S.Get(QStringLiteral("big.bin"), Out, qint64(1) << 40); },
                                            [&] { Progress = KilobytesText(S.Done()); });
                             }));
         CurlUp = std::min(CurlUp, Seconds([&] {
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
                               In.open(QIODevice::ReadOnly);
                               QString Progress;
                               RunFtpStep([&] {
-                                  S.Put(In, In.size(), QStringLiteral("ours.bin.part"), QStringLiteral("ours.bin"));
+                                  S.Put(In, In.size(), QStringLiteral("ours.bin"));
                               },
                                          [&] { Progress = KilobytesText(S.Done()); });
                           }));

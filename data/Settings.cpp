@@ -31,6 +31,8 @@ QString NormalSubKey(const QString &SubKey)
 }
 
 // The program's key under the root, positioned on SubKey.
+void KeepStorePrivate(const QString &FileName, bool Create);
+
 std::unique_ptr<QSettings> OpenKey(TRegRoot Root, const QString &SubKey)
 {
     std::unique_ptr<QSettings> S;
@@ -40,6 +42,10 @@ std::unique_ptr<QSettings> OpenKey(TRegRoot Root, const QString &SubKey)
         S = std::make_unique<QSettings>(ProgramKey, ProgramKey);
     // A per-user value never comes from the machine-wide store.
     S->setFallbacksEnabled(false);
+    // A store that others can read already (restored from a backup, say) is narrowed
+    // the first time the program looks into it, not only at its next write.
+    if (Root == rrCurrentUser)
+        KeepStorePrivate(S->fileName(), false);
     const QString Group = NormalSubKey(SubKey);
     if (!Group.isEmpty())
         S->beginGroup(Group);
@@ -68,7 +74,7 @@ bool StoredText(TRegRoot Root, const QString &Name, const QString &SubKey, QStri
 
 // The user's store also keeps credentials (the mail account's password), so only its
 // owner may read it: a new store is created with that mode before it is first written,
-// and an existing one is narrowed before and after every write. The store replaces its
+// and an existing one is narrowed whenever it is opened and after every write. The store replaces its
 // file on each write, taking over the old file's mode.
 void KeepStorePrivate(const QString &FileName, bool Create)
 {

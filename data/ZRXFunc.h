@@ -39,6 +39,9 @@ void SendEmail(int Port, const QString &Host, const QString &UserName, const QSt
 // the message, throwing what SendEmail throws before it connects; Send connects and
 // sends, once, and may run on another thread. While Send waits on the server it polls
 // Cancel (when given) and gives up with "Email Send Cancelled" once it is set.
+// True when Host (a name or an address, IPv6 in brackets) is this machine's loopback.
+bool IsLoopbackHost(const QString &Host);
+
 class TEmailTransfer {
 public:
     TEmailTransfer(int Port, const QString &Host, const QString &UserName, const QString &Password,
@@ -49,6 +52,9 @@ public:
     TEmailTransfer &operator=(const TEmailTransfer &) = delete;
 
     void Send(const std::atomic<bool> *Cancel = nullptr);
+    // Connects to Address instead of the address the host name resolves to; the host
+    // name still decides whether the connection must be encrypted.
+    void ResolveHostTo(const QString &Address);
 
 private:
     struct TData;

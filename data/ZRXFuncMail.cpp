@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -151,12 +152,39 @@ void CheckAddress(const QString &Address, const QString &What)
 
 } // namespace
 
+bool IsLoopbackHost(const QString &Host)
+{
+    QString Name = Host.trimmed().toLower();
+    if (Name.endsWith(QLatin1Char('.')))
+        Name.chop(1);
+    if (Name == QLatin1String("localhost"))
+        return true;
+    if (Name.startsWith(QLatin1Char('[')) && Name.endsWith(QLatin1Char(']')))
+        Name = Name.mid(1, Name.size() - 2);
+    // Only an address written out decides; a name that merely resolves to this machine
+    // today may not tomorrow.
+    QHostAddress Address;
+    if (!Address.setAddress(Name))
+        return false;
+    // An IPv4 address, also one mapped into IPv6: 127.0.0.0/8.
+    bool V4 = false;
+    const quint32 Four = Address.toIPv4Address(&V4);
+    if (V4)
+        return (Four >> 24) == 127;
+    return Address.isLoopback();
+}
+
 struct TEmailTransfer::TData {
     std::unique_ptr<CURL, TCurlDeleter> Curl;
     std::unique_ptr<curl_mime, TCurlDeleter> Mime;
     TSList Recipients;
     TSList Headers;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    // A password is sent, to another machine than this one: the connection must be encrypted.
+    bool NeedsTls = false;
+    QByteArray Host;
+    int Port = 0;
+    TSList Resolve;
     bool Sent = false;
     // The client's open sockets, so that a cancel can cut them.
     std::vector<curl_socket_t> Sockets;
@@ -222,17 +250,23 @@ TEmailTransfer::TEmailTransfer(int Port, const QString &Host, const QString &Use
     Check(curl_easy_setopt(C, CURLOPT_SOCKOPTDATA, D.get()));
     Check(curl_easy_setopt(C, CURLOPT_CLOSESOCKETFUNCTION, &TData::SocketClosed));
     Check(curl_easy_setopt(C, CURLOPT_CLOSESOCKETDATA, D.get()));
+    D->Host = HostName.toLatin1();
+    D->Port = Port;
     const QByteArray Url = "smtp://" + HostName.toLatin1() + ":" + QByteArray::number(Port);
     Check(curl_easy_setopt(C, CURLOPT_URL, Url.constData()));
     Check(curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L));
     Check(curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds));
     Check(curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L));
     Check(curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeSeconds));
-    Check(curl_easy_setopt(C, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY)));
 
     const QByteArray User = UserName.toUtf8();
     const QByteArray Pass = Password.toUtf8();
-    if (!TrimBlanks(UserName).isEmpty()) {
+    const bool Account = !TrimBlanks(UserName).isEmpty();
+    // A password never goes in clear to another machine: without STARTTLS there the
+    // client stops before AUTH and sends nothing.
+    D->NeedsTls = Account && !IsLoopbackHost(HostName);
+    Check(curl_easy_setopt(C, CURLOPT_USE_SSL, static_cast<long>(D->NeedsTls ? CURLUSESSL_ALL : CURLUSESSL_TRY)));
+    if (Account) {
         Check(curl_easy_setopt(C, CURLOPT_USERNAME, User.constData()));
         Check(curl_easy_setopt(C, CURLOPT_PASSWORD, Pass.constData()));
         Check(curl_easy_setopt(C, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN"));
@@ -284,6 +318,15 @@ TEmailTransfer::TEmailTransfer(int Port, const QString &Host, const QString &Use
 
 TEmailTransfer::~TEmailTransfer() = default;
 
+void TEmailTransfer::ResolveHostTo(const QString &Address)
+{
+    QByteArray Host = D->Host;
+    if (Host.startsWith('['))
+        Host = Host.mid(1, Host.size() - 2);
+    D->Resolve.Append(Host + ":" + QByteArray::number(D->Port) + ":" + Address.toLatin1());
+    Check(curl_easy_setopt(D->Curl.get(), CURLOPT_RESOLVE, D->Resolve.Get()));
+}
+
 void TEmailTransfer::Send(const std::atomic<bool> *Cancel)
 {
     if (D->Sent)
@@ -317,6 +360,8 @@ void TEmailTransfer::Send(const std::atomic<bool> *Cancel)
     while (CURLMsg *M = curl_multi_info_read(Multi.get(), &Left))
         if (M->msg == CURLMSG_DONE && M->easy_handle == C)
             Rc = M->data.result;
+    if (Rc == CURLE_USE_SSL_FAILED && D->NeedsTls)
+        throw Exception(QStringLiteral("The Mail Server Offers No Encrypted Connection, So The Password Was Not Sent"));
     if (Rc != CURLE_OK) {
         QString Msg = QString::fromUtf8(D->ErrorBuffer).trimmed();
         if (Msg.isEmpty())

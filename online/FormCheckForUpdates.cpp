@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -20,6 +21,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,24 +36,57 @@ std::function<void()> EndProgramForUpdate = [] {
 
 QString AvailableVersion(const QByteArray &VersionFile)
 {
-    QByteArray Line = VersionFile.left(VersionFile.indexOf('\n') < 0 ? VersionFile.size() : VersionFile.indexOf('\n'));
+    const qsizetype End = VersionFile.indexOf('\n');
+    QByteArray Line = VersionFile.left(End < 0 ? VersionFile.size() : End);
     if (Line.startsWith("\xEF\xBB\xBF"))
         Line.remove(0, 3);
-    if (Line.endsWith('\r'))
-        Line.chop(1);
-    const QString Version = QString::fromUtf8(Line);
-    if (Version.trimmed().isEmpty())
+    const QString Version = QString::fromUtf8(Line).trimmed();
+    if (Version.isEmpty())
         throw Exception(QStringLiteral("The first line of ") + VersionFileName + QStringLiteral(" is empty."));
-    return Version;
+    // Whole numbers that fit in an int, a few of them: anything else is no version of ours.
+    static const QRegularExpression Pattern(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    if (Pattern.match(Version).hasMatch())
+        return Version;
+    // What the line holds is shown only when it is short and printable.
+    const bool Showable = Version.size() <= 40 && std::all_of(Version.cbegin(), Version.cend(), [](QChar C) {
+                              return C.isPrint() && C.unicode() < 0x7F;
+                          });
+    if (Showable)
+        throw Exception(QStringLiteral("The version \"") + Version + QStringLiteral("\" in ") + VersionFileName +
+                        QStringLiteral(" is not valid."));
+    throw Exception(QStringLiteral("The first line of ") + VersionFileName + QStringLiteral(" is not a valid version."));
 }
+
+namespace {
+
+// The whole numbers of a dotted version.
+QList<qint64> VersionParts(const QString &Version)
+{
+    QList<qint64> Parts;
+    for (const QString &Piece : Version.split(QLatin1Char('.'))) {
+        bool Ok = false;
+        const qint64 N = Piece.toLongLong(&Ok);
+        if (!Ok || N < 0)
+            throw EConvertError(QStringLiteral("'") + Piece + QStringLiteral("' is not a valid integer value"));
+        Parts.append(N);
+    }
+    return Parts;
+}
+
+} // namespace
 
 TUpdateOffer UpdateOffer(const QString &Installed, const QString &Available)
 {
-    const double InstalledNumber = VersionToNumber(Installed);
-    const double AvailableNumber = VersionToNumber(Available);
-    if (InstalledNumber == AvailableNumber)
-        return uoNone;
-    return InstalledNumber > AvailableNumber ? uoDowngrade : uoUpgrade;
+    // Part by part, a missing part counting as 0: 2.1.0.154 is older than 2.1.1.54.
+    const QList<qint64> Have = VersionParts(Installed);
+    const QList<qint64> Offered = VersionParts(Available);
+    for (qsizetype I = 0; I < std::max(Have.size(), Offered.size()); ++I) {
+        const qint64 A = Have.value(I, 0);
+        const qint64 B = Offered.value(I, 0);
+        if (A != B)
+            return A > B ? uoDowngrade : uoUpgrade;
+    }
+    return uoNone;
 }
 
 QString InstallerSignatureProblem(const QString &FileName, const QByteArray &Signature, const QString &KeyBase64)
@@ -171,6 +206,7 @@ bool TfrmCheckForUpdates::CheckForUpdate()
     ShowStatus(QStringLiteral("Connecting To Update Server ..."));
     try {
         FSession = std::make_unique<TFtpSession>(ReadFtpSettings());
+        FSession->TimeLimit = TransferTimeLimit;
         QByteArray VersionFile;
         RunFtpStep([&] { VersionFile = FSession->Get(VersionFileName, true, MaxServerTextSize); });
         const QString Installed = AppInfo.FileVersion;
@@ -212,7 +248,7 @@ bool TfrmCheckForUpdates::CheckForUpdate()
         QByteArray Signature;
         RunFtpStep(
             [&] {
-                FSession->Get(InstallerFileName, File);
+                FSession->Get(InstallerFileName, File, MaxInstallerSize);
                 Signature = FSession->Get(InstallerFileName + QStringLiteral(".sig"), false, 4096);
             },
             [this] { lblProgress->setText(KilobytesText(FSession->Done()) + QStringLiteral(" KB Transferred So Far")); });

@@ -21,11 +21,13 @@ inline const QString InstallerFileName = QStringLiteral("QuovadrelUEInstall.exe"
 inline constexpr qint64 MaxServerTextSize = 5 * 1024 * 1024;
 
 // The available version: the first line of the version file without a leading UTF-8
-// BOM and a trailing CR. Throws when it is blank.
+// BOM and surrounding blanks. Throws when it is not a version: one to eight whole
+// numbers of at most nine digits, separated by dots.
 QString AvailableVersion(const QByteArray &VersionFile);
 
 enum TUpdateOffer { uoNone, uoUpgrade, uoDowngrade };
-// Throws EConvertError when either version is not a dotted row of whole numbers.
+// Compares the versions part by part. Throws EConvertError when either is not a dotted
+// row of whole numbers.
 TUpdateOffer UpdateOffer(const QString &Installed, const QString &Available);
 
 // Checks the detached Ed25519 Signature of the file against KeyBase64 (the raw 32-byte
@@ -48,6 +50,10 @@ public:
     QLabel *lblStatus = nullptr;
     QLabel *lblProgress = nullptr;
     QTimer *Timer1 = nullptr;
+    // Limits of the installer's download: its size in bytes, far above any real
+    // installer, and the seconds each transfer of the check may take.
+    qint64 MaxInstallerSize = qint64(1) << 30;
+    int TransferTimeLimit = 3600;
 
     void Timer1Timer();
     // True when a verified installer is ready at InstallerPath().

@@ -30,16 +30,36 @@ constexpr int ProgressSteps = 1000;
 QString UploadRemoteName(const QString &Computer, const QString &User, const QString &DatabaseFile,
                          const QDateTime &When)
 {
-    QString Name = Computer + QLatin1Char('_') + User + QLatin1Char('_') + QFileInfo(DatabaseFile).fileName() +
-                   QLatin1Char('_') + When.toString(QStringLiteral("yyMMdd_HHmmss"));
-    for (QChar &C : Name) {
+    QString Name = Computer + QLatin1Char('_') + User + QLatin1Char('_') + QFileInfo(DatabaseFile).fileName();
+    for (qsizetype I = 0; I < Name.size(); ++I) {
+        const QChar C = Name.at(I);
         const char16_t U = C.unicode();
-        const bool Kept = (U >= 'A' && U <= 'Z') || (U >= 'a' && U <= 'z') || (U >= '0' && U <= '9') || U == '.' ||
-                          U == '_' || U == '-';
-        if (!Kept)
-            C = QLatin1Char('_');
+        const bool Pair = C.isHighSurrogate() && I + 1 < Name.size() && Name.at(I + 1).isLowSurrogate();
+        if (Pair) {
+            ++I;
+            continue;
+        }
+        // What a server could take for a folder, a hidden file or a line end.
+        const bool Unsafe = U < 0x20 || (U >= 0x7F && U < 0xA0) || U == 0x2028 || U == 0x2029 || U == '/' ||
+                            U == '\\' || C.isSurrogate() || (I == 0 && U == '.');
+        if (Unsafe)
+            Name[I] = QLatin1Char('_');
     }
-    return Name;
+    const QString Time = QLatin1Char('_') + When.toString(QStringLiteral("yyMMdd_HHmmss"));
+    // Cut between characters, so that the name with its time fits in MaxRemoteNameBytes.
+    const qsizetype Room = MaxRemoteNameBytes - Time.size();
+    qsizetype Bytes = 0;
+    qsizetype Kept = 0;
+    while (Kept < Name.size()) {
+        const bool Pair = Name.at(Kept).isHighSurrogate();
+        const char16_t U = Name.at(Kept).unicode();
+        const qsizetype Width = Pair ? 4 : U < 0x80 ? 1 : U < 0x800 ? 2 : 3;
+        if (Bytes + Width > Room)
+            break;
+        Bytes += Width;
+        Kept += Pair ? 2 : 1;
+    }
+    return Name.left(Kept) + Time;
 }
 
 QString UploadMailBody(const QString &Reason, qint64 Size, qint64 Seconds)
@@ -191,7 +211,7 @@ bool TfrmUploadDatabase::Upload()
         FSession = std::make_unique<TFtpSession>(ReadFtpUploadSettings());
         RemoteFileName = UploadRemoteName(ComputerName, UserName, DatabaseFile, Clock());
         lblStatus->setText(QStringLiteral("Uploaing Database To FTP Server ..."));
-        RunFtpStep([&] { FSession->Put(File, Size, RemoteFileName + QStringLiteral(".part"), RemoteFileName); },
+        RunFtpStep([&] { FSession->Put(File, Size, RemoteFileName); },
                    [&] { FtpWork(FSession->Done(), Size); });
         FSession.reset();
     } catch (const EFtpCancelled &) {

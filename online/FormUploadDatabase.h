@@ -1,8 +1,9 @@
 #pragma once
 // TfrmUploadDatabase: the modal dialog that sends the user's database file to the
 // maker's FTP server and then tells the maker by mail. The transfer and the mail run on
-// worker threads; Cancel stops a running transfer at once. The file is stored under a
-// temporary name and takes its final name only once the server has it all.
+// worker threads; Cancel stops a running transfer at once. The file is stored under its
+// final name (the maker's drop box takes stores only); what a broken transfer left there
+// is deleted where the server allows.
 
 #include "ui/base/FormBase.h"
 
@@ -19,7 +20,10 @@ class QProgressBar;
 class QPushButton;
 class TFtpSession;
 
-// computer_user_file_yymmdd_hhmmss, every character outside [A-Za-z0-9._-] made "_".
+inline constexpr qsizetype MaxRemoteNameBytes = 200;
+// computer_user_file_yymmdd_hhmmss. Path separators, control characters and a leading
+// dot become "_"; blanks and letters stay. The front is cut to keep the whole within
+// MaxRemoteNameBytes of UTF-8.
 QString UploadRemoteName(const QString &Computer, const QString &User, const QString &DatabaseFile,
                          const QDateTime &When);
 // The notice mail's body.

@@ -12,6 +12,7 @@
 #include "data/db/Exceptions.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -37,14 +38,19 @@ public:
     // noticed that much later.
     int ConnectTimeout = 15;
     int StallTimeout = 30;
+    // Seconds a transfer may take in all, however steadily it moves (0: no limit).
+    int TimeLimit = 3600;
 
-    // Downloads a file into memory; more than MaxSize bytes is an error. Ascii: TYPE A.
+    // A download of more than MaxSize bytes, or of more than the server announced for
+    // the file, is stopped and is an error that says so.
+    // Downloads a file into memory. Ascii: TYPE A.
     QByteArray Get(const QString &RemoteName, bool Ascii, qint64 MaxSize);
     // Downloads a file in binary into Out.
-    void Get(const QString &RemoteName, QIODevice &Out);
-    // Stores Size bytes of In in binary as StoreName and, once the server has confirmed
-    // the transfer, renames it to FinalName.
-    void Put(QIODevice &In, qint64 Size, const QString &StoreName, const QString &FinalName);
+    void Get(const QString &RemoteName, QIODevice &Out, qint64 MaxSize);
+    // Stores Size bytes of In in binary as RemoteName. After a broken or cancelled
+    // transfer it asks the server to delete what it kept, and takes a refusal quietly
+    // (an upload account may have no right to delete).
+    void Put(QIODevice &In, qint64 Size, const QString &RemoteName);
 
     void Cancel() { FCancel = true; }
     bool Cancelled() const { return FCancel; }
@@ -53,7 +59,10 @@ public:
     qint64 Total() const { return FTotal; }
 
 private:
+    QByteArray Url(const QString &RemoteName) const;
     void Perform(const QString &RemoteName);
+    void Download(const QString &RemoteName, bool Ascii, void *Sink);
+    void RemovePartial(const QString &RemoteName) noexcept;
     static int OnProgress(void *Session, long long DlTotal, long long DlNow, long long UlTotal, long long UlNow);
 
     TFtpSettings FSettings;
@@ -61,6 +70,8 @@ private:
     std::atomic<bool> FCancel{false};
     std::atomic<qint64> FDone{0};
     std::atomic<qint64> FTotal{0};
+    QElapsedTimer FStarted;
+    bool FTimedOut = false;
 };
 
 // Runs Step on a worker thread and returns when it has ended, rethrowing its error.

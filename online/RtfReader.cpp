@@ -69,11 +69,37 @@ QString DecodeCodePage(const QByteArray &Bytes, int CodePage)
 
 class TRtfReader {
 public:
-    TRtfReader(const QByteArray &Data, QTextDocument *Doc) : FData(Data), FCursor(Doc) {}
+    TRtfReader(const QByteArray &Data, QTextCursor &Cursor) : FData(Data), FCursor(Cursor) {}
+
+    // True when the document was longer than what is shown.
+    bool Cut() const { return FCut; }
+
+    // Text that is not RTF, shown as it is, cut like a document.
+    void RunPlain()
+    {
+        const QString Text = QString::fromUtf8(FData.left(4 * RtfMaxCharacters));
+        qsizetype From = 0;
+        while (From <= Text.size() && !FCut) {
+            qsizetype End = Text.indexOf(QLatin1Char('\n'), From);
+            if (End < 0)
+                End = Text.size();
+            FRunFormat = CharFormat();
+            FRunAlign = Qt::AlignLeft;
+            FRun = Text.mid(From, End - From);
+            if (FRun.endsWith(QLatin1Char('\r')))
+                FRun.chop(1);
+            Flush();
+            From = End + 1;
+            if (From <= Text.size())
+                NewParagraph();
+        }
+        if (FData.size() > 4 * RtfMaxCharacters)
+            FCut = true;
+    }
 
     void Run()
     {
-        while (FPos < FData.size()) {
+        while (FPos < FData.size() && !FCut) {
             const char C = FData.at(FPos++);
             if (C == '{')
                 OpenGroup();
@@ -161,14 +187,25 @@ private:
     {
         if (FState.Destination != dText)
             return;
-        const QTextCharFormat Format = CharFormat();
-        if (!FRun.isEmpty() && (Format != FRunFormat || FState.Align != FRunAlign))
+        // Past so many runs, further changes of format are not shown: the text goes on
+        // in the run it is in.
+        if (!FRun.isEmpty() && FRuns < RtfMaxRuns && !SameLook(FState, FRunState))
             Flush();
         if (FRun.isEmpty()) {
-            FRunFormat = Format;
+            FRunState = FState;
+            FRunFormat = CharFormat();
             FRunAlign = FState.Align;
         }
         FRun += Text;
+        // Long text goes into the document as it comes, so that a cut ends the reading.
+        if (FRun.size() >= RtfMaxLineLength)
+            Flush();
+    }
+
+    static bool SameLook(const TState &A, const TState &B)
+    {
+        return A.Bold == B.Bold && A.Italic == B.Italic && A.Underline == B.Underline && A.Strike == B.Strike &&
+               A.HalfPoints == B.HalfPoints && A.Color == B.Color && A.Align == B.Align;
     }
 
     void Flush()
@@ -176,9 +213,39 @@ private:
         FlushBytes();
         if (FRun.isEmpty())
             return;
-        ApplyAlignment(FRunAlign);
-        FCursor.insertText(FRun, FRunFormat);
+        if (!FCut)
+            ApplyAlignment(FRunAlign);
+        qsizetype From = 0;
+        while (From < FRun.size() && !FCut) {
+            // A paragraph this long goes on in a block of its own.
+            if (FBlockLength >= RtfMaxLineLength) {
+                StartBlock();
+                continue;
+            }
+            qsizetype Take = std::min({FRun.size() - From, RtfMaxLineLength - FBlockLength, RtfMaxCharacters - FShown});
+            if (Take <= 0) {
+                FCut = true;
+                break;
+            }
+            if (From + Take < FRun.size() && FRun.at(From + Take - 1).isHighSurrogate())
+                Take = Take > 1 ? Take - 1 : Take + 1;
+            FCursor.insertText(FRun.mid(From, Take), FRunFormat);
+            From += Take;
+            FShown += Take;
+            FBlockLength += Take;
+        }
+        ++FRuns;
         FRun.clear();
+    }
+
+    void StartBlock()
+    {
+        if (++FParagraphs >= RtfMaxParagraphs) {
+            FCut = true;
+            return;
+        }
+        FCursor.insertBlock(FCursor.blockFormat(), CharFormat());
+        FBlockLength = 0;
     }
 
     void ApplyAlignment(Qt::Alignment Align)
@@ -193,8 +260,10 @@ private:
     void NewParagraph()
     {
         Flush();
+        if (FCut)
+            return;
         ApplyAlignment(FState.Align);
-        FCursor.insertBlock(FCursor.blockFormat(), CharFormat());
+        StartBlock();
     }
 
     QTextCharFormat CharFormat() const
@@ -401,7 +470,7 @@ private:
 
     const QByteArray &FData;
     qsizetype FPos = 0;
-    QTextCursor FCursor;
+    QTextCursor &FCursor;
     TState FState;
     QList<TState> FStack;
     int FOverflow = 0;
@@ -411,26 +480,50 @@ private:
     QByteArray FBytes;
     QString FRun;
     QTextCharFormat FRunFormat;
+    TState FRunState;
     Qt::Alignment FRunAlign = Qt::AlignLeft;
     QList<QColor> FColors;
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColorComponents = false;
+    qsizetype FShown = 0;
+    qsizetype FBlockLength = 0;
+    int FParagraphs = 0;
+    int FRuns = 0;
+    bool FCut = false;
 };
+
+// Ends what is shown of a document that was cut with a paragraph of its own.
+void AddCutNote(QTextCursor &Cursor)
+{
+    QTextBlockFormat Block;
+    Cursor.insertBlock(Block, QTextCharFormat());
+    QTextCharFormat Note;
+    Note.setFontItalic(true);
+    Cursor.insertText(RtfCutNote, Note);
+}
 
 } // namespace
 
 void LoadRtf(const QByteArray &Data, QTextDocument *Doc)
 {
+    // One edit block: the document and its views take the whole in one change. A cursor
+    // outside one lays its block out again after every insertion, which costs time
+    // quadratic in the length of a paragraph. Nothing of the load is kept for undo.
+    const bool Undo = Doc->isUndoRedoEnabled();
+    Doc->setUndoRedoEnabled(false);
     Doc->clear();
+    QTextCursor Cursor(Doc);
+    Cursor.beginEditBlock();
     qsizetype Start = 0;
     while (Start < Data.size() && std::isspace(uchar(Data.at(Start))))
         ++Start;
-    if (!Data.mid(Start, 5).startsWith("{\\rtf")) {
-        QTextCursor Cursor(Doc);
-        QString Text = QString::fromUtf8(Data);
-        Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Cursor.insertText(Text);
-        return;
-    }
-    TRtfReader(Data, Doc).Run();
+    TRtfReader Reader(Data, Cursor);
+    if (Data.mid(Start, 5).startsWith("{\\rtf"))
+        Reader.Run();
+    else
+        Reader.RunPlain();
+    if (Reader.Cut())
+        AddCutNote(Cursor);
+    Cursor.endEditBlock();
+    Doc->setUndoRedoEnabled(Undo);
 }

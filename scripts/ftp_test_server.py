@@ -4,10 +4,16 @@
 Usage: ftp_test_server.py [options]
   --read USER:DIR      account that may list and read DIR (repeatable)
   --upload USER:DIR    account that may store and rename in DIR, not read
+  --upload-perm PERM   the upload account's pyftpdlib permissions instead (e.g. "w" for a
+                       drop box that may only store, "wd" to also delete)
   --password PW        password of every account
   --log FILE           every command received, one per line "CMD ARG" (PASS masked)
   --throttle N         data connections move at most N bytes per second
   --stall-after N      downloads stop sending (without closing) after N bytes
+  --drip-after N       downloads send N bytes, then one byte a second
+  --endless NAME       RETR NAME sends data for ever (no such file needs to exist) and
+                       SIZE NAME names no size
+  --announce-size N    SIZE answers N for every file
   --tls                offer explicit TLS (AUTH TLS) with a self-signed certificate
   --silent             accept connections and never greet, like a hung server
 Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
@@ -44,6 +50,11 @@ def self_signed_certificate():
     return f.name
 
 
+class EndlessProducer:
+    def more(self):
+        return b"x" * 65536
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--read", action="append", default=[])
@@ -52,6 +63,10 @@ def main():
     p.add_argument("--log")
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--stall-after", type=int, default=0)
+    p.add_argument("--drip-after", type=int, default=-1)
+    p.add_argument("--endless")
+    p.add_argument("--announce-size", type=int, default=-1)
+    p.add_argument("--upload-perm", default="efw")
     p.add_argument("--tls", action="store_true")
     p.add_argument("--silent", action="store_true")
     a = p.parse_args()
@@ -66,7 +81,7 @@ def main():
         authorizer.add_user(user, a.password, folder, perm="elr")
     for account in a.upload:
         user, folder = account.split(":", 1)
-        authorizer.add_user(user, a.password, folder, perm="efw")
+        authorizer.add_user(user, a.password, folder, perm=a.upload_perm)
 
     log = open(a.log, "a", buffering=1) if a.log else None
 
@@ -81,6 +96,21 @@ def main():
             if log:
                 log.write("%s %s\n" % (cmd, "****" if cmd == "PASS" else (arg or "")))
             return super().pre_process_command(line, cmd, arg)
+
+        def ftp_RETR(self, file):
+            if a.endless and os.path.basename(file) == a.endless:
+                self.push_dtp_data(EndlessProducer(), isproducer=True, cmd="RETR")
+                return file
+            return super().ftp_RETR(file)
+
+        def ftp_SIZE(self, path):
+            if a.endless and os.path.basename(path) == a.endless:
+                self.respond("502 The size of an endless file is not known.")
+                return
+            if a.announce_size >= 0 and self._current_type != "a":
+                self.respond("213 %d" % a.announce_size)
+                return
+            return super().ftp_SIZE(path)
 
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = False
@@ -101,6 +131,36 @@ def main():
                     self.stalled = True
                     self.ioloop.modify(self._fileno, self.ioloop.READ)
         Handler.dtp_handler = StallingDtp
+        Handler.use_sendfile = False
+
+    if a.drip_after >= 0:
+        class DrippingDtp(DTPHandler):
+            pause = None
+
+            def initiate_send(self):
+                left = a.drip_after - self.tot_bytes_sent
+                if left > 0:
+                    self.ac_out_buffer_size = min(65536, left)
+                    return super().initiate_send()
+                if self.pause is not None:
+                    return
+                self.ac_out_buffer_size = 1
+                super().initiate_send()
+                if self._closed or not self.connected:
+                    return
+                self.del_channel()
+
+                def go_on():
+                    self.pause = None
+                    if not self._closed:
+                        self.add_channel(events=self.ioloop.WRITE)
+                self.pause = self.ioloop.call_later(1.0, go_on, _errback=self.handle_error)
+
+            def close(self):
+                if self.pause is not None and not self.pause.cancelled:
+                    self.pause.cancel()
+                super().close()
+        Handler.dtp_handler = DrippingDtp
         Handler.use_sendfile = False
 
     server = FTPServer(("127.0.0.1", 0), Handler)

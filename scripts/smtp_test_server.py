@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """SMTP peer for the tests: plain loopback server on 127.0.0.1.
 
-Usage: smtp_test_server.py SPOOL_DIR [USER PASSWORD]
+Usage: smtp_test_server.py SPOOL_DIR [USER PASSWORD] [--starttls-refused]
        smtp_test_server.py SPOOL_DIR --silent
 Binds port 0 and prints "PORT <n>" on its first line. With --silent it accepts
 connections and never answers (no greeting), like a hung server. Every accepted message is
 written to SPOOL_DIR/<n>.eml with an envelope file <n>.json (mail_from, rcpt_tos).
 Every AUTH attempt is appended to SPOOL_DIR/auth.log as "<mechanism> <user> <ok>".
 With USER and PASSWORD the server requires authentication; the password is not logged.
+Without TLS the server offers no STARTTLS; with --starttls-refused it offers STARTTLS and
+answers it with 454.
 """
 import asyncio
 import json
@@ -18,7 +20,7 @@ import sys
 from silent_peer import serve_silently
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
 
 
 class Handler:
@@ -34,6 +36,35 @@ class Handler:
         with open(base + ".json", "w") as f:
             json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos}, f)
         return "250 OK"
+
+
+class RefusingTls(SMTP):
+    """Offers STARTTLS and then cannot start it."""
+
+    async def smtp_EHLO(self, hostname):
+        real_push = self.push
+        lines = []
+
+        async def collect(line):
+            lines.append(line)
+        self.push = collect
+        try:
+            await super().smtp_EHLO(hostname)
+        finally:
+            self.push = real_push
+        if lines and lines[0].startswith("250"):
+            lines.insert(len(lines) - 1, "250-STARTTLS")
+        for line in lines:
+            await self.push(line)
+
+    @syntax("STARTTLS")
+    async def smtp_STARTTLS(self, arg):
+        await self.push("454 4.7.0 TLS not available due to temporary reason")
+
+
+class RefusingTlsController(Controller):
+    def factory(self):
+        return RefusingTls(self.handler, **self.SMTP_kwargs)
 
 
 class Authenticator:
@@ -55,12 +86,16 @@ class Authenticator:
 
 
 def main():
-    spool = sys.argv[1]
-    if sys.argv[2:3] == ["--silent"]:
+    args = sys.argv[1:]
+    refuse_tls = "--starttls-refused" in args
+    if refuse_tls:
+        args.remove("--starttls-refused")
+    spool = args[0]
+    if args[1:2] == ["--silent"]:
         serve_silently()
         return
-    user = sys.argv[2] if len(sys.argv) > 3 else None
-    password = sys.argv[3] if len(sys.argv) > 3 else None
+    user = args[1] if len(args) > 2 else None
+    password = args[2] if len(args) > 2 else None
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.bind(("127.0.0.1", 0))
     port = sock.getsockname()[1]
@@ -69,7 +104,8 @@ def main():
     if user is not None:
         kwargs = dict(authenticator=Authenticator(spool, user, password), auth_required=True,
                       auth_require_tls=False)
-    controller = Controller(Handler(spool), hostname="127.0.0.1", port=port, **kwargs)
+    kind = RefusingTlsController if refuse_tls else Controller
+    controller = kind(Handler(spool), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print("PORT %d" % port, flush=True)
     try:

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSettings>
 
@@ -336,6 +337,38 @@ private slots:
         QCOMPARE(int(St.st_mode & 07777), 0600);
         QCOMPARE(RawText(QStringLiteral("SMTP Password")), QStringLiteral("secret"));
         WriteOfficePackage(2);
+        QCOMPARE(::stat(F.constData(), &St), 0);
+        QCOMPARE(int(St.st_mode & 07777), 0600);
+    }
+
+    // A store that others can already read (restored from a backup, say) is narrowed as
+    // soon as the program reads from it, before any write; reading creates no store.
+    void storeNarrowedWhenRead_data()
+    {
+        QTest::addColumn<int>("Before"); // -1: no store
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("readable by the group") << 0640;
+        QTest::newRow("writable by all") << 0666;
+        QTest::newRow("no store") << -1;
+    }
+
+    void storeNarrowedWhenRead()
+    {
+        QFETCH(int, Before);
+        const QByteArray F = QFile::encodeName(SettingsFile());
+        if (Before < 0) {
+            QVERIFY(QFile::remove(SettingsFile()));
+        } else {
+            RawWrite(QStringLiteral("SMTP Password"), QStringLiteral("secret"));
+            QCOMPARE(::chmod(F.constData(), mode_t(Before)), 0);
+        }
+        QCOMPARE(RegReadString(rrCurrentUser, QStringLiteral("SMTP Password"), QStringLiteral("none")),
+                 Before < 0 ? QStringLiteral("none") : QStringLiteral("secret"));
+        struct stat St {};
+        if (Before < 0) {
+            QVERIFY(!QFileInfo::exists(SettingsFile()));
+            return;
+        }
         QCOMPARE(::stat(F.constData(), &St), 0);
         QCOMPARE(int(St.st_mode & 07777), 0600);
     }

@@ -34,7 +34,9 @@ public:
     // Throttle: bytes per second on data connections (0: unlimited).
     // Tls: the server offers AUTH TLS with a certificate no one vouches for.
     // StallAfter: downloads stop moving after that many bytes.
-    bool Start(const QString &Python, int Throttle = 0, bool Tls = false, int StallAfter = 0)
+    // Extra: further options of the script (see its usage text).
+    bool Start(const QString &Python, int Throttle = 0, bool Tls = false, int StallAfter = 0,
+               const QStringList &Extra = {})
     {
         QDir().mkpath(Files());
         QDir().mkpath(Uploads());
@@ -49,6 +51,7 @@ public:
             Args << QStringLiteral("--tls");
         if (StallAfter > 0)
             Args << QStringLiteral("--stall-after") << QString::number(StallAfter);
+        Args << Extra;
         return FProcess.Launch(Python, Args);
     }
     bool StartSilent(const QString &Python)

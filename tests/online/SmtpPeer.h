@@ -30,11 +30,14 @@ inline QString FindPython()
 // One aiosmtpd process with its spool folder; ended by its own process id.
 class TSmtpPeer {
 public:
-    bool Start(const QString &Python, bool RequireAuth)
+    // RefuseTls: the peer offers STARTTLS and answers it with 454.
+    bool Start(const QString &Python, bool RequireAuth, bool RefuseTls = false)
     {
         QStringList Args{ScriptPath(), FSpool.path()};
         if (RequireAuth)
             Args << SenderUser << SenderPassword;
+        if (RefuseTls)
+            Args << QStringLiteral("--starttls-refused");
         return FProcess.Launch(Python, Args);
     }
     // A peer that accepts connections and never greets.

@@ -65,6 +65,22 @@ QByteArray InstallerScript(const QString &Marker)
     return "#!/bin/sh\necho ran > '" + Marker.toUtf8() + "'\nexit 0\n" + QByteArray("\0\r\n\r\xff\n", 6);
 }
 
+// Offers version 2.2 with Installer (left off the server when PutInstaller is false)
+// signed by a key of its own that the program trusts; no local copy is left from before.
+// Gives the local installer's path.
+QString OfferSignedInstaller(TFtpPeer &Peer, const QByteArray &Installer, bool PutInstaller = true)
+{
+    TSigner Signer;
+    Peer.Put(VersionFileName, "2.2\r\n");
+    if (PutInstaller)
+        Peer.Put(InstallerFileName, Installer);
+    Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
+    RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
+    const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
+    QFile::remove(Local);
+    return Local;
+}
+
 } // namespace
 
 class TestCheckForUpdates : public QObject {
@@ -103,6 +119,18 @@ private slots:
         QTest::newRow("blank") << QByteArray(" \r\n2.2\r\n") << -1;
         QTest::newRow("empty file") << QByteArray() << -1;
         QTest::newRow("letter") << QByteArray("1.2b\n") << -1;
+        QTest::newRow("control characters") << QByteArray("\x01\x02\x1b\x7f\n2.2\n") << -1;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x80\x01", 5) << -1;
+        QTest::newRow("digits and blanks") << QByteArray("2 1\n") << -1;
+        QTest::newRow("empty part") << QByteArray("2..1\n") << -1;
+        QTest::newRow("a 5 MB line") << QByteArray("2.").repeated(2 * 1024 * 1024) + "3" << -1;
+        QTest::newRow("a part too long") << QByteArray("2.12345678901234567890") << -1;
+        // Parts are compared one by one: no part spills into the one before it.
+        QTest::newRow("spilling part") << QByteArray("2.1.0.154") << int(uoDowngrade);
+        QTest::newRow("later part larger") << QByteArray("2.1.1.100") << int(uoUpgrade);
+        QTest::newRow("missing parts are 0") << QByteArray("2.1.1.54.0") << int(uoNone);
+        QTest::newRow("one more part") << QByteArray("2.1.1.54.1") << int(uoUpgrade);
+        QTest::newRow("shorter and older") << QByteArray("2.1") << int(uoDowngrade);
     }
     void offer()
     {
@@ -241,14 +269,7 @@ private slots:
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython, 64 * 1024));
         UseFtpPeer(Peer);
-        TSigner Signer;
-        const QByteArray Installer(4 << 20, 'x');
-        Peer.Put(VersionFileName, "2.2\r\n");
-        Peer.Put(InstallerFileName, Installer);
-        Peer.Put(InstallerFileName + QStringLiteral(".sig"), Signer.Sign(Installer));
-        RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, Signer.PublicKey());
-        const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
-        QFile::remove(Local);
+        const QString Local = OfferSignedInstaller(Peer, QByteArray(4 << 20, 'x'));
         TScriptedDialogs Dialogs;
         Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
         auto Dlg = MakeForm<TfrmCheckForUpdates>();
@@ -268,6 +289,58 @@ private slots:
         QVERIFY(QDir(QFileInfo(Local).path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    // A server that sends more than it should, or sends it too slowly, is stopped with
+    // the reason; nothing of the installer is kept and nothing is started.
+    void installerLimits_data()
+    {
+        QTest::addColumn<QStringList>("Server");
+        QTest::addColumn<qint64>("MaxSize");
+        QTest::addColumn<int>("TimeLimit");
+        QTest::addColumn<QString>("Cause");
+        QTest::newRow("larger than our limit")
+            << QStringList() << qint64(4096) << 3600
+            << InstallerFileName + QStringLiteral(" is larger than 4096 bytes.");
+        QTest::newRow("more than announced")
+            << QStringList{QStringLiteral("--announce-size"), QStringLiteral("100")} << qint64(1) << 3600
+            << InstallerFileName + QStringLiteral(" is larger than the 100 bytes the server announced.");
+        QTest::newRow("data without end")
+            << QStringList{QStringLiteral("--endless"), InstallerFileName} << qint64(3 << 20) << 3600
+            << InstallerFileName + QStringLiteral(" is larger than 3145728 bytes.");
+        QTest::newRow("dripping")
+            << QStringList{QStringLiteral("--drip-after"), QStringLiteral("64")} << qint64(1 << 30) << 2
+            << QStringLiteral("The transfer of ") + InstallerFileName +
+                   QStringLiteral(" took longer than 2 seconds and was stopped.");
+    }
+    void installerLimits()
+    {
+        QFETCH(QStringList, Server);
+        QFETCH(qint64, MaxSize);
+        QFETCH(int, TimeLimit);
+        QFETCH(QString, Cause);
+        TFtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, 0, false, 0, Server));
+        UseFtpPeer(Peer);
+        QTemporaryDir Dir;
+        const QString Marker = Dir.filePath(QStringLiteral("ran"));
+        const QString Local = OfferSignedInstaller(Peer, InstallerScript(Marker) + QByteArray(8192, '#'),
+                                                   !Server.contains(QStringLiteral("--endless")));
+
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
+        Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
+        auto Dlg = MakeForm<TfrmCheckForUpdates>();
+        // "more than announced" keeps our own limit out of the way.
+        Dlg->MaxInstallerSize = MaxSize > 1 ? MaxSize : qint64(1) << 30;
+        Dlg->TransferTimeLimit = TimeLimit;
+        Dlg->ShowModal();
+        Dialogs.VerifyDone();
+        const QString Error = Dialogs.Asked.last();
+        QCOMPARE(Error, QStringLiteral("FTP Problem.\r\r") + Cause);
+        QCOMPARE(FEnded, 0);
+        QVERIFY(!QFileInfo::exists(Marker));
+        QCOMPARE(QDir(QFileInfo(Local).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // Every failure is "FTP Problem." with the cause, and the program goes on.
     void failures_data()
     {
@@ -275,6 +348,11 @@ private slots:
         QTest::addColumn<QString>("Cause");
         QTest::newRow("blank line") << QStringLiteral("blank") << QStringLiteral("is empty");
         QTest::newRow("not a number") << QStringLiteral("1.2b") << QStringLiteral("\"1.2b\" in QuovadrelUECurrentVersion.txt is not valid");
+        // A line not fit to be shown is not shown.
+        QTest::newRow("binary line") << QStringLiteral("binary")
+                                     << QStringLiteral("The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
+        QTest::newRow("long line") << QStringLiteral("long")
+                                   << QStringLiteral("The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
         QTest::newRow("file missing") << QStringLiteral("missing") << VersionFileName;
         QTest::newRow("login refused") << QStringLiteral("login") << QStringLiteral("Login denied");
         QTest::newRow("server down") << QStringLiteral("down") << QStringLiteral("onnect");
@@ -293,6 +371,10 @@ private slots:
             Peer.Put(VersionFileName, "\r\n2.2\r\n");
         else if (Case == QStringLiteral("1.2b"))
             Peer.Put(VersionFileName, "1.2b\r\n");
+        else if (Case == QStringLiteral("binary"))
+            Peer.Put(VersionFileName, QByteArray("\x01\x02\xff<b>\r\n", 7));
+        else if (Case == QStringLiteral("long"))
+            Peer.Put(VersionFileName, QByteArray(200000, '9') + "\r\n");
         else if (Case == QStringLiteral("login"))
             RegWriteString(rrCurrentUser, RegName::FtpPassword, QStringLiteral("not-it"));
         else if (Case == QStringLiteral("down"))
@@ -307,6 +389,7 @@ private slots:
         const QString Error = Dialogs.Asked.at(0);
         QVERIFY2(Error.startsWith(QStringLiteral("FTP Problem.\r\r")) && Error.contains(Cause), qPrintable(Error));
         QVERIFY(!Error.contains(FtpTestPassword));
+        QVERIFY2(Error.size() < 300, qPrintable(Error.left(300)));
         QCOMPARE(FEnded, 0);
     }
 };

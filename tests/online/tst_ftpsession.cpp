@@ -72,7 +72,7 @@ private slots:
         QVERIFY(Text.startsWith("2.1.1.54"));
         QBuffer Out;
         Out.open(QIODevice::WriteOnly);
-        Session.Get(QStringLiteral("data.bin"), Out);
+        Session.Get(QStringLiteral("data.bin"), Out, 16 << 20);
         QCOMPARE(Out.data(), Binary);
 
         const QStringList Log = Peer.Commands();
@@ -108,8 +108,8 @@ private slots:
 
     // The upload is stored under the temporary name and renamed only after the server
     // confirmed it; the upload account cannot read.
-    void uploadRenamedAfterTransfer_data() { downloadsOnOneConnection_data(); }
-    void uploadRenamedAfterTransfer()
+    void uploadStoredUnderItsName_data() { downloadsOnOneConnection_data(); }
+    void uploadStoredUnderItsName()
     {
         QFETCH(bool, Passive);
         TFtpPeer Peer;
@@ -121,29 +121,30 @@ private slots:
         TFtpSettings S = Peer.Settings(FtpUploadUser);
         S.Passive = Passive;
         TFtpSession Session(S);
-        Session.Put(In, Body.size(), QStringLiteral("a_b.db.part"), QStringLiteral("a_b.db"));
+        Session.Put(In, Body.size(), QStringLiteral("a_b.db"));
         QFile F(QDir(Peer.Uploads()).filePath(QStringLiteral("a_b.db")));
         QVERIFY(F.open(QIODevice::ReadOnly));
         QCOMPARE(F.readAll(), Body);
-        QVERIFY(!QFileInfo::exists(QDir(Peer.Uploads()).filePath(QStringLiteral("a_b.db.part"))));
+        QCOMPARE(QDir(Peer.Uploads()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a_b.db")});
         const QStringList Log = Peer.Commands();
         QVERIFY(Log.indexOf(QStringLiteral("TYPE I")) >= 0);
-        QVERIFY(Log.indexOf(QStringLiteral("TYPE I")) < Log.indexOf(QStringLiteral("STOR a_b.db.part")));
-        QVERIFY(Log.indexOf(QStringLiteral("STOR a_b.db.part")) < Log.indexOf(QStringLiteral("RNTO a_b.db")));
+        QVERIFY(Log.indexOf(QStringLiteral("TYPE I")) < Log.indexOf(QStringLiteral("STOR a_b.db")));
+        QVERIFY(Log.filter(QRegularExpression(QStringLiteral("^(RNFR|RNTO|DELE) "))).isEmpty());
         QVERIFY(!ErrorOf([&] { Session.Get(QStringLiteral("a_b.db"), false, 1 << 20); }).isEmpty());
     }
 
-    // Cancel during a slow transfer ends it at once; a cancelled upload is never renamed.
+    // Cancel during a slow transfer ends it at once; what a cancelled upload left on the
+    // server is deleted.
     void cancelMidTransfer()
     {
         TFtpPeer Peer;
-        QVERIFY(Peer.Start(FPython, 64 * 1024));
+        QVERIFY(Peer.Start(FPython, 64 * 1024, false, 0, {QStringLiteral("--upload-perm"), QStringLiteral("ewd")}));
         Peer.Put(QStringLiteral("slow.bin"), AwkwardBytes(4 << 20));
         {
             TFtpSession Session(Peer.Settings());
             QBuffer Out;
             Out.open(QIODevice::WriteOnly);
-            QVERIFY(CancelledMidway(Session, [&] { Session.Get(QStringLiteral("slow.bin"), Out); }));
+            QVERIFY(CancelledMidway(Session, [&] { Session.Get(QStringLiteral("slow.bin"), Out, 8 << 20); }));
             QVERIFY(Out.data().size() < (4 << 20));
         }
         const QByteArray Body = AwkwardBytes(4 << 20);
@@ -151,8 +152,8 @@ private slots:
         In.setData(Body);
         In.open(QIODevice::ReadOnly);
         TFtpSession Up(Peer.Settings(FtpUploadUser));
-        QVERIFY(CancelledMidway(Up, [&] { Up.Put(In, Body.size(), QStringLiteral("u.part"), QStringLiteral("u")); }));
-        QVERIFY(!QFileInfo::exists(QDir(Peer.Uploads()).filePath(QStringLiteral("u"))));
+        QVERIFY(CancelledMidway(Up, [&] { Up.Put(In, Body.size(), QStringLiteral("u")); }));
+        QCOMPARE(QDir(Peer.Uploads()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Failures come back as errors that name the cause and never the password; the
@@ -206,7 +207,7 @@ private slots:
         Session.StallTimeout = 2;
         QBuffer Out;
         Out.open(QIODevice::WriteOnly);
-        const QString Error = ErrorOf([&] { RunFtpStep([&] { Session.Get(QStringLiteral("stuck.bin"), Out); }); });
+        const QString Error = ErrorOf([&] { RunFtpStep([&] { Session.Get(QStringLiteral("stuck.bin"), Out, 16 << 20); }); });
         QVERIFY2(Error.contains(QStringLiteral("too slow")) && Error.contains(QStringLiteral("stuck.bin")),
                  qPrintable(Error));
         QVERIFY(Out.data().size() < (8 << 20));

@@ -132,6 +132,52 @@ private slots:
         if (!Text.isNull())
             QCOMPARE(Doc.toPlainText(), Text);
     }
+
+    // Whatever its shape, a document of the size the download accepts is shown cut to
+    // a bounded part ending in a note, and the document changes in one step, not once
+    // per piece of text.
+    void boundedShow_data()
+    {
+        QTest::addColumn<QByteArray>("Rtf");
+        QTest::addColumn<QString>("Start");
+        QTest::addColumn<bool>("Cut");
+        const auto Repeated = [](const QByteArray &Unit, qsizetype Bytes) {
+            return QByteArray("{\\rtf1 ") + Unit.repeated(Bytes / Unit.size()) + "}";
+        };
+        QTest::newRow("a million paragraphs") << Repeated("\\par\n", 5000000) << "\n\n" << true;
+        QTest::newRow("one 5 MB line") << Repeated("lorem ", 5000000) << "lorem lorem " << true;
+        QTest::newRow("870k one-letter groups") << Repeated("{\\b a}", 5000000) << "aaaa" << true;
+        QTest::newRow("5 MB of alternating formats") << Repeated("\\b a\\b0 b", 5000000) << "abab" << true;
+        QTest::newRow("64 KB of alternating formats") << Repeated("\\b a\\b0 b", 65536) << "abab" << false;
+        QTest::newRow("a short document") << QByteArray("{\\rtf1 a\\par b}") << "a\nb" << false;
+        QTest::newRow("long plain text") << QByteArray("text ").repeated(1000000) << "text text " << true;
+    }
+    void boundedShow()
+    {
+        QFETCH(QByteArray, Rtf);
+        QFETCH(QString, Start);
+        QFETCH(bool, Cut);
+        QTextDocument Doc;
+        Doc.setPlainText(QStringLiteral("old"));
+        int Changes = 0;
+        connect(&Doc, &QTextDocument::contentsChange, &Doc, [&Changes] { ++Changes; });
+        LoadRtf(Rtf, &Doc);
+        QVERIFY2(Changes <= 2, qPrintable(QString::number(Changes)));
+        const QString Text = Doc.toPlainText();
+        QVERIFY(Text.startsWith(Start));
+        QVERIFY(!Text.contains(QStringLiteral("old")));
+        QVERIFY2(Text.size() <= RtfMaxCharacters + Doc.blockCount() + RtfCutNote.size(),
+                 qPrintable(QString::number(Text.size())));
+        QVERIFY2(Doc.blockCount() <= RtfMaxParagraphs + 1, qPrintable(QString::number(Doc.blockCount())));
+        int Fragments = 0;
+        for (QTextBlock B = Doc.begin(); B.isValid(); B = B.next()) {
+            QVERIFY(B.length() <= RtfMaxLineLength + 1 || B == Doc.lastBlock());
+            for (auto It = B.begin(); !It.atEnd(); ++It)
+                ++Fragments;
+        }
+        QVERIFY2(Fragments <= RtfMaxRuns + 2 * Doc.blockCount(), qPrintable(QString::number(Fragments)));
+        QCOMPARE(Doc.lastBlock().text() == RtfCutNote, Cut);
+    }
 };
 
 QV_TEST_MAIN(TestRtfReader)

@@ -203,6 +203,69 @@ private slots:
         QCOMPARE(Peer.MessageCount(), 1);
     }
 
+    // Which mail servers are this machine, where a password may go without encryption.
+    void loopbackHosts_data()
+    {
+        QTest::addColumn<QString>("Host");
+        QTest::addColumn<bool>("Loopback");
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("elsewhere in 127/8") << "127.45.6.7" << true;
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("localhost in capitals") << "LocalHost" << true;
+        QTest::newRow("localhost with a final dot") << "localhost." << true;
+        QTest::newRow("IPv6 loopback") << "[::1]" << true;
+        QTest::newRow("IPv6 loopback written long") << "[0:0:0:0:0:0:0:1]" << true;
+        QTest::newRow("IPv4-mapped loopback") << "[::ffff:127.0.0.1]" << true;
+        QTest::newRow("a mail server") << "mail.maker.example" << false;
+        QTest::newRow("a private address") << "10.0.0.1" << false;
+        QTest::newRow("128.0.0.1") << "128.0.0.1" << false;
+        QTest::newRow("any address") << "0.0.0.0" << false;
+        QTest::newRow("a name beginning with localhost") << "localhost.maker.example" << false;
+        QTest::newRow("a name beginning with 127") << "127.0.0.1.maker.example" << false;
+        QTest::newRow("a name ending in localhost") << "mylocalhost" << false;
+        QTest::newRow("IPv6 address elsewhere") << "[2001:db8::1]" << false;
+        QTest::newRow("IPv6 any address") << "[::]" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void loopbackHosts()
+    {
+        QFETCH(QString, Host);
+        QFETCH(bool, Loopback);
+        QCOMPARE(IsLoopbackHost(Host), Loopback);
+    }
+
+    // A password goes to another machine only over an encrypted connection: a server
+    // that offers none, or cannot start it, gets neither the password nor the mail.
+    // The peer runs here, but is reached under a name of another machine.
+    void passwordOnlyEncrypted_data()
+    {
+        QTest::addColumn<bool>("RefuseTls");
+        QTest::addColumn<bool>("Account");
+        QTest::newRow("no STARTTLS offered") << false << true;
+        QTest::newRow("STARTTLS answered 454") << true << true;
+        QTest::newRow("no STARTTLS, no account") << false << false;
+    }
+    void passwordOnlyEncrypted()
+    {
+        QFETCH(bool, RefuseTls);
+        QFETCH(bool, Account);
+        TSmtpPeer Peer;
+        QVERIFY(Peer.Start(FPython, Account, RefuseTls));
+        TEmailTransfer Mail(Peer.Port(), QStringLiteral("mail.maker.example"), Account ? SenderUser : QString(),
+                            Account ? SenderPassword : QString(), QStringLiteral("support@maker.example"), QString(),
+                            QStringLiteral("user@example.org"), QStringLiteral("S"), QStringLiteral("Body"), QString());
+        Mail.ResolveHostTo(QStringLiteral("127.0.0.1"));
+        const QString Error = ErrorOf([&] { Mail.Send(); });
+        if (Account) {
+            QCOMPARE(Error, QStringLiteral("The Mail Server Offers No Encrypted Connection, So The Password Was Not Sent"));
+            QCOMPARE(Peer.AuthLog(), QString());
+            QCOMPARE(Peer.MessageCount(), 0);
+        } else {
+            QCOMPARE(Error, QString());
+            QCOMPARE(Peer.MessageCount(), 1);
+        }
+    }
+
     void wrongPasswordRefused()
     {
         TSmtpPeer Peer;

@@ -54,10 +54,21 @@ private slots:
         QTest::addColumn<QString>("Remote");
         QTest::newRow("plain") << "PC1" << "user1" << "/data/glossaries.qvdl2"
                                << "PC1_user1_glossaries.qvdl2_110305_140709";
+        // Blanks and letters stay; control characters and path separators do not.
         QTest::newRow("blanks and line ends") << "my pc" << "a\r\nb" << "/x y/My Terms.qvdl2"
-                                              << "my_pc_a__b_My_Terms.qvdl2_110305_140709";
+                                              << "my pc_a__b_My Terms.qvdl2_110305_140709";
         QTest::newRow("non-ASCII and slashes") << "Jürgen" << "dom\\u" << "/t/Wörter-1.db"
-                                               << "J_rgen_dom_u_W_rter-1.db_110305_140709";
+                                               << "Jürgen_dom_u_Wörter-1.db_110305_140709";
+        QTest::newRow("tab, DEL and a C1 control") << "pc" << QString::fromUtf8("u\u0085v") << "/t/a\tb\x7f.db"
+                                                   << "pc_u_v_a_b_.db_110305_140709";
+        QTest::newRow("leading dot") << ".." << "u" << "/t/.x.db" << "_._u_.x.db_110305_140709";
+        QTest::newRow("punctuation kept") << "pc" << "o'neil" << "/t/a&b (1) #2.db"
+                                          << "pc_o'neil_a&b (1) #2.db_110305_140709";
+        // At most 200 bytes of UTF-8, cut between characters, the time kept.
+        QTest::newRow("long, two-byte letters") << QString(300, QChar(0xE9)) << "u" << "/t/x.db"
+                                                << QString(93, QChar(0xE9)) + "_110305_140709";
+        QTest::newRow("long, four-byte letters") << QString::fromUtf8("\U0001F600").repeated(100) << "u" << "/t/x.db"
+                                                 << QString::fromUtf8("\U0001F600").repeated(46) + "_110305_140709";
     }
     void remoteName()
     {
@@ -65,7 +76,9 @@ private slots:
         QFETCH(QString, User);
         QFETCH(QString, File);
         QFETCH(QString, Remote);
-        QCOMPARE(UploadRemoteName(Computer, User, File, When), Remote);
+        const QString Got = UploadRemoteName(Computer, User, File, When);
+        QCOMPARE(Got, Remote);
+        QVERIFY(Got.toUtf8().size() <= 200);
     }
 
     void mailBody()
@@ -79,18 +92,23 @@ private slots:
     void outcomes_data()
     {
         QTest::addColumn<QString>("Case");
-        QTest::newRow("uploaded") << QStringLiteral("uploaded");
-        QTest::newRow("mail fails") << QStringLiteral("mail fails");
-        QTest::newRow("cancelled") << QStringLiteral("cancelled");
-        QTest::newRow("login refused") << QStringLiteral("login refused");
-        QTest::newRow("server down") << QStringLiteral("server down");
+        // The upload account's rights on the server: store, rename, delete.
+        QTest::addColumn<QString>("Rights");
+        QTest::newRow("uploaded") << QStringLiteral("uploaded") << QStringLiteral("efw");
+        QTest::newRow("uploaded into a drop box") << QStringLiteral("uploaded") << QStringLiteral("w");
+        QTest::newRow("mail fails") << QStringLiteral("mail fails") << QStringLiteral("efw");
+        QTest::newRow("cancelled") << QStringLiteral("cancelled") << QStringLiteral("ewd");
+        QTest::newRow("cancelled, no right to delete") << QStringLiteral("cancelled") << QStringLiteral("w");
+        QTest::newRow("login refused") << QStringLiteral("login refused") << QStringLiteral("efw");
+        QTest::newRow("server down") << QStringLiteral("server down") << QStringLiteral("efw");
     }
     void outcomes()
     {
         QFETCH(QString, Case);
+        QFETCH(QString, Rights);
         const bool Cancel = Case == QStringLiteral("cancelled");
         TFtpPeer Ftp;
-        QVERIFY(Ftp.Start(FPython, Cancel ? 4096 : 0));
+        QVERIFY(Ftp.Start(FPython, Cancel ? 4096 : 0, false, 0, {QStringLiteral("--upload-perm"), Rights}));
         TSmtpPeer Smtp;
         QVERIFY(Smtp.Start(FSmtpPython, false));
         UseFtpPeer(Ftp);
@@ -107,7 +125,7 @@ private slots:
         CreateDatabase(Db);
         const QByteArray Content = FileBytes(Db);
         QVERIFY(Content.size() > 0);
-        const QString Remote = QStringLiteral("PC1_user1_My_Terms.qvdl2_110305_140709");
+        const QString Remote = QStringLiteral("PC1_user1_My Terms.qvdl2_110305_140709");
 
         TScriptedDialogs Dialogs;
         auto Main = MakeForm<TfrmMain>();
@@ -159,15 +177,23 @@ private slots:
         const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
         const bool Uploaded = Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails");
         QCOMPARE(Result, int(Uploaded ? mrOk : mrCancel));
-        QCOMPARE(QFileInfo::exists(Stored), Uploaded);
+        if (!Cancel)
+            QCOMPARE(QFileInfo::exists(Stored), Uploaded);
         QCOMPARE(Smtp.MessageCount(), Case == QStringLiteral("uploaded") ? 1 : 0);
         if (Uploaded) {
             QCOMPARE(FileBytes(Stored), Content);
             const QStringList Log = Ftp.Commands();
-            const int Stor = Log.indexOf(QStringLiteral("STOR ") + Remote + QStringLiteral(".part"));
+            const int Stor = Log.indexOf(QStringLiteral("STOR ") + Remote);
             QVERIFY(Stor > 0 && Log.lastIndexOf(QStringLiteral("TYPE I"), Stor) >= 0);
-            QVERIFY(Log.indexOf(QStringLiteral("RNTO ") + Remote) > Stor);
+            QVERIFY(Log.filter(QRegularExpression(QStringLiteral("^(RNFR|RNTO|DELE) "))).isEmpty());
             QVERIFY(Log.contains(QStringLiteral("USER ") + FtpUploadUser));
+            QCOMPARE(QDir(Ftp.Uploads()).entryList(QDir::Files | QDir::Hidden), QStringList{Remote});
+        }
+        if (Cancel) {
+            // The partial file is deleted where the account may delete it; a refusal is
+            // no further error.
+            QVERIFY(Ftp.Commands().contains(QStringLiteral("DELE ") + Remote));
+            QCOMPARE(QDir(Ftp.Uploads()).entryList(QDir::Files | QDir::Hidden).isEmpty(), Rights.contains(QLatin1Char('d')));
         }
         if (Case == QStringLiteral("uploaded")) {
             const QByteArray Msg = Smtp.Message(1);
