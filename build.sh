@@ -42,7 +42,7 @@ case "$cmd" in
     ;;
   bench)
     configure -DQUOVADREL_BENCH=ON
-    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office qv_bench_transfer
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office qv_bench_transfer qv_bench_news
     "$BUILD/bench/qv_bench" "$@"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_grids"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_expressions"
@@ -50,6 +50,7 @@ case "$cmd" in
     "$BUILD/bench/qv_bench_ftp"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_office"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_transfer"
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_news"
     ;;
   *)
     echo "usage: $0 run [database-file] | test | check | bench" >&2
