@@ -318,13 +318,14 @@ void TDbDataSet::MoveTo(int Row)
 {
     CheckActive();
     if (FState == dsEdit || FState == dsInsert) {
-        // Cancelling an untouched inserted row shifts the rows below it: aim by identity.
-        const quint64 TargetId = Row >= 0 && Row < int(FRows.size()) ? FRows[size_t(Row)].Id : 0;
+        // Leaving the row may move the target: cancelling an untouched inserted row
+        // shifts the rows below it, and a post may re-sort or re-read the rows. Aim by
+        // identity.
+        const TDbBookmark Target = Row >= 0 && Row < int(FRows.size()) ? BookmarkOf(Row) : TDbBookmark();
         CheckBrowseMode();
-        if (TargetId != 0 && (Row >= int(FRows.size()) || FRows[size_t(Row)].Id != TargetId))
-            for (int I : {Row - 1, Row + 1})
-                if (I >= 0 && I < int(FRows.size()) && FRows[size_t(I)].Id == TargetId)
-                    Row = I;
+        if (Target.Valid && (Row >= int(FRows.size()) || FRows[size_t(Row)].Id != Target.RowId))
+            if (const int Found = RowOfBookmark(Target); Found >= 0)
+                Row = Found;
     }
     if (FRows.empty()) {
         FCurrent = -1;
@@ -599,13 +600,20 @@ TDbField *TDbDataSet::KeyField() const
 
 TDbBookmark TDbDataSet::GetBookmark() const
 {
+    return BookmarkOf(FCurrent);
+}
+
+TDbBookmark TDbDataSet::BookmarkOf(int Row) const
+{
     TDbBookmark B;
-    if (FCurrent < 0 || FState == dsInactive)
+    if (Row < 0 || Row >= int(FRows.size()) || FState == dsInactive)
         return B;
     B.Valid = true;
-    B.RowId = FRows[size_t(FCurrent)].Id;
+    B.RowId = FRows[size_t(Row)].Id;
     if (TDbField *K = KeyField()) {
-        const QVariant V = FState == dsEdit ? FOldValues.value(K->FieldNo()) : RowKeyValue(FCurrent, K->FieldNo());
+        // The row being edited is found by its stored key.
+        const QVariant V =
+            Row == FCurrent && FState == dsEdit ? FOldValues.value(K->FieldNo()) : RowKeyValue(Row, K->FieldNo());
         if (!DbValue::IsNull(V))
             B.Key = V;
     }

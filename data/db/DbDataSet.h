@@ -145,6 +145,8 @@ public:
     bool Modified() const { return FModified; }
 
     TDbBookmark GetBookmark() const;
+    // The bookmark of any row (invalid outside the rows).
+    TDbBookmark BookmarkOf(int Row) const;
     bool GotoBookmark(const TDbBookmark &B);
     int RowOfBookmark(const TDbBookmark &B) const;
     bool Locate(const QString &FieldName, const QVariant &Value, int Options = 0);

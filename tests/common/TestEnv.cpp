@@ -3,7 +3,6 @@
 #include "data/db/Exceptions.h"
 
 #include <QAbstractItemModelTester>
-
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +11,9 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 QTemporaryDir *Home = nullptr;
@@ -228,6 +230,35 @@ void TypeText(const QString &Text)
         QVERIFY(Target);
         QTest::keyClick(Target, C.toLatin1());
     }
+}
+
+namespace {
+TStrayEditorWarnings *CollectingWarnings = nullptr;
+QtMessageHandler HandlerBeforeWarnings = nullptr;
+
+void CollectStrayEditorWarning(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
+{
+    static const QLatin1String Marks[] = {QLatin1String("an editor that does not belong to this view"),
+                                          QLatin1String("edit: index was invalid"), QLatin1String("edit: editing failed")};
+    if (CollectingWarnings && std::any_of(std::begin(Marks), std::end(Marks), [&](QLatin1String M) { return Message.contains(M); }))
+        CollectingWarnings->Seen << Message;
+    if (HandlerBeforeWarnings)
+        HandlerBeforeWarnings(Type, Context, Message);
+}
+} // namespace
+
+TStrayEditorWarnings::TStrayEditorWarnings() : FOuter(CollectingWarnings)
+{
+    FPrevious = qInstallMessageHandler(CollectStrayEditorWarning);
+    if (!FOuter)
+        HandlerBeforeWarnings = FPrevious;
+    CollectingWarnings = this;
+}
+
+TStrayEditorWarnings::~TStrayEditorWarnings()
+{
+    CollectingWarnings = FOuter;
+    qInstallMessageHandler(FPrevious);
 }
 
 void WatchGridModels(QObject *Root)

@@ -83,6 +83,23 @@ void TypeText(const QString &Text);
 // Qt's model rules (a failure fails the running test); each model is watched once.
 void WatchGridModels(QObject *Root);
 
+// Collects, while it lives, the warnings Qt gives when a view is handed a cell editor
+// it no longer keeps (commitData or closeEditor "called with an editor that does not
+// belong to this view") or is asked to edit a cell it no longer has ("edit: index was
+// invalid", "edit: editing failed"); every message goes on to the handler before it.
+class TStrayEditorWarnings {
+public:
+    TStrayEditorWarnings();
+    ~TStrayEditorWarnings();
+    TStrayEditorWarnings(const TStrayEditorWarnings &) = delete;
+    TStrayEditorWarnings &operator=(const TStrayEditorWarnings &) = delete;
+    QStringList Seen;
+
+private:
+    QtMessageHandler FPrevious;
+    TStrayEditorWarnings *FOuter;
+};
+
 // Runs a QtTest object after setting up the environment.
 #define QV_TEST_MAIN(TestObject)                                                                                       \
     int main(int argc, char *argv[])                                                                                   \

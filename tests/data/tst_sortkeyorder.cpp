@@ -207,6 +207,39 @@ private slots:
         QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
     }
 
+    // Moving off an edited row goes to the row aimed at, wherever the post that the
+    // move makes puts it: moved by the re-sort, or read again with rows others added.
+    void movingOffAnEditedRowGoesToTheRowAimedAt_data()
+    {
+        QTest::addColumn<bool>("OthersWrote");
+        QTest::newRow("re-sorted") << false;
+        QTest::newRow("read again") << true;
+    }
+    void movingOffAnEditedRowGoesToTheRowAimedAt()
+    {
+        QFETCH(bool, OthersWrote);
+        auto E = Filled({"aaa", "bbb", "ccc", "ddd", "eee"});
+        TDbDataSet &D = *E->DataSet;
+        const TDbDataSet::THook Saved = D.AfterPost;
+        D.AfterPost = [&](TDbDataSet &DS) {
+            if (Saved)
+                Saved(DS);
+            E->Query->RefreshOrder();
+        };
+        D.First();
+        D.Edit();
+        E->SetValue(ExpFieldName(1), QStringLiteral("zzz"));
+        if (OthersWrote)
+            for (const char *Text : {"aab", "aac"})
+                DatabaseConnection->ExecDirect(
+                    QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('%2', '%3', ' ', ' ')")
+                        .arg(Table, QLatin1String(Text), QString::fromLatin1(Text).toUpper()));
+        D.SetRecNo(3);
+        QCOMPARE(D.State(), dsBrowse);
+        QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("ddd"));
+        QCOMPARE(Rows(D).filter(QStringLiteral("|zzz|")).size(), 1);
+    }
+
     // A write by anything but the dataset's own posts: every row is read again.
     void refreshAfterPostSeesOtherWrites()
     {

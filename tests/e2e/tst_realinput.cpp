@@ -129,6 +129,34 @@ class TestRealInput : public TMainWindowFixture<> {
     QList<QStringList> Glossaries() { return Rows(QStringLiteral("select cGlosName, cLang1, cLang2 from GLOS")); }
     const QList<QStringList> MedicalRow{{QStringLiteral("Medical"), QStringLiteral("English"), QStringLiteral("German")}};
 
+    // The Expressions window of the glossary Medical opened on Terms (English, German).
+    TfrmExpressions *OpenWithTerms(const QList<QStringList> &Terms)
+    {
+        AddExpressionRows(GlosNumOf(QStringLiteral("Medical")), Terms, TRowSlots::Used);
+        TfrmExpressions *Exp = OpenByDoubleClick();
+        if (Exp && !QTest::qWaitFor([Exp] { return FocusIn(Exp->TheGrid); }))
+            return nullptr;
+        return Exp;
+    }
+    // The stored terms of the window's glossary (English, German) in English order.
+    QList<QStringList> StoredTerms(const TfrmExpressions *Exp)
+    {
+        return Rows(QStringLiteral("select cExp1, cExp2 from %1 order by cExp1").arg(TExpTable::TableNameOf(Exp->GlossaryNumber())));
+    }
+    // The screen position of the centre of a grid cell.
+    static QPoint CellCentre(const TZRXTNTDBGrid *Grid, int Row, int Column)
+    {
+        return Grid->viewport()->mapToGlobal(Grid->visualRect(Grid->GridModel()->index(Row, Column)).center());
+    }
+    // The row of the grid whose first column shows Text; -1 when none does.
+    static int RowShowing(const TZRXTNTDBGrid *Grid, const QString &Text)
+    {
+        for (int Row = 0; Row < Grid->GridModel()->rowCount(); ++Row)
+            if (Grid->GridModel()->index(Row, 0).data().toString() == Text)
+                return Row;
+        return -1;
+    }
+
 private slots:
     void init()
     {
@@ -243,6 +271,133 @@ private slots:
         QTRY_VERIFY(FocusIn(Exp->TheGrid));
         Press(QStringLiteral("Escape"));
         QTRY_VERIFY(!Guard || !Guard->isVisible());
+    }
+
+    // A click on a cell of another row while a cell is being typed in stores the row
+    // typed in (re-sorted when its English changed) and makes the clicked cell
+    // current, the one the next typing goes into.
+    void typingAfterAClickGoesIntoTheClickedCell_data()
+    {
+        using TRows = QList<QStringList>;
+        QTest::addColumn<TRows>("Terms");
+        // Each step: the English of the row to click, the column clicked, the text typed.
+        QTest::addColumn<TRows>("Steps");
+        QTest::addColumn<TRows>("Stored");
+        const auto L = [](std::initializer_list<const char *> Texts) {
+            QStringList R;
+            for (const char *T : Texts)
+                R << QString::fromUtf8(T);
+            return R;
+        };
+        QTest::newRow("German cells, same order")
+            << TRows{L({"cough", ""}), L({"fever", ""}), L({"headache", ""})}
+            << TRows{L({"cough", "1", "Husten"}), L({"fever", "1", "Fieber"}), L({"headache", "1", "Kopfschmerz"})}
+            << TRows{L({"cough", "Husten"}), L({"fever", "Fieber"}), L({"headache", "Kopfschmerz"})};
+        QTest::newRow("clicked row moved up by the post")
+            << TRows{L({"apple", "Apfel"}), L({"banana", "Banane"}), L({"cherry", "Kirsche"}), L({"date", "Dattel"})}
+            << TRows{L({"apple", "0", "zucchini"}), L({"cherry", "1", "Sauerkirsche"}), L({"date", "0", "elderberry"})}
+            << TRows{L({"banana", "Banane"}), L({"cherry", "Sauerkirsche"}), L({"elderberry", "Dattel"}),
+                     L({"zucchini", "Apfel"})};
+        QTest::newRow("clicked row moved down by the post")
+            << TRows{L({"apple", "Apfel"}), L({"banana", "Banane"}), L({"cherry", "Kirsche"}), L({"date", "Dattel"})}
+            << TRows{L({"date", "0", "aardvark"}), L({"banana", "1", "Kochbanane"})}
+            << TRows{L({"aardvark", "Dattel"}), L({"apple", "Apfel"}), L({"banana", "Kochbanane"}),
+                     L({"cherry", "Kirsche"})};
+    }
+    void typingAfterAClickGoesIntoTheClickedCell()
+    {
+        QFETCH(QList<QStringList>, Terms);
+        QFETCH(QList<QStringList>, Steps);
+        QFETCH(QList<QStringList>, Stored);
+        const TStrayEditorWarnings Warnings;
+        TfrmExpressions *Exp = OpenWithTerms(Terms);
+        QVERIFY(Exp);
+        TZRXTNTDBGrid *Grid = Exp->TheGrid;
+        for (const QStringList &Step : Steps) {
+            const QString English = Step[0];
+            const int Column = Step[1].toInt();
+            const int Row = RowShowing(Grid, English);
+            QVERIFY2(Row >= 0, qPrintable(English));
+            const QPoint G = CellCentre(Grid, Row, Column);
+            XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+            const QModelIndex Current = Grid->currentIndex();
+            QCOMPARE(Grid->GridModel()->index(Current.row(), 0).data().toString(), English);
+            QCOMPARE(Current.column(), Column);
+            QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Current});
+            Type(Step[2]);
+        }
+        // Up stores the last row typed in.
+        Press(QStringLiteral("Up"));
+        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        QCOMPARE(StoredTerms(Exp), Stored);
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // Typing at once after a click on the cell that is already current: every key
+    // goes into the cell, none is lost while the grid tells a click from a double-click.
+    void typingRightAfterAClickOnTheCurrentCell()
+    {
+        const TStrayEditorWarnings Warnings;
+        TfrmExpressions *Exp = OpenWithTerms({{QStringLiteral("fever"), QStringLiteral("Fieber")},
+                                              {QStringLiteral("nausea"), QStringLiteral("Brechreiz")}});
+        QVERIFY(Exp);
+        TZRXTNTDBGrid *Grid = Exp->TheGrid;
+        QCOMPARE(Grid->currentIndex(), Grid->GridModel()->index(0, 0));
+        const QPoint G = CellCentre(Grid, 0, 0);
+        // One xdotool run: the first key follows the click by one key's delay.
+        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
+             QStringLiteral("1"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
+             QStringLiteral("abcdefghijkl")});
+        Press(QStringLiteral("Down"));
+        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        QCOMPARE(StoredTerms(Exp), (QList<QStringList>{{QStringLiteral("abcdefghijkl"), QStringLiteral("Fieber")},
+                                                       {QStringLiteral("nausea"), QStringLiteral("Brechreiz")}}));
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // Escape ends an edit a step at a time: an open cell editor first (its text
+    // dropped, also when undo took it back to the cell's text), then the row's edit;
+    // only in browse state with no editor open does it close the window.
+    void escapeEndsTheEditBeforeItClosesTheWindow()
+    {
+        const TStrayEditorWarnings Warnings;
+        TfrmExpressions *Exp = OpenWithTerms({{QStringLiteral("fever"), QStringLiteral("Fieber")}});
+        QVERIFY(Exp);
+        QPointer<TfrmExpressions> Guard(Exp);
+        TZRXTNTDBGrid *Grid = Exp->TheGrid;
+        const auto Cell = [Grid](int Column) { return Grid->GridModel()->index(0, Column).data().toString(); };
+
+        Type(QStringLiteral("x"));
+        Press(QStringLiteral("ctrl+z"));
+        QVERIFY(Grid->EditorMode());
+        Press(QStringLiteral("Escape"));
+        QVERIFY(Guard && Guard->isVisible());
+        QVERIFY(!Grid->EditorMode());
+        QCOMPARE(Exp->DataSet()->State(), dsBrowse);
+        QVERIFY(FocusIn(Grid));
+
+        // A row being edited, with a second cell's editor open.
+        Type(QStringLiteral("x"));
+        Press(QStringLiteral("Tab"));
+        Type(QStringLiteral("y"));
+        QCOMPARE(Exp->DataSet()->State(), dsEdit);
+        Press(QStringLiteral("Escape"));
+        QVERIFY(Guard && Guard->isVisible());
+        QVERIFY(!Grid->EditorMode());
+        QCOMPARE(Exp->DataSet()->State(), dsEdit);
+        QCOMPARE(Cell(0), QStringLiteral("x"));
+        QCOMPARE(Cell(1), QStringLiteral("Fieber"));
+        Press(QStringLiteral("Escape"));
+        QVERIFY(Guard && Guard->isVisible());
+        QCOMPARE(Exp->DataSet()->State(), dsBrowse);
+        QCOMPARE(Cell(0), QStringLiteral("fever"));
+
+        Press(QStringLiteral("Escape"));
+        QTRY_VERIFY(!Guard || !Guard->isVisible());
+        QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1").arg(TExpTable::TableNameOf(GlosNumOf(QStringLiteral("Medical"))))),
+                 (QList<QStringList>{{QStringLiteral("fever"), QStringLiteral("Fieber")}}));
+        QCOMPARE(Warnings.Seen, QStringList());
     }
 };
 

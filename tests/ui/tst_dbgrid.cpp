@@ -306,6 +306,38 @@ private slots:
         QCOMPARE(Stored(3), QStringLiteral("<none>"));
     }
 
+    // Keys typed at once after a click on the selected cell all go into its editor;
+    // without keys, the click opens the editor once no double-click can follow.
+    void keysRightAfterAClickOnTheSelectedCell()
+    {
+        const TStrayEditorWarnings Warnings;
+        Populate(3);
+        Grid->setFocus();
+        const QModelIndex First = Grid->GridModel()->index(0, 0);
+        QCOMPARE(Grid->currentIndex(), First);
+        // Two clicks apart by more than a double-click's distance.
+        const QRect Cell = Grid->visualRect(First);
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Cell.topLeft() + QPoint(2, 2));
+        TypeText(QStringLiteral("abc"));
+        QVERIFY(Grid->EditorMode());
+        auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(Editor);
+        QCOMPARE(Editor->text(), QStringLiteral("abc"));
+        QTest::keyClick(Editor, Qt::Key_Escape);
+        QVERIFY(!Grid->EditorMode());
+        // Back in the event loop, as the user is before the next click.
+        QCoreApplication::processEvents();
+
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Cell.bottomRight() - QPoint(2, 2));
+        QTRY_VERIFY(Grid->EditorMode());
+        Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(Editor);
+        QCOMPARE(Editor->text(), QStringLiteral("row 1"));
+        QTest::keyClick(Editor, Qt::Key_Escape);
+        QCOMPARE(Table->DataSet->State(), dsBrowse);
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
     void afterMouseDownSeesTheClickedRow()
     {
         Populate(4);

@@ -488,6 +488,7 @@ private slots:
     {
         QFETCH(bool, Inserting);
         QFETCH(bool, WithEditor);
+        const TStrayEditorWarnings Warnings;
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(
@@ -531,7 +532,132 @@ private slots:
             QCOMPARE(D->State(), dsBrowse);
             QCOMPARE(D->RecNo(), 1);
             QCOMPARE(W->TheGrid->SelectedIndex(), 0);
+            // Tab from an open editor goes on editing the next cell.
+            QCOMPARE(W->TheGrid->EditorMode(), WithEditor);
         }
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // A click on a cell of another row while a row is being edited stores that row
+    // first (moved to its sorted place when its English changed, read again whole when
+    // something else wrote meanwhile) and makes the clicked cell current, the one the
+    // next typing goes into; a row refused as a duplicate stays current.
+    void clickMakesTheClickedCellCurrent_data()
+    {
+        // The row edited (by its English) and its cells typed into: column, text, ...
+        QTest::addColumn<QStringList>("Edit");
+        // The row clicked (by its English) and the column.
+        QTest::addColumn<QStringList>("Click");
+        QTest::addColumn<bool>("OtherWrite");
+        QTest::addColumn<bool>("Refused");
+        // The English of the current row after the click, and the current column.
+        QTest::addColumn<QString>("Lands");
+        QTest::addColumn<int>("LandsColumn");
+        // English|French by English, once "neu" is typed into the current cell and stored.
+        QTest::addColumn<QStringList>("Stored");
+        QTest::newRow("same order") << QStringList{"apple", "1", "pommes"} << QStringList{"cheese", "1"} << false
+                                    << false << "cheese" << 1
+                                    << QStringList{"apple|pommes", "bread|pain", "cheese|neu", "date|datte"};
+        QTest::newRow("clicked row moved up") << QStringList{"apple", "0", "zucchini"} << QStringList{"cheese", "1"}
+                                              << false << false << "cheese" << 1
+                                              << QStringList{"bread|pain", "cheese|neu", "date|datte", "zucchini|pomme"};
+        QTest::newRow("clicked row moved down") << QStringList{"date", "0", "avocado"} << QStringList{"bread", "1"}
+                                                << false << false << "bread" << 1
+                                                << QStringList{"apple|pomme", "avocado|datte", "bread|neu", "cheese|fromage"};
+        QTest::newRow("rows read again") << QStringList{"apple", "0", "zucchini"} << QStringList{"date", "0"} << true
+                                         << false << "date" << 0
+                                         << QStringList{"bread|pain", "cheese|fromage", "neu|dattes", "zucchini|pomme"};
+        QTest::newRow("refused as a duplicate") << QStringList{"bread", "0", "apple", "1", "pomme"}
+                                                << QStringList{"date", "0"} << false << true << "bread" << 1
+                                                << QStringList{"apple|pomme", "bread|neu", "cheese|fromage", "date|datte"};
+    }
+    void clickMakesTheClickedCellCurrent()
+    {
+        QFETCH(QStringList, Edit);
+        QFETCH(QStringList, Click);
+        QFETCH(bool, OtherWrite);
+        QFETCH(bool, Refused);
+        QFETCH(QString, Lands);
+        QFETCH(int, LandsColumn);
+        QFETCH(QStringList, Stored);
+        const TStrayEditorWarnings Warnings;
+        ConfigRec.CheckForDuplicateExpressions = true;
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G,
+                          {{"apple", "pomme"}, {"bread", "pain"}, {"cheese", "fromage"}, {"date", "datte"}},
+                          TRowSlots::Used);
+        TfrmExpressions *W = Open(G);
+        TZRXTNTDBGrid *Grid = W->TheGrid;
+        const auto RowOf = [this, W](const QString &English) { return int(Column(W, 1).indexOf(English)); };
+
+        W->DataSet()->SetRecNo(RowOf(Edit[0]));
+        for (int I = 1; I + 1 < Edit.size(); I += 2) {
+            Grid->CommitEditor();
+            Grid->SetSelectedIndex(Edit[I].toInt());
+            TypeInCell(W, Edit[I + 1]);
+        }
+        const QString Table = TExpTable::TableNameOf(G);
+        if (OtherWrite)
+            Exec(QStringLiteral("update %1 set cExp2 = 'dattes' where cExp1 = 'date'").arg(Table));
+        if (Refused)
+            Dialogs->Expect(QStringLiteral("Duplicate Expressions Not Allowed"), mrOk, mbOK, -2, mtError);
+        // The click closes the cell editor (writing its text) before the grid sees it.
+        const QModelIndex Clicked = Grid->GridModel()->index(RowOf(Click[0]), Click[1].toInt());
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Grid->visualRect(Clicked).center());
+        QCoreApplication::processEvents();
+        Dialogs->VerifyDone();
+
+        const QModelIndex Current = Grid->currentIndex();
+        QCOMPARE(Column(W, 1).value(Current.row()), Lands);
+        QCOMPARE(Current.column(), LandsColumn);
+        QCOMPARE(W->DataSet()->RecNo(), Current.row());
+        QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Current});
+        TypeText(QStringLiteral("neu"));
+        Grid->CommitEditor();
+        W->DataSet()->Post();
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '|' || cExp2 from %1 order by cExp1").arg(Table)), Stored);
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // Escape ends an edit a step at a time: an open cell editor first, its text dropped
+    // (also when undo took it back to the cell's text), then the row's edit; only in
+    // browse state with no editor open does it close the window.
+    void escapeEndsTheEditBeforeItClosesTheWindow()
+    {
+        const TStrayEditorWarnings Warnings;
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(G, {{"apple", "pomme"}}, TRowSlots::Used);
+        TfrmExpressions *W = Open(G);
+        QPointer<TfrmExpressions> Guard(W);
+        TDbDataSet *D = W->DataSet();
+
+        TypeText(QStringLiteral("x"));
+        PressKey(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(W->TheGrid->EditorMode());
+        PressKey(Qt::Key_Escape);
+        QVERIFY(Guard && !W->Destroyed());
+        QVERIFY(!W->TheGrid->EditorMode());
+        QCOMPARE(D->State(), dsBrowse);
+
+        TypeText(QStringLiteral("x"));
+        PressKey(Qt::Key_Tab);
+        TypeText(QStringLiteral("y"));
+        QCOMPARE(D->State(), dsEdit);
+        PressKey(Qt::Key_Escape);
+        QVERIFY(Guard && !W->Destroyed());
+        QVERIFY(!W->TheGrid->EditorMode());
+        QCOMPARE(D->State(), dsEdit);
+        QCOMPARE(Column(W, 2), QStringList{QStringLiteral("pomme")});
+        PressKey(Qt::Key_Escape);
+        QVERIFY(Guard && !W->Destroyed());
+        QCOMPARE(D->State(), dsBrowse);
+        QCOMPARE(Column(W, 1), QStringList{QStringLiteral("apple")});
+
+        PressKey(Qt::Key_Escape);
+        QVERIFY(W->Destroyed());
+        QCOMPARE(Warnings.Seen, QStringList());
     }
 
     // ---------------------------------------------------------------- find

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTimer>
@@ -321,6 +323,7 @@ TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new T
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     connect(FModel, &TDbGridModel::ColumnsRebuilt, this, &TZRXTNTDBGrid::OnColumnsRebuilt);
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { CloseEditorOfDroppedCell(); });
     horizontalHeader()->viewport()->installEventFilter(this);
     horizontalHeader()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
@@ -417,9 +420,8 @@ void TZRXTNTDBGrid::SetSelectedIndex(int Column)
         FSelectedColumn = Column;
         return;
     }
-    FSyncing = true;
+    const QScopedValueRollback Syncing(FSyncing, true);
     setCurrentIndex(FModel->index(Row, Column));
-    FSyncing = false;
 }
 
 TDbField *TZRXTNTDBGrid::SelectedField() const
@@ -429,12 +431,8 @@ TDbField *TZRXTNTDBGrid::SelectedField() const
 
 void TZRXTNTDBGrid::CommitEditor()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    if (QWidget *Editor = indexWidget(currentIndex()))
-        commitData(Editor);
-    else if (QWidget *W = QApplication::focusWidget(); W && W != this && isAncestorOf(W))
-        commitData(W);
+    if (state() == QAbstractItemView::EditingState && FEditor)
+        commitData(FEditor);
 }
 
 void TZRXTNTDBGrid::ApplyColumnLayout()
@@ -463,35 +461,25 @@ void TZRXTNTDBGrid::FollowDataSet()
     const QModelIndex Target = FModel->index(D->RecNo(), Column);
     if (currentIndex() == Target)
         return;
-    FSyncing = true;
-    selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect);
-    FSyncing = false;
+    {
+        const QScopedValueRollback Syncing(FSyncing, true);
+        selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect);
+    }
     scrollTo(Target);
 }
 
-void TZRXTNTDBGrid::KeepFocusFromEditor()
+void TZRXTNTDBGrid::CloseEditorOfDroppedCell(int FirstRow, int LastRow)
 {
-    QWidget *Focus = QApplication::focusWidget();
-    if (!Focus || Focus == this || !viewport()->isAncestorOf(Focus))
+    if (!FEditor || !FEditedCell.isValid() || (FirstRow >= 0 && (FEditedCell.row() < FirstRow || FEditedCell.row() > LastRow)))
         return;
-    // The editor's text is already written (or deliberately dropped): leaving it
-    // must not write it again.
-    Focus->removeEventFilter(itemDelegateForIndex(currentIndex()));
-    setFocus(Qt::OtherFocusReason);
-}
-
-void TZRXTNTDBGrid::reset()
-{
-    if (state() == QAbstractItemView::EditingState)
-        KeepFocusFromEditor();
-    QTableView::reset();
+    // Closed by the view, the editor writes nothing (its delegate lets go of it first)
+    // and hands the focus back to the grid.
+    closeEditor(FEditor, QAbstractItemDelegate::NoHint);
 }
 
 void TZRXTNTDBGrid::rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End)
 {
-    const int Row = currentIndex().row();
-    if (state() == QAbstractItemView::EditingState && Row >= Start && Row <= End)
-        KeepFocusFromEditor();
+    CloseEditorOfDroppedCell(Start, End);
     QTableView::rowsAboutToBeRemoved(Parent, Start, End);
 }
 
@@ -517,11 +505,109 @@ void TZRXTNTDBGrid::currentChanged(const QModelIndex &Current, const QModelIndex
             return;
         }
     }
-    if (Current.column() != FSelectedColumn) {
-        FSelectedColumn = Current.column();
+    // The move's post may have made another cell current meanwhile (a window selects
+    // a column after a post): that one is the selected column, not Current.
+    const QModelIndex Now = currentIndex();
+    if (Now.isValid() && Now.column() != FSelectedColumn) {
+        FSelectedColumn = Now.column();
         if (OnColEnter)
             Guarded([&] { OnColEnter(); });
     }
+}
+
+bool TZRXTNTDBGrid::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event)
+{
+    if (Trigger == SelectedClicked) {
+        // Qt waits for the double-click interval on a timer of its own and drops every
+        // key typed meanwhile; the grid waits on its own timer, which the first key
+        // (its own edit trigger) ends.
+        if (!std::exchange(FPressedSelected, false) || !editTriggers().testFlag(SelectedClicked)
+            || state() == EditingState || !(FModel->flags(Index) & Qt::ItemIsEditable))
+            return false;
+        FClickedCell = Index;
+        FClickEdit.start(QApplication::doubleClickInterval(), this);
+        return true;
+    }
+    if (Trigger != NoEditTriggers)
+        FClickEdit.stop();
+    if (!QTableView::edit(Index, Trigger, Event))
+        return false;
+    if (state() == EditingState && indexWidget(Index)) {
+        FEditor = indexWidget(Index);
+        FEditedCell = Index;
+    }
+    return true;
+}
+
+void TZRXTNTDBGrid::commitData(QWidget *Editor)
+{
+    // A delegate may still be handling an event of an editor that the grid closed
+    // because its cell went: that editor has nothing to write.
+    if (Editor && Editor == FEditor)
+        QTableView::commitData(Editor);
+}
+
+void TZRXTNTDBGrid::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+    if (!Editor || Editor != FEditor)
+        return;
+    FEditor = nullptr;
+    FEditedCell = QPersistentModelIndex();
+    if (Hint != QAbstractItemDelegate::EditNextItem && Hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(Editor, Hint);
+        return;
+    }
+    // Qt would edit the cell it finds before it moves there; leaving the row posts it
+    // and the post may re-read the rows and select another column. The cell current
+    // after the move is the one edited.
+    QTableView::closeEditor(Editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex Next = moveCursor(Hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!Next.isValid())
+        return;
+    selectionModel()->setCurrentIndex(Next, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex Now = currentIndex();
+    if (Now.isValid() && state() != EditingState && (FModel->flags(Now) & Qt::ItemIsEditable))
+        edit(Now);
+}
+
+void TZRXTNTDBGrid::timerEvent(QTimerEvent *Event)
+{
+    if (Event->timerId() != FClickEdit.timerId()) {
+        QTableView::timerEvent(Event);
+        return;
+    }
+    FClickEdit.stop();
+    if (FClickedCell.isValid() && FClickedCell == currentIndex() && state() != EditingState)
+        edit(FClickedCell);
+}
+
+TZRXTNTDBGrid::TPressMove TZRXTNTDBGrid::MoveToPressedRecord(const QModelIndex &Cell, const QPoint &Pos)
+{
+    TDbDataSet *D = DataSet();
+    if (!D || (D->State() != dsEdit && D->State() != dsInsert) || Cell.row() == D->RecNo())
+        return pmQt;
+    // Leaving the row posts it (or drops an untouched new one), and the post may
+    // re-read the rows (a model reset) and select another column. In the middle of
+    // Qt's press handling, Qt would go on with the cell it found before and leave the
+    // current index on another cell: the record moves first, and Qt's handling finds
+    // the model settled.
+    if (!Guarded([&] { D->SetRecNo(Cell.row()); }) || D->RecNo() < 0) {
+        FollowDataSet();
+        return pmRefused;
+    }
+    const QModelIndex Target = FModel->index(D->RecNo(), Cell.column());
+    // A post that re-sorted the rows moved the clicked record: it goes back under the
+    // pointer as far as the scroll range allows.
+    if (const int Under = rowAt(Pos.y()); Under >= 0 && Under != Target.row()) {
+        const int Rows = Target.row() - Under;
+        QScrollBar *Bar = verticalScrollBar();
+        Bar->setValue(Bar->value() + (verticalScrollMode() == ScrollPerItem ? Rows : Rows * rowHeight(Target.row())));
+    }
+    if (indexAt(Pos) == Target)
+        return pmQt;
+    setCurrentIndex(Target);
+    scrollTo(Target);
+    return pmDone;
 }
 
 void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
@@ -529,19 +615,52 @@ void TZRXTNTDBGrid::mousePressEvent(QMouseEvent *Event)
     const Qt::MouseButton Button = Event->button();
     const Qt::KeyboardModifiers Mods = Event->modifiers();
     const QPoint Pos = Event->position().toPoint();
-    if (OnMouseDown && !indexAt(Pos).isValid()) {
+    const QModelIndex Cell = indexAt(Pos);
+    if (OnMouseDown && !Cell.isValid()) {
         const QPoint Global = Event->globalPosition().toPoint();
         Guarded([&] { OnMouseDown(Button, Mods, Global); });
     }
-    if (Button == Qt::RightButton) {
-        // A right-click moves to the clicked cell like a left one.
-        const QModelIndex I = indexAt(Pos);
-        if (I.isValid() && I != currentIndex())
-            setCurrentIndex(I);
+    FClickEdit.stop();
+    FPressedSelected = Button == Qt::LeftButton && Cell.isValid() && selectionModel()->isSelected(Cell);
+    FPressDone = false;
+    if (Cell.isValid() && (Button == Qt::LeftButton || Button == Qt::RightButton)) {
+        const TPressMove Move = MoveToPressedRecord(Cell, Pos);
+        if (Move == pmRefused) {
+            FPressDone = true;
+            return;
+        }
+        FPressDone = Move == pmDone;
     }
-    QTableView::mousePressEvent(Event);
+    if (!FPressDone) {
+        if (Button == Qt::RightButton) {
+            // A right-click moves to the clicked cell like a left one.
+            const QModelIndex I = indexAt(Pos);
+            if (I.isValid() && I != currentIndex())
+                setCurrentIndex(I);
+        }
+        QTableView::mousePressEvent(Event);
+    }
     if (OnAfterMouseDown)
         Guarded([&] { OnAfterMouseDown(Button, Mods, Pos); });
+}
+
+void TZRXTNTDBGrid::mouseMoveEvent(QMouseEvent *Event)
+{
+    // A drag from a press the grid handled would select by the rows under the pointer.
+    if (FPressDone && Event->buttons() != Qt::NoButton) {
+        Event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(Event);
+}
+
+void TZRXTNTDBGrid::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (std::exchange(FPressDone, false)) {
+        Event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(Event);
 }
 
 bool TZRXTNTDBGrid::eventFilter(QObject *Watched, QEvent *Event)

@@ -7,6 +7,8 @@
 #include "data/db/DbDataSet.h"
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -135,21 +137,31 @@ public:
     // Raised when another data column became the selected one.
     std::function<void()> OnColEnter;
 
-    void reset() override;
+    using QTableView::edit;
 
 protected:
     void rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
+    void commitData(QWidget *Editor) override;
+    void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
     void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
+    void timerEvent(QTimerEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    // A cell editor that a reset or removal is about to drop hands the focus back to
-    // the grid first; hidden while focused it would pass the focus along the chain,
-    // into another window.
-    void KeepFocusFromEditor();
+    // Closes an open cell editor whose cell the model is about to drop (a reset, or
+    // the removal of its row), while the view still knows it; its text is not
+    // written. Left to the reset, the editor would go without the view closing it,
+    // and, hidden while focused, pass the focus along the chain into another window.
+    void CloseEditorOfDroppedCell(int FirstRow = -1, int LastRow = -1);
+    // What a press on a cell of another record did before Qt's own press handling.
+    enum TPressMove { pmQt, pmDone, pmRefused };
+    TPressMove MoveToPressedRecord(const QModelIndex &Cell, const QPoint &Pos);
     void FollowDataSet();
     void OnColumnsRebuilt();
 
@@ -158,6 +170,15 @@ private:
     bool FAlwaysShowEditor = false;
     // The selected column survives model resets (refresh, reopen, resumed updates).
     int FSelectedColumn = 0;
+    // The open cell editor and its cell.
+    QPointer<QWidget> FEditor;
+    QPersistentModelIndex FEditedCell;
+    // A click on the cell that was selected edits it once no double-click can follow.
+    QBasicTimer FClickEdit;
+    QPersistentModelIndex FClickedCell;
+    bool FPressedSelected = false;
+    // The grid made the pressed cell current itself: the rest of the press is not Qt's.
+    bool FPressDone = false;
 };
 
 // Record navigator: first, prior, next, last, insert, delete, edit, post, cancel, refresh.

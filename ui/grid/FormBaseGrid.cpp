@@ -528,7 +528,9 @@ bool TfrmBaseGrid::FormKeyDown(QKeyEvent *Key)
         }
     }
     if (Key->key() == Qt::Key_Escape) {
-        if (GridEditing())
+        // An open cell editor (typed into or not) or the row's edit is ended first, by
+        // the editor and the grid.
+        if (GridEditing() || TheGrid->EditorMode())
             return false;
         CloseWindow();
         return true;
