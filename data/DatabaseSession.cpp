@@ -206,8 +206,16 @@ void TDatabaseSession::SaveDatabaseAs()
     Status(QStringLiteral("Saving Database As ") + Name);
     QCoreApplication::processEvents();
     QString Why;
-    if (!CopyDatabaseFile(Source, Name, &Why))
-        throw Exception(QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why);
+    if (!CopyDatabaseFile(Source, Name, &Why)) {
+        QString Failure = QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why;
+        // The database was closed only for the copy: the user goes on with it.
+        try {
+            OpenDatabase(Source, false);
+        } catch (const Exception &E) {
+            Failure += QStringLiteral("\r") + E.Message();
+        }
+        throw Exception(Failure);
+    }
     OpenDatabase(Name, false);
 }
 

@@ -57,6 +57,7 @@ public:
     // The New Database command: the guard, the name, the overwrite question, create and open.
     void NewDatabase();
     // The Database Save As command: copies the open database and goes on with the copy.
+    // A copy that fails opens the database that was open again and throws why it failed.
     void SaveDatabaseAs();
     // The program ends: the database is closed and backed up.
     void EndSession();

@@ -3,10 +3,12 @@
 // recent list and the backup copies at the end, on real database files. The
 // session's hooks write a log, which shows what an owner is told and when.
 
+#include "tests/common/DiskConditions.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/DatabaseSession.h"
+#include "data/ExpTable.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/Settings.h"
@@ -376,17 +378,71 @@ private slots:
         QVERIFY(QDir(Dir->path()).isEmpty());
     }
 
-    void saveAsFailedCopy()
+    // A copy that the target refuses (a real folder that is missing or read-only, a real
+    // disk that fills up) says why behind the command's own text; the database that was
+    // open is open again, with its rows and writable, and nothing is left at the target.
+    void saveAsFails_data()
     {
+        QTest::addColumn<QString>("Target"); // in the test's folder
+        QTest::addColumn<QString>("Cause");  // "~" stands for the folder of the target
+        QTest::newRow("missing folder") << "no/such/folder/Copy.qvdl2"
+                                        << "The folder '~' does not exist. Choose an existing folder.";
+        QTest::newRow("read-only folder")
+            << "ReadOnly/Copy.qvdl2" << "You are not allowed to write into the folder '~'. Choose a folder that you may write into.";
+        QTest::newRow("full disk") << "Small/Copy.qvdl2"
+                                   << "There is not enough free space on the disk of the folder '~'. Free some space "
+                                      "there, or choose a folder on another disk.";
+    }
+    void saveAsFails()
+    {
+        QFETCH(QString, Target);
+        QFETCH(QString, Cause);
+        const bool FullDisk = QByteArray(QTest::currentDataTag()) == "full disk";
+        if (FullDisk && !InPrivateMountNamespace()) {
+            QString Output;
+            const int Rc = RunInPrivateMountNamespace(QStringLiteral("saveAsFails:full disk"), &Output);
+            if (Rc < 0)
+                QSKIP("No user and mount namespace can be made here for a small disk");
+            QVERIFY2(Rc == 0, qPrintable(Output));
+            return;
+        }
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
-        const QString Target = Dir->filePath("no/such/folder/Copy.qvdl2");
-        Dialogs->ExpectFileName(Target);
+        const int GlosNum = NewGlossary("First", {"English", "French"});
+        QList<QStringList> Rows;
+        for (int I = 0; I < 400; ++I)
+            Rows << QStringList{QStringLiteral("expression %1").arg(I), QStringLiteral("expression %1").arg(I)};
+        AddExpressionRows(GlosNum, Rows);
+        const QString Copy = Dir->filePath(Target);
+        const QString Folder = QFileInfo(Copy).absolutePath();
+        std::unique_ptr<TSmallDisk> Disk;
+        if (FullDisk) {
+            Disk = std::make_unique<TSmallDisk>(Folder, 64 * 1024);
+            QVERIFY2(Disk->Mounted(), qPrintable(Disk->Error()));
+            QVERIFY(QFileInfo(Db).size() > 64 * 1024);
+        }
+        std::unique_ptr<TPermissionsBind> Bind;
+        if (Target.startsWith("ReadOnly/")) {
+            QVERIFY(QDir(Dir->path()).mkdir("ReadOnly"));
+            QVERIFY(QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner));
+            Bind = std::make_unique<TPermissionsBind>();
+        }
+        Log.clear();
+        Dialogs->ExpectFileName(Copy);
         const QString Error = ErrorOf([&] { Session->SaveDatabaseAs(); });
-        QVERIFY2(Error.startsWith("Unable To Save The Database As '" + Target + "'.\r"), qPrintable(Error));
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QCOMPARE(Log.last(), QStringLiteral("Status:"));
-        QCOMPARE(ReadRecentDatabases().value(0), Db);
+        Bind.reset();
+        QCOMPARE(Error, "Unable To Save The Database As '" + Copy + "'.\r" + QString(Cause).replace("~", Folder));
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
+                                   "Closed", "Status:Saving Database As ~/" + Target, "Closed", "Opened:Terms.qvdl2",
+                                   "Recent:Terms.qvdl2", "Finished:Terms.qvdl2", "Status:"}));
+        QCOMPARE(Scalar("select count(*) from " + TExpTable::TableNameOf(GlosNum)).toInt(), 400);
+        NewGlossary("Second", {"German"});
+        QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
+        QVERIFY(!QFileInfo::exists(Copy));
+        if (QFileInfo(Folder).isDir())
+            QCOMPARE(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // ---- The recent list -------------------------------------------------------
