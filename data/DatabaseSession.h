@@ -72,5 +72,7 @@ private:
     // The save dialog of New Database and Save As with the extension rule; empty when stopped.
     QString AskDatabaseName(const QString &Ext) const;
     void Status(const QString &Text) const;
+    // The warning that the database just opened cannot take changes, when it cannot.
+    void WarnIfReadOnly(const QString &FileName) const;
     QDateTime Now() const;
 };

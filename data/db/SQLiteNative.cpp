@@ -46,8 +46,10 @@ qint64 TotalChanges(TDbConnection *Connection)
 
 void ThrowSQLiteError(sqlite3 *Db)
 {
-    throw EDatabaseError(Db ? QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))
-                            : QStringLiteral("No database connection"));
+    if (!Db)
+        throw EDatabaseError(QStringLiteral("No database connection"));
+    throw EDatabaseError(
+        SQLiteErrorText(sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))));
 }
 
 TSQLiteStatement::~TSQLiteStatement()

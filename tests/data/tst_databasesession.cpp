@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -443,6 +444,39 @@ private slots:
         if (QFileInfo(Folder).isDir())
             QCOMPARE(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A database that cannot take changes opens with a warning that says why and what to do.
+    void readOnlyDatabaseWarnsAtOpen_data()
+    {
+        QTest::addColumn<bool>("FolderOnly"); // the file may be written, its folder not
+        QTest::addColumn<QString>("Warning"); // "~": the database file
+        QTest::newRow("read-only file")
+            << false
+            << "The Database File '~' Is Read-Only, So Changes To It Cannot Be Saved.  To Make Changes, Allow Writing "
+               "To The File, Or Use 'Database Save As...' To Save A Copy In A Folder Where You May Write.";
+        QTest::newRow("read-only folder")
+            << true
+            << "The Folder Of The Database '~' Is Read-Only, So Changes To The Database Cannot Be Saved (Each Change "
+               "Needs A Journal File Beside The Database).  To Make Changes, Allow Writing To The Folder, Or Use "
+               "'Database Save As...' To Save A Copy In A Folder Where You May Write.";
+    }
+    void readOnlyDatabaseWarnsAtOpen()
+    {
+        QFETCH(bool, FolderOnly);
+        QFETCH(QString, Warning);
+        QVERIFY(QDir(Dir->path()).mkdir("Shelf"));
+        const QString Db = NewDb("Shelf/Terms.qvdl2");
+        const QString Locked = FolderOnly ? Dir->filePath("Shelf") : Db;
+        const auto Writable = qScopeGuard([&] {
+            QFile::setPermissions(Locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QVERIFY(QFile::setPermissions(Locked, QFile::ReadOwner | QFile::ExeOwner));
+        TPermissionsBind Bind;
+        Dialogs->Expect(QString(Warning).replace("~", Db), mrOk, mbOK, -2, mtWarning);
+        Session->OpenDatabase(Db, false);
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
     }
 
     // ---- The recent list -------------------------------------------------------
