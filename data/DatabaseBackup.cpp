@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct TNameParts {
@@ -35,6 +39,29 @@ TNameParts SplitName(const QString &DatabaseFile)
 
 } // namespace
 
+QString FileWriteFailureText(int Errno, const QString &Folder)
+{
+    const QString Where = QDir::toNativeSeparators(Folder);
+    switch (Errno) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("There is not enough free space on the disk of the folder '") + Where
+             + QStringLiteral("'. Free some space there, or choose a folder on another disk.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("You are not allowed to write into the folder '") + Where
+             + QStringLiteral("'. Choose a folder that you may write into.");
+    case EROFS:
+        return QStringLiteral("The folder '") + Where
+             + QStringLiteral("' is on a read-only disk. Choose a folder on a disk that can be written to.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The folder '") + Where + QStringLiteral("' does not exist. Choose an existing folder.");
+    default:
+        return qt_error_string(Errno);
+    }
+}
+
 bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *ErrorText)
 {
     const auto Fail = [&](const QString &Why) {
@@ -45,16 +72,34 @@ bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *Err
     QFile In(Source);
     if (!In.open(QIODevice::ReadOnly))
         return Fail(In.errorString());
+    const QString Folder = QFileInfo(Target).absolutePath();
     QSaveFile Out(Target);
-    if (!Out.open(QIODevice::WriteOnly))
+    if (!Out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // Qt's text does not say why the folder refused the file: ask the system as it writes.
+        const QByteArray Path = QFile::encodeName(Folder);
+        if (::faccessat(AT_FDCWD, Path.constData(), W_OK, AT_EACCESS) != 0)
+            return Fail(FileWriteFailureText(errno, Folder));
         return Fail(Out.errorString());
+    }
+    // Written through the file's descriptor: QFileDevice takes a write that a full disk
+    // cut short for a complete one and reports no error.
+    const int Fd = Out.handle();
     QByteArray Buffer;
     while (!In.atEnd()) {
         Buffer = In.read(1 << 20);
         if (Buffer.isEmpty() && In.error() != QFileDevice::NoError)
             break;
-        if (Out.write(Buffer) != Buffer.size())
-            return Fail(Out.errorString());
+        for (qsizetype Done = 0; Done < Buffer.size();) {
+            const ssize_t N = ::write(Fd, Buffer.constData() + Done, size_t(Buffer.size() - Done));
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0) {
+                const int Why = N < 0 ? errno : ENOSPC;
+                Out.cancelWriting();
+                return Fail(FileWriteFailureText(Why, Folder));
+            }
+            Done += N;
+        }
     }
     if (In.error() != QFileDevice::NoError) {
         Out.cancelWriting();

@@ -11,6 +11,9 @@
 
 inline constexpr const char *BackupMarker = "_qvdl_backup_";
 
+// What a failed write into Folder with the system's error Errno means, in words of ours
+// that say what to do (the system's own text for the errors without such words).
+QString FileWriteFailureText(int Errno, const QString &Folder);
 // Copies Source to Target through a temporary file beside Target, which replaces
 // Target only once the copy is complete. False, with the reason, when that failed.
 bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *ErrorText = nullptr);

@@ -118,12 +118,39 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         ChooseDatabase();
     }
 
+    if (OpenedHere)
+        WarnIfReadOnly(FileName);
     if (OpenedHere && IsBackupDatabase(FileName))
         MessageDlg(QStringLiteral("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should "
                                   "Choose 'Database Save As...' Off Of The File Menu And Save It As Something Else."),
                    mtWarning, mbOK);
     if (OnOpenFinished)
         OnOpenFinished();
+}
+
+void TDatabaseSession::WarnIfReadOnly(const QString &FileName) const
+{
+    if (!DatabaseConnection)
+        return;
+    switch (DatabaseConnection->WriteBlock()) {
+    case TDbConnection::wbFile:
+        MessageDlg(QStringLiteral("The Database File '") + FileName
+                       + QStringLiteral("' Is Read-Only, So Changes To It Cannot Be Saved.  To Make Changes, Allow "
+                                        "Writing To The File, Or Use 'Database Save As...' To Save A Copy In A Folder "
+                                        "Where You May Write."),
+                   mtWarning, mbOK);
+        break;
+    case TDbConnection::wbFolder:
+        MessageDlg(QStringLiteral("The Folder Of The Database '") + FileName
+                       + QStringLiteral("' Is Read-Only, So Changes To The Database Cannot Be Saved (Each Change Needs "
+                                        "A Journal File Beside The Database).  To Make Changes, Allow Writing To The "
+                                        "Folder, Or Use 'Database Save As...' To Save A Copy In A Folder Where You May "
+                                        "Write."),
+                   mtWarning, mbOK);
+        break;
+    case TDbConnection::wbNone:
+        break;
+    }
 }
 
 void TDatabaseSession::ChooseDatabase()
@@ -206,8 +233,16 @@ void TDatabaseSession::SaveDatabaseAs()
     Status(QStringLiteral("Saving Database As ") + Name);
     QCoreApplication::processEvents();
     QString Why;
-    if (!CopyDatabaseFile(Source, Name, &Why))
-        throw Exception(QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why);
+    if (!CopyDatabaseFile(Source, Name, &Why)) {
+        QString Failure = QStringLiteral("Unable To Save The Database As '") + Name + QStringLiteral("'.\r") + Why;
+        // The database was closed only for the copy: the user goes on with it.
+        try {
+            OpenDatabase(Source, false);
+        } catch (const Exception &E) {
+            Failure += QStringLiteral("\r") + E.Message();
+        }
+        throw Exception(Failure);
+    }
     OpenDatabase(Name, false);
 }
 

@@ -57,6 +57,7 @@ public:
     // The New Database command: the guard, the name, the overwrite question, create and open.
     void NewDatabase();
     // The Database Save As command: copies the open database and goes on with the copy.
+    // A copy that fails opens the database that was open again and throws why it failed.
     void SaveDatabaseAs();
     // The program ends: the database is closed and backed up.
     void EndSession();
@@ -71,5 +72,7 @@ private:
     // The save dialog of New Database and Save As with the extension rule; empty when stopped.
     QString AskDatabaseName(const QString &Ext) const;
     void Status(const QString &Text) const;
+    // The warning that the database just opened cannot take changes, when it cannot.
+    void WarnIfReadOnly(const QString &FileName) const;
     QDateTime Now() const;
 };

@@ -2,7 +2,9 @@
 #include "Exceptions.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +14,9 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QAtomicInt ConnectionCounter;
@@ -37,7 +42,47 @@ QString SqlErrorText(const QSqlError &Error)
         Text = Error.driverText();
     if (Text.isEmpty())
         Text = Error.text();
+    // QSQLITE gives SQLite's result code as the native code; QODBC marks its own texts.
+    bool IsCode = false;
+    const int Code = Error.nativeErrorCode().toInt(&IsCode);
+    if (IsCode && !Error.driverText().startsWith(QLatin1String("QODBC")))
+        return SQLiteErrorText(Code, Text);
     return Text;
+}
+
+QString SQLiteErrorText(int Code, const QString &Message)
+{
+    switch (Code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
+                              "database in that program, then try again.");
+    case SQLITE_READONLY:
+        return QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
+                              "writing to both, or use Database Save As to save a copy in a folder where you may "
+                              "write.");
+    case SQLITE_FULL:
+        return QStringLiteral("The disk that holds the database is full, so the change cannot be saved. Free some "
+                              "space on it, then try again.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
+                              "allowed to read and write them. Check the name and the permissions of the file and "
+                              "its folder.");
+    case SQLITE_ERROR: {
+        // A plain error has no code of its own: a missing expression table is known by its text.
+        static const QRegularExpression MissingExpTable(QStringLiteral("^no such table: (?:main\\.)?(EXP\\d+)$"),
+                                                        QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch M = MissingExpTable.match(Message);
+        if (M.hasMatch())
+            return QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
+                 + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
+                                  "database (a file whose name holds \"_qvdl_backup_\") to get them back.");
+        break;
+    }
+    default:
+        break;
+    }
+    return Message;
 }
 
 TDbConnection::TDbConnection()
@@ -100,6 +145,21 @@ void TDbConnection::ApplySQLiteSettings()
     ExecDirect(QStringLiteral("select count(*) from sqlite_master"));
 }
 
+TDbConnection::TWriteBlock TDbConnection::WriteBlock() const
+{
+    if (!FConnected || FDialect != dlSQLite)
+        return wbNone;
+    // Asked as the file system answers the writes: with the effective rights of this process.
+    const auto Writable = [](const QString &Path) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    if (!Writable(FFileName))
+        return wbFile;
+    if (!Writable(QFileInfo(FFileName).absolutePath()))
+        return wbFolder;
+    return wbNone;
+}
+
 void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password)
 {
     Close();
@@ -150,14 +210,29 @@ void TDbConnection::ExecDirect(const QString &Sql)
         throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
-int TDbConnection::LikePatternLimit() const
+sqlite3 *TDbConnection::DriverHandle() const
 {
     if (!FConnected || FDialect != dlSQLite)
-        return 0;
+        return nullptr;
     const QVariant H = Database().driver()->handle();
     if (qstrcmp(H.typeName(), "sqlite3*") != 0)
-        return 0;
-    return sqlite3_limit(*static_cast<sqlite3 *const *>(H.constData()), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(H.constData());
+}
+
+int TDbConnection::LikePatternLimit() const
+{
+    sqlite3 *Db = DriverHandle();
+    return Db ? sqlite3_limit(Db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0;
+}
+
+QString TDbConnection::ErrorText(const QSqlError &Error) const
+{
+    // Qt leaves SQLite's result code out of some errors (a failed commit); the connection still holds it.
+    if (Error.nativeErrorCode().isEmpty())
+        if (sqlite3 *Db = DriverHandle(); Db && sqlite3_errcode(Db) != SQLITE_OK)
+            return SQLiteErrorText(sqlite3_extended_errcode(Db), SqlErrorText(Error));
+    return SqlErrorText(Error);
 }
 
 // Transaction control is not counted as a statement.
@@ -186,7 +261,7 @@ void TDbConnection::StartTransaction()
     if (FTransactionDepth == 0) {
         QSqlDatabase Db = Database();
         if (!Db.transaction())
-            throw EDatabaseError(SqlErrorText(Db.lastError()));
+            throw EDatabaseError(ErrorText(Db.lastError()));
         FRollbackOnly = false;
     } else if (FDialect == dlSQLite) {
         ExecControl(QStringLiteral("savepoint ") + SavepointName());
@@ -212,7 +287,7 @@ void TDbConnection::Commit()
         throw EDatabaseError(QStringLiteral("Transaction rolled back"));
     }
     if (!Db.commit()) {
-        const QString Msg = SqlErrorText(Db.lastError());
+        const QString Msg = ErrorText(Db.lastError());
         Db.rollback();
         throw EDatabaseError(Msg);
     }

@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class QSqlError;
 class QSqlQuery;
+struct sqlite3;
 
 class TDbConnection {
 public:
@@ -25,6 +27,11 @@ public:
     // Version 1: an Access file through the ODBC driver manager. Throws EDatabaseError.
     void OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password);
     void Close();
+
+    // What keeps the open SQLite file from taking changes: a read-only file opens for
+    // reading only, and a read-only folder refuses the journal that every change needs.
+    enum TWriteBlock { wbNone, wbFile, wbFolder };
+    TWriteBlock WriteBlock() const;
 
     bool Connected() const { return FConnected; }
     TDialect Dialect() const { return FDialect; }
@@ -53,6 +60,10 @@ public:
     void CountStatement() { ++FStatementCount; }
 
 private:
+    // The SQLite handle of the driver; null for another dialect.
+    sqlite3 *DriverHandle() const;
+    // SqlErrorText of Error, with the connection's SQLite result code where Qt left it out.
+    QString ErrorText(const QSqlError &Error) const;
     void ApplySQLiteSettings();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
@@ -85,5 +96,9 @@ private:
     TDbConnection *FConnection;
 };
 
-// Text of a Qt Sql error, the driver's message first.
+// Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
+// SQLiteErrorText.
 QString SqlErrorText(const class QSqlError &Error);
+// What SQLite's result Code (primary or extended) means to the user, in words of ours
+// that say what to do; Message (SQLite's own text) for the codes without such words.
+QString SQLiteErrorText(int Code, const QString &Message);

@@ -63,8 +63,10 @@ QVariant ShieldByteOrderMark(const QVariant &Value)
 
 void ThrowSQLiteError(sqlite3 *Db)
 {
-    throw EDatabaseError(Db ? QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))
-                            : QStringLiteral("No database connection"));
+    if (!Db)
+        throw EDatabaseError(QStringLiteral("No database connection"));
+    throw EDatabaseError(
+        SQLiteErrorText(sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))));
 }
 
 TSQLiteStatement::~TSQLiteStatement()

@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -199,6 +202,30 @@ void WhenModal(std::function<void(QWidget *)> Body)
     });
     Timer->start(5);
     TrackModalTimer(Timer);
+}
+
+THangGuard::THangGuard(const QString &What, int Seconds, std::function<void()> OnHang)
+{
+    FWatch = std::thread([this, Text = What.toLocal8Bit(), Seconds, OnHang = std::move(OnHang)] {
+        std::unique_lock<std::mutex> Lock(FLock);
+        if (FReturned.wait_for(Lock, std::chrono::seconds(Seconds), [this] { return FDone; }))
+            return;
+        std::fprintf(stderr, "FAIL!  : %s did not return: the program hangs\n", Text.constData());
+        std::fflush(stderr);
+        if (OnHang)
+            OnHang();
+        std::_Exit(1);
+    });
+}
+
+THangGuard::~THangGuard()
+{
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FDone = true;
+    }
+    FReturned.notify_all();
+    FWatch.join();
 }
 
 void CloseOpenMenus()

@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <QtTest>
 
 // Points HOME, XDG folders, QStandardPaths and QSettings at a private folder.
@@ -69,6 +72,23 @@ void WhenModal(std::function<void(QWidget *)> Body);
 // Timers of a test that must not outlive it; DropModalTimers deletes those still pending.
 void TrackModalTimer(QTimer *Timer);
 void DropModalTimers();
+
+// Ends the test program with a failure when the code of its lifetime has not returned
+// after Seconds: a hang in the GUI thread that no event loop can time out. OnHang runs
+// first, from another thread (it ends what the test started, by process id).
+class THangGuard {
+public:
+    THangGuard(const QString &What, int Seconds, std::function<void()> OnHang = {});
+    ~THangGuard();
+    THangGuard(const THangGuard &) = delete;
+    THangGuard &operator=(const THangGuard &) = delete;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FReturned;
+    bool FDone = false;
+    std::thread FWatch;
+};
 
 // Closes every menu that is open (a context menu left up by a test).
 void CloseOpenMenus();

@@ -1,5 +1,7 @@
 // The data-access layer and the database lifecycle on real SQLite files.
 
+#include "tests/common/DiskConditions.h"
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -8,11 +10,15 @@
 #include "data/db/DbValue.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSettings>
 #include <QSqlQuery>
 
 namespace {
+
+const QString HeldText = QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close "
+                                        "the database in that program, then try again.");
 
 // Raw SQL for byte-level checks: on the program's own connection (no argument)
 // or on a second, independent connection to a file.
@@ -594,9 +600,82 @@ private slots:
             OpenDatabase(File);
             QFAIL("open should fail");
         } catch (const Exception &E) {
-            QVERIFY2(E.Message().contains(QStringLiteral("locked")), qPrintable(E.Message()));
+            QCOMPARE(E.Message(), QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r") + HeldText);
         }
         QVERIFY(CurrentDatabaseName.isEmpty());
+    }
+
+    // SQLite's failures that a user meets, each made real on a file in a temporary
+    // folder, come in words of ours that say what happened and what to do, behind the
+    // lead text of the step that failed.
+    void sqliteFailuresInOurWords_data()
+    {
+        QTest::addColumn<QString>("Message"); // "~": the database file
+        const QString Opening = QStringLiteral("Problem Opening Database '~'.\r");
+        const QString CantOpen =
+            QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
+                           "allowed to read and write them. Check the name and the permissions of the file and its "
+                           "folder.");
+        const QString ReadOnly =
+            QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
+                           "writing to both, or use Database Save As to save a copy in a folder where you may write.");
+        QTest::newRow("unreadable file") << Opening + CantOpen;
+        QTest::newRow("new database in a missing folder") << "Error Creating New Database.\r" + Opening + CantOpen;
+        QTest::newRow("read-only file") << ReadOnly;
+        QTest::newRow("read-only folder") << ReadOnly;
+        QTest::newRow("full disk") << QStringLiteral("The disk that holds the database is full, so the change cannot "
+                                                     "be saved. Free some space on it, then try again.");
+    }
+    void sqliteFailuresInOurWords()
+    {
+        QFETCH(QString, Message);
+        const QString Condition = QString::fromLatin1(QTest::currentDataTag());
+        if (Condition == QLatin1String("full disk") && !InPrivateMountNamespace()) {
+            QString Output;
+            const int Rc = RunInPrivateMountNamespace(QStringLiteral("sqliteFailuresInOurWords:full disk"), &Output);
+            if (Rc < 0)
+                QSKIP("No user and mount namespace can be made here for a small disk");
+            QVERIFY2(Rc == 0, qPrintable(Output));
+            return;
+        }
+        QTemporaryDir Folder;
+        std::unique_ptr<TSmallDisk> Disk;
+        if (Condition == QLatin1String("full disk")) {
+            Disk = std::make_unique<TSmallDisk>(Folder.filePath(QStringLiteral("small")), 96 * 1024);
+            QVERIFY2(Disk->Mounted(), qPrintable(Disk->Error()));
+        }
+        const QString File = Condition == QLatin1String("new database in a missing folder")
+                               ? Folder.filePath(QStringLiteral("missing/new.qvdl2"))
+                           : Disk ? Folder.filePath(QStringLiteral("small/terms.qvdl2"))
+                                  : Folder.filePath(QStringLiteral("terms.qvdl2"));
+        const auto Restore = qScopeGuard([&] {
+            QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::setPermissions(Folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QString Error;
+        if (Condition == QLatin1String("new database in a missing folder")) {
+            Error = ErrorOf([&] { CreateDatabase(File); });
+        } else {
+            CreateDatabase(File);
+            OpenDatabase(File);
+            const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English")});
+            CloseDatabase();
+            if (Condition == QLatin1String("unreadable file"))
+                QVERIFY(QFile::setPermissions(File, {}));
+            else if (Condition == QLatin1String("read-only file"))
+                QVERIFY(QFile::setPermissions(File, QFile::ReadOwner));
+            else if (Condition == QLatin1String("read-only folder"))
+                QVERIFY(QFile::setPermissions(Folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+            TPermissionsBind Bind;
+            Error = ErrorOf([&] {
+                OpenDatabase(File);
+                QList<QStringList> Rows;
+                for (int I = 0; I < 5000; ++I)
+                    Rows << QStringList{QStringLiteral("an expression of some length, number %1").arg(I)};
+                AddExpressionRows(GlosNum, Rows);
+            });
+        }
+        QCOMPARE(Error, QString(Message).replace(QLatin1Char('~'), File));
     }
 
     void version1CreateWithoutTemplate()

@@ -3,16 +3,19 @@
 // recent list and the backup copies at the end, on real database files. The
 // session's hooks write a log, which shows what an owner is told and when.
 
+#include "tests/common/DiskConditions.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/DatabaseSession.h"
+#include "data/ExpTable.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -376,17 +379,104 @@ private slots:
         QVERIFY(QDir(Dir->path()).isEmpty());
     }
 
-    void saveAsFailedCopy()
+    // A copy that the target refuses (a real folder that is missing or read-only, a real
+    // disk that fills up) says why behind the command's own text; the database that was
+    // open is open again, with its rows and writable, and nothing is left at the target.
+    void saveAsFails_data()
     {
+        QTest::addColumn<QString>("Target"); // in the test's folder
+        QTest::addColumn<QString>("Cause");  // "~" stands for the folder of the target
+        QTest::newRow("missing folder") << "no/such/folder/Copy.qvdl2"
+                                        << "The folder '~' does not exist. Choose an existing folder.";
+        QTest::newRow("read-only folder")
+            << "ReadOnly/Copy.qvdl2" << "You are not allowed to write into the folder '~'. Choose a folder that you may write into.";
+        QTest::newRow("full disk") << "Small/Copy.qvdl2"
+                                   << "There is not enough free space on the disk of the folder '~'. Free some space "
+                                      "there, or choose a folder on another disk.";
+    }
+    void saveAsFails()
+    {
+        QFETCH(QString, Target);
+        QFETCH(QString, Cause);
+        const bool FullDisk = QByteArray(QTest::currentDataTag()) == "full disk";
+        if (FullDisk && !InPrivateMountNamespace()) {
+            QString Output;
+            const int Rc = RunInPrivateMountNamespace(QStringLiteral("saveAsFails:full disk"), &Output);
+            if (Rc < 0)
+                QSKIP("No user and mount namespace can be made here for a small disk");
+            QVERIFY2(Rc == 0, qPrintable(Output));
+            return;
+        }
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
-        const QString Target = Dir->filePath("no/such/folder/Copy.qvdl2");
-        Dialogs->ExpectFileName(Target);
+        const int GlosNum = NewGlossary("First", {"English", "French"});
+        QList<QStringList> Rows;
+        for (int I = 0; I < 400; ++I)
+            Rows << QStringList{QStringLiteral("expression %1").arg(I), QStringLiteral("expression %1").arg(I)};
+        AddExpressionRows(GlosNum, Rows);
+        const QString Copy = Dir->filePath(Target);
+        const QString Folder = QFileInfo(Copy).absolutePath();
+        std::unique_ptr<TSmallDisk> Disk;
+        if (FullDisk) {
+            Disk = std::make_unique<TSmallDisk>(Folder, 64 * 1024);
+            QVERIFY2(Disk->Mounted(), qPrintable(Disk->Error()));
+            QVERIFY(QFileInfo(Db).size() > 64 * 1024);
+        }
+        std::unique_ptr<TPermissionsBind> Bind;
+        if (Target.startsWith("ReadOnly/")) {
+            QVERIFY(QDir(Dir->path()).mkdir("ReadOnly"));
+            QVERIFY(QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner));
+            Bind = std::make_unique<TPermissionsBind>();
+        }
+        Log.clear();
+        Dialogs->ExpectFileName(Copy);
         const QString Error = ErrorOf([&] { Session->SaveDatabaseAs(); });
-        QVERIFY2(Error.startsWith("Unable To Save The Database As '" + Target + "'.\r"), qPrintable(Error));
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QCOMPARE(Log.last(), QStringLiteral("Status:"));
-        QCOMPARE(ReadRecentDatabases().value(0), Db);
+        Bind.reset();
+        QCOMPARE(Error, "Unable To Save The Database As '" + Copy + "'.\r" + QString(Cause).replace("~", Folder));
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
+                                   "Closed", "Status:Saving Database As ~/" + Target, "Closed", "Opened:Terms.qvdl2",
+                                   "Recent:Terms.qvdl2", "Finished:Terms.qvdl2", "Status:"}));
+        QCOMPARE(Scalar("select count(*) from " + TExpTable::TableNameOf(GlosNum)).toInt(), 400);
+        NewGlossary("Second", {"German"});
+        QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
+        QVERIFY(!QFileInfo::exists(Copy));
+        if (QFileInfo(Folder).isDir())
+            QCOMPARE(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A database that cannot take changes opens with a warning that says why and what to do.
+    void readOnlyDatabaseWarnsAtOpen_data()
+    {
+        QTest::addColumn<bool>("FolderOnly"); // the file may be written, its folder not
+        QTest::addColumn<QString>("Warning"); // "~": the database file
+        QTest::newRow("read-only file")
+            << false
+            << "The Database File '~' Is Read-Only, So Changes To It Cannot Be Saved.  To Make Changes, Allow Writing "
+               "To The File, Or Use 'Database Save As...' To Save A Copy In A Folder Where You May Write.";
+        QTest::newRow("read-only folder")
+            << true
+            << "The Folder Of The Database '~' Is Read-Only, So Changes To The Database Cannot Be Saved (Each Change "
+               "Needs A Journal File Beside The Database).  To Make Changes, Allow Writing To The Folder, Or Use "
+               "'Database Save As...' To Save A Copy In A Folder Where You May Write.";
+    }
+    void readOnlyDatabaseWarnsAtOpen()
+    {
+        QFETCH(bool, FolderOnly);
+        QFETCH(QString, Warning);
+        QVERIFY(QDir(Dir->path()).mkdir("Shelf"));
+        const QString Db = NewDb("Shelf/Terms.qvdl2");
+        const QString Locked = FolderOnly ? Dir->filePath("Shelf") : Db;
+        const auto Writable = qScopeGuard([&] {
+            QFile::setPermissions(Locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QVERIFY(QFile::setPermissions(Locked, QFile::ReadOwner | QFile::ExeOwner));
+        TPermissionsBind Bind;
+        Dialogs->Expect(QString(Warning).replace("~", Db), mrOk, mbOK, -2, mtWarning);
+        Session->OpenDatabase(Db, false);
+        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
     }
 
     // ---- The recent list -------------------------------------------------------

@@ -8,7 +8,10 @@
 #include "data/db/SQLiteNative.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -193,6 +196,28 @@ private slots:
         QVERIFY(St.Bind(1, Value));
         QVERIFY(St.Step());
         QCOMPARE((QStringList{St.Value(0).toString(), St.Value(1).toString()}), Expected);
+    }
+
+    // A read on the direct path of a file that another connection holds in exclusive
+    // mode says so in words of ours.
+    void nativeStepOnAFileHeldElsewhere()
+    {
+        const QString File = Dir.filePath(QStringLiteral("t.db"));
+        Conn.Close();
+        sqlite3 *Reader = nullptr;
+        QCOMPARE(sqlite3_open16(File.utf16(), &Reader), SQLITE_OK);
+        const auto CloseReader = qScopeGuard([Reader] { sqlite3_close_v2(Reader); });
+        TSQLiteStatement St;
+        QVERIFY(St.TryPrepare(Reader, QStringLiteral("select id from T")));
+        Conn.OpenSQLite(File);
+        Insert(Conn, 1);
+        try {
+            St.Step();
+            QFAIL("no error");
+        } catch (const EDatabaseError &E) {
+            QCOMPARE(E.Message(), QStringLiteral("Another program has the database open (perhaps another Quovadrel "
+                                                 "UE). Close the database in that program, then try again."));
+        }
     }
 
     // Only one statement is taken; an error while stepping is reported with its text.

@@ -660,7 +660,11 @@ private slots:
                 E->OpenAll();
                 QFAIL("the table is missing");
             } catch (const EDatabaseError &X) {
-                QVERIFY2(X.Message().contains(QStringLiteral("no such table")), qPrintable(X.Message()));
+                QCOMPARE(X.Message(), QStringLiteral("The expressions of this glossary (table EXP%1) are missing from "
+                                                     "the database, which is damaged. Open a backup copy of the "
+                                                     "database (a file whose name holds \"_qvdl_backup_\") to get "
+                                                     "them back.")
+                                          .arg(Num));
             }
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->Search(-1, QStringLiteral("cat"), false));
             QVERIFY(E->ParamQueue.isEmpty());

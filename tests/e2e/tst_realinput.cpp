@@ -8,6 +8,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
+#include "ui/base/HelpWindow.h"
 #include "ui/grid/FormEditMemo.h"
 #include "ui/windows/FormExpressions.h"
 #include "ui/windows/FormGlossaryIndex.h"
@@ -398,6 +399,53 @@ private slots:
         QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1").arg(TExpTable::TableNameOf(GlosNumOf(QStringLiteral("Medical"))))),
                  (QList<QStringList>{{QStringLiteral("fever"), QStringLiteral("Fieber")}}));
         QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // F1 in the Glossary Index opens the help window, which becomes the active window.
+    // Utilities > Configuration, clicked while it still is (no window manager moves the
+    // focus on a click), opens over the main window, and F1 in it shows its topic in the
+    // help window: the program goes on instead of hanging.
+    void helpInADialogOpenedWhileTheHelpWindowIsActive()
+    {
+        TfrmGlossaryIndex *GI = Index();
+        QVERIFY(GI);
+        QTRY_VERIFY(FocusIn(GI->TheGrid));
+        Press(QStringLiteral("F1"));
+        QTRY_VERIFY(THelpWindow::Instance() && QApplication::activeWindow() == THelpWindow::Instance());
+        QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(20));
+
+        QMenuBar *Bar = Main->MenuBar();
+        const QPoint Menu = Bar->mapToGlobal(Bar->actionGeometry(Main->miUtilities->menuAction()).center());
+        XDo({QStringLiteral("mousemove"), QString::number(Menu.x()), QString::number(Menu.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY(Main->miUtilities->isVisible());
+        QCOMPARE(QApplication::activeWindow(), THelpWindow::Instance());
+        const QPoint Item = Main->miUtilities->mapToGlobal(
+            Main->miUtilities->actionGeometry(Main->miUtilitiesConfiguration).center());
+
+        // The dialog's own loop runs inside the click: what happens in it is scripted here.
+        QWidget *DialogParent = nullptr;
+        QUrl Shown;
+        bool HelpOverTheDialog = false;
+        WhenModal([&](QWidget *Dialog) {
+            DialogParent = Dialog->parentWidget();
+            QTRY_COMPARE(QApplication::activeWindow(), Dialog);
+            {
+                THangGuard Guard(QStringLiteral("F1 in the Configuration dialog"), 60, [] { StopXvfb(); });
+                Press(QStringLiteral("F1"));
+                QTRY_VERIFY(THelpWindow::Instance() && THelpWindow::Instance()->isVisible());
+            }
+            Shown = THelpWindow::Instance()->Browser()->source();
+            HelpOverTheDialog = THelpWindow::Instance()->parentWidget() == Dialog;
+            if (Main->frmConfiguration)
+                Main->frmConfiguration->CloseWindow();
+        });
+        XDo({QStringLiteral("mousemove"), QString::number(Item.x()), QString::number(Item.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY(!Main->frmConfiguration);
+        QCOMPARE(DialogParent, Main.get());
+        QCOMPARE(Shown, HelpTopicUrl(60));
+        QVERIFY(HelpOverTheDialog);
     }
 };
 

@@ -647,6 +647,42 @@ private slots:
         }
     }
 
+    // A UTF-16 file, which the format does not read, is refused when it is chosen
+    // instead of showing an empty glossary list.
+    void utf16FileRefused_data()
+    {
+        QTest::addColumn<QByteArray>("Bytes");
+        const QString Text = QStringLiteral("New GLOSSARY\r\nÜber\r\nDeutsch\r\nja\r\n");
+        QByteArray Le("\xFF\xFE", 2), Be("\xFE\xFF", 2);
+        for (const QChar C : Text) {
+            Le.append(char(C.unicode() & 0xff)).append(char(C.unicode() >> 8));
+            Be.append(char(C.unicode() >> 8)).append(char(C.unicode() & 0xff));
+        }
+        QTest::newRow("little-endian") << Le;
+        QTest::newRow("big-endian") << Be;
+    }
+    void utf16FileRefused()
+    {
+        QFETCH(QByteArray, Bytes);
+        const QString File = Dir.filePath(QStringLiteral("utf16.txt"));
+        WriteAll(File, Bytes);
+        Dialogs.ExpectFileName(File);
+        bool DialogShown = false;
+        WhenModal([&](QWidget *M) {
+            DialogShown = true;
+            if (auto *Dlg = FindForm<TfrmImport>(M))
+                Dlg->CloseWindow();
+        });
+        const QString Error = ErrorOf([] { ImportFromTextFile(); });
+        DropModalTimers();
+        QVERIFY(!DialogShown);
+        QCOMPARE(Error, QStringLiteral("Problem Opening Text File '") + File
+                            + QStringLiteral("'.\r\rThe file is in UTF-16 (Unicode) encoding, which the text format "
+                                             "does not read: it reads UTF-8 and ANSI text. Save the file as UTF-8 "
+                                             "text in your editor, then import it again."));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList{"0"});
+    }
+
     void unfinishedExportKeepsOldFile()
     {
         const int G = NewGlossaryInSlots(QStringLiteral("G"), {{1, QStringLiteral("L")}});

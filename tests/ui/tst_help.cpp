@@ -1,21 +1,73 @@
 // The help: a topic for every help context number whose title names its window,
-// the contents list, links between topics, and nothing loaded from outside.
+// the contents list, links between topics, nothing loaded from outside, and the
+// help window beside the dialogs: it never owns one, nor is owned by one of its own.
 
 #include "tests/common/TestEnv.h"
 
 #include "ui/base/FormBase.h"
 #include "ui/base/HelpWindow.h"
+#include "ui/base/WindowHost.h"
 
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
+
+namespace {
+
+// The program's main window as the windows see it: the owner of modal windows.
+class TOwnerHost : public IWindowHost {
+public:
+    TOwnerHost()
+    {
+        Owner.resize(800, 600);
+        Owner.show();
+        SetWindowHost(this);
+    }
+    ~TOwnerHost() override { SetWindowHost(nullptr); }
+    void RegisterWindow(TfrmBase *) override {}
+    void UnregisterWindow(TfrmBase *) override {}
+    QList<TfrmBase *> OwnedWindows() const override { return {}; }
+    QWidget *OwnerWindow() override { return &Owner; }
+    QMdiSubWindow *AddMdiChild(TfrmBase *) override { return nullptr; }
+    void FitIntoMdiArea(QMdiSubWindow *) const override {}
+    void SetAllWindowsEnabled(bool) override {}
+
+    QWidget Owner;
+};
+
+// A modal window with the help topic of the Configuration dialog.
+class TfrmHelpProbe : public TfrmBase {
+public:
+    TfrmHelpProbe() : TfrmBase(QStringLiteral("frmConfiguration")), Edit(new QLineEdit(Client())) {}
+    QLineEdit *Edit;
+};
+
+// Whether W is Ancestor or lies inside it, across window boundaries.
+bool Within(const QWidget *W, const QWidget *Ancestor)
+{
+    for (; W && Ancestor; W = W->parentWidget())
+        if (W == Ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
 
 private:
+    // Shows the help window and makes it the active window, as the user's F1 leaves it.
+    static THelpWindow *ActiveHelpWindow(int Context)
+    {
+        THelpWindow *Help = THelpWindow::ShowContext(Context);
+        Help->activateWindow();
+        return QTest::qWaitFor([Help] { return QApplication::activeWindow() == Help; }) ? Help : nullptr;
+    }
     static QString TopicHtml(const QUrl &Topic)
     {
         QFile F(QLatin1Char(':') + Topic.path());
@@ -132,6 +184,63 @@ private slots:
             QCOMPARE(Browser->source(), Before);
             QVERIFY(Browser->loadResource(QTextDocument::ImageResource, QUrl(Outside)).isNull());
         }
+    }
+
+    // A dialog opened while the help window is the active window belongs to the
+    // program's main window; F1 in it then shows the dialog's topic in the help window,
+    // which moves over to the dialog.
+    void dialogOpenedOverTheHelpWindow()
+    {
+        TOwnerHost Host;
+        THelpWindow *Help = ActiveHelpWindow(20);
+        QVERIFY(Help);
+        auto Probe = MakeForm<TfrmHelpProbe>();
+        QWidget *ModalParent = nullptr;
+        bool HelpOverTheDialog = false;
+        QUrl Shown;
+        WhenModal([&](QWidget *Modal) {
+            ModalParent = Modal->parentWidget();
+            // F1 over a dialog that the help window owns would make the help window its own ancestor.
+            if (!Within(Modal, THelpWindow::Instance())) {
+                Modal->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), Modal);
+                Probe->Edit->setFocus();
+                THangGuard Guard(QStringLiteral("F1 in a dialog over the help window"), 60);
+                QTest::keyClick(Probe->Edit, Qt::Key_F1);
+                if (THelpWindow *Now = THelpWindow::Instance()) {
+                    HelpOverTheDialog = Now->parentWidget() == Modal;
+                    Shown = Now->Browser()->source();
+                }
+            }
+            Probe->CloseWindow();
+        });
+        Probe->ShowModal();
+        QCOMPARE(ModalParent, &Host.Owner);
+        QVERIFY(HelpOverTheDialog);
+        QCOMPARE(Shown, HelpTopicUrl(60));
+    }
+
+    // Help asked for from a dialog that lies inside the help window leaves the help
+    // window where it is instead of moving it into its own child.
+    void helpFromADialogInsideTheHelpWindow()
+    {
+        THelpWindow *Help = ActiveHelpWindow(10);
+        QVERIFY(Help);
+        QPointer<QWidget> HelpParent;
+        bool Shown = false;
+        QDialog Inside(Help);
+        WhenModal([&](QWidget *) {
+            {
+                THangGuard Guard(QStringLiteral("Help asked for from a dialog inside the help window"), 60);
+                Shown = THelpWindow::ShowContext(60) == Help;
+            }
+            HelpParent = Help->parentWidget();
+            Inside.reject();
+        });
+        Inside.exec();
+        QVERIFY(Shown);
+        QVERIFY(!Within(HelpParent, Help));
+        QCOMPARE(Help->Browser()->source(), HelpTopicUrl(60));
     }
 };
 

@@ -18,6 +18,13 @@ TImportTextFile::TImportTextFile(const QString &FileName) : TBaseImport(FileName
     if (!FTextFile.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Problem Opening Text File '") + FileName + QStringLiteral("'.\r\r")
                         + FTextFile.errorString());
+    // The format reads UTF-8 and ANSI only: UTF-16 would read as one line of noise and list no glossary.
+    const QByteArray Start = FTextFile.peek(2);
+    if (Start == QByteArray("\xFF\xFE", 2) || Start == QByteArray("\xFE\xFF", 2))
+        throw Exception(QStringLiteral("Problem Opening Text File '") + FileName + QStringLiteral("'.\r\r")
+                        + QStringLiteral("The file is in UTF-16 (Unicode) encoding, which the text format does not "
+                                         "read: it reads UTF-8 and ANSI text. Save the file as UTF-8 text in your "
+                                         "editor, then import it again."));
 }
 
 TImportTextFile::~TImportTextFile()

@@ -7,7 +7,8 @@
 
 class TImportTextFile : public TBaseImport {
 public:
-    // Throws "Problem Opening Text File '<name>'." when the file cannot be read.
+    // Throws "Problem Opening Text File '<name>'." when the file cannot be read, or is
+    // UTF-16 (by its byte-order mark), which the format does not read.
     explicit TImportTextFile(const QString &FileName);
     ~TImportTextFile() override;
 

@@ -459,11 +459,7 @@ int TfrmBase::ShowModal()
 {
     if (FModalHost)
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
-    QWidget *Parent = QApplication::activeModalWidget();
-    if (!Parent)
-        Parent = QApplication::activeWindow();
-    if (IWindowHost *Host = OtherHost(this); !Parent && Host)
-        Parent = Host->OwnerWindow();
+    QWidget *Parent = ModalParentWindow();
     if (Parent == this)
         Parent = nullptr;
     for (QPushButton *B : findChildren<QPushButton *>()) {
@@ -726,6 +722,16 @@ IWindowHost *WindowHost()
 void SetWindowHost(IWindowHost *Host)
 {
     InstalledHost = Host;
+}
+
+QWidget *ModalParentWindow()
+{
+    const auto Usable = [](const QWidget *W) { return W && !THelpWindow::Holds(W); };
+    if (QWidget *Modal = QApplication::activeModalWidget(); Usable(Modal))
+        return Modal;
+    if (QWidget *Active = QApplication::activeWindow(); Usable(Active))
+        return Active;
+    return InstalledHost ? InstalledHost->OwnerWindow() : nullptr;
 }
 
 void FormFactory::HostInMainWindow(std::unique_ptr<TfrmBase> Form)

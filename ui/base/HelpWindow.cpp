@@ -148,6 +148,16 @@ THelpWindow *THelpWindow::Instance()
     return HelpWindowInstance();
 }
 
+bool THelpWindow::Holds(const QWidget *W)
+{
+    const THelpWindow *Help = Instance();
+    // isAncestorOf() stops at window boundaries: walk the parents across them.
+    for (; Help && W; W = W->parentWidget())
+        if (W == Help)
+            return true;
+    return false;
+}
+
 THelpWindow *THelpWindow::ShowContext(int Context)
 {
     // A modal dialog blocks every window but its own, so the help of a modal dialog
@@ -158,7 +168,8 @@ THelpWindow *THelpWindow::ShowContext(int Context)
     QPointer<THelpWindow> &Window = HelpWindowInstance();
     if (!Window)
         Window = new THelpWindow;
-    if (Window->parentWidget() != Owner) {
+    // A window inside the help window cannot own it: that would make the help window its own ancestor.
+    if (Window->parentWidget() != Owner && !Holds(Owner)) {
         const QRect Where = Window->geometry();
         Window->setParent(Owner, Qt::Window);
         Window->setGeometry(Where);

@@ -35,6 +35,8 @@ public:
     static THelpWindow *ShowContext(int Context);
     // The help window while it exists, else nullptr.
     static THelpWindow *Instance();
+    // Whether W is the help window or lies inside it (a dialog it owns included).
+    static bool Holds(const QWidget *W);
 
     void ShowTopic(const QUrl &Topic);
     QListWidget *Contents() const { return FContents; }

@@ -1,4 +1,5 @@
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/WindowHost.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,9 +13,7 @@ namespace {
 
 QWidget *DialogParent()
 {
-    if (QWidget *W = QApplication::activeModalWidget())
-        return W;
-    return QApplication::activeWindow();
+    return ModalParentWindow();
 }
 
 // QDialogButtonBox makes its first accept button default when it is shown; a box

@@ -39,3 +39,9 @@ public:
 // The installed host; nullptr when there is none.
 IWindowHost *WindowHost();
 void SetWindowHost(IWindowHost *Host);
+
+// The parent of a modal window or question about to open: the modal window that is up,
+// else the active window, else the host's own window. The help window, and any window
+// inside it, is never a parent: help stands beside the program's windows, and it moves
+// over to the dialog whose help it shows.
+QWidget *ModalParentWindow();
