@@ -43,6 +43,8 @@ private slots:
     void failedStoreAndMissingFile();
     void otherFilesAsTextDocuments();
     void emphasizedHeadingRow();
+    void refusalsInWordsOfOurs_data();
+    void refusalsInWordsOfOurs();
     void deadOfficeIsStartedAgain();
     void officeEndsWithAKilledProgram();
 
@@ -174,6 +176,75 @@ void TestLibreOffice::emphasizedHeadingRow()
         QVERIFY2(Xml.contains(QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(Name, Heading)),
                  qPrintable(Heading));
     QCOMPARE(Xml.count(QStringLiteral("text:style-name=\"") + Name + QLatin1Char('"')), UnicodeCells.first().size());
+}
+
+// What the office refuses is said in words of ours, never with the office's error
+// codes and source locations.
+void TestLibreOffice::refusalsInWordsOfOurs_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("protected document") << 0 << QStringLiteral("The File Is Protected By A Password.");
+    QTest::newRow("protected workbook") << 1 << QStringLiteral("The File Is Protected By A Password.");
+    QTest::newRow("merged cells")
+        << 2 << QStringLiteral("The Table Has Merged Or Split Cells, Which The Import Cannot Read.");
+    QTest::newRow("workbook open elsewhere")
+        << 3 << QStringLiteral("The File Is Open In Another Program (user \"someone\" on host \"elsewhere\"). Close It There "
+                               "And Try Again.");
+}
+
+void TestLibreOffice::refusalsInWordsOfOurs()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QString Message;
+    switch (kind) {
+    case 0: {
+        const QString FileName = Dir.filePath(QStringLiteral("protected.doc"));
+        auto Doc = FOffice->NewTextDocument();
+        Doc->AddTable(QString(), UnicodeCells, 4, false);
+        Doc->Store(FileName, QStringLiteral("MS Word 97"), QStringLiteral("secret"));
+        Message = ErrorOf([&] { FOffice->OpenTextDocument(FileName); });
+        break;
+    }
+    case 1: {
+        const QString FileName = Dir.filePath(QStringLiteral("protected.xls"));
+        auto Doc = FOffice->NewSpreadsheet();
+        Doc->SetCells(0, UnicodeCells);
+        Doc->Store(FileName, QStringLiteral("MS Excel 97"), QStringLiteral("secret"));
+        Message = ErrorOf([&] { FOffice->OpenSpreadsheet(FileName); });
+        break;
+    }
+    case 2: {
+        const QString FileName = Dir.filePath(QStringLiteral("merged.doc"));
+        QFile Html(FileName);
+        QVERIFY(Html.open(QIODevice::WriteOnly));
+        Html.write("<html><body><table><tr><td colspan=\"2\">English</td></tr><tr><td>a</td><td>b</td></tr>"
+                   "</table></body></html>");
+        Html.close();
+        auto Doc = FOffice->OpenTextDocument(FileName);
+        Message = ErrorOf([&] { Doc->TableCells(0, 12); });
+        break;
+    }
+    default: {
+        // The lock file another LibreOffice keeps beside a document it has open.
+        const QString FileName = Dir.filePath(QStringLiteral("open.xls"));
+        QFile Lock(Dir.filePath(QStringLiteral(".~lock.open.xls#")));
+        QVERIFY(Lock.open(QIODevice::WriteOnly));
+        Lock.write("someone,elsewhere,file:///home/someone/.config/libreoffice/4;,01.01.2026 10:00,");
+        Lock.close();
+        QFile Open(FileName);
+        QVERIFY(Open.open(QIODevice::WriteOnly));
+        Open.write("in use");
+        Open.close();
+        auto Doc = FOffice->NewSpreadsheet();
+        Message = ErrorOf([&] { Doc->Store(FileName, QStringLiteral("MS Excel 97")); });
+        QCOMPARE(ReadFile(FileName), QByteArray("in use"));
+        break;
+    }
+    }
+    QCOMPARE(Message, message);
 }
 
 void TestLibreOffice::deadOfficeIsStartedAgain()

@@ -275,6 +275,42 @@ private slots:
                  (QStringList{"ABC - 1: en", "ABC ", "Abc - 2: en", "Abc ", "abc: en", "abc "}));
     }
 
+    // A cell's text is the text the office shows: a row of formula errors is a row
+    // like any other and does not end the sheet.
+    void formulaErrorsAreTheirText()
+    {
+        const QString Flat = Dir.filePath(QStringLiteral("errors.fods"));
+        QFile File(Flat);
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        const auto Cell = [](const char *Text) {
+            return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>")
+                .arg(QString::fromUtf8(Text));
+        };
+        const auto Formula = [](const char *Text) {
+            return QStringLiteral("<table:table-cell table:formula=\"of:%1\"/>").arg(QString::fromUtf8(Text));
+        };
+        const auto Row = [](const QString &Cells) { return QStringLiteral("<table:table-row>") + Cells + QStringLiteral("</table:table-row>"); };
+        File.write((QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                   "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                   "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                                   "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
+                                   "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+                                   "<office:body><office:spreadsheet><table:table table:name=\"Errors\">")
+                    + Row(Cell("en") + Cell("de")) + Row(Cell("a") + Cell("b")) + Row(Formula("=NA()") + Formula("=1/0"))
+                    + Row(Cell("c") + Formula("=2+2"))
+                    + QStringLiteral("</table:table></office:spreadsheet></office:body></office:document>"))
+                       .toUtf8());
+        File.close();
+        const QString Workbook = Dir.filePath(QStringLiteral("errors.xls"));
+        AcquireOffice().OpenSpreadsheet(Flat)->Store(Workbook, QStringLiteral("MS Excel 97"));
+
+        UseDatabase(QStringLiteral("errors.qvdl2"));
+        TImportExcel Importer(Workbook);
+        Importer.Import({QStringLiteral("Errors")}, -1, {});
+        QCOMPARE(DumpGlossaries(), (QStringList{"Errors: en|de", "a |b ", "#N/A |#DIV/0! ", "c |4 "}));
+    }
+
     // A store that fails is reported as the export's failure, never as complete.
     void failedStoreThroughTheDialog()
     {

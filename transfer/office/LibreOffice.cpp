@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -33,7 +34,10 @@
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -58,10 +62,16 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
 #include <osl/file.hxx>
 
 #include <csignal>
@@ -135,19 +145,76 @@ uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<beans::Prop
     return uno::Sequence<beans::PropertyValue>(List.begin(), sal_Int32(List.size()));
 }
 
-// How a user's file is opened: hidden, read-only, no macros, no link updates.
-uno::Sequence<beans::PropertyValue> UserFileProperties()
+// Answers the questions the office asks while it opens a user's file: each one is
+// declined, and a password asked for is remembered so that the failure can say so.
+class TLoadQuestions : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+public:
+    bool PasswordAsked = false;
+
+    void SAL_CALL handle(const Reference<task::XInteractionRequest> &Request) override
+    {
+        if (Request->getRequest().isExtractableTo(cppu::UnoType<task::PasswordRequest>::get()))
+            PasswordAsked = true;
+        for (const Reference<task::XInteractionContinuation> &C : Request->getContinuations())
+            if (Reference<task::XInteractionAbort> Abort{C, UNO_QUERY}; Abort.is()) {
+                Abort->select();
+                return;
+            }
+    }
+};
+
+// How a user's file is opened: hidden, read-only, no macros, no link updates, the
+// office's questions declined by Questions.
+uno::Sequence<beans::PropertyValue> UserFileProperties(const rtl::Reference<TLoadQuestions> &Questions)
 {
     return Properties({Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
                        Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
-                       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE))});
+                       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+                       Property("InteractionHandler", uno::Any(Reference<task::XInteractionHandler>(Questions.get())))});
 }
 
-void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter)
+// Runs Body, a load of a user's file with Questions; a load that fails or gives no
+// document says in words of ours when the file wanted a password.
+template <class F> Reference<lang::XComponent> LoadAnswering(const rtl::Reference<TLoadQuestions> &Questions, F Body)
 {
+    const QString Protected = QStringLiteral("The File Is Protected By A Password.");
+    Reference<lang::XComponent> Doc;
+    try {
+        Doc = Body();
+    } catch (const Exception &) {
+        if (Questions->PasswordAsked)
+            throw Exception(Protected);
+        throw;
+    }
+    if (!Doc.is())
+        throw Exception(Questions->PasswordAsked ? Protected : QStringLiteral("The document could not be loaded."));
+    return Doc;
+}
+
+// The lock file an office keeps beside a document it has open:
+// ".~lock.<name>#", holding "user,host,profile,time,".
+QString LockFileOf(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    return Info.absolutePath() + QStringLiteral("/.~lock.") + Info.fileName() + QLatin1Char('#');
+}
+
+void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter,
+                   const QString &Password)
+{
+    // The office refuses to write over a document another office has open, with its error code.
+    if (QFile Lock(LockFileOf(FileName)); Lock.open(QIODevice::ReadOnly)) {
+        const QStringList Owner = QString::fromUtf8(Lock.read(4096)).split(QLatin1Char(','));
+        throw Exception(QStringLiteral("The File Is Open In Another Program (user \"%1\" on host \"%2\"). Close It There "
+                                       "And Try Again.")
+                            .arg(Owner.value(0).trimmed(), Owner.value(1).trimmed()));
+    }
     Uno([&] {
-        const auto Props =
-            Properties({Property("FilterName", uno::Any(ToOU(Filter))), Property("Overwrite", uno::Any(true))});
+        auto Props = Properties({Property("FilterName", uno::Any(ToOU(Filter))), Property("Overwrite", uno::Any(true))});
+        if (!Password.isEmpty()) {
+            Props.realloc(Props.getLength() + 1);
+            Props.getArray()[Props.getLength() - 1] = Property("Password", uno::Any(ToOU(Password)));
+        }
         Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
     });
 }
@@ -249,8 +316,17 @@ public:
             if (Columns <= 0)
                 return TCellBlock();
             Reference<table::XCellRange> Range = S->getCellRangeByPosition(0, 0, Columns - 1, End.EndRow);
-            return BlockTexts(Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->getDataArray(),
-                              [&](int C, int R) { return S->getCellByPosition(C, R); });
+            TCellBlock Rows = BlockTexts(Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->getDataArray(),
+                                         [&](int C, int R) { return S->getCellByPosition(C, R); });
+            // The block read gives nothing for a formula whose result is an error; its
+            // cell shows the error's text (#N/A), which is what the cell holds.
+            const Reference<sheet::XSheetCellRanges> Errors =
+                Reference<sheet::XCellRangesQuery>(Range, UNO_QUERY_THROW)->queryFormulaCells(sheet::FormulaResult::ERROR);
+            for (const table::CellRangeAddress &A : Errors->getRangeAddresses())
+                for (sal_Int32 R = A.StartRow; R <= A.EndRow; ++R)
+                    for (sal_Int32 C = A.StartColumn; C <= A.EndColumn; ++C)
+                        Rows[R][C] = ToQ(Reference<text::XTextRange>(S->getCellByPosition(C, R), UNO_QUERY_THROW)->getString());
+            return Rows;
         });
     }
     bool HasSheet(const QString &Name) override
@@ -305,7 +381,10 @@ public:
             Reference<sheet::XViewFreezable>(View, UNO_QUERY_THROW)->freezeAtPosition(0, 1);
         });
     }
-    void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }
+    void Store(const QString &FileName, const QString &Filter, const QString &Password) override
+    {
+        StoreDocument(FDoc, FileName, Filter, Password);
+    }
     void Close() noexcept override
     {
         FIndex.clear();
@@ -351,6 +430,12 @@ public:
             const Reference<table::XCellRange> Cells(Table, UNO_QUERY_THROW);
             const int RowCount = Table->getRows()->getCount();
             const int Columns = Table->getColumns()->getCount();
+            // A table whose rows are not all of the same cells (cells merged or split)
+            // names its cells otherwise than A1, B1 ...; the office reads no block of it.
+            const uno::Sequence<OUString> Names = Table->getCellNames();
+            if (Names.getLength() != RowCount * Columns
+                || std::any_of(Names.begin(), Names.end(), [](const OUString &N) { return N.indexOf('.') >= 0; }))
+                throw Exception(QStringLiteral("The Table Has Merged Or Split Cells, Which The Import Cannot Read."));
             TCellBlock Rows;
             for (int R = 0; R < RowCount; R += TableBand) {
                 const int Last = std::min(RowCount, R + TableBand) - 1;
@@ -435,10 +520,10 @@ public:
             }
         });
     }
-    void Store(const QString &FileName, const QString &Filter) override
+    void Store(const QString &FileName, const QString &Filter, const QString &Password) override
     {
         LayOut();
-        StoreDocument(FDoc, FileName, Filter);
+        StoreDocument(FDoc, FileName, Filter, Password);
     }
     void Close() noexcept override
     {
@@ -628,13 +713,13 @@ bool TLibreOffice::Alive()
 }
 
 namespace {
-Reference<lang::XComponent> Load(const Reference<frame::XDesktop2> &Desktop, const QString &Url, bool UserFile)
+Reference<lang::XComponent> NewDocument(const Reference<frame::XDesktop2> &Desktop, const QString &Url)
 {
     return Uno([&] {
-        const auto Props = UserFile ? UserFileProperties() : Properties({Property("Hidden", uno::Any(true))});
-        Reference<lang::XComponent> Doc = Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Props);
+        Reference<lang::XComponent> Doc =
+            Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Properties({Property("Hidden", uno::Any(true))}));
         if (!Doc.is())
-            throw Exception(QStringLiteral("The document could not be loaded."));
+            throw Exception(QStringLiteral("The document could not be created."));
         return Doc;
     });
 }
@@ -643,7 +728,12 @@ Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desk
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
-    return Load(Desktop, OfficeFileUrl(FileName), true);
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    return LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            return Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, UserFileProperties(Questions));
+        });
+    });
 }
 } // namespace
 
@@ -654,7 +744,7 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString 
 
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
 {
-    return std::make_unique<TCalcDocument>(Load(F->Desktop, QStringLiteral("private:factory/scalc"), false));
+    return std::make_unique<TCalcDocument>(NewDocument(F->Desktop, QStringLiteral("private:factory/scalc")));
 }
 
 namespace {
@@ -664,9 +754,10 @@ Reference<frame::XLoadable> NewWriterModel(const Reference<uno::XComponentContex
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", Context), UNO_QUERY_THROW);
 }
 
-// The text-document filter that reads the file, as the office's type detection
-// finds it; "" when the file is something else or unknown.
-OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor)
+// The filter of a DocumentService document that reads the file, as the office's
+// type detection finds it; "" when the file is something else or unknown.
+OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor,
+                      const char *DocumentService)
 {
     Reference<document::XTypeDetection> Detection(
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", Context),
@@ -691,7 +782,7 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
         UNO_QUERY_THROW)
             ->getByName(Filter) >>= FilterProperties;
     for (const beans::PropertyValue &P : std::as_const(FilterProperties))
-        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString("com.sun.star.text.TextDocument")))
+        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString::createFromAscii(DocumentService)))
             return Filter;
     return OUString();
 }
@@ -701,25 +792,28 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QStrin
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
-    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties();
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
     Descriptor.realloc(Descriptor.getLength() + 1);
     Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
-    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor); });
+    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.text.TextDocument"); });
     // Anything else (a web page, a spreadsheet) opens as the office would open it.
     if (Filter.isEmpty())
         return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>());
-    return std::make_unique<TWriterDocument>(Uno([&] {
-        Descriptor.realloc(Descriptor.getLength() + 1);
-        Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
-        const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
-        Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
-        try {
-            Model->load(Descriptor);
-        } catch (...) {
-            CloseDocument(Doc);
-            throw;
-        }
-        return Doc;
+    return std::make_unique<TWriterDocument>(LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            Descriptor.realloc(Descriptor.getLength() + 1);
+            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
+            Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
+            try {
+                Model->load(Descriptor);
+            } catch (...) {
+                CloseDocument(Doc);
+                throw;
+            }
+            return Doc;
+        });
     }), F->Desktop);
 }
 
