@@ -42,6 +42,8 @@ private slots:
     void textDocumentRoundTrip();
     void failedStoreAndMissingFile();
     void otherFilesAsTextDocuments();
+    void otherFilesAsSpreadsheets_data();
+    void otherFilesAsSpreadsheets();
     void emphasizedHeadingRow();
     void refusalsInWordsOfOurs_data();
     void refusalsInWordsOfOurs();
@@ -150,6 +152,41 @@ void TestLibreOffice::otherFilesAsTextDocuments()
         Message = E.Message();
     }
     QCOMPARE(Message, QStringLiteral("The file is not a text document."));
+}
+
+// Only a spreadsheet is opened as one: bytes, text or a web page named ".xls" are
+// refused rather than read as a sheet of junk.
+void TestLibreOffice::otherFilesAsSpreadsheets_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray Random(4096, '\0');
+    for (int I = 0; I < Random.size(); ++I)
+        Random[I] = char((I * 7919 + 13) % 251);
+    QTest::newRow("random bytes") << Random;
+    QTest::newRow("text") << QByteArray("English;Deutsch\nhouse;Haus\n");
+    QTest::newRow("web page") << QByteArray("<html><body><table><tr><td>English</td><td>Deutsch</td></tr>"
+                                            "<tr><td>house</td><td>Haus</td></tr></table></body></html>");
+}
+
+void TestLibreOffice::otherFilesAsSpreadsheets()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir Dir;
+    const QString FileName = Dir.filePath(QStringLiteral("junk.xls"));
+    QFile File(FileName);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.write(content);
+    File.close();
+    QCOMPARE(ErrorOf([&] { FOffice->OpenSpreadsheet(FileName); }), QStringLiteral("The file is not a spreadsheet."));
+    // A workbook under any of the names the import offers opens.
+    for (const auto &[Name, Filter] : {std::pair{"real.xls", "MS Excel 97"}, std::pair{"real.xlsx", "Calc MS Excel 2007 XML"},
+                                       std::pair{"real.ods", "calc8"}}) {
+        const QString Workbook = Dir.filePath(QString::fromUtf8(Name));
+        auto Doc = FOffice->NewSpreadsheet();
+        Doc->SetCells(0, UnicodeCells);
+        Doc->Store(Workbook, QString::fromUtf8(Filter));
+        QCOMPARE(FOffice->OpenSpreadsheet(Workbook)->UsedCells(0, 12), UnicodeCells);
+    }
 }
 
 // The Word layout: a bold first row, repeated on every page.

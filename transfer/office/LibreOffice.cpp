@@ -737,11 +737,6 @@ Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desk
 }
 } // namespace
 
-std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
-{
-    return std::make_unique<TCalcDocument>(LoadUserFile(F->Desktop, FileName));
-}
-
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
 {
     return std::make_unique<TCalcDocument>(NewDocument(F->Desktop, QStringLiteral("private:factory/scalc")));
@@ -757,7 +752,7 @@ Reference<frame::XLoadable> NewWriterModel(const Reference<uno::XComponentContex
 // The filter of a DocumentService document that reads the file, as the office's
 // type detection finds it; "" when the file is something else or unknown.
 OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor,
-                      const char *DocumentService)
+                      const char *DocumentService, QString *MediaType = nullptr)
 {
     Reference<document::XTypeDetection> Detection(
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", Context),
@@ -767,12 +762,16 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
     for (const beans::PropertyValue &P : std::as_const(Descriptor))
         if (P.Name == "FilterName")
             P.Value >>= Filter;
-    if (Filter.isEmpty() && !Type.isEmpty()) {
+    if (!Type.isEmpty()) {
         uno::Sequence<beans::PropertyValue> TypeProperties;
         Reference<container::XNameAccess>(Detection, UNO_QUERY_THROW)->getByName(Type) >>= TypeProperties;
-        for (const beans::PropertyValue &P : std::as_const(TypeProperties))
-            if (P.Name == "PreferredFilter")
+        for (const beans::PropertyValue &P : std::as_const(TypeProperties)) {
+            OUString Value;
+            if (P.Name == "PreferredFilter" && Filter.isEmpty())
                 P.Value >>= Filter;
+            else if (P.Name == "MediaType" && MediaType && (P.Value >>= Value))
+                *MediaType = ToQ(Value);
+        }
     }
     if (Filter.isEmpty())
         return Filter;
@@ -787,6 +786,30 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
     return OUString();
 }
 } // namespace
+
+std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("The file does not exist."));
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
+    Descriptor.realloc(Descriptor.getLength() + 1);
+    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    QString MediaType;
+    const OUString Filter =
+        Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.sheet.SpreadsheetDocument", &MediaType); });
+    // The office reads any text (and so any bytes) as a sheet of comma-separated
+    // values, and a web page as a sheet of its tables: neither is a workbook.
+    if (Filter.isEmpty() || MediaType.startsWith(QStringLiteral("text/")))
+        throw Exception(QStringLiteral("The file is not a spreadsheet."));
+    return std::make_unique<TCalcDocument>(LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            Descriptor.realloc(Descriptor.getLength() + 1);
+            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            return F->Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, Descriptor);
+        });
+    }));
+}
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
 {
