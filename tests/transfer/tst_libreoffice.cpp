@@ -4,6 +4,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeTestSupport.h"
 
+#include "data/ZRXInfo.h"
 #include "data/db/Exceptions.h"
 #include "transfer/office/LibreOffice.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -49,6 +51,7 @@ private slots:
     void refusalsInWordsOfOurs();
     void deadOfficeIsStartedAgain();
     void officeEndsWithAKilledProgram();
+    void litterOfAKilledProgramIsRemoved();
 
 private:
     QTemporaryDir FDir;
@@ -330,6 +333,52 @@ void TestLibreOffice::officeEndsWithAKilledProgram()
     QVERIFY(Ended);
 }
 
+// A program killed while its office stores a file leaves the office's profile, and
+// beside the file the office's lock and temporary files; the next office started
+// removes them, and leaves a profile whose program still runs.
+void TestLibreOffice::litterOfAKilledProgramIsRemoved()
+{
+    QTemporaryDir Temp;
+    QTemporaryDir Target;
+    const QString Live = Temp.filePath(QStringLiteral("office-LiveXX"));
+    QVERIFY(QDir().mkpath(Live));
+    QFile Owner(Live + QStringLiteral("/owner"));
+    QVERIFY(Owner.open(QIODevice::WriteOnly));
+    Owner.write(QByteArray::number(QCoreApplication::applicationPid()));
+    Owner.close();
+
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("QV_OFFICE_TEMP"), Temp.path() + QLatin1Char('/'));
+    Env.insert(QStringLiteral("QV_OFFICE_STORE"), Target.filePath(QStringLiteral("big.xls")));
+    Program.setProcessEnvironment(Env);
+    Program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(Program.waitForStarted());
+    QVERIFY(Program.waitForReadyRead(120000));
+    const qint64 OfficePid = Program.readLine().trimmed().toLongLong();
+    const auto Stored = [&] { return QDir(Target.path()).entryList(QDir::Files | QDir::Hidden).size() > 0; };
+    const bool Storing = QTest::qWaitFor(Stored, 300000);
+    Program.kill();
+    QVERIFY(Program.waitForFinished(10000));
+    if (!QTest::qWaitFor([&] { return !ProcessExists(OfficePid); }, 20000))
+        ::kill(pid_t(OfficePid), SIGKILL);
+    QVERIFY(Storing);
+    const QStringList Litter = QDir(Target.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(!Litter.filter(QRegularExpression(QStringLiteral("^(\\.~lock\\.big\\.xls#|lu.*\\.tmp)$"))).isEmpty(),
+             qPrintable(Litter.join(QLatin1Char(' '))));
+    QCOMPARE(QDir(Temp.path()).entryList({QStringLiteral("office-*")}, QDir::Dirs).size(), 2);
+
+    const QString Saved = SysInfo.TempFolder;
+    SysInfo.TempFolder = Temp.path() + QLatin1Char('/');
+    const auto Restore = qScopeGuard([&] { SysInfo.TempFolder = Saved; });
+    TLibreOffice Next;
+    const QStringList Profiles = QDir(Temp.path()).entryList({QStringLiteral("office-*")}, QDir::Dirs);
+    QCOMPARE(Profiles.size(), 2);
+    QVERIFY(Profiles.contains(QStringLiteral("office-LiveXX")));
+    QCOMPARE(QDir(Target.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^(\\.~lock|lu)"))),
+             QStringList());
+}
+
 int main(int argc, char *argv[])
 {
     SetUpTestEnvironment();
@@ -339,6 +388,22 @@ int main(int argc, char *argv[])
         TLibreOffice Office;
         std::printf("%lld\n", Office.Pid());
         std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    if (qEnvironmentVariableIsSet("QV_OFFICE_STORE")) {
+        // The program the test above kills while its office stores a large workbook.
+        QCoreApplication App(argc, argv);
+        SysInfo.TempFolder = qEnvironmentVariable("QV_OFFICE_TEMP");
+        TLibreOffice Office;
+        auto Doc = Office.NewSpreadsheet();
+        TCellBlock Cells;
+        for (int R = 0; R < 65536; ++R)
+            Cells << QStringList(12, QStringLiteral("cell %1").arg(R));
+        Doc->SetCells(0, Cells);
+        std::printf("%lld\n", Office.Pid());
+        std::fflush(stdout);
+        Doc->Store(qEnvironmentVariable("QV_OFFICE_STORE"), QStringLiteral("MS Excel 97"));
         for (;;)
             ::pause();
     }

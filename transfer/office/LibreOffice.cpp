@@ -4,12 +4,14 @@
 #include "data/db/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -74,6 +76,7 @@
 #include <rtl/ref.hxx>
 #include <osl/file.hxx>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -199,8 +202,17 @@ QString LockFileOf(const QString &FileName)
     return Info.absolutePath() + QStringLiteral("/.~lock.") + Info.fileName() + QLatin1Char('#');
 }
 
+// While the office writes a file it keeps its lock file and a temporary file
+// ("lu*.tmp") beside it. The target of a store is recorded in the office's profile
+// until the store ends, so that the litter of an office killed meanwhile can be
+// found and removed with its profile.
+QString StoreRecordOf(const QString &Profile)
+{
+    return Profile + QStringLiteral("/storing");
+}
+
 void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter,
-                   const QString &Password)
+                   const QString &Password, const QString &Profile)
 {
     // The office refuses to write over a document another office has open, with its error code.
     if (QFile Lock(LockFileOf(FileName)); Lock.open(QIODevice::ReadOnly)) {
@@ -215,6 +227,11 @@ void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileNa
             Props.realloc(Props.getLength() + 1);
             Props.getArray()[Props.getLength() - 1] = Property("Password", uno::Any(ToOU(Password)));
         }
+        QFile Record(StoreRecordOf(Profile));
+        if (Record.open(QIODevice::WriteOnly))
+            Record.write(QFileInfo(FileName).absoluteFilePath().toUtf8());
+        Record.close();
+        const auto Ended = qScopeGuard([&] { Record.remove(); });
         Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
     });
 }
@@ -278,7 +295,7 @@ int Width(const TCellBlock &Cells)
 
 class TCalcDocument : public IOfficeSpreadsheet {
 public:
-    explicit TCalcDocument(Reference<lang::XComponent> Doc) : FDoc(std::move(Doc))
+    TCalcDocument(Reference<lang::XComponent> Doc, QString Profile) : FDoc(std::move(Doc)), FProfile(std::move(Profile))
     {
         Reference<sheet::XSpreadsheetDocument> S(FDoc, UNO_QUERY);
         if (!S.is()) {
@@ -383,7 +400,7 @@ public:
     }
     void Store(const QString &FileName, const QString &Filter, const QString &Password) override
     {
-        StoreDocument(FDoc, FileName, Filter, Password);
+        StoreDocument(FDoc, FileName, Filter, Password, FProfile);
     }
     void Close() noexcept override
     {
@@ -401,6 +418,7 @@ private:
     Reference<lang::XComponent> FDoc;
     Reference<sheet::XSpreadsheets> FSheets;
     Reference<container::XIndexAccess> FIndex;
+    QString FProfile;
 };
 
 // Writer documents are built and read without a view: with no layout, Writer
@@ -409,8 +427,8 @@ private:
 // and before its header is read.
 class TWriterDocument : public IOfficeTextDocument {
 public:
-    TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop)
-        : FDoc(std::move(Doc)), FDesktop(std::move(Desktop))
+    TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop, QString Profile)
+        : FDoc(std::move(Doc)), FDesktop(std::move(Desktop)), FProfile(std::move(Profile))
     {
         if (!Reference<text::XTextDocument>(FDoc, UNO_QUERY).is()) {
             CloseDocument(FDoc);
@@ -523,7 +541,7 @@ public:
     void Store(const QString &FileName, const QString &Filter, const QString &Password) override
     {
         LayOut();
-        StoreDocument(FDoc, FileName, Filter, Password);
+        StoreDocument(FDoc, FileName, Filter, Password, FProfile);
     }
     void Close() noexcept override
     {
@@ -568,6 +586,7 @@ private:
 
     Reference<lang::XComponent> FDoc;
     Reference<frame::XDesktop2> FDesktop;
+    QString FProfile;
 };
 } // namespace
 
@@ -579,6 +598,78 @@ QString OfficeFileUrl(const QString &FileName)
         throw Exception(QStringLiteral("Invalid File Name '") + FileName + QStringLiteral("'"));
     return ToQ(Url);
 }
+
+// ---------------------------------------------------------------------------
+// Profiles left by killed programs
+
+namespace {
+// The profile of an office is written by that office; the program that made it
+// records itself in it before the office starts.
+QString OwnerRecordOf(const QString &Profile)
+{
+    return Profile + QStringLiteral("/owner");
+}
+
+bool ProcessRuns(qint64 Pid)
+{
+    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
+}
+
+// The profiles the offices running on this machine were started with.
+QStringList RunningProfiles()
+{
+    const QByteArray Option = "-env:UserInstallation=";
+    QStringList Profiles;
+    for (const QString &Pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile CommandLine(QStringLiteral("/proc/") + Pid + QStringLiteral("/cmdline"));
+        if (!CommandLine.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &Argument : CommandLine.readAll().split('\0'))
+            if (Argument.startsWith(Option))
+                Profiles << QString::fromUtf8(Argument.mid(Option.size()));
+    }
+    return Profiles;
+}
+
+// The lock file and temporary files an office killed while it stored a file left
+// beside it: its lock names its profile, its temporary files are as new as the store.
+void RemoveStoreLitter(const QString &Profile)
+{
+    QFile Record(StoreRecordOf(Profile));
+    if (!Record.open(QIODevice::ReadOnly))
+        return;
+    const QString Target = QString::fromUtf8(Record.readAll());
+    const QDateTime Started = QFileInfo(Record).lastModified().addSecs(-1);
+    QFile Lock(LockFileOf(Target));
+    if (Lock.open(QIODevice::ReadOnly) && QString::fromUtf8(Lock.read(4096)).contains(OfficeFileUrl(Profile))) {
+        Lock.close();
+        Lock.remove();
+    }
+    const QDir Folder = QFileInfo(Target).absoluteDir();
+    for (const QFileInfo &Temporary : Folder.entryInfoList({QStringLiteral("lu*.tmp")}, QDir::Files | QDir::Hidden))
+        if (Temporary.lastModified() >= Started && Temporary.ownerId() == ::getuid())
+            QFile::remove(Temporary.absoluteFilePath());
+}
+
+// Removes the profiles in Folder of offices that no longer run and whose program
+// has ended, with the litter of a store they were killed in.
+void RemoveDeadProfiles(const QString &Folder)
+{
+    const QStringList Running = RunningProfiles();
+    const QFileInfoList Profiles =
+        QDir(Folder).entryInfoList({QStringLiteral("office-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &Entry : Profiles) {
+        const QString Profile = Entry.absoluteFilePath();
+        if (Entry.isSymLink() || Running.contains(OfficeFileUrl(Profile)))
+            continue;
+        QFile Owner(OwnerRecordOf(Profile));
+        if (Owner.open(QIODevice::ReadOnly) && ProcessRuns(Owner.readAll().trimmed().toLongLong()))
+            continue;
+        RemoveStoreLitter(Profile);
+        QDir(Profile).removeRecursively();
+    }
+}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TLibreOffice
@@ -642,11 +733,16 @@ TLibreOffice::TLibreOffice(int TimeoutMs) : F(std::make_unique<TState>())
     if (!QFileInfo(F->Folder + QStringLiteral("/soffice.bin")).isExecutable())
         throw Exception(QStringLiteral("LibreOffice Is Not Installed (soffice Not Found)"));
     QString Base = SysInfo.TempFolder;
+    // Only the program's own temporary folder is swept; the shared one holds others' folders.
     if (Base.isEmpty() || !QFileInfo(Base).isDir())
         Base = QDir::tempPath() + QLatin1Char('/');
+    else
+        RemoveDeadProfiles(Base);
     F->Profile = std::make_unique<QTemporaryDir>(Base + QStringLiteral("office-XXXXXX"));
     if (!F->Profile->isValid())
         throw Exception(F->Profile->errorString());
+    if (QFile Owner(OwnerRecordOf(F->Profile->path())); Owner.open(QIODevice::WriteOnly))
+        Owner.write(QByteArray::number(QCoreApplication::applicationPid()));
     F->Pipe = QStringLiteral("quovadrel-%1-%2")
                   .arg(QCoreApplication::applicationPid())
                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -739,7 +835,8 @@ Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desk
 
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
 {
-    return std::make_unique<TCalcDocument>(NewDocument(F->Desktop, QStringLiteral("private:factory/scalc")));
+    return std::make_unique<TCalcDocument>(NewDocument(F->Desktop, QStringLiteral("private:factory/scalc")),
+                                           F->Profile->path());
 }
 
 namespace {
@@ -808,7 +905,7 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString 
             Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
             return F->Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, Descriptor);
         });
-    }));
+    }), F->Profile->path());
 }
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
@@ -822,7 +919,8 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QStrin
     const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.text.TextDocument"); });
     // Anything else (a web page, a spreadsheet) opens as the office would open it.
     if (Filter.isEmpty())
-        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>());
+        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>(),
+                                                 F->Profile->path());
     return std::make_unique<TWriterDocument>(LoadAnswering(Questions, [&] {
         return Uno([&] {
             Descriptor.realloc(Descriptor.getLength() + 1);
@@ -837,7 +935,7 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QStrin
             }
             return Doc;
         });
-    }), F->Desktop);
+    }), F->Desktop, F->Profile->path());
 }
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
@@ -846,5 +944,5 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
         const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
         Model->initNew();
         return Reference<lang::XComponent>(Model, UNO_QUERY_THROW);
-    }), F->Desktop);
+    }), F->Desktop, F->Profile->path());
 }
