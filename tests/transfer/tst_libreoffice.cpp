@@ -47,6 +47,7 @@ private slots:
     void otherFilesAsSpreadsheets_data();
     void otherFilesAsSpreadsheets();
     void emphasizedHeadingRow();
+    void emphasizedFirstRowOfAWorkbook();
     void refusalsInWordsOfOurs_data();
     void refusalsInWordsOfOurs();
     void deadOfficeIsStartedAgain();
@@ -285,6 +286,34 @@ void TestLibreOffice::refusalsInWordsOfOurs()
     }
     }
     QCOMPARE(Message, message);
+}
+
+// The Excel layout as the stored workbook holds it: the headings bold in Western,
+// Asian and complex scripts alike.
+void TestLibreOffice::emphasizedFirstRowOfAWorkbook()
+{
+    QTemporaryDir Dir;
+    const QString Workbook = Dir.filePath(QStringLiteral("bold.xls"));
+    const QStringList Headings{QStringLiteral("English"), QStringLiteral("日本語"), QStringLiteral("العربية")};
+    {
+        auto Doc = FOffice->NewSpreadsheet();
+        const int Sheet = Doc->InsertSheet(QStringLiteral("Words"), 0);
+        Doc->SetCells(Sheet, {Headings, {QStringLiteral("house"), QStringLiteral("家"), QStringLiteral("بيت")}});
+        Doc->EmphasizeFirstRow(Sheet, 3);
+        Doc->Store(Workbook, QStringLiteral("MS Excel 97"));
+    }
+    // An .xls cell has one font: each heading's, as the office reads the workbook back.
+    const QString Flat = Dir.filePath(QStringLiteral("bold.fods"));
+    FOffice->OpenSpreadsheet(Workbook)->Store(Flat, QStringLiteral("OpenDocument Spreadsheet Flat XML"));
+    const QString Xml = QString::fromUtf8(ReadFile(Flat));
+    for (const QString &Heading : Headings) {
+        const QRegularExpression Cell(QStringLiteral("<table:table-cell table:style-name=\"(\\w+)\"[^>]*>\\s*<text:p>") + Heading);
+        const QString Name = Cell.match(Xml).captured(1);
+        QVERIFY2(!Name.isEmpty(), qPrintable(Heading));
+        const qsizetype At = Xml.indexOf(QStringLiteral("<style:style style:name=\"%1\"").arg(Name));
+        const QString Style = Xml.mid(At, Xml.indexOf(QStringLiteral("</style:style>"), At) - At);
+        QVERIFY2(Style.contains(QStringLiteral("fo:font-weight=\"bold\"")), qPrintable(Heading + Style));
+    }
 }
 
 void TestLibreOffice::deadOfficeIsStartedAgain()

@@ -389,8 +389,9 @@ public:
             return;
         Uno([&] {
             const Reference<sheet::XSpreadsheet> S = Sheet(Index);
-            Reference<beans::XPropertySet>(S->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
-                ->setPropertyValue("CharWeight", uno::Any(float(150)));
+            const Reference<beans::XPropertySet> First(S->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW);
+            for (const char *Weight : {"CharWeight", "CharWeightAsian", "CharWeightComplex"})
+                First->setPropertyValue(OUString::createFromAscii(Weight), uno::Any(float(150)));
             Reference<frame::XController> View = Reference<frame::XModel>(FDoc, UNO_QUERY_THROW)->getCurrentController();
             if (!View.is())
                 return;
