@@ -121,7 +121,10 @@ void TestLibreOffice::textDocumentRoundTrip()
 void TestLibreOffice::failedStoreAndMissingFile()
 {
     auto Doc = FOffice->NewSpreadsheet();
-    QVERIFY_THROWS_EXCEPTION(Exception, Doc->Store(UnwritableFolder(FDir) + QStringLiteral("/x.xls"), QStringLiteral("MS Excel 97")));
+    const QString Unwritable = UnwritableFolder(FDir) + QStringLiteral("/x.xls");
+    // In words of ours, without the office's error codes and source locations.
+    QCOMPARE(ErrorOf([&] { Doc->Store(Unwritable, QStringLiteral("MS Excel 97")); }),
+             QStringLiteral("Could Not Write '%1': Access Denied.").arg(Unwritable));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenSpreadsheet(FDir.filePath(QStringLiteral("none.xls"))));
     QVERIFY_THROWS_EXCEPTION(Exception, FOffice->OpenTextDocument(FDir.filePath(QStringLiteral("none.doc"))));
 }

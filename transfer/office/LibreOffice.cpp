@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -202,6 +205,23 @@ QString LockFileOf(const QString &FileName)
     return Info.absolutePath() + QStringLiteral("/.~lock.") + Info.fileName() + QLatin1Char('#');
 }
 
+// Why a store failed, from the class of the office's error code in its message
+// ("... failed: 0x507(Error Area:Io Class:Access Code:7) at ...").
+QString StoreFailure(const QString &OfficeMessage)
+{
+    static const QRegularExpression ClassOf(QStringLiteral("Class:(\\w+)"));
+    const QString Class = ClassOf.match(OfficeMessage).captured(1);
+    static const QHash<QString, QString> Reasons{
+        {QStringLiteral("Access"), QStringLiteral("Access Denied")},
+        {QStringLiteral("NotExists"), QStringLiteral("The Folder Does Not Exist")},
+        {QStringLiteral("Space"), QStringLiteral("The Disk Is Full")},
+        {QStringLiteral("Locking"), QStringLiteral("The File Is Locked")},
+        {QStringLiteral("Write"), QStringLiteral("Write Error")},
+        {QStringLiteral("Abort"), QStringLiteral("The Office Stopped Writing It")},
+    };
+    return Reasons.value(Class, QStringLiteral("The Office Could Not Write It"));
+}
+
 // While the office writes a file it keeps its lock file and a temporary file
 // ("lu*.tmp") beside it. The target of a store is recorded in the office's profile
 // until the store ends, so that the litter of an office killed meanwhile can be
@@ -232,7 +252,11 @@ void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileNa
             Record.write(QFileInfo(FileName).absoluteFilePath().toUtf8());
         Record.close();
         const auto Ended = qScopeGuard([&] { Record.remove(); });
-        Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
+        try {
+            Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
+        } catch (const io::IOException &E) {
+            throw Exception(QStringLiteral("Could Not Write '%1': %2.").arg(FileName, StoreFailure(ToQ(E.Message))));
+        }
     });
 }
 
