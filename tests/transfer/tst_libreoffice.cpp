@@ -388,16 +388,19 @@ void TestLibreOffice::litterOfAKilledProgramIsRemoved()
     QVERIFY(Program.waitForStarted());
     QVERIFY(Program.waitForReadyRead(120000));
     const qint64 OfficePid = Program.readLine().trimmed().toLongLong();
-    const auto Stored = [&] { return QDir(Target.path()).entryList(QDir::Files | QDir::Hidden).size() > 0; };
-    const bool Storing = QTest::qWaitFor(Stored, 300000);
+    // The office's lock beside the file and its temporary file there, while it writes.
+    const auto Storing = [&] {
+        const QStringList Files = QDir(Target.path()).entryList(QDir::Files | QDir::Hidden);
+        return Files.contains(QStringLiteral(".~lock.big.xls#"))
+               && !Files.filter(QRegularExpression(QStringLiteral("^lu.*\\.tmp$"))).isEmpty();
+    };
+    const bool Caught = QTest::qWaitFor(Storing, 300000);
     Program.kill();
     QVERIFY(Program.waitForFinished(10000));
     if (!QTest::qWaitFor([&] { return !ProcessExists(OfficePid); }, 20000))
         ::kill(pid_t(OfficePid), SIGKILL);
-    QVERIFY(Storing);
-    const QStringList Litter = QDir(Target.path()).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY2(!Litter.filter(QRegularExpression(QStringLiteral("^(\\.~lock\\.big\\.xls#|lu.*\\.tmp)$"))).isEmpty(),
-             qPrintable(Litter.join(QLatin1Char(' '))));
+    QVERIFY(Caught);
+    QVERIFY(Storing());
     QCOMPARE(QDir(Temp.path()).entryList({QStringLiteral("office-*")}, QDir::Dirs).size(), 2);
 
     const QString Saved = SysInfo.TempFolder;
