@@ -142,6 +142,19 @@ void TfrmExport::ExportProgress(const QString &GlossaryName, int, int Row)
     QCoreApplication::processEvents();
 }
 
+namespace {
+// What the end of a run that could not write everything says: the first lines of
+// its error log and where the log is.
+QString ExportErrorsMessage(const QStringList &Lines, const QString &LogFile)
+{
+    constexpr int Shown = 10;
+    QString Msg = QStringLiteral("Not Everything Could Be Exported As It Is.\r\r") + Lines.mid(0, Shown).join(QLatin1Char('\r'));
+    if (Lines.size() > Shown)
+        Msg += QStringLiteral("\r... (%1 More)").arg(Lines.size() - Shown);
+    return Msg + QStringLiteral("\r\rThe Error Log '") + LogFile + QStringLiteral("' Lists Every Case.");
+}
+} // namespace
+
 void TfrmExport::btnDoExportClick()
 {
     if (lstGlossaries->selectedItems().isEmpty())
@@ -170,8 +183,12 @@ void TfrmExport::btnDoExportClick()
         throw Exception(QStringLiteral("Export Failed!\r\r") + QString::fromUtf8(E.what()));
     }
 
-    MessageDlg(Exporter->Aborted ? QStringLiteral("Export Aborted By User.") : QStringLiteral("Export Complete."),
-               mtInformation, mbOK);
+    if (Exporter->Aborted)
+        MessageDlg(QStringLiteral("Export Aborted By User."), mtInformation, mbOK);
+    else if (!Exporter->ErrorLog.isEmpty())
+        MessageDlg(ExportErrorsMessage(Exporter->ErrorLog, Exporter->ErrorLogFileName), mtWarning, mbOK);
+    else
+        MessageDlg(QStringLiteral("Export Complete."), mtInformation, mbOK);
     SetModalResult(mrOk);
 }
 

@@ -85,7 +85,7 @@ public:
     void SetCells(int Sheet, const TCellBlock &Cells) override { FSheets[Sheet].Cells = Cells; }
     void FitColumns(int Sheet, int Columns) override { FSheets[Sheet].FittedColumns = Columns; }
     void EmphasizeFirstRow(int Sheet, int) override { FSheets[Sheet].Bold = true; }
-    void Store(const QString &FileName, const QString &Filter) override
+    void Store(const QString &FileName, const QString &Filter, const QString &) override
     {
         if (Filter != QLatin1String("MS Excel 97"))
             throw Exception(QStringLiteral("unknown filter"));
@@ -125,7 +125,7 @@ public:
         FDoc.Columns = Columns;
         FDoc.Emphasized = EmphasizeHeading;
     }
-    void Store(const QString &FileName, const QString &Filter) override
+    void Store(const QString &FileName, const QString &Filter, const QString &) override
     {
         if (Filter != QLatin1String("MS Word 97"))
             throw Exception(QStringLiteral("unknown filter"));

@@ -1,4 +1,5 @@
 #include "transfer/engine/ExportClasses.h"
+#include "transfer/engine/ErrorLogFile.h"
 
 #include "data/ExpTable.h"
 #include "data/GlosTable.h"
@@ -101,6 +102,8 @@ TBaseExport::~TBaseExport() = default;
 void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEvent &OnProgress)
 {
     Aborted = false;
+    ErrorLog.clear();
+    ErrorLogFileName.clear();
     GlosTable = MakeTable<TGlosTable>();
     struct TFreeTables {
         TBaseExport *Self;
@@ -135,6 +138,8 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         if (!Aborted)
             EndGlossary();
     }
+    if (!ErrorLog.isEmpty())
+        ErrorLogFileName = WriteErrorLogFile(QStringLiteral("Quovadrel UE Export Errors_"), ErrorLog);
 }
 
 QList<int> TBaseExport::UsedSlots() const

@@ -37,6 +37,12 @@ public:
     int GlossaryCounter = 0;
     int RowCounter = 0;
     bool Aborted = false;
+    // What a run could not write as it is (a glossary left out, an expression cut),
+    // one line each, gathered by the last run and written to an error log file for
+    // the user when it ends.
+    QStringList ErrorLog;
+    // The error log file written by the last run ("" when none).
+    QString ErrorLogFileName;
 
 protected:
     virtual void BeginGlossary() = 0;

@@ -1,4 +1,5 @@
 #include "transfer/engine/ImportClasses.h"
+#include "transfer/engine/ErrorLogFile.h"
 
 #include "data/ExpTable.h"
 #include "data/Global.h"
@@ -8,16 +9,10 @@
 #include "data/db/DbTransaction.h"
 #include "data/db/Exceptions.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 constexpr int SlotCount = 12;
@@ -222,36 +217,6 @@ void TBaseImport::WriteErrorLog()
 {
     if (ErrorLog.isEmpty())
         return;
-    QString Folder = SysInfo.TempFolder;
-    if (Folder.isEmpty())
-        Folder = QDir::tempPath() + QLatin1Char('/');
-    const QString Name = Folder + QStringLiteral("Quovadrel UE Import Errors_")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd_HHmmss")) + QStringLiteral(".txt");
-    const QByteArray Path = QFile::encodeName(Name);
-    const int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int Fd = ::open(Path.constData(), Flags, 0600);
-    if (Fd < 0 && errno == EEXIST && ::unlink(Path.constData()) == 0)
-        Fd = ::open(Path.constData(), Flags, 0600);
-    if (Fd < 0) {
-        const QString Error = QString::fromLocal8Bit(std::strerror(errno));
-        throw Exception(QStringLiteral("Problem Creating Error Log File '") + Name + QStringLiteral("'.\r\r") + Error);
-    }
-    QFile Log;
-    if (!Log.open(Fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(Fd);
-        throw Exception(QStringLiteral("Problem Creating Error Log File '") + Name + QStringLiteral("'.\r\r")
-                        + Log.errorString());
-    }
-    QByteArray Bytes;
-    for (const QString &Line : std::as_const(ErrorLog))
-        Bytes += Line.toUtf8() + "\r\n";
-    if (Log.write(Bytes) != Bytes.size() || !Log.flush() || ::fsync(Log.handle()) != 0) {
-        const QString Error = Log.errorString();
-        Log.close();
-        throw Exception(QStringLiteral("Problem Writing Error Log File '") + Name + QStringLiteral("'.\r\r") + Error);
-    }
-    Log.close();
+    ErrorLogFileName = WriteErrorLogFile(QStringLiteral("Quovadrel UE Import Errors_"), ErrorLog);
     ErrorLog.clear();
-    ErrorLogFileName = Name;
-    ExecuteFile(Name);
 }

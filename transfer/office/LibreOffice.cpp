@@ -4,11 +4,16 @@
 #include "data/db/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -29,11 +34,15 @@
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -58,12 +67,19 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
 #include <osl/file.hxx>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -135,20 +151,112 @@ uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<beans::Prop
     return uno::Sequence<beans::PropertyValue>(List.begin(), sal_Int32(List.size()));
 }
 
-// How a user's file is opened: hidden, read-only, no macros, no link updates.
-uno::Sequence<beans::PropertyValue> UserFileProperties()
+// Answers the questions the office asks while it opens a user's file: each one is
+// declined, and a password asked for is remembered so that the failure can say so.
+class TLoadQuestions : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+public:
+    bool PasswordAsked = false;
+
+    void SAL_CALL handle(const Reference<task::XInteractionRequest> &Request) override
+    {
+        if (Request->getRequest().isExtractableTo(cppu::UnoType<task::PasswordRequest>::get()))
+            PasswordAsked = true;
+        for (const Reference<task::XInteractionContinuation> &C : Request->getContinuations())
+            if (Reference<task::XInteractionAbort> Abort{C, UNO_QUERY}; Abort.is()) {
+                Abort->select();
+                return;
+            }
+    }
+};
+
+// How a user's file is opened: hidden, read-only, no macros, no link updates, the
+// office's questions declined by Questions.
+uno::Sequence<beans::PropertyValue> UserFileProperties(const rtl::Reference<TLoadQuestions> &Questions)
 {
     return Properties({Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
                        Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
-                       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE))});
+                       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+                       Property("InteractionHandler", uno::Any(Reference<task::XInteractionHandler>(Questions.get())))});
 }
 
-void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter)
+// Runs Body, a load of a user's file with Questions; a load that fails or gives no
+// document says in words of ours when the file wanted a password.
+template <class F> Reference<lang::XComponent> LoadAnswering(const rtl::Reference<TLoadQuestions> &Questions, F Body)
 {
+    const QString Protected = QStringLiteral("The File Is Protected By A Password.");
+    Reference<lang::XComponent> Doc;
+    try {
+        Doc = Body();
+    } catch (const Exception &) {
+        if (Questions->PasswordAsked)
+            throw Exception(Protected);
+        throw;
+    }
+    if (!Doc.is())
+        throw Exception(Questions->PasswordAsked ? Protected : QStringLiteral("The document could not be loaded."));
+    return Doc;
+}
+
+// The lock file an office keeps beside a document it has open:
+// ".~lock.<name>#", holding "user,host,profile,time,".
+QString LockFileOf(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    return Info.absolutePath() + QStringLiteral("/.~lock.") + Info.fileName() + QLatin1Char('#');
+}
+
+// Why a store failed, from the class of the office's error code in its message
+// ("... failed: 0x507(Error Area:Io Class:Access Code:7) at ...").
+QString StoreFailure(const QString &OfficeMessage)
+{
+    static const QRegularExpression ClassOf(QStringLiteral("Class:(\\w+)"));
+    const QString Class = ClassOf.match(OfficeMessage).captured(1);
+    static const QHash<QString, QString> Reasons{
+        {QStringLiteral("Access"), QStringLiteral("Access Denied")},
+        {QStringLiteral("NotExists"), QStringLiteral("The Folder Does Not Exist")},
+        {QStringLiteral("Space"), QStringLiteral("The Disk Is Full")},
+        {QStringLiteral("Locking"), QStringLiteral("The File Is Locked")},
+        {QStringLiteral("Write"), QStringLiteral("Write Error")},
+        {QStringLiteral("Abort"), QStringLiteral("The Office Stopped Writing It")},
+    };
+    return Reasons.value(Class, QStringLiteral("The Office Could Not Write It"));
+}
+
+// While the office writes a file it keeps its lock file and a temporary file
+// ("lu*.tmp") beside it. The target of a store is recorded in the office's profile
+// until the store ends, so that the litter of an office killed meanwhile can be
+// found and removed with its profile.
+QString StoreRecordOf(const QString &Profile)
+{
+    return Profile + QStringLiteral("/storing");
+}
+
+void StoreDocument(const Reference<lang::XComponent> &Doc, const QString &FileName, const QString &Filter,
+                   const QString &Password, const QString &Profile)
+{
+    // The office refuses to write over a document another office has open, with its error code.
+    if (QFile Lock(LockFileOf(FileName)); Lock.open(QIODevice::ReadOnly)) {
+        const QStringList Owner = QString::fromUtf8(Lock.read(4096)).split(QLatin1Char(','));
+        throw Exception(QStringLiteral("The File Is Open In Another Program (user \"%1\" on host \"%2\"). Close It There "
+                                       "And Try Again.")
+                            .arg(Owner.value(0).trimmed(), Owner.value(1).trimmed()));
+    }
     Uno([&] {
-        const auto Props =
-            Properties({Property("FilterName", uno::Any(ToOU(Filter))), Property("Overwrite", uno::Any(true))});
-        Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
+        auto Props = Properties({Property("FilterName", uno::Any(ToOU(Filter))), Property("Overwrite", uno::Any(true))});
+        if (!Password.isEmpty()) {
+            Props.realloc(Props.getLength() + 1);
+            Props.getArray()[Props.getLength() - 1] = Property("Password", uno::Any(ToOU(Password)));
+        }
+        QFile Record(StoreRecordOf(Profile));
+        if (Record.open(QIODevice::WriteOnly))
+            Record.write(QFileInfo(FileName).absoluteFilePath().toUtf8());
+        Record.close();
+        const auto Ended = qScopeGuard([&] { Record.remove(); });
+        try {
+            Reference<frame::XStorable>(Doc, UNO_QUERY_THROW)->storeToURL(ToOU(OfficeFileUrl(FileName)), Props);
+        } catch (const io::IOException &E) {
+            throw Exception(QStringLiteral("Could Not Write '%1': %2.").arg(FileName, StoreFailure(ToQ(E.Message))));
+        }
     });
 }
 
@@ -211,7 +319,7 @@ int Width(const TCellBlock &Cells)
 
 class TCalcDocument : public IOfficeSpreadsheet {
 public:
-    explicit TCalcDocument(Reference<lang::XComponent> Doc) : FDoc(std::move(Doc))
+    TCalcDocument(Reference<lang::XComponent> Doc, QString Profile) : FDoc(std::move(Doc)), FProfile(std::move(Profile))
     {
         Reference<sheet::XSpreadsheetDocument> S(FDoc, UNO_QUERY);
         if (!S.is()) {
@@ -249,8 +357,17 @@ public:
             if (Columns <= 0)
                 return TCellBlock();
             Reference<table::XCellRange> Range = S->getCellRangeByPosition(0, 0, Columns - 1, End.EndRow);
-            return BlockTexts(Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->getDataArray(),
-                              [&](int C, int R) { return S->getCellByPosition(C, R); });
+            TCellBlock Rows = BlockTexts(Reference<sheet::XCellRangeData>(Range, UNO_QUERY_THROW)->getDataArray(),
+                                         [&](int C, int R) { return S->getCellByPosition(C, R); });
+            // The block read gives nothing for a formula whose result is an error; its
+            // cell shows the error's text (#N/A), which is what the cell holds.
+            const Reference<sheet::XSheetCellRanges> Errors =
+                Reference<sheet::XCellRangesQuery>(Range, UNO_QUERY_THROW)->queryFormulaCells(sheet::FormulaResult::ERROR);
+            for (const table::CellRangeAddress &A : Errors->getRangeAddresses())
+                for (sal_Int32 R = A.StartRow; R <= A.EndRow; ++R)
+                    for (sal_Int32 C = A.StartColumn; C <= A.EndColumn; ++C)
+                        Rows[R][C] = ToQ(Reference<text::XTextRange>(S->getCellByPosition(C, R), UNO_QUERY_THROW)->getString());
+            return Rows;
         });
     }
     bool HasSheet(const QString &Name) override
@@ -296,8 +413,9 @@ public:
             return;
         Uno([&] {
             const Reference<sheet::XSpreadsheet> S = Sheet(Index);
-            Reference<beans::XPropertySet>(S->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW)
-                ->setPropertyValue("CharWeight", uno::Any(float(150)));
+            const Reference<beans::XPropertySet> First(S->getCellRangeByPosition(0, 0, Columns - 1, 0), UNO_QUERY_THROW);
+            for (const char *Weight : {"CharWeight", "CharWeightAsian", "CharWeightComplex"})
+                First->setPropertyValue(OUString::createFromAscii(Weight), uno::Any(float(150)));
             Reference<frame::XController> View = Reference<frame::XModel>(FDoc, UNO_QUERY_THROW)->getCurrentController();
             if (!View.is())
                 return;
@@ -305,7 +423,10 @@ public:
             Reference<sheet::XViewFreezable>(View, UNO_QUERY_THROW)->freezeAtPosition(0, 1);
         });
     }
-    void Store(const QString &FileName, const QString &Filter) override { StoreDocument(FDoc, FileName, Filter); }
+    void Store(const QString &FileName, const QString &Filter, const QString &Password) override
+    {
+        StoreDocument(FDoc, FileName, Filter, Password, FProfile);
+    }
     void Close() noexcept override
     {
         FIndex.clear();
@@ -322,6 +443,7 @@ private:
     Reference<lang::XComponent> FDoc;
     Reference<sheet::XSpreadsheets> FSheets;
     Reference<container::XIndexAccess> FIndex;
+    QString FProfile;
 };
 
 // Writer documents are built and read without a view: with no layout, Writer
@@ -330,8 +452,8 @@ private:
 // and before its header is read.
 class TWriterDocument : public IOfficeTextDocument {
 public:
-    TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop)
-        : FDoc(std::move(Doc)), FDesktop(std::move(Desktop))
+    TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop, QString Profile)
+        : FDoc(std::move(Doc)), FDesktop(std::move(Desktop)), FProfile(std::move(Profile))
     {
         if (!Reference<text::XTextDocument>(FDoc, UNO_QUERY).is()) {
             CloseDocument(FDoc);
@@ -351,6 +473,12 @@ public:
             const Reference<table::XCellRange> Cells(Table, UNO_QUERY_THROW);
             const int RowCount = Table->getRows()->getCount();
             const int Columns = Table->getColumns()->getCount();
+            // A table whose rows are not all of the same cells (cells merged or split)
+            // names its cells otherwise than A1, B1 ...; the office reads no block of it.
+            const uno::Sequence<OUString> Names = Table->getCellNames();
+            if (Names.getLength() != RowCount * Columns
+                || std::any_of(Names.begin(), Names.end(), [](const OUString &N) { return N.indexOf('.') >= 0; }))
+                throw Exception(QStringLiteral("The Table Has Merged Or Split Cells, Which The Import Cannot Read."));
             TCellBlock Rows;
             for (int R = 0; R < RowCount; R += TableBand) {
                 const int Last = std::min(RowCount, R + TableBand) - 1;
@@ -435,10 +563,10 @@ public:
             }
         });
     }
-    void Store(const QString &FileName, const QString &Filter) override
+    void Store(const QString &FileName, const QString &Filter, const QString &Password) override
     {
         LayOut();
-        StoreDocument(FDoc, FileName, Filter);
+        StoreDocument(FDoc, FileName, Filter, Password, FProfile);
     }
     void Close() noexcept override
     {
@@ -483,6 +611,7 @@ private:
 
     Reference<lang::XComponent> FDoc;
     Reference<frame::XDesktop2> FDesktop;
+    QString FProfile;
 };
 } // namespace
 
@@ -494,6 +623,78 @@ QString OfficeFileUrl(const QString &FileName)
         throw Exception(QStringLiteral("Invalid File Name '") + FileName + QStringLiteral("'"));
     return ToQ(Url);
 }
+
+// ---------------------------------------------------------------------------
+// Profiles left by killed programs
+
+namespace {
+// The profile of an office is written by that office; the program that made it
+// records itself in it before the office starts.
+QString OwnerRecordOf(const QString &Profile)
+{
+    return Profile + QStringLiteral("/owner");
+}
+
+bool ProcessRuns(qint64 Pid)
+{
+    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
+}
+
+// The profiles the offices running on this machine were started with.
+QStringList RunningProfiles()
+{
+    const QByteArray Option = "-env:UserInstallation=";
+    QStringList Profiles;
+    for (const QString &Pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile CommandLine(QStringLiteral("/proc/") + Pid + QStringLiteral("/cmdline"));
+        if (!CommandLine.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &Argument : CommandLine.readAll().split('\0'))
+            if (Argument.startsWith(Option))
+                Profiles << QString::fromUtf8(Argument.mid(Option.size()));
+    }
+    return Profiles;
+}
+
+// The lock file and temporary files an office killed while it stored a file left
+// beside it: its lock names its profile, its temporary files are as new as the store.
+void RemoveStoreLitter(const QString &Profile)
+{
+    QFile Record(StoreRecordOf(Profile));
+    if (!Record.open(QIODevice::ReadOnly))
+        return;
+    const QString Target = QString::fromUtf8(Record.readAll());
+    const QDateTime Started = QFileInfo(Record).lastModified().addSecs(-1);
+    QFile Lock(LockFileOf(Target));
+    if (Lock.open(QIODevice::ReadOnly) && QString::fromUtf8(Lock.read(4096)).contains(OfficeFileUrl(Profile))) {
+        Lock.close();
+        Lock.remove();
+    }
+    const QDir Folder = QFileInfo(Target).absoluteDir();
+    for (const QFileInfo &Temporary : Folder.entryInfoList({QStringLiteral("lu*.tmp")}, QDir::Files | QDir::Hidden))
+        if (Temporary.lastModified() >= Started && Temporary.ownerId() == ::getuid())
+            QFile::remove(Temporary.absoluteFilePath());
+}
+
+// Removes the profiles in Folder of offices that no longer run and whose program
+// has ended, with the litter of a store they were killed in.
+void RemoveDeadProfiles(const QString &Folder)
+{
+    const QStringList Running = RunningProfiles();
+    const QFileInfoList Profiles =
+        QDir(Folder).entryInfoList({QStringLiteral("office-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &Entry : Profiles) {
+        const QString Profile = Entry.absoluteFilePath();
+        if (Entry.isSymLink() || Running.contains(OfficeFileUrl(Profile)))
+            continue;
+        QFile Owner(OwnerRecordOf(Profile));
+        if (Owner.open(QIODevice::ReadOnly) && ProcessRuns(Owner.readAll().trimmed().toLongLong()))
+            continue;
+        RemoveStoreLitter(Profile);
+        QDir(Profile).removeRecursively();
+    }
+}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TLibreOffice
@@ -557,11 +758,16 @@ TLibreOffice::TLibreOffice(int TimeoutMs) : F(std::make_unique<TState>())
     if (!QFileInfo(F->Folder + QStringLiteral("/soffice.bin")).isExecutable())
         throw Exception(QStringLiteral("LibreOffice Is Not Installed (soffice Not Found)"));
     QString Base = SysInfo.TempFolder;
+    // Only the program's own temporary folder is swept; the shared one holds others' folders.
     if (Base.isEmpty() || !QFileInfo(Base).isDir())
         Base = QDir::tempPath() + QLatin1Char('/');
+    else
+        RemoveDeadProfiles(Base);
     F->Profile = std::make_unique<QTemporaryDir>(Base + QStringLiteral("office-XXXXXX"));
     if (!F->Profile->isValid())
         throw Exception(F->Profile->errorString());
+    if (QFile Owner(OwnerRecordOf(F->Profile->path())); Owner.open(QIODevice::WriteOnly))
+        Owner.write(QByteArray::number(QCoreApplication::applicationPid()));
     F->Pipe = QStringLiteral("quovadrel-%1-%2")
                   .arg(QCoreApplication::applicationPid())
                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -628,13 +834,13 @@ bool TLibreOffice::Alive()
 }
 
 namespace {
-Reference<lang::XComponent> Load(const Reference<frame::XDesktop2> &Desktop, const QString &Url, bool UserFile)
+Reference<lang::XComponent> NewDocument(const Reference<frame::XDesktop2> &Desktop, const QString &Url)
 {
     return Uno([&] {
-        const auto Props = UserFile ? UserFileProperties() : Properties({Property("Hidden", uno::Any(true))});
-        Reference<lang::XComponent> Doc = Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Props);
+        Reference<lang::XComponent> Doc =
+            Desktop->loadComponentFromURL(ToOU(Url), "_blank", 0, Properties({Property("Hidden", uno::Any(true))}));
         if (!Doc.is())
-            throw Exception(QStringLiteral("The document could not be loaded."));
+            throw Exception(QStringLiteral("The document could not be created."));
         return Doc;
     });
 }
@@ -643,18 +849,19 @@ Reference<lang::XComponent> LoadUserFile(const Reference<frame::XDesktop2> &Desk
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
-    return Load(Desktop, OfficeFileUrl(FileName), true);
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    return LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            return Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, UserFileProperties(Questions));
+        });
+    });
 }
 } // namespace
 
-std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
-{
-    return std::make_unique<TCalcDocument>(LoadUserFile(F->Desktop, FileName));
-}
-
 std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::NewSpreadsheet()
 {
-    return std::make_unique<TCalcDocument>(Load(F->Desktop, QStringLiteral("private:factory/scalc"), false));
+    return std::make_unique<TCalcDocument>(NewDocument(F->Desktop, QStringLiteral("private:factory/scalc")),
+                                           F->Profile->path());
 }
 
 namespace {
@@ -664,9 +871,10 @@ Reference<frame::XLoadable> NewWriterModel(const Reference<uno::XComponentContex
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", Context), UNO_QUERY_THROW);
 }
 
-// The text-document filter that reads the file, as the office's type detection
-// finds it; "" when the file is something else or unknown.
-OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor)
+// The filter of a DocumentService document that reads the file, as the office's
+// type detection finds it; "" when the file is something else or unknown.
+OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Sequence<beans::PropertyValue> &Descriptor,
+                      const char *DocumentService, QString *MediaType = nullptr)
 {
     Reference<document::XTypeDetection> Detection(
         Context->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", Context),
@@ -676,12 +884,16 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
     for (const beans::PropertyValue &P : std::as_const(Descriptor))
         if (P.Name == "FilterName")
             P.Value >>= Filter;
-    if (Filter.isEmpty() && !Type.isEmpty()) {
+    if (!Type.isEmpty()) {
         uno::Sequence<beans::PropertyValue> TypeProperties;
         Reference<container::XNameAccess>(Detection, UNO_QUERY_THROW)->getByName(Type) >>= TypeProperties;
-        for (const beans::PropertyValue &P : std::as_const(TypeProperties))
-            if (P.Name == "PreferredFilter")
+        for (const beans::PropertyValue &P : std::as_const(TypeProperties)) {
+            OUString Value;
+            if (P.Name == "PreferredFilter" && Filter.isEmpty())
                 P.Value >>= Filter;
+            else if (P.Name == "MediaType" && MediaType && (P.Value >>= Value))
+                *MediaType = ToQ(Value);
+        }
     }
     if (Filter.isEmpty())
         return Filter;
@@ -691,36 +903,64 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
         UNO_QUERY_THROW)
             ->getByName(Filter) >>= FilterProperties;
     for (const beans::PropertyValue &P : std::as_const(FilterProperties))
-        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString("com.sun.star.text.TextDocument")))
+        if (P.Name == "DocumentService" && P.Value == uno::Any(OUString::createFromAscii(DocumentService)))
             return Filter;
     return OUString();
 }
 } // namespace
 
+std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("The file does not exist."));
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
+    Descriptor.realloc(Descriptor.getLength() + 1);
+    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    QString MediaType;
+    const OUString Filter =
+        Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.sheet.SpreadsheetDocument", &MediaType); });
+    // The office reads any text (and so any bytes) as a sheet of comma-separated
+    // values, and a web page as a sheet of its tables: neither is a workbook.
+    if (Filter.isEmpty() || MediaType.startsWith(QStringLiteral("text/")))
+        throw Exception(QStringLiteral("The file is not a spreadsheet."));
+    return std::make_unique<TCalcDocument>(LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            Descriptor.realloc(Descriptor.getLength() + 1);
+            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            return F->Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, Descriptor);
+        });
+    }), F->Profile->path());
+}
+
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
-    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties();
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
     Descriptor.realloc(Descriptor.getLength() + 1);
     Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
-    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor); });
+    const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.text.TextDocument"); });
     // Anything else (a web page, a spreadsheet) opens as the office would open it.
     if (Filter.isEmpty())
-        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>());
-    return std::make_unique<TWriterDocument>(Uno([&] {
-        Descriptor.realloc(Descriptor.getLength() + 1);
-        Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
-        const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
-        Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
-        try {
-            Model->load(Descriptor);
-        } catch (...) {
-            CloseDocument(Doc);
-            throw;
-        }
-        return Doc;
-    }), F->Desktop);
+        return std::make_unique<TWriterDocument>(LoadUserFile(F->Desktop, FileName), Reference<frame::XDesktop2>(),
+                                                 F->Profile->path());
+    return std::make_unique<TWriterDocument>(LoadAnswering(Questions, [&] {
+        return Uno([&] {
+            Descriptor.realloc(Descriptor.getLength() + 1);
+            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
+            Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
+            try {
+                Model->load(Descriptor);
+            } catch (...) {
+                CloseDocument(Doc);
+                throw;
+            }
+            return Doc;
+        });
+    }), F->Desktop, F->Profile->path());
 }
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
@@ -729,5 +969,5 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::NewTextDocument()
         const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
         Model->initNew();
         return Reference<lang::XComponent>(Model, UNO_QUERY_THROW);
-    }), F->Desktop);
+    }), F->Desktop, F->Profile->path());
 }

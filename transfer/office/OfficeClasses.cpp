@@ -14,6 +14,9 @@
 namespace {
 constexpr int SlotCount = 12;
 constexpr int SheetNameLength = 30;
+// What the Excel 97 format holds: rows of a sheet, characters of a cell.
+constexpr int XlsSheetRows = 65536;
+constexpr int XlsCellLength = 32767;
 const QString SpreadsheetFilter = QStringLiteral("MS Excel 97");
 const QString DocumentFilter = QStringLiteral("MS Word 97");
 
@@ -34,7 +37,13 @@ QString SheetNameOf(const QString &GlossaryName)
     for (QChar &C : Name)
         if (QStringLiteral("/\\?*[]:").contains(C))
             C = QLatin1Char(' ');
-    return Name.left(SheetNameLength);
+    Name.truncate(SheetNameLength);
+    // The office refuses a name that begins or ends with an apostrophe.
+    while (Name.startsWith(QLatin1Char('\'')))
+        Name.remove(0, 1);
+    while (Name.endsWith(QLatin1Char('\'')))
+        Name.chop(1);
+    return Name;
 }
 
 // ---------------------------------------------------------------------------
@@ -315,23 +324,35 @@ void TExportSpreadsheet::Release() noexcept
 void TExportSpreadsheet::BeginGlossary()
 {
     FRows.clear();
+    FRefused = false;
+    FLogMark = ErrorLog.size();
+}
+
+void TExportSpreadsheet::AddSheet()
+{
     // The Excel profile puts each new sheet in front (reverse export order), the
     // Calc profile at the glossary's place in the export list.
     const int Position = FMicrosoft ? 0 : std::min(GlossaryCounter - 1, FDoc->SheetCount());
     const QString Base = SheetNameOf(GlossaryName());
     QString Name = Base;
-    for (int K = 1;; ++K) {
+    for (int K = 1; K <= 100 && !Base.isEmpty(); ++K) {
         if (!FDoc->HasSheet(Name)) {
             try {
                 FSheet = FDoc->InsertSheet(Name, Position);
                 return;
             } catch (const Exception &) {
-                if (K > 99)
-                    throw;
             }
         }
         const QString Suffix = Numbered(QString(), K);
         Name = Base.left(SheetNameLength - Suffix.size()) + Suffix;
+    }
+    // A name refused in every form: the sheet keeps a name the office would give it.
+    for (int K = FDoc->SheetCount() + 1;; ++K) {
+        Name = QStringLiteral("Sheet") + QString::number(K);
+        if (!FDoc->HasSheet(Name)) {
+            FSheet = FDoc->InsertSheet(Name, Position);
+            return;
+        }
     }
 }
 
@@ -342,13 +363,42 @@ void TExportSpreadsheet::WriteLanguages()
 
 void TExportSpreadsheet::WriteRow()
 {
-    FRows << RowExpressions();
+    if (FRefused)
+        return;
+    // The workbook is stored as Excel 97, whose sheets end at row 65,536: a glossary
+    // with more rows is left out whole rather than cut short.
+    if (FRows.size() >= XlsSheetRows) {
+        FRefused = true;
+        FRows.clear();
+        ErrorLog.resize(FLogMark);
+        ErrorLog << QStringLiteral("Glossary '") + GlossaryName()
+                        + QStringLiteral("' Not Exported: An Excel 97 Sheet Holds At Most 65,535 Rows Of Expressions.");
+        return;
+    }
+    QStringList Row = RowExpressions();
+    const QStringList Languages = FRows.value(0);
+    for (int C = 0; C < Row.size(); ++C) {
+        QString &Cell = Row[C];
+        if (Cell.size() <= XlsCellLength)
+            continue;
+        ErrorLog << QStringLiteral("Glossary '%1', Row %2, Language '%3': Expression Of %4 Characters Cut To 32,767, "
+                                   "The Most An Excel 97 Cell Holds.")
+                        .arg(GlossaryName())
+                        .arg(RowCounter)
+                        .arg(Languages.value(C))
+                        .arg(Cell.size());
+        Cell.truncate(Cell.at(XlsCellLength - 1).isHighSurrogate() ? XlsCellLength - 1 : XlsCellLength);
+    }
+    FRows << Row;
 }
 
 void TExportSpreadsheet::WriteSheet()
 {
-    if (FSheet >= 0 && !FRows.isEmpty())
+    if (!FRows.isEmpty() && !FRefused) {
+        if (FSheet < 0)
+            AddSheet();
         FDoc->SetCells(FSheet, FRows);
+    }
     FRows.clear();
 }
 
@@ -356,9 +406,11 @@ void TExportSpreadsheet::EndGlossary()
 {
     const int Columns = FRows.value(0).size();
     WriteSheet();
-    FDoc->FitColumns(FSheet, Columns);
-    if (FMicrosoft)
-        FDoc->EmphasizeFirstRow(FSheet, Columns);
+    if (FSheet >= 0) {
+        FDoc->FitColumns(FSheet, Columns);
+        if (FMicrosoft)
+            FDoc->EmphasizeFirstRow(FSheet, Columns);
+    }
     FSheet = -1;
 }
 
@@ -387,10 +439,19 @@ TExportTextDocuments::~TExportTextDocuments() = default;
 
 QString TExportTextDocuments::FreeDocumentName(const QString &Folder, const QString &Name)
 {
-    QString FileName = Folder + SafeFileName(Name + QStringLiteral(".doc"));
-    for (int K = 1; QFileInfo::exists(FileName); ++K)
-        FileName = Folder + SafeFileName(Numbered(Name, K) + QStringLiteral(".doc"));
-    return FileName;
+    // A name is taken by any entry that differs from it only in letter case, and a
+    // .docx of its base name, which the import would read in its place: the folder
+    // then lists the same glossaries on every file system.
+    QStringList Taken = QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (QString &Entry : Taken) {
+        Entry = Entry.toCaseFolded();
+        if (Entry.endsWith(QStringLiteral(".docx")))
+            Entry.chop(1);
+    }
+    QString FileName = SafeFileName(Name + QStringLiteral(".doc"));
+    for (int K = 1; Taken.contains(FileName.toCaseFolded()); ++K)
+        FileName = SafeFileName(Numbered(Name, K) + QStringLiteral(".doc"));
+    return Folder + FileName;
 }
 
 void TExportTextDocuments::BeginGlossary()

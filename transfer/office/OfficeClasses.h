@@ -25,7 +25,8 @@ inline const QString OpenOfficeFailure = QStringLiteral("Error Starting OpenOffi
 
 // A cell is blank when nothing but spaces and control characters is in it.
 bool IsBlankCell(const QString &Text);
-// The sheet name of a glossary: "/\?*[]:" replaced by blanks, cut to 30 characters.
+// The sheet name of a glossary: "/\?*[]:" replaced by blanks, cut to 30 characters,
+// without apostrophes at its ends.
 QString SheetNameOf(const QString &GlossaryName);
 
 // Holds the shared office for the life of an importer or exporter; started with
@@ -141,14 +142,20 @@ protected:
     void EndGlossary() override;
 
 private:
+    void AddSheet();
     void WriteSheet();
     void Release() noexcept;
 
     bool FMicrosoft;
     TOfficeUse FOffice;
     std::unique_ptr<IOfficeSpreadsheet> FDoc;
+    // The glossary's sheet, added when its rows are written (-1 before).
     int FSheet = -1;
     TCellBlock FRows;
+    // The glossary has more rows than a sheet holds and is left out.
+    bool FRefused = false;
+    // The error log's length when the glossary began.
+    qsizetype FLogMark = 0;
 };
 
 class TExportExcel : public TExportSpreadsheet {
@@ -167,7 +174,8 @@ public:
     void Finish() override { FOffice.Release(); }
 
     // Folder + the safe file name of Name + ".doc", or of Name + " - k.doc" with the
-    // first k from 1 that names no existing file.
+    // first k from 1 that names no existing entry, nor a .docx of its base name, in
+    // any letter case.
     static QString FreeDocumentName(const QString &Folder, const QString &Name);
 
 protected:

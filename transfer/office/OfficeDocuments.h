@@ -32,8 +32,9 @@ public:
     virtual void FitColumns(int Sheet, int Columns) = 0;
     // The Excel layout: bold, frozen first row.
     virtual void EmphasizeFirstRow(int Sheet, int Columns) = 0;
-    // Writes the document in the filter's format; throws the office's message.
-    virtual void Store(const QString &FileName, const QString &Filter) = 0;
+    // Writes the document in the filter's format, protected by Password when one is
+    // given; throws what failed.
+    virtual void Store(const QString &FileName, const QString &Filter, const QString &Password = QString()) = 0;
     virtual void Close() noexcept = 0;
 };
 
@@ -58,7 +59,7 @@ public:
     // A title paragraph ("" for none), then a table of Cells. EmphasizeHeading makes
     // the first row bold and repeats it on every page.
     virtual void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) = 0;
-    virtual void Store(const QString &FileName, const QString &Filter) = 0;
+    virtual void Store(const QString &FileName, const QString &Filter, const QString &Password = QString()) = 0;
     virtual void Close() noexcept = 0;
 };
 
