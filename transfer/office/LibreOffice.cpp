@@ -754,6 +754,10 @@ struct TLibreOffice::TState {
 
 TLibreOffice::TLibreOffice(int TimeoutMs) : F(std::make_unique<TState>())
 {
+    // The bridge writes to the office's pipe: an office that dies while a call is on
+    // its way must fail that call (which the import or export reports), not end this
+    // program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     F->Folder = ProgramFolder();
     if (!QFileInfo(F->Folder + QStringLiteral("/soffice.bin")).isExecutable())
         throw Exception(QStringLiteral("LibreOffice Is Not Installed (soffice Not Found)"));
