@@ -112,6 +112,22 @@ private slots:
         QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 2"));
     }
 
+    // In row-select mode a move made by the program selects the whole row, as a click does.
+    void rowSelectFollowsWithTheWholeRow()
+    {
+        Populate(3);
+        Table->DataSet->FieldByName(QStringLiteral("id"))->Visible = true;
+        Grid->GridModel()->RestoreDefaultColumns();
+        Grid->ApplyColumnLayout();
+        Grid->SetRowSelect(true);
+        const auto Restore = qScopeGuard([this] { Grid->SetRowSelect(false); });
+        for (int Row : {2, 0}) {
+            Table->DataSet->SetRecNo(Row);
+            QVERIFY(Grid->selectionModel()->isRowSelected(Row, QModelIndex()));
+            QCOMPARE(Grid->selectionModel()->selectedIndexes().size(), 2);
+        }
+    }
+
     void editingThenMovingPostsTheRow()
     {
         Populate(3);

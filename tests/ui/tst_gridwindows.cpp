@@ -230,6 +230,27 @@ private slots:
         QCOMPARE(GI->DataSet()->RecNo(), 1);
     }
 
+    // A refresh keeps the column widths the user sees: those the window gave, and one
+    // the user dragged.
+    void refreshKeepsColumnWidths()
+    {
+        NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("Deutsch")});
+        Main->OpenDatabase(DbFile, false);
+        TfrmGlossaryIndex *GI = Index();
+        Activate(GI);
+        GI->TheGrid->setColumnWidth(1, GI->TheGrid->columnWidth(1) + 37);
+        QList<int> Seen;
+        for (int I = 0; I < GI->TheGrid->GridModel()->columnCount(); ++I)
+            Seen << GI->TheGrid->columnWidth(I);
+        for (int Refresh = 0; Refresh < 2; ++Refresh) {
+            PressKey(Qt::Key_F5);
+            QList<int> Now;
+            for (int I = 0; I < GI->TheGrid->GridModel()->columnCount(); ++I)
+                Now << GI->TheGrid->columnWidth(I);
+            QCOMPARE(Now, Seen);
+        }
+    }
+
     void rowHeightBounds()
     {
         Main->OpenDatabase(DbFile, false);

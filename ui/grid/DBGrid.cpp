@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -122,6 +123,11 @@ void TDbGridModel::BuildDefaultColumns()
             FColumns.clear();
         return;
     }
+    // A column that stays (a refresh, a reopen of the same fields) keeps the width the
+    // user sees; only new columns take the width of their field.
+    QHash<QString, int> Kept;
+    for (const TGridColumn &C : std::as_const(FColumns))
+        Kept.insert(C.FieldName.toUpper(), C.Width);
     FColumns.clear();
     for (TDbField *F : D->FieldList()) {
         if (!F->Visible)
@@ -129,12 +135,16 @@ void TDbGridModel::BuildDefaultColumns()
         TGridColumn C;
         C.FieldName = F->FieldName();
         C.Title = F->DisplayLabel();
-        int Chars = F->DisplayWidth;
-        if (Chars <= 0)
-            Chars = F->Size() > 0 ? std::min(F->Size(), 30) : 10;
-        C.Width = CharsToPixels ? CharsToPixels(Chars) : Chars * 8 + 4;
-        if (TitleToPixels)
-            C.Width = std::max(C.Width, TitleToPixels(C.Title));
+        if (const auto It = Kept.constFind(C.FieldName.toUpper()); It != Kept.cend()) {
+            C.Width = *It;
+        } else {
+            int Chars = F->DisplayWidth;
+            if (Chars <= 0)
+                Chars = F->Size() > 0 ? std::min(F->Size(), 30) : 10;
+            C.Width = CharsToPixels ? CharsToPixels(Chars) : Chars * 8 + 4;
+            if (TitleToPixels)
+                C.Width = std::max(C.Width, TitleToPixels(C.Title));
+        }
         FColumns << C;
     }
 }
@@ -323,6 +333,11 @@ TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new T
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     connect(FModel, &TDbGridModel::ColumnsRebuilt, this, &TZRXTNTDBGrid::OnColumnsRebuilt);
+    // The columns remember the widths the user gives them.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int Logical, int, int NewSize) {
+        if (NewSize > 0 && !isColumnHidden(Logical))
+            FModel->SetColumnWidth(Logical, NewSize);
+    });
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { CloseEditorOfDroppedCell(); });
     horizontalHeader()->viewport()->installEventFilter(this);
     horizontalHeader()->installEventFilter(this);
@@ -386,6 +401,11 @@ int TZRXTNTDBGrid::SelectedIndex() const
     if (currentIndex().isValid())
         return currentIndex().column();
     return FSelectedColumn < FModel->columnCount() ? FSelectedColumn : 0;
+}
+
+QItemSelectionModel::SelectionFlags TZRXTNTDBGrid::SelectionUnit() const
+{
+    return RowSelect() ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
 }
 
 void TZRXTNTDBGrid::SetRowSelect(bool On)
@@ -463,7 +483,7 @@ void TZRXTNTDBGrid::FollowDataSet()
         return;
     {
         const QScopedValueRollback Syncing(FSyncing, true);
-        selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect | SelectionUnit());
     }
     scrollTo(Target);
 }
@@ -564,7 +584,7 @@ void TZRXTNTDBGrid::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditH
     const QModelIndex Next = moveCursor(Hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
     if (!Next.isValid())
         return;
-    selectionModel()->setCurrentIndex(Next, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(Next, QItemSelectionModel::ClearAndSelect | SelectionUnit());
     const QModelIndex Now = currentIndex();
     if (Now.isValid() && state() != EditingState && (FModel->flags(Now) & Qt::ItemIsEditable))
         edit(Now);

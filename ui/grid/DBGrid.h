@@ -11,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
@@ -122,6 +123,9 @@ public:
     // Whole rows are selected (no current cell of its own).
     bool RowSelect() const { return selectionBehavior() == QAbstractItemView::SelectRows; }
     void SetRowSelect(bool On);
+    // What a move made by the program selects besides the current cell: the whole row
+    // in row-select mode.
+    QItemSelectionModel::SelectionFlags SelectionUnit() const;
 
     // Grid column under a point in global coordinates: 0 for the indicator column,
     // data column + 1 for a data column, -1 outside every cell.

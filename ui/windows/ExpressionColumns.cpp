@@ -45,10 +45,6 @@ void CopyFontAttr(const TFontAttrRec &R, int Default, TColFontAtt &A)
 TExpressionColumns::TExpressionColumns(TZRXTNTDBGrid *Grid, std::function<TExpTable *()> Table)
     : FGrid(Grid), FTable(std::move(Table))
 {
-    connect(FGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int Logical, int, int NewSize) {
-        if (NewSize > 0 && !FGrid->isColumnHidden(Logical))
-            FGrid->GridModel()->SetColumnWidth(Logical, NewSize);
-    });
 }
 
 QString TExpressionColumns::LanguageName(int Slot) const
