@@ -275,6 +275,18 @@ private slots:
         Importer.Import(Names, -1, {});
         QCOMPARE(Normalized(DumpGlossaries()),
                  (QStringList{"ABC - 1: en", "ABC ", "Abc - 2: en", "Abc ", "abc: en", "abc "}));
+
+        // A folder that holds such a pair already (made elsewhere) gives both back.
+        QVERIFY(QFile::rename(Folder + QStringLiteral("/ABC - 1.doc"), Folder + QStringLiteral("/ABC.doc")));
+        QVERIFY(QFile::remove(Folder + QStringLiteral("/Abc - 2.doc")));
+        UseDatabase(QStringLiteral("case-pair.qvdl2"));
+        TImportOOWriter Pair(Folder);
+        Names.clear();
+        Pair.ListGlossaries(Names);
+        Names.sort();
+        QCOMPARE(Names, (QStringList{"ABC", "abc"}));
+        Pair.Import(Names, -1, {});
+        QCOMPARE(Normalized(DumpGlossaries()), (QStringList{"ABC: en", "ABC ", "abc: en", "abc "}));
     }
 
     // A cell's text is the text the office shows: a row of formula errors is a row

@@ -209,9 +209,9 @@ QList<QPair<QString, QString>> TImportTextDocuments::ListDocuments(const QString
             continue;
         const QString Base = Entry.completeBaseName();
         const bool Docx = Entry.suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0;
-        auto Same = std::find_if(Documents.begin(), Documents.end(), [&](const auto &D) {
-            return D.first.compare(Base, Qt::CaseInsensitive) == 0;
-        });
+        // A .docx stands for the .doc of the same name; names that differ in letter
+        // case are documents of their own (the export never writes such a pair).
+        auto Same = std::find_if(Documents.begin(), Documents.end(), [&](const auto &D) { return D.first == Base; });
         if (Same == Documents.end())
             Documents.append({Base, Entry.filePath()});
         else if (Docx)
