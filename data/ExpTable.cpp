@@ -1,4 +1,5 @@
 #include "ExpTable.h"
+#include "GlosColumns.h"
 #include "Global.h"
 #include "GlossaryEvents.h"
 #include "SortConfTable.h"
@@ -117,8 +118,8 @@ TExpTable::TExpTable(qint64 GlosNum) : TExpSchema(GlosNum, false)
     GlosTable = TGlosTable::OpenStored(GlosNum);
     CheckNumber(GlosNum);
     FUsedSlots = TGlosTable::UsedLanguages(*GlosTable->DataSet);
-    FMemoExp = GlosTable->DataSet->FieldByName(QStringLiteral("lMemoExp"))->AsBoolean();
-    FGlossaryName = GlosTable->GetText(QStringLiteral("cGlosName"));
+    FMemoExp = GlosTable->DataSet->FieldByName(MemoExpField)->AsBoolean();
+    FGlossaryName = GlosTable->GetText(GlosNameField);
     // Rows of a deleted glossary are not shown any longer: the next glossary made may
     // take its number, and its rows would be read in their place.
     QObject::connect(&TGlossaryEvents::Instance(), &TGlossaryEvents::GlossaryDeleted, Query, [this](qint64 Num) {
@@ -166,7 +167,7 @@ void TExpTable::CreateTable(const TDbDataSet &GlosRow)
 QList<int> TExpTable::DisplayOrder() const
 {
     QList<int> Order;
-    const TDbField *Stored = GlosTable->DataSet->FieldByName(QStringLiteral("cLangOrder"));
+    const TDbField *Stored = GlosTable->DataSet->FieldByName(LangOrderField);
     const QVariant V = Stored->Value();
     if (!DbValue::IsNull(V) && V.typeId() != QMetaType::QByteArray) {
         for (const QString &Piece : SplitLanguageOrder(V.toString())) {
@@ -322,7 +323,7 @@ void TExpTable::SetLanguageOrder(const QStringList &Order)
     // meanwhile, on the row as it is stored now.
     RefreshGlossaryRow();
     GlosTable->DataSet->Edit();
-    GlosTable->SetValue(QStringLiteral("cLangOrder"), Text);
+    GlosTable->SetValue(LangOrderField, Text);
     GlosTable->DataSet->Post();
 }
 

@@ -1,4 +1,5 @@
 #include "GlosTable.h"
+#include "GlosColumns.h"
 #include "GlossaryEvents.h"
 #include "Dialogs.h"
 #include "ExpSchema.h"
@@ -27,12 +28,6 @@ QString LanguageText(const QVariant &V)
     return V.toString();
 }
 
-const QString GlosNumField = QStringLiteral("iGlosNum");
-const QString GlosNameField = QStringLiteral("cGlosName");
-const QString GlosSortField = QStringLiteral("cGlosSort");
-const QString LangOrderField = QStringLiteral("cLangOrder");
-const QString MemoExpField = QStringLiteral("lMemoExp");
-const QString FontAttrField = QStringLiteral("cFontAttr");
 
 // The expression table of the stored glossary GlosNum.
 std::unique_ptr<TExpSchema> StoredExpSchema(qint64 GlosNum)

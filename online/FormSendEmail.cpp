@@ -1,4 +1,5 @@
 #include "FormSendEmail.h"
+#include "data/GlosColumns.h"
 #include "EmailSender.h"
 
 #include "data/ExpTable.h"
@@ -89,8 +90,8 @@ void AppendEmailDatabaseDetails(QString &Body)
     Body += QStringLiteral("  Size = ") + EmailNumberText(SizeMB) + QStringLiteral(" MB") + CR;
     Body += QStringLiteral("  Number Of Glossaries = ") + QString::number(D->RecordCount()) + CR;
     Body += QStringLiteral("  Glossary Listing:") + CR;
-    const TDbField *Name = D->FieldByName(QStringLiteral("cGlosName"));
-    const TDbField *Num = D->FieldByName(QStringLiteral("iGlosNum"));
+    const TDbField *Name = D->FieldByName(GlosNameField);
+    const TDbField *Num = D->FieldByName(GlosNumField);
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
         const QVariant N = D->ValueAt(Row, Name);
         const qint64 Number = D->ValueAt(Row, Num).toLongLong();

@@ -1,4 +1,5 @@
 #include "transfer/FormExport.h"
+#include "data/GlosColumns.h"
 
 #include "transfer/office/OfficeClasses.h"
 #include "transfer/text/TextExport.h"
@@ -74,8 +75,8 @@ void TfrmExport::FormCreate()
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
-                const QString Number = QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
-                auto *Item = new TSortedListItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
+                const QString Number = QString::number(D->FieldByName(GlosNumField)->AsLargeInt());
+                auto *Item = new TSortedListItem(D->FieldByName(GlosNameField)->AsString());
                 Item->setData(GlosNumRole, Number);
                 lstGlossaries->addItem(Item);
                 GlosNums << Number;

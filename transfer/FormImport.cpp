@@ -1,4 +1,5 @@
 #include "transfer/FormImport.h"
+#include "data/GlosColumns.h"
 
 #include "transfer/office/OfficeClasses.h"
 #include "transfer/text/TextImport.h"
@@ -101,8 +102,8 @@ void TfrmImport::FormCreate()
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
-                cmbGlos->addItem(D->FieldByName(QStringLiteral("cGlosName"))->AsString());
-                GlosNums << QString::number(D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
+                cmbGlos->addItem(D->FieldByName(GlosNameField)->AsString());
+                GlosNums << QString::number(D->FieldByName(GlosNumField)->AsLargeInt());
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "transfer/engine/ExportClasses.h"
+#include "data/GlosColumns.h"
 #include "transfer/engine/ErrorLogFile.h"
 
 #include "data/ExpTable.h"
@@ -122,7 +123,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         GlosTable->OpenGlossary(Number.toLongLong());
         if (GlosTable->LanguageCount() == 0)
             continue;
-        ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt());
+        ExpTable = MakeTable<TExpTable>(GlosTable->DataSet->FieldByName(GlosNumField)->AsLargeInt());
         FRows = std::make_unique<TRows>(*ExpTable, UsedSlots());
         BeginGlossary();
         WriteLanguages();
@@ -153,7 +154,7 @@ QList<int> TBaseExport::UsedSlots() const
 
 QString TBaseExport::GlossaryName() const
 {
-    return GlosTable->DataSet->FieldByName(QStringLiteral("cGlosName"))->AsString();
+    return GlosTable->DataSet->FieldByName(GlosNameField)->AsString();
 }
 
 QStringList TBaseExport::LanguageNames() const

@@ -1,4 +1,5 @@
 #include "transfer/engine/ImportClasses.h"
+#include "data/GlosColumns.h"
 #include "transfer/engine/ErrorLogFile.h"
 
 #include "data/ExpTable.h"
@@ -138,7 +139,7 @@ void TBaseImport::PrepareTargetGlossary()
         Glos->WidthQuestionMode = WidthQuestionMode;
         Glos->OpenAll();
         D->Insert();
-        Glos->SetValue(QStringLiteral("cGlosName"), GlossaryName);
+        Glos->SetValue(GlosNameField, GlossaryName);
         // An empty slot stays NULL, which the glossary table stores as its blank.
         for (int N = 1; N <= SlotCount; ++N)
             if (!Languages[N].isEmpty())
@@ -159,7 +160,7 @@ void TBaseImport::PrepareTargetGlossary()
     D->Post();
     WidthQuestionMode = Glos->WidthQuestionMode;
 
-    const qint64 GlosNum = D->FieldByName(QStringLiteral("iGlosNum"))->AsLargeInt();
+    const qint64 GlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
     ExpTable.reset();
     ExpTable = MakeTable<TExpTable>(GlosNum);
     // Rows are only added: the table object is opened on none of the glossary's rows.
@@ -185,7 +186,7 @@ void TBaseImport::AddRow()
             return;
         ErrorLog << QStringLiteral("Warning - Expression Too Long (") + QString::number(Value.size())
                         + QStringLiteral(") - You May Want To Consider Unlimited Field Widths")
-                 << QStringLiteral("  Glossary = ") + ExpTable->GlosTable->GetText(QStringLiteral("cGlosName"))
+                 << QStringLiteral("  Glossary = ") + ExpTable->GlosTable->GetText(GlosNameField)
                  << QStringLiteral("  Expression = ") + Value << QString();
     };
 

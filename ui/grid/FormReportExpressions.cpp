@@ -1,4 +1,5 @@
 #include "ui/grid/FormReportExpressions.h"
+#include "data/GlosColumns.h"
 #include "ui/grid/DBGrid.h"
 #include "ui/grid/FormPrinterSelect.h"
 
@@ -62,7 +63,7 @@ void TfrmReportExpressions::frxReport1GetValue(const QString &VarName, QVariant 
         return;
     const auto *Exp = dynamic_cast<const TExpTable *>(Table);
     if (Exp && Exp->GlosTable)
-        Value = Exp->GlosTable->GetText(QStringLiteral("cGlosName"));
+        Value = Exp->GlosTable->GetText(GlosNameField);
     else
         Value = WindowCaption;
 }

@@ -1,4 +1,5 @@
 #include "ui/windows/ExpressionColumns.h"
+#include "data/GlosColumns.h"
 
 #include "data/ExpTable.h"
 #include "data/FontStylesTable.h"
@@ -322,7 +323,7 @@ void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
         R.StrikeOut = A.StrikeOut ? 1 : 0;
     }
     // An unchanged record set is not written: the glossary row stays as it is.
-    if (Attrs.ToBytes() == G->DataSet->FieldByName(QStringLiteral("cFontAttr"))->AsBytes())
+    if (Attrs.ToBytes() == G->DataSet->FieldByName(FontAttrField)->AsBytes())
         return;
     try {
         G->WriteFontAttrs(Attrs);

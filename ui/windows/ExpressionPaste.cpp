@@ -1,4 +1,5 @@
 #include "ui/windows/ExpressionPaste.h"
+#include "data/GlosColumns.h"
 #include "ui/windows/FormExpressions.h"
 
 #include "data/BaseTable.h"
@@ -20,7 +21,6 @@ QString ExpressionCopyGlossaryName;
 namespace {
 
 const QString ExpNumField = QStringLiteral("iExpNum");
-const QString GlosNameField = QStringLiteral("cGlosName");
 
 bool Editing(const TDbDataSet *D)
 {

@@ -1,4 +1,5 @@
 #include "ui/windows/FormExpressions.h"
+#include "data/GlosColumns.h"
 #include "ui/grid/FormEditMemo.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
@@ -176,8 +177,8 @@ void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
     auto Glossaries = MakeTable<TGlosTable>();
     Glossaries->OpenAll();
     const TDbDataSet *D = Glossaries->DataSet;
-    const TDbField *Name = D->FieldByName(QStringLiteral("cGlosName"));
-    const TDbField *Num = D->FieldByName(QStringLiteral("iGlosNum"));
+    const TDbField *Name = D->FieldByName(GlosNameField);
+    const TDbField *Num = D->FieldByName(GlosNumField);
     int Chosen = -1;
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
         const QVariant N = D->ValueAt(Row, Name);

@@ -1,4 +1,5 @@
 #include "ui/windows/FormGlossaryIndex.h"
+#include "data/GlosColumns.h"
 #include "ui/windows/FormFontStyles.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
@@ -15,8 +16,6 @@
 #include <QToolBar>
 
 namespace {
-const QString GlosNameField = QStringLiteral("cGlosName");
-const QString GlosNumField = QStringLiteral("iGlosNum");
 const QString FontCodePrefix = QStringLiteral("cFontCode");
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/windows/FormMultiGlossarySearch.h"
+#include "data/GlosColumns.h"
 #include "ui/windows/FormExpressions.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
@@ -26,8 +27,6 @@
 #include <optional>
 
 namespace {
-const QString GlosNumField = QStringLiteral("iGlosNum");
-const QString GlosNameField = QStringLiteral("cGlosName");
 const QString ExpNumField = QStringLiteral("iExpNum");
 constexpr int PanelHeight = 110;
 constexpr int PanelHeightWithList = 198;

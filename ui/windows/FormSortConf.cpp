@@ -1,4 +1,5 @@
 #include "ui/windows/FormSortConf.h"
+#include "data/GlosColumns.h"
 #include "ui/base/FormProgress.h"
 #include "ui/base/Guard.h"
 #include "ui/base/ImageStrip.h"
@@ -144,7 +145,7 @@ void TfrmSortConf::miGridResortAllGlossariesClick()
 
 void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
 {
-    const TDbField *NumField = Glos.DataSet->FieldByName(QStringLiteral("iGlosNum"));
+    const TDbField *NumField = Glos.DataSet->FieldByName(GlosNumField);
     const qint64 GlosNum = NumField->AsLargeInt();
     auto Exp = MakeTable<TExpTable>(GlosNum);
     Exp->OpenAll();
@@ -153,9 +154,9 @@ void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
     // Version 1 stays without: the Access engine caps the locks of one transaction.
     TDbTransaction Transaction(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
 
-    const TDbField *NameField = Glos.DataSet->FieldByName(QStringLiteral("cGlosName"));
+    const TDbField *NameField = Glos.DataSet->FieldByName(GlosNameField);
     const QString Key = MakeTable<TSortConfTable>()->MakeSortKey(NameField->AsString());
-    if (!DbValue::SameValue(Glos.DataSet->FieldByName(QStringLiteral("cGlosSort"))->Value(), QVariant(Key))) {
+    if (!DbValue::SameValue(Glos.DataSet->FieldByName(GlosSortField)->Value(), QVariant(Key))) {
         TDbQuery Update(DatabaseConnection.get());
         Update.SetSQL(QStringLiteral("update GLOS set cGlosSort = :Key where iGlosNum = :Num"));
         TDbParam &KeyParam = Update.ParamByName(QStringLiteral("Key"));

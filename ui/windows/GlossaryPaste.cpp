@@ -1,4 +1,5 @@
 #include "ui/windows/GlossaryPaste.h"
+#include "data/GlosColumns.h"
 #include "ui/windows/FormGlossaryIndex.h"
 #include "ui/windows/FormLanguageMatchup.h"
 #include "ui/base/FormProgress.h"
@@ -19,8 +20,6 @@ int PumpIntervalMs = 100;
 
 namespace {
 
-const QString GlosNumField = QStringLiteral("iGlosNum");
-const QString GlosNameField = QStringLiteral("cGlosName");
 
 bool FRunning = false;
 
