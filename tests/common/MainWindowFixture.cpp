@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "ui/base/FormProgress.h"
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -84,4 +85,12 @@ void TWindowTestBase::EndTearDown()
     FinalizeGlobal();
     Dialogs.reset();
     Dir.reset();
+}
+
+TfrmProgress *VisibleProgress()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *P = qobject_cast<TfrmProgress *>(W); P && P->isVisible())
+            return P;
+    return nullptr;
 }

@@ -29,6 +29,9 @@ void CloseMdiChildren(TfrmMain *Main);
 void RightClickTitle(QTableView *Grid, int Column);
 // The titles of the columns that Grid shows, in column order.
 QStringList VisibleColumnTitles(const TZRXTNTDBGrid *Grid);
+// The progress window on the screen, if any.
+class TfrmProgress;
+TfrmProgress *VisibleProgress();
 
 // Closes the children of Main (unless Main has closed itself), then Main.
 template <class TMain>

@@ -3,6 +3,7 @@
 #include "data/ExpTable.h"
 #include "data/Func.h"
 #include "data/GlosTable.h"
+#include "data/SortConfTable.h"
 #include "data/Global.h"
 #include "data/db/DbConnection.h"
 #include "data/db/Exceptions.h"
@@ -199,4 +200,14 @@ void TDatabaseTest::EndDatabaseTest()
     Dialogs.VerifyDone();
     CloseDatabase();
     ConfigRec = TConfigRec();
+}
+
+QString SortKey(const QString &Text)
+{
+    return MakeTable<TSortConfTable>()->MakeSortKey(Text);
+}
+
+bool TableExists(const QString &Name)
+{
+    return Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :Param1"), Name).toInt() == 1;
 }

@@ -18,6 +18,10 @@ QVariant Scalar(const QString &Sql, const QString &Param = QString());
 // The first column of every row of Sql, run directly on the program's connection ("<NULL>"
 // for no value; one "<error: ...>" line when the statement fails).
 QStringList SqlColumn(const QString &Sql);
+// The sort key of Text under the loaded sort rules.
+QString SortKey(const QString &Text);
+// Whether the open database has a table named Name (exactly so).
+bool TableExists(const QString &Name);
 // The iGlosNum of the glossary named Name (-1 when there is none).
 int GlosNumOf(const QString &Name);
 

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +61,13 @@ QString DocumentsFolder()
 void WriteFile(const QString &Path, const QByteArray &Bytes)
 {
     QFile F(Path);
-    QVERIFY(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
+    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(F.write(Bytes), Bytes.size());
+}
+
+bool ProcessExists(qint64 Pid)
+{
+    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
 }
 
 QByteArray ReadFile(const QString &Path)

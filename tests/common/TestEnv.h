@@ -24,6 +24,8 @@ QString DocumentsFolder();
 
 // Writes Bytes to the file Path (failing the test when it cannot).
 void WriteFile(const QString &Path, const QByteArray &Bytes);
+// Whether the process Pid still exists (a zombie counts).
+bool ProcessExists(qint64 Pid);
 // The bytes of the file Path; "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString &Path);
 // The message of the Exception Body throws; empty when it throws none.

@@ -26,12 +26,6 @@ QStringList IndexesOf(const QString &Table)
     return SqlColumn(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' order by name").arg(Table));
 }
 
-bool TableExists(const QString &Table)
-{
-    return SqlColumn(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(Table))
-           == QStringList{QStringLiteral("1")};
-}
-
 QStringList ColumnsOf(const QString &Table)
 {
     QSqlQuery Q(DatabaseConnection->Database());

@@ -23,11 +23,6 @@
 #include <unistd.h>
 
 namespace {
-bool ProcessExists(qint64 Pid)
-{
-    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
-}
-
 const TCellBlock UnicodeCells{
     {QStringLiteral("English"), QStringLiteral("Русский"), QStringLiteral("Ελληνικά"), QStringLiteral("日本語")},
     {QStringLiteral("house"), QStringLiteral("дом"), QStringLiteral("σπίτι"), QStringLiteral("家")},

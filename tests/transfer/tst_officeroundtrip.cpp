@@ -21,11 +21,6 @@
 #include <csignal>
 
 namespace {
-bool ProcessExists(qint64 Pid)
-{
-    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno != ESRCH);
-}
-
 qint64 OfficePid()
 {
     auto *Office = dynamic_cast<TLibreOffice *>(&AcquireOffice());

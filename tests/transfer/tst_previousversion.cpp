@@ -112,16 +112,9 @@ QByteArray DbfBytes(const QList<TFieldDef> &Fields, const QList<TRecordDef> &Rec
     return B;
 }
 
-void WriteAll(const QString &File, const QByteArray &Bytes)
-{
-    QFile F(File);
-    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(F.write(Bytes), Bytes.size());
-}
-
 void WriteDbf(const QString &File, const QList<TFieldDef> &Fields, const QList<TRecordDef> &Records)
 {
-    WriteAll(File, DbfBytes(Fields, Records));
+    WriteFile(File, DbfBytes(Fields, Records));
 }
 
 QList<TFieldDef> GlosFields()
@@ -246,12 +239,12 @@ private slots:
         QTemporaryDir Dir;
         const QString File = Dir.filePath(QStringLiteral("t.dbf"));
         QByteArray Memo;
-        WriteAll(File, DbfBytes({{"NAME", 'C', 10}, {"NUM", 'N', 5}, {"OK", 'L', 1}, {"DAY", 'D', 8}, {"NOTE", 'M', 10}},
+        WriteFile(File, DbfBytes({{"NAME", 'C', 10}, {"NUM", 'N', 5}, {"OK", 'L', 1}, {"DAY", 'D', 8}, {"NOTE", 'M', 10}},
                                 {{{"first", "12", "T", "20261212", "a long memo"}},
                                  {{"gone", "1", "F", "", ""}, true},
                                  {{PrivetCp1251, "-3", "F", "19991231", ""}}},
                                 0xC9, &Memo));
-        WriteAll(Dir.filePath(QStringLiteral("T.DBT")), Memo);
+        WriteFile(Dir.filePath(QStringLiteral("T.DBT")), Memo);
 
         TDbfReader R(File);
         QCOMPARE(R.Fields().size(), 5);
@@ -289,14 +282,14 @@ private slots:
         QByteArray Unused;
         QByteArray Table = DbfBytes({{"NOTE", 'M', 10}}, {{{"x"}}, {{"y"}}}, 0x57, &Unused);
         Table[0] = char(0x8B);
-        WriteAll(Dir.filePath(QStringLiteral("m.dbf")), Table);
+        WriteFile(Dir.filePath(QStringLiteral("m.dbf")), Table);
         QByteArray Memo(64, '\0');
         PutU16(Memo, 20, 64);
         Memo += QByteArray("\xFF\xFF\x08\x00", 4);
         Memo += QByteArray(4, '\0');
         PutU32(Memo, 68, 8 + 5);
         Memo += "hello";
-        WriteAll(Dir.filePath(QStringLiteral("m.dbt")), Memo);
+        WriteFile(Dir.filePath(QStringLiteral("m.dbt")), Memo);
 
         TDbfReader R(Dir.filePath(QStringLiteral("m.dbf")));
         QCOMPARE(R.FieldBytes(QStringLiteral("NOTE")), QByteArray("hello"));
@@ -304,7 +297,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, R.FieldBytes(QStringLiteral("NOTE")));
 
         PutU32(Memo, 68, 8 + 500);
-        WriteAll(Dir.filePath(QStringLiteral("m.dbt")), Memo);
+        WriteFile(Dir.filePath(QStringLiteral("m.dbt")), Memo);
         R.Open(Dir.filePath(QStringLiteral("m.dbf")));
         QVERIFY_THROWS_EXCEPTION(Exception, R.FieldBytes(QStringLiteral("NOTE")));
     }
@@ -337,8 +330,8 @@ private slots:
         QByteArray Table = DbfBytes({{"NOTE", 'M', 20}}, {{{"x"}}}, 0x57, &Memo);
         const qsizetype FieldStart = 32 + 32 + 1 + 1;
         Table.replace(FieldStart, 20, reference.rightJustified(20, ' '));
-        WriteAll(Dir.filePath(QStringLiteral("m.dbf")), Table);
-        WriteAll(Dir.filePath(QStringLiteral("m.dbt")), Memo);
+        WriteFile(Dir.filePath(QStringLiteral("m.dbf")), Table);
+        WriteFile(Dir.filePath(QStringLiteral("m.dbt")), Memo);
 
         TDbfReader R(Dir.filePath(QStringLiteral("m.dbf")));
         if (!memo.isNull() || reference.isEmpty()) {
@@ -408,7 +401,7 @@ private slots:
         QFETCH(QString, why);
         QTemporaryDir Dir;
         const QString File = Dir.filePath(QStringLiteral("bad.dbf"));
-        WriteAll(File, bytes);
+        WriteFile(File, bytes);
         TDbfReader R;
         try {
             R.Open(File);
@@ -425,8 +418,8 @@ private slots:
     {
         QTemporaryDir Dir;
         const QString Inner = NewFolder(Dir, QStringLiteral("inner"));
-        WriteAll(Dir.filePath(QStringLiteral("GLOS.dbf")), "x");
-        WriteAll(Inner + QStringLiteral("/Exp12.Dbf"), "x");
+        WriteFile(Dir.filePath(QStringLiteral("GLOS.dbf")), "x");
+        WriteFile(Inner + QStringLiteral("/Exp12.Dbf"), "x");
         QCOMPARE(FindFileInFolder(Inner, QStringLiteral("EXP12.DBF")), Inner + QStringLiteral("/Exp12.Dbf"));
         QCOMPARE(FindFileInFolder(Inner, QStringLiteral("../GLOS.dbf")), QString());
         QCOMPARE(FindFileInFolder(Inner, QStringLiteral("..")), QString());
@@ -550,9 +543,9 @@ private slots:
         QByteArray Memo;
         QByteArray Text = QByteArray(length - 1, 'a') + 'z';
         Text.replace(0, PrivetCp1251.size(), PrivetCp1251);
-        WriteAll(Folder + QStringLiteral("/EXP5.DBF"),
+        WriteFile(Folder + QStringLiteral("/EXP5.DBF"),
                  DbfBytes({{"EXP1", 'M', 10}, {"EXP2", 'M', 10}}, {{{Text, "short"}}}, 0x57, &Memo));
-        WriteAll(Folder + QStringLiteral("/EXP5.DBT"), Memo);
+        WriteFile(Folder + QStringLiteral("/EXP5.DBT"), Memo);
         SetPreviousVersionSettings(0, 204);
         NewDatabase(Dir);
 
@@ -590,7 +583,7 @@ private slots:
             QVERIFY2(E.Message().startsWith(QStringLiteral("Problem Opening 'GLOS.dbf' For Previous Version Import.\r\r")),
                      qPrintable(E.Message()));
         }
-        WriteAll(Folder + QStringLiteral("/GLOS.dbf"), DbfBytes(GlosFields(), {}).left(100));
+        WriteFile(Folder + QStringLiteral("/GLOS.dbf"), DbfBytes(GlosFields(), {}).left(100));
         QVERIFY_THROWS_EXCEPTION(Exception, TImportPrevVer{Folder});
     }
 

@@ -72,19 +72,6 @@ void AddRow(int GlosNum, const QMap<int, QString> &Values)
     E->DataSet->Post();
 }
 
-QByteArray ReadAll(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &File, const QByteArray &Bytes)
-{
-    QFile F(File);
-    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(F.write(Bytes), Bytes.size());
-}
-
 QByteArray Utf8(const QString &S)
 {
     return S.toUtf8();
@@ -135,7 +122,7 @@ class TestTextFormat : public TDatabaseTest {
     {
         if (Dialogs.OpenedDocuments.isEmpty())
             return QStringLiteral("<no log>");
-        const QByteArray Bytes = ReadAll(Dialogs.OpenedDocuments.last());
+        const QByteArray Bytes = ReadFile(Dialogs.OpenedDocuments.last());
         return QString::fromUtf8(Bytes);
     }
 
@@ -243,8 +230,8 @@ private slots:
         const QString Expected = QStringLiteral("New GLOSSARY\r\nWörterbuch\r\nDeutsch\tΕλληνικά\t日本語\r\n"
                                                 "Apfel\tμήλο\tりんご\r\nHaus\tσπίτι\t家\r\n \tτρένο \t電車\r\n"
                                                 "New GLOSSARY\r\nРусский\r\nРусский\tالعربية\r\nда\tнет\tنعم\r\n");
-        QCOMPARE(QString::fromUtf8(ReadAll(File)), Expected);
-        QCOMPARE(ReadAll(File), Expected.toUtf8());
+        QCOMPARE(QString::fromUtf8(ReadFile(File)), Expected);
+        QCOMPARE(ReadFile(File), Expected.toUtf8());
 
         NewDatabase(QStringLiteral("b.qvdl2"));
         auto Importer = Import(File, {QStringLiteral("wörterbuch"), QStringLiteral("Русский")});
@@ -293,7 +280,7 @@ private slots:
             Exporter.Export({QString::number(G)}, {});
             Exporter.Finish();
         }
-        QCOMPARE(QString::fromUtf8(ReadAll(File)), Expected);
+        QCOMPARE(QString::fromUtf8(ReadFile(File)), Expected);
 
         // A cell holding bytes is not text: the export fails as reading it as text does.
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = x'41' where cExp1 = 'c'").arg(G)));
@@ -310,7 +297,7 @@ private slots:
         Exporter.PreviousVersionFormat = true;
         Exporter.Export({QString::number(G)}, {});
         Exporter.Finish();
-        QCOMPARE(ReadAll(File), QByteArray("New GLOSSARY\r\nCaf\xe9\r\nFran\xe7" "ais\t????????\r\n\xe9t\xe9\t?????????\r\n"));
+        QCOMPARE(ReadFile(File), QByteArray("New GLOSSARY\r\nCaf\xe9\r\nFran\xe7" "ais\t????????\r\n\xe9t\xe9\t?????????\r\n"));
 
         // The ANSI file reads back with its accented letters.
         NewDatabase(QStringLiteral("b.qvdl2"));
@@ -323,7 +310,7 @@ private slots:
     void mixedEncodingsAndLineRules()
     {
         const QString File = Dir.filePath(QStringLiteral("mixed.txt"));
-        WriteAll(File, QByteArray("\xef\xbb\xbfNew GLOSSARY\r\nHidden\r\nL1\r\nh\r\n"
+        WriteFile(File, QByteArray("\xef\xbb\xbfNew GLOSSARY\r\nHidden\r\nL1\r\nh\r\n"
                                   "New GLOSSARY\r\nG\xe4ste\r\n"
                                   "Deutsch\tEnglish\r\n"
                                   "K\xe4se\tcheese\r\n")
@@ -352,7 +339,7 @@ private slots:
     {
         const QString Mark = QString(QChar(0xFEFF)), Reversed = QString(QChar(0xFFFE));
         const QString File = Dir.filePath(QStringLiteral("marks.txt"));
-        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nMarks\r\nEnglish\tGerman\r\n") + Reversed + QStringLiteral("abc\t")
+        WriteFile(File, Utf8(QStringLiteral("New GLOSSARY\r\nMarks\r\nEnglish\tGerman\r\n") + Reversed + QStringLiteral("abc\t")
                             + Mark + QStringLiteral("def\r\n")));
         Import(File, {QStringLiteral("Marks")});
         const int N = GlosNumOf(QStringLiteral("Marks"));
@@ -365,7 +352,7 @@ private slots:
     void failedGlossaryLeavesNothingBehind()
     {
         const QString File = Dir.filePath(QStringLiteral("three.txt"));
-        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+        WriteFile(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
                        "New GLOSSARY\r\nSecond\r\nA\tB\r\n5\t6\r\n"
                        "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
         QSqlQuery(DatabaseConnection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
@@ -379,7 +366,7 @@ private slots:
     void glossaryAndRowsCommitTogether()
     {
         const QString File = Dir.filePath(QStringLiteral("small.txt"));
-        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
+        WriteFile(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
                        "New GLOSSARY\r\nSecond\r\nA\r\n5\r\n"
                        "New GLOSSARY\r\nThird\r\nB\r\n");
         TCommitCounter Commits;
@@ -392,7 +379,7 @@ private slots:
     void ctrlZEndsFile()
     {
         const QString File = Dir.filePath(QStringLiteral("ctrlz.txt"));
-        WriteAll(File, "New GLOSSARY\r\nG\r\nA\tB\r\n1\t2\r\n\x1aNew GLOSSARY\r\nH\r\nA\r\n");
+        WriteFile(File, "New GLOSSARY\r\nG\r\nA\tB\r\n1\t2\r\n\x1aNew GLOSSARY\r\nH\r\nA\r\n");
         TImportTextFile Probe(File);
         QStringList Names;
         Probe.ListGlossaries(Names);
@@ -408,7 +395,7 @@ private slots:
         QByteArray Wide = "w1";
         for (int K = 2; K <= 14; ++K)
             Wide += "\tw" + QByteArray::number(K);
-        WriteAll(File, "New GLOSSARY\r\nFirst\r\nA\t\tC\r\n1\t\t3\r\n\t2\t\r\n" + Wide + "\r\n"
+        WriteFile(File, "New GLOSSARY\r\nFirst\r\nA\t\tC\r\n1\t\t3\r\n\t2\t\r\n" + Wide + "\r\n"
                        "New GLOSSARY\r\nSkipped\r\nX\r\nFirst\r\n"
                        "New GLOSSARY\r\nNo Rows\r\nOnly\r\n"
                        "New GLOSSARY\r\nLast\r\nL\r\nv\r\n");
@@ -442,7 +429,7 @@ private slots:
         struct stat St {};
         QCOMPARE(::stat(QFile::encodeName(Log).constData(), &St), 0);
         QCOMPARE(int(St.st_mode & 0777), 0600);
-        QCOMPARE(ReadAll(Log), QByteArray("Warning - Too Many Fields (14) - Only The First 12 Were Imported\r\n"
+        QCOMPARE(ReadFile(Log), QByteArray("Warning - Too Many Fields (14) - Only The First 12 Were Imported\r\n"
                                           "  Glossary = First\r\n  Line = ")
                                    + Wide + "\r\n\r\n");
         QFile::remove(Log);
@@ -451,7 +438,7 @@ private slots:
     void failedRunKeepsItsLogLines()
     {
         const QString File = Dir.filePath(QStringLiteral("failing.txt"));
-        WriteAll(File, "New GLOSSARY\r\nA\r\nL\r\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\r\n"
+        WriteFile(File, "New GLOSSARY\r\nA\r\nL\r\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\r\n"
                        "New GLOSSARY\r\n \r\nM\r\nm\r\n");
         TImportTextFile Importer(File);
         Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
@@ -472,7 +459,7 @@ private slots:
     void noMatchWritesNothing()
     {
         const QString File = Dir.filePath(QStringLiteral("nomatch.txt"));
-        WriteAll(File, "New GLOSSARY\r\nG\r\nA\r\n1\r\n");
+        WriteFile(File, "New GLOSSARY\r\nG\r\nA\r\n1\r\n");
         const int Before = SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
         auto Importer = Import(File, {QStringLiteral("Other")});
         QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt(), Before);
@@ -497,7 +484,7 @@ private slots:
         QFETCH(int, target);
         QFETCH(QStringList, rows);
         const QString File = Dir.filePath(QStringLiteral("dups.txt"));
-        WriteAll(File, "New GLOSSARY\r\nD\r\nX\tY\r\na\tb\r\na\tc\r\na\tb\r\nNew GLOSSARY\r\nE\r\nZ\r\nz\r\n");
+        WriteFile(File, "New GLOSSARY\r\nD\r\nX\tY\r\na\tb\r\na\tc\r\na\tb\r\nNew GLOSSARY\r\nE\r\nZ\r\nz\r\n");
         ConfigRec.CheckForDuplicateExpressions = check;
         int Into = -1;
         if (target > 0) {
@@ -547,7 +534,7 @@ private slots:
                 Expected << QStringLiteral("word %1%2|mot élevé %1%2").arg(N).arg(Space);
         }
         const QString File = Dir.filePath(QStringLiteral("many.txt"));
-        WriteAll(File, Bytes);
+        WriteFile(File, Bytes);
 
         TInspectedImport Importer(File);
         Importer.Matchup = std::make_unique<TSameSlots>(2);
@@ -570,7 +557,7 @@ private slots:
     void cancelInTheMiddle()
     {
         const QString File = Dir.filePath(QStringLiteral("cancel.txt"));
-        WriteAll(File, "New GLOSSARY\r\nC\r\nX\r\n1\r\n2\r\n3\r\n4\r\n5\r\nNew GLOSSARY\r\nLater\r\nY\r\ny\r\n");
+        WriteFile(File, "New GLOSSARY\r\nC\r\nX\r\n1\r\n2\r\n3\r\n4\r\n5\r\nNew GLOSSARY\r\nLater\r\nY\r\ny\r\n");
         TImportTextFile Importer(File);
         QList<int> Seen;
         Importer.Import({QStringLiteral("C"), QStringLiteral("Later")}, -1, [&](const QString &, int Row) {
@@ -590,7 +577,7 @@ private slots:
         const int Target = NewGlossaryInSlots(QStringLiteral("Target"), {{1, QStringLiteral("English")}, {2, QStringLiteral("Deutsch")}});
         AddRow(Target, {{1, QStringLiteral("old")}, {2, QStringLiteral("alt")}});
         const QString File = Dir.filePath(QStringLiteral("existing.txt"));
-        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nSource\r\nEnglish\tDeutsch\tPolski\r\ncat\tKatze\tkot\r\n\tHund\t\r\n")));
+        WriteFile(File, Utf8(QStringLiteral("New GLOSSARY\r\nSource\r\nEnglish\tDeutsch\tPolski\r\ncat\tKatze\tkot\r\n\tHund\t\r\n")));
 
         bool Shown = false;
         WhenModal([&](QWidget *M) {
@@ -665,7 +652,7 @@ private slots:
     {
         QFETCH(QByteArray, Bytes);
         const QString File = Dir.filePath(QStringLiteral("utf16.txt"));
-        WriteAll(File, Bytes);
+        WriteFile(File, Bytes);
         Dialogs.ExpectFileName(File);
         bool DialogShown = false;
         WhenModal([&](QWidget *M) {
@@ -688,12 +675,12 @@ private slots:
         const int G = NewGlossaryInSlots(QStringLiteral("G"), {{1, QStringLiteral("L")}});
         AddRow(G, {{1, QStringLiteral("v")}});
         const QString File = Dir.filePath(QStringLiteral("keep.txt"));
-        WriteAll(File, "old contents\r\n");
+        WriteFile(File, "old contents\r\n");
         {
             TExportTextFile Exporter(File, false);
             Exporter.Export({QString::number(G)}, {});
         }
-        QCOMPARE(ReadAll(File), QByteArray("old contents\r\n"));
+        QCOMPARE(ReadFile(File), QByteArray("old contents\r\n"));
 
         // A commit that fails leaves the old file and says so.
         const QString Sub = Dir.filePath(QStringLiteral("gone"));
@@ -724,7 +711,7 @@ private slots:
                 Exporter.Aborted = true;
         });
         Exporter.Finish();
-        QCOMPARE(ReadAll(File), QByteArray("New GLOSSARY\r\nA\r\nL\r\nv1\r\nv2\r\n"));
+        QCOMPARE(ReadFile(File), QByteArray("New GLOSSARY\r\nA\r\nL\r\nv1\r\nv2\r\n"));
     }
 
     // The launcher's question about an existing file, then the dialog's export.
@@ -746,7 +733,7 @@ private slots:
         const QString Folder = Dir.filePath(QStringLiteral("launch"));
         QVERIFY(QDir().mkpath(Folder));
         const QString File = Folder + QStringLiteral("/terms.txt");
-        WriteAll(File, "New GLOSSARY\r\nOld\r\nK\r\nk\r\n");
+        WriteFile(File, "New GLOSSARY\r\nOld\r\nK\r\nk\r\n");
 
         Dialogs.ExpectFileName(Folder + QStringLiteral("/terms.csv"));
         Dialogs.Expect(QStringLiteral("File Already Exists.  Overwrite (Yes) Or Append (No)?"), answer,
@@ -767,7 +754,7 @@ private slots:
         ExportToTextFile();
         QCOMPARE(Shown, answer != mrCancel);
         QVERIFY(!frmExport);
-        QCOMPARE(ReadAll(File), result);
+        QCOMPARE(ReadFile(File), result);
         QCOMPARE(ReadLastImportExportPath(), Folder);
         QVERIFY(!QFile::exists(Folder + QStringLiteral("/terms.csv")));
     }
@@ -775,7 +762,7 @@ private slots:
     void importLauncher()
     {
         const QString File = Dir.filePath(QStringLiteral("launch-import.txt"));
-        WriteAll(File, Utf8(QStringLiteral("New GLOSSARY\r\nÜber\r\nDeutsch\r\nja\r\nNew GLOSSARY\r\nZwei\r\nX\r\nx\r\n")));
+        WriteFile(File, Utf8(QStringLiteral("New GLOSSARY\r\nÜber\r\nDeutsch\r\nja\r\nNew GLOSSARY\r\nZwei\r\nX\r\nx\r\n")));
         ConfigRec.CheckForDuplicateExpressions = true;
         Dialogs.ExpectFileName(File);
         Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
@@ -813,7 +800,7 @@ private slots:
     void importWithAnUnwritableSettingsStore()
     {
         const QString File = Dir.filePath(QStringLiteral("unwritable-store.txt"));
-        WriteAll(File, "New GLOSSARY\r\nStored Anyway\r\nK\r\nk\r\n");
+        WriteFile(File, "New GLOSSARY\r\nStored Anyway\r\nK\r\nk\r\n");
         const QString Store = QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).fileName();
         const QString Saved = QFile::exists(Store) ? Store + QStringLiteral(".saved") : QString();
         if (!Saved.isEmpty())
@@ -845,7 +832,7 @@ private slots:
             Text += "row " + QByteArray::number(K) + "\r\n";
         Text += "New GLOSSARY\r\nAfter\r\nM\r\nm\r\n";
         const QString File = Dir.filePath(QStringLiteral("big.txt"));
-        WriteAll(File, Text);
+        WriteFile(File, Text);
 
         // Clicks the dialog's Cancel button as soon as the run shows it.
         const auto StopWhenRunning = [](QPushButton *Stop) {
@@ -899,10 +886,10 @@ private slots:
             QCOMPARE(Dlg->ShowModal(), int(mrOk));
             QVERIFY(Dlg->Exporter->Aborted);
         }
-        const QList<QByteArray> Lines = ReadAll(Out).split('\n');
+        const QList<QByteArray> Lines = ReadFile(Out).split('\n');
         QVERIFY(Lines.startsWith(QByteArray("New GLOSSARY\r")));
         QVERIFY2(Lines.size() > 4 && Lines.size() < 3004 + Imported, qPrintable(QString::number(Lines.size())));
-        QVERIFY(!ReadAll(Out).contains("After"));
+        QVERIFY(!ReadFile(Out).contains("After"));
     }
 
     // The main window's commands reach the launchers; an import refreshes the Glossary Index.
@@ -926,7 +913,7 @@ private slots:
         QCOMPARE(ReadLastImportExportPath(), QStringLiteral("/nowhere"));
 
         const QString File = Dir.filePath(QStringLiteral("main-import.txt"));
-        WriteAll(File, "New GLOSSARY\r\nFrom Main\r\nL\r\nv\r\n");
+        WriteFile(File, "New GLOSSARY\r\nFrom Main\r\nL\r\nv\r\n");
         Dialogs.ExpectFileName(File);
         Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
         WhenModal([](QWidget *M) { FindForm<TfrmImport>(M)->btnDoImport->click(); });
@@ -938,7 +925,7 @@ private slots:
         Dialogs.Expect(QStringLiteral("Export Complete."), mrOk, mbOK, -2, mtInformation);
         WhenModal([](QWidget *M) { FindForm<TfrmExport>(M)->btnDoExport->click(); });
         Main->miUtilitiesExportToTextFile->trigger();
-        QCOMPARE(ReadAll(Out + QStringLiteral(".txt")), QByteArray("New GLOSSARY\r\nFrom Main\r\nL\r\nv \r\n"));
+        QCOMPARE(ReadFile(Out + QStringLiteral(".txt")), QByteArray("New GLOSSARY\r\nFrom Main\r\nL\r\nv \r\n"));
 
         for (TfrmBase *W : Main->OwnedWindows())
             W->CloseWindow();
@@ -988,14 +975,14 @@ private slots:
             Dlg->btnDoExportClick();
         }
         QStringList Exported;
-        const QList<QByteArray> Lines = ReadAll(Out).split('\n');
+        const QList<QByteArray> Lines = ReadFile(Out).split('\n');
         for (qsizetype I = 0; I + 1 < Lines.size(); ++I)
             if (Lines.at(I) == "New GLOSSARY\r")
                 Exported << QString::fromUtf8(Lines.at(I + 1).chopped(1));
         QCOMPARE(Exported, Sorted);
 
         const QString In = Dir.filePath(QStringLiteral("unsorted-in.txt"));
-        WriteAll(In, Text);
+        WriteFile(In, Text);
         auto Dlg = MakeForm<TfrmImport>();
         Dlg->InitTextFile(In);
         Dlg->LoadGlossaryList();
@@ -1005,7 +992,7 @@ private slots:
     void importDialogFailureAndNoSelection()
     {
         const QString File = Dir.filePath(QStringLiteral("fail.txt"));
-        WriteAll(File, "New GLOSSARY\r\n \r\nL\r\nv\r\n");
+        WriteFile(File, "New GLOSSARY\r\n \r\nL\r\nv\r\n");
         auto Dlg = MakeForm<TfrmImport>();
         Dlg->InitTextFile(File);
         Dlg->LoadGlossaryList();

@@ -33,11 +33,6 @@
 
 namespace {
 
-QString SortKey(const QString &Text)
-{
-    return MakeTable<TSortConfTable>()->MakeSortKey(Text);
-}
-
 int Count(int GlosNum)
 {
     return Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt();

@@ -68,11 +68,6 @@ void RunModals(QList<std::function<void(QWidget *)>> Steps)
     TrackModalTimer(Timer);
 }
 
-QString SortKey(const QString &Text)
-{
-    return MakeTable<TSortConfTable>()->MakeSortKey(Text);
-}
-
 // The memo editor's answer: the text to store (OK), or Cancel when empty.
 std::function<void(QWidget *)> MemoAnswer(const QString &Text, QStringList *Captions = nullptr)
 {

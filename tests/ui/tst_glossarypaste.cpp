@@ -35,22 +35,6 @@ int Count(int GlosNum)
     return Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt();
 }
 
-bool TableExists(const QString &Name)
-{
-    return Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '") + Name
-                  + QStringLiteral("'"))
-               .toInt()
-           == 1;
-}
-
-TfrmProgress *VisibleProgress()
-{
-    for (QWidget *W : QApplication::topLevelWidgets())
-        if (auto *P = qobject_cast<TfrmProgress *>(W); P && P->isVisible())
-            return P;
-    return nullptr;
-}
-
 const QString Question = QStringLiteral("Are You Sure You Want To Paste '%1' Into '%2'?");
 
 } // namespace

@@ -35,14 +35,6 @@ QString Key(const QString &Text)
     return MakeTable<TSortConfTable>()->MakeSortKey(Text);
 }
 
-TfrmProgress *VisibleProgress()
-{
-    for (QWidget *W : QApplication::topLevelWidgets())
-        if (auto *P = qobject_cast<TfrmProgress *>(W); P && P->isVisible())
-            return P;
-    return nullptr;
-}
-
 // What a watcher saw while the re-sort ran.
 struct TRunObservation {
     bool Seen = false;
