@@ -61,8 +61,8 @@ inline bool IntOption(const QStringList &Args, int &I, const char *Name, int &Va
 
 // A numeric option (at least Minimum) or a flag.
 struct TOption {
-    TOption(const char *Name, int &Value, int Minimum = 0) : Name(Name), Value(&Value), Minimum(Minimum) {}
-    TOption(const char *Name, bool &Flag) : Name(Name), Flag(&Flag) {}
+    TOption(const char *OptionName, int &Number, int Least = 0) : Name(OptionName), Value(&Number), Minimum(Least) {}
+    TOption(const char *OptionName, bool &On) : Name(OptionName), Flag(&On) {}
     const char *Name;
     int *Value = nullptr;
     int Minimum = 0;

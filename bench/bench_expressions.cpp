@@ -258,16 +258,16 @@ int Run(const QString &H, int Rows, int Repeats)
             }
 
             // A step until painted, and the raw select of the statement the window then ran.
-            const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base, qint64 &Rows,
+            const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base, qint64 &Counted,
                                    const std::function<void()> &Step) {
                 Settle();
                 T.restart();
                 Step();
                 Watch.WaitForPaint();
                 Into.push_back(Ms(T));
-                Rows = W->DataSet()->RecordCount();
+                Counted = W->DataSet()->RecordCount();
                 Base.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Raw));
-                if (Raw != Rows)
+                if (Raw != Counted)
                     throw std::runtime_error(std::string(What) + ": row counts differ");
             };
             // Sorting by the second column.

@@ -94,8 +94,8 @@ QStringList TExpSchema::DropTableSQL(qint64 GlosNum)
 
 // ---------------------------------------------------------------- TExpSchema
 
-TExpSchema::TExpSchema(qint64 GlosNum, bool MemoExp)
-    : GlosNum(GlosNum), Dialect(TSchemaDialect::Current()), FMemoExp(MemoExp)
+TExpSchema::TExpSchema(qint64 Num, bool MemoExp)
+    : GlosNum(Num), Dialect(TSchemaDialect::Current()), FMemoExp(MemoExp)
 {
 }
 

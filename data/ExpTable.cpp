@@ -112,7 +112,7 @@ QStringList TExpTable::SplitLanguageOrder(const QString &Text)
 
 // ---------------------------------------------------------------- TExpTable
 
-TExpTable::TExpTable(qint64 GlosNum) : TExpSchema(GlosNum, false)
+TExpTable::TExpTable(qint64 Number) : TExpSchema(Number, false)
 {
     FDeletions = TGlossaryEvents::Instance().Deletions(GlosNum);
     GlosTable = TGlosTable::OpenStored(GlosNum);

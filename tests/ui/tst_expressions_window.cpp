@@ -805,22 +805,22 @@ private slots:
         QVERIFY(Shown.contains(W->btnStopSearch));
         QVERIFY(Shown.contains(W->TheDBNavigator));
         for (QWidget *C : Shown) {
-            const QRect G = C->geometry();
-            QVERIFY2(Panel.contains(G), qPrintable(C->objectName() + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
-                                                                      .arg(G.x()).arg(G.y()).arg(G.width()).arg(G.height())
+            const QRect Box = C->geometry();
+            QVERIFY2(Panel.contains(Box), qPrintable(C->objectName() + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                                                      .arg(Box.x()).arg(Box.y()).arg(Box.width()).arg(Box.height())
                                                                       .arg(Panel.width()).arg(Panel.height())));
             const auto *Label = qobject_cast<QLabel *>(C);
             if (Label && Label->wordWrap())
-                QVERIFY2(Label->heightForWidth(G.width()) <= G.height(), qPrintable(C->objectName()));
+                QVERIFY2(Label->heightForWidth(Box.width()) <= Box.height(), qPrintable(C->objectName()));
             else if (const auto *Button = qobject_cast<QPushButton *>(C))
                 QVERIFY2(Button->fontMetrics().horizontalAdvance(QString(Button->text()).remove(QLatin1Char('&'))) + 6
-                             <= G.width(),
+                             <= Box.width(),
                          qPrintable(C->objectName()));
             else if (!qobject_cast<QLineEdit *>(C) && !qobject_cast<QComboBox *>(C))
-                QVERIFY2(C->sizeHint().width() <= G.width(), qPrintable(C->objectName()));
+                QVERIFY2(C->sizeHint().width() <= Box.width(), qPrintable(C->objectName()));
             for (QWidget *Other : Shown)
                 if (Other != C)
-                    QVERIFY2(!G.intersects(Other->geometry()), qPrintable(C->objectName() + " / " + Other->objectName()));
+                    QVERIFY2(!Box.intersects(Other->geometry()), qPrintable(C->objectName() + " / " + Other->objectName()));
         }
     }
 

@@ -28,6 +28,7 @@ namespace {
 // that moment.
 class TRecordingHost : public TExpressionSearchHost {
 public:
+    virtual ~TRecordingHost() = default;
     TExpressionSearchPanel *Panel = nullptr;
     TAnchorPanel *PanelWidget = nullptr;
     QStringList Steps;

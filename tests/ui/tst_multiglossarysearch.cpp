@@ -585,8 +585,8 @@ private slots:
             QStringList Shown;
             if (QMenu *M = W->CellPopup) {
                 Shown << (M->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"));
-                for (QAction *A : M->actions())
-                    Shown << A->text();
+                for (QAction *Item : M->actions())
+                    Shown << Item->text();
                 M->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }

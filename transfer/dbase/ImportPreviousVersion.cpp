@@ -68,7 +68,7 @@ bool GlossaryNumber(const QByteArray &Text, int &Number)
 
 } // namespace
 
-TImportPrevVer::TImportPrevVer(const QString &Folder) : TBaseImport(Folder), Folder(Folder)
+TImportPrevVer::TImportPrevVer(const QString &FolderName) : TBaseImport(FolderName), Folder(FolderName)
 {
     GlosTable = std::make_unique<TDbfReader>();
     try {

@@ -96,7 +96,7 @@ private:
 // ---------------------------------------------------------------------------
 // TBaseExport
 
-TBaseExport::TBaseExport(const QString &Target) : Target(Target) {}
+TBaseExport::TBaseExport(const QString &TargetName) : Target(TargetName) {}
 
 TBaseExport::~TBaseExport() = default;
 

@@ -79,16 +79,16 @@ TRowBatch *CurrentBatch = nullptr;
 // ---------------------------------------------------------------------------
 // TBaseImport
 
-TBaseImport::TBaseImport(const QString &FileName) : FileName(FileName) {}
+TBaseImport::TBaseImport(const QString &Name) : FileName(Name) {}
 
 TBaseImport::~TBaseImport()
 {
     ExpTable.reset();
 }
 
-void TBaseImport::Import(QStringList SelectedNames, qint64 TargetGlosNum, const TImportProgressEvent &OnProgress)
+void TBaseImport::Import(QStringList SelectedNames, qint64 Target, const TImportProgressEvent &OnProgress)
 {
-    this->TargetGlosNum = TargetGlosNum;
+    TargetGlosNum = Target;
     ErrorLogFileName.clear();
     FirstGlossary();
     WidthQuestionMode = wqmAskWithAll;

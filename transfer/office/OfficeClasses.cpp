@@ -86,7 +86,7 @@ void TOfficeUse::Release() noexcept
 // ---------------------------------------------------------------------------
 // TImportSpreadsheet
 
-TImportSpreadsheet::TImportSpreadsheet(const QString &FileName, bool Microsoft) : TBaseImport(FileName)
+TImportSpreadsheet::TImportSpreadsheet(const QString &File, bool Microsoft) : TBaseImport(File)
 {
     const QString Window = Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice;
     const QString Lead = Microsoft ? OfficeTexts::ExcelImportFailure : OfficeTexts::OpenOfficeFailure;

@@ -77,12 +77,12 @@ private:
 
 class TImportExcel : public TImportSpreadsheet {
 public:
-    explicit TImportExcel(const QString &FileName) : TImportSpreadsheet(FileName, true) {}
+    explicit TImportExcel(const QString &File) : TImportSpreadsheet(File, true) {}
 };
 
 class TImportOOCalc : public TImportSpreadsheet {
 public:
-    explicit TImportOOCalc(const QString &FileName) : TImportSpreadsheet(FileName, false) {}
+    explicit TImportOOCalc(const QString &File) : TImportSpreadsheet(File, false) {}
 };
 
 class TImportTextDocuments : public TBaseImport {

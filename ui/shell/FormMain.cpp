@@ -89,7 +89,7 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally)
     return Rects;
 }
 
-TfrmMain::TfrmMain(const QStringList &Arguments) : TfrmBase(QStringLiteral("frmMain")), Arguments(Arguments)
+TfrmMain::TfrmMain(const QStringList &Args) : TfrmBase(QStringLiteral("frmMain")), Arguments(Args)
 {
     frmMain = this;
     SetWindowHost(this);
