@@ -44,21 +44,24 @@ qint64 TotalChanges(TDbConnection *Connection)
     return Db ? qint64(sqlite3_total_changes64(Db)) : -1;
 }
 
+namespace {
+bool StartsLikeAMark(const QString &Text)
+{
+    return !Text.isEmpty() && (Text.front() == QChar(0xFEFF) || Text.front() == QChar(0xFFFE));
+}
+} // namespace
+
 QString ShieldByteOrderMark(const QString &Text)
 {
-    if (Text.isEmpty() || (Text.front() != QChar(0xFEFF) && Text.front() != QChar(0xFFFE)))
-        return Text;
-    return QChar(0xFEFF) + Text;
+    return StartsLikeAMark(Text) ? QChar(0xFEFF) + Text : Text;
 }
 
 QVariant ShieldByteOrderMark(const QVariant &Value)
 {
-    if (Value.typeId() != QMetaType::QString)
+    // Most values are left as they are, without a copy of their text.
+    if (Value.typeId() != QMetaType::QString || !StartsLikeAMark(*static_cast<const QString *>(Value.constData())))
         return Value;
-    const QString *Text = static_cast<const QString *>(Value.constData());
-    if (Text->isEmpty() || (Text->front() != QChar(0xFEFF) && Text->front() != QChar(0xFFFE)))
-        return Value;
-    return QVariant(ShieldByteOrderMark(*Text));
+    return QVariant(QChar(0xFEFF) + Value.toString());
 }
 
 void ThrowSQLiteError(sqlite3 *Db)

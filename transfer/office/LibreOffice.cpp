@@ -913,14 +913,29 @@ OUString ImportFilter(const Reference<uno::XComponentContext> &Context, uno::Seq
 }
 } // namespace
 
-std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
+namespace {
+void AddProperty(uno::Sequence<beans::PropertyValue> &Descriptor, const char *Name, const uno::Any &Value)
+{
+    Descriptor.realloc(Descriptor.getLength() + 1);
+    Descriptor.getArray()[Descriptor.getLength() - 1] = Property(Name, Value);
+}
+
+// The load descriptor of an existing user file, its URL included.
+uno::Sequence<beans::PropertyValue> ExistingFileDescriptor(const QString &FileName,
+                                                           const rtl::Reference<TLoadQuestions> &Questions)
 {
     if (!QFileInfo(FileName).isFile())
         throw Exception(QStringLiteral("The file does not exist."));
-    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
     uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
-    Descriptor.realloc(Descriptor.getLength() + 1);
-    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    AddProperty(Descriptor, "URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    return Descriptor;
+}
+} // namespace
+
+std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString &FileName)
+{
+    const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
+    uno::Sequence<beans::PropertyValue> Descriptor = ExistingFileDescriptor(FileName, Questions);
     QString MediaType;
     const OUString Filter =
         Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.sheet.SpreadsheetDocument", &MediaType); });
@@ -930,8 +945,7 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString 
         throw Exception(QStringLiteral("The file is not a spreadsheet."));
     return std::make_unique<TCalcDocument>(LoadAnswering(Questions, [&] {
         return Uno([&] {
-            Descriptor.realloc(Descriptor.getLength() + 1);
-            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            AddProperty(Descriptor, "FilterName", uno::Any(Filter));
             return F->Desktop->loadComponentFromURL(ToOU(OfficeFileUrl(FileName)), "_blank", 0, Descriptor);
         });
     }), F->Profile->path());
@@ -939,12 +953,8 @@ std::unique_ptr<IOfficeSpreadsheet> TLibreOffice::OpenSpreadsheet(const QString 
 
 std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QString &FileName)
 {
-    if (!QFileInfo(FileName).isFile())
-        throw Exception(QStringLiteral("The file does not exist."));
     const rtl::Reference<TLoadQuestions> Questions(new TLoadQuestions);
-    uno::Sequence<beans::PropertyValue> Descriptor = UserFileProperties(Questions);
-    Descriptor.realloc(Descriptor.getLength() + 1);
-    Descriptor.getArray()[Descriptor.getLength() - 1] = Property("URL", uno::Any(ToOU(OfficeFileUrl(FileName))));
+    uno::Sequence<beans::PropertyValue> Descriptor = ExistingFileDescriptor(FileName, Questions);
     const OUString Filter = Uno([&] { return ImportFilter(F->Remote, Descriptor, "com.sun.star.text.TextDocument"); });
     // Anything else (a web page, a spreadsheet) opens as the office would open it.
     if (Filter.isEmpty())
@@ -952,8 +962,7 @@ std::unique_ptr<IOfficeTextDocument> TLibreOffice::OpenTextDocument(const QStrin
                                                  F->Profile->path());
     return std::make_unique<TWriterDocument>(LoadAnswering(Questions, [&] {
         return Uno([&] {
-            Descriptor.realloc(Descriptor.getLength() + 1);
-            Descriptor.getArray()[Descriptor.getLength() - 1] = Property("FilterName", uno::Any(Filter));
+            AddProperty(Descriptor, "FilterName", uno::Any(Filter));
             const Reference<frame::XLoadable> Model = NewWriterModel(F->Remote);
             Reference<lang::XComponent> Doc(Model, UNO_QUERY_THROW);
             try {

@@ -88,12 +88,18 @@ QStringList WrapText(const QString &Text, double Width, const std::function<doub
 
 namespace {
 
+// The lines of a text, broken at CR as at LF.
+QStringList TextLines(const QString &Text)
+{
+    QString Normalised = Text;
+    Normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Normalised.split(QLatin1Char('\n'));
+}
+
 double LinesWidth(const QString &Text, bool Bold, const TReportMetrics &M)
 {
     double W = 0;
-    QString Normalised = Text;
-    Normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString &Line : Normalised.split(QLatin1Char('\n')))
+    for (const QString &Line : TextLines(Text))
         W = std::max(W, M.TextWidth(Line, Bold));
     return W;
 }
@@ -108,16 +114,10 @@ double TextHeight(const QString &Text, bool Bold, double ColumnWidth, double Min
     return std::max(MinHeight, double(CellLines(Text, Bold, ColumnWidth, M).size()) * M.LineHeight + 2 * M.CellGap);
 }
 
-} // namespace
-
-namespace {
-
 double WidestWord(const QString &Text, bool Bold, const TReportMetrics &M)
 {
     double W = 0;
-    QString Normalised = Text;
-    Normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString &Line : Normalised.split(QLatin1Char('\n')))
+    for (const QString &Line : TextLines(Text))
         for (const QString &Word : Line.split(QLatin1Char(' ')))
             W = std::max(W, M.TextWidth(Word, Bold));
     return W;
