@@ -27,8 +27,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -666,8 +668,10 @@ private slots:
 
     // A post that moves the edited row and a re-sort keep the user on the record, in
     // the column, with the rows scrolled as they were while the record stays in view
-    // (else scrolled to show it): for a result whose rows are all fetched and for one
-    // too large to keep fetched, read a page at a time.
+    // (else scrolled to show it), and a re-sort keeps the open cell editor: the grid's
+    // model announces a new order, never a reset that would drop the view's state.
+    // For a result whose rows are all fetched and for one too large to keep fetched,
+    // read a page at a time.
     void postAndResortKeepThePlace_data()
     {
         QTest::addColumn<int>("Rows");
@@ -735,6 +739,15 @@ private slots:
         int Lands = Start;
         if (SortColumn < 0) {
             TypeInCell(W, Text);
+        } else {
+            Grid->setFocus();
+            Grid->edit(Grid->currentIndex());
+        }
+        const QPointer<QWidget> Editor = Grid->indexWidget(Grid->currentIndex());
+        QVERIFY(Editor);
+        QSignalSpy Resets(Grid->GridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        if (SortColumn < 0) {
+            // The navigator takes the focus back to the grid: the editor closes, its text written.
             W->TheDBNavigator->BtnClick(TDBNavigator::nbPost);
             QCOMPARE(D->State(), dsBrowse);
             Lands = Text == QStringLiteral("a") ? 0 : Start + 2;
@@ -753,6 +766,11 @@ private slots:
         QCOMPARE(Current.column(), Column);
         QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Current});
         QVERIFY(Grid->viewport()->rect().contains(Grid->visualRect(Current)));
+        QCOMPARE(Resets.count(), 0);
+        if (SortColumn >= 0) {
+            QVERIFY(Grid->EditorMode());
+            QCOMPARE(Grid->indexWidget(Current), Editor.data());
+        }
         if (StaysInView)
             QCOMPARE(Grid->verticalScrollBar()->value(), Scroll);
         else
