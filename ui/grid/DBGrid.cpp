@@ -109,9 +109,12 @@ void TDbGridModel::OnLayoutAboutToChange()
     const TDbDataSet *D = DataSet();
     QHash<int, qsizetype> Seen;
     for (const QModelIndex &I : std::as_const(FLayoutFrom)) {
-        const auto It = Seen.constFind(I.row());
-        FLayoutRecords << (It != Seen.cend() ? FLayoutRecords.at(*It) : D ? D->BookmarkOf(I.row()) : TDbBookmark());
-        Seen.insert(I.row(), FLayoutRecords.size() - 1);
+        if (const auto It = Seen.constFind(I.row()); It != Seen.cend()) {
+            FLayoutRecords << FLayoutRecords.at(*It);
+            continue;
+        }
+        Seen.insert(I.row(), FLayoutRecords.size());
+        FLayoutRecords << (D ? D->BookmarkOf(I.row()) : TDbBookmark());
     }
 }
 
