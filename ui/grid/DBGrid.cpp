@@ -691,7 +691,7 @@ TZRXTNTDBGrid::TPressMove TZRXTNTDBGrid::MoveToPressedRecord(const QModelIndex &
     if (!D || (D->State() != dsEdit && D->State() != dsInsert) || Cell.row() == D->RecNo())
         return pmQt;
     // Leaving the row posts it (or drops an untouched new one), and the post may
-    // re-read the rows (a model reset) and select another column. In the middle of
+    // put the rows in a new order and select another column. In the middle of
     // Qt's press handling, Qt would go on with the cell it found before and leave the
     // current index on another cell: the record moves first, and Qt's handling finds
     // the model settled.
