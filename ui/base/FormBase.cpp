@@ -105,7 +105,8 @@ struct TRefusedPost {
         Links << QObject::connect(DS, &TDbDataSet::RowChanged, DS, Reset)
               << QObject::connect(DS, &TDbDataSet::StateChanged, DS, Reset)
               << QObject::connect(DS, &TDbDataSet::CurrentRowChanged, DS, Reset)
-              << QObject::connect(DS, &TDbDataSet::DataSetReset, DS, Reset);
+              << QObject::connect(DS, &TDbDataSet::DataSetReset, DS, Reset)
+              << QObject::connect(DS, &TDbDataSet::LayoutChanged, DS, Reset);
     }
 };
 
