@@ -677,10 +677,7 @@ void TfrmBaseGrid::FindText(const QString &Text)
         TheGrid->setFocus();
     });
 
-    Wait = MakeForm<TfrmMessage>();
-    Wait->SetCancelable(true);
-    Wait->SetMessage(QStringLiteral("Finding Text ") + Text);
-    Wait->show();
+    Wait = ShowPleaseWait(QStringLiteral("Finding Text ") + Text, true);
     QCoreApplication::processEvents();
 
     const auto &Columns = TheGrid->GridModel()->Columns();

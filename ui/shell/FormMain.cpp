@@ -506,10 +506,7 @@ void TfrmMain::ConnectSession()
             FPleaseWait.reset();
             return;
         }
-        auto Wait = MakeForm<TfrmMessage>();
-        Wait->SetMessage(Text);
-        Wait->show();
-        FPleaseWait = std::move(Wait);
+        FPleaseWait = ShowPleaseWait(Text);
     };
 }
 
