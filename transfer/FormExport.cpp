@@ -33,7 +33,7 @@ TfrmExport::TfrmExport()
     chbExportPreviousVersionTextFormat->setObjectName(QStringLiteral("chbExportPreviousVersionTextFormat"));
     chbExportPreviousVersionTextFormat->setGeometry(8, 314, 376, 20);
 
-    connect(btnDoExport, &QPushButton::clicked, this, [this] { Guarded([this] { btnDoExportClick(); }); });
+    ConnectGuarded(btnDoExport, &QPushButton::clicked, this, [this] { btnDoExportClick(); });
 
     resize(392, 400);
 }

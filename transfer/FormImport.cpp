@@ -53,9 +53,9 @@ TfrmImport::TfrmImport()
     cmbGlos->setObjectName(QStringLiteral("cmbGlos"));
     cmbGlos->setGeometry(8, 362, 376, 24);
 
-    connect(btnDoImport, &QPushButton::clicked, this, [this] { Guarded([this] { btnDoImportClick(); }); });
-    connect(chbImportIntoExistingGlossary, &QCheckBox::clicked, this,
-            [this] { Guarded([this] { UpdateExistingGlossaryOption(); }); });
+    ConnectGuarded(btnDoImport, &QPushButton::clicked, this, [this] { btnDoImportClick(); });
+    ConnectGuarded(chbImportIntoExistingGlossary, &QCheckBox::clicked, this,
+                   [this] { UpdateExistingGlossaryOption(); });
 
     resize(DialogWidth, 429);
 }

@@ -26,9 +26,9 @@ TfrmTransfer::TfrmTransfer(const QString &Name, TTransferTexts Texts) : TfrmBase
     btnDo = MakeButton(FTexts.DoButtonName, FTexts.DoButtonCaption, FTexts.DoButtonHint, 238);
     btnStop = MakeButton(FTexts.StopButtonName, QStringLiteral("&Cancel"), FTexts.StopButtonHint, 274);
 
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
-    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopClick(); }); });
+    ConnectGuarded(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
+    ConnectGuarded(btnUnselectAll, &QPushButton::clicked, this, [this] { btnUnselectAllClick(); });
+    ConnectGuarded(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
 
     SetKeyPreview(true);
 }

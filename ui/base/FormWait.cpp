@@ -19,7 +19,7 @@ void TfrmWait::MakeCancelButton(QWidget *Parent, const QRect &Geometry)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(Geometry);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 
 void TfrmWait::FormCreate()

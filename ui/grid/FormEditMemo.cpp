@@ -44,8 +44,8 @@ TfrmEditMemo::TfrmEditMemo() : TfrmBase(QStringLiteral("frmEditMemo"))
     Buttons->addStretch(1);
     Layout->addWidget(PanelButtons);
 
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrOk); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
     // Enter in the memo confirms, Esc cancels.

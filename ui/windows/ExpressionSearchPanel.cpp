@@ -26,7 +26,7 @@ TExpressionSearchPanel::TExpressionSearchPanel(TAnchorPanel *Panel, int Width, T
     edtSearchText->setObjectName(QStringLiteral("edtSearchText"));
     Panel->Place(edtSearchText, QRect(82, 37, W - 82 - 472, 24), TAnchorPanel::akLeftRight);
     lblSearchText->setBuddy(edtSearchText);
-    connect(edtSearchText, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchTextChange(); }); });
+    ConnectGuarded(edtSearchText, &QLineEdit::textChanged, this, [this] { edtSearchTextChange(); });
     FEditKeys = new TEnterEscapeFilter(edtSearchText);
     FEditKeys->OnEnter = [this] { Guarded([this] { btnSearchClick(); }); };
 
@@ -54,14 +54,14 @@ TExpressionSearchPanel::TExpressionSearchPanel(TAnchorPanel *Panel, int Width, T
     btnSearch->setToolTip(QStringLiteral("Perform The Search"));
     btnSearch->setAutoDefault(false);
     Panel->Place(btnSearch, QRect(W - 102, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
 
     btnStopSearch = new QPushButton(QStringLiteral("S&top"), Panel);
     btnStopSearch->setObjectName(QStringLiteral("btnStopSearch"));
     btnStopSearch->setToolTip(QStringLiteral("Stop The Search"));
     btnStopSearch->setAutoDefault(false);
     Panel->Place(btnStopSearch, QRect(W - 52, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
+    ConnectGuarded(btnStopSearch, &QPushButton::clicked, this, [this] { btnStopSearchClick(); });
 
     lblSearchMessage = new QLabel(Panel);
     lblSearchMessage->setObjectName(QStringLiteral("lblSearchMessage"));
