@@ -304,7 +304,7 @@ void TfrmBase::FormCreate()
         auto *Help = new QAction(this);
         Help->setShortcut(QKeySequence(Qt::Key_F1));
         Help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(Help, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
+        ConnectGuarded(Help, &QAction::triggered, this, [this] { ShowHelp(); });
         addAction(Help);
     }
 }
