@@ -6,6 +6,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -148,7 +152,16 @@ void TDbDataSet::ReleaseRows(std::vector<TRecord> &Rows)
     }
     auto Old = std::make_shared<std::vector<TRecord>>(std::move(Rows));
     Rows = std::vector<TRecord>();
-    const auto Start = [Old] { QThreadPool::globalInstance()->start([Old] { Old->clear(); }); };
+    const auto Start = [Old] {
+        QThreadPool::globalInstance()->start([Old] {
+            *Old = std::vector<TRecord>();
+            // The allocator keeps what a large result freed for the process: give it
+            // back to the system once the result is gone.
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    };
     QCoreApplication *App = QCoreApplication::instance();
     if (App && App->thread() == QThread::currentThread() && QThread::currentThread()->loopLevel() > 0)
         QMetaObject::invokeMethod(App, Start, Qt::QueuedConnection);
