@@ -679,7 +679,7 @@ bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Opt
     }
     const int No = F->FieldNo();
     for (size_t I = 0; I < FRows.size(); ++I)
-        if (LocateMatch(FRows[I].Values[No], Value, Options)) {
+        if (LocateMatch(FRows[I].Values.value(No), Value, Options)) {
             MoveTo(int(I));
             return true;
         }
@@ -774,7 +774,11 @@ void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
         else if (V.typeId() == QMetaType::QString)
             Stored = QVariant(DbValue::NonNull(V.toString()));
     }
-    FRows[size_t(FCurrent)].Values[F->FieldNo()] = Stored;
+    // A row may hold its values only up to its last one that is not NULL.
+    QList<QVariant> &Values = FRows[size_t(FCurrent)].Values;
+    if (F->FieldNo() >= Values.size())
+        Values.resize(qsizetype(FFieldStore.size()));
+    Values[F->FieldNo()] = Stored;
     if (FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size())
         FAssigned[size_t(F->FieldNo())] = true;
     FModified = true;
