@@ -129,8 +129,11 @@ int Run(int Rows, int Small, int Repeats)
             W->btnSearch->click();
             W->TheGrid->viewport()->repaint();
             Ours[Faster].push_back(Ms(T));
-            if (R == 0 && Faster == 0)
+            if (R == 0 && Faster == 0) {
+                // Once the results read meanwhile are released (on a worker thread).
+                Settle();
                 Memory = MemoryMb() - Before;
+            }
             Hits = W->HitCount();
             if (Hits != W->DataSet()->RecordCount())
                 throw std::runtime_error("the hits counted and the rows listed differ");
