@@ -411,12 +411,16 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
         TDbDataSet *D = W->DataSet();
         D->First();
         D->Edit();
-        W->ExpTable()->SetValue(ExpFieldName(1), QStringLiteral("zzz moved %1").arg(Run));
+        W->ExpTable()->SetValue(ExpFieldName(1), QStringLiteral("zzz moved %1").arg(Run, 3, 10, QLatin1Char('0')));
         D->Post();
         Watch.WaitForPaint();
         Post.push_back(Ms(T));
         if (D->RecNo() != D->RecordCount() - 1)
-            throw std::runtime_error("post: the row is not in its sorted place");
+            throw std::runtime_error(QStringLiteral("post: the row is at %1 of %2, not in its sorted place (after \"%3\")")
+                                         .arg(D->RecNo())
+                                         .arg(D->RecordCount())
+                                         .arg(D->ValueAt(D->RecordCount() - 1, D->FieldByName(ExpFieldName(1))).toString())
+                                         .toStdString());
 
         // A jump to the last row.
         Settle();
@@ -474,7 +478,8 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
                 TRawWindow Raw(*Shown);
                 Raw.Show();
                 Keys = Raw.Keys();
-                const QString Text = QStringLiteral("zzz moved raw %1").arg(Run);
+                // After this run's own post, before the next run's.
+                const QString Text = QStringLiteral("zzz moved %1 raw").arg(Run, 3, 10, QLatin1Char('0'));
                 const QString SortText = Sort->MakeSortKey(Text);
                 Shown.reset();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
