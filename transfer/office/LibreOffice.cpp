@@ -446,10 +446,12 @@ private:
     QString FProfile;
 };
 
-// Writer documents are built and read without a view: with no layout, Writer
-// fills and reads a large table quickly. A document gets a hidden frame (and so
-// its layout) only when page fields must show their values: before it is stored
-// and before its header is read.
+// Writer documents are read without a view: with no layout, Writer reads a large
+// table quickly. A document gets a hidden frame (and so its layout) when page
+// fields must show their values, before it is stored and before its header is
+// read, and a new document gets it before its table is added: Writer then lays the
+// rows out page by page as they are appended, whereas a finished long table laid
+// out at once costs time that grows with the square of its rows.
 class TWriterDocument : public IOfficeTextDocument {
 public:
     TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop, QString Profile)
@@ -522,6 +524,7 @@ public:
     }
     void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) override
     {
+        LayOut();
         Uno([&] {
             Reference<text::XText> Text = Reference<text::XTextDocument>(FDoc, UNO_QUERY_THROW)->getText();
             Reference<text::XTextCursor> Cursor = Text->createTextCursor();
@@ -531,10 +534,11 @@ public:
                 Text->insertString(At, ToOU(Title), false);
                 Text->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
             }
-            // Without a layout Writer looks a cell up by searching the table's
-            // cells from its end, so the table grows band by band and each band
-            // is written while it holds the last rows. The second row is made
-            // with the table so that the rows added copy a body row.
+            // The table grows band by band and each band is written while it
+            // holds the last rows: Writer lays out the rows appended at the end,
+            // and finds their cells, far more quickly than those of a table made
+            // at its full size. The second row is made with the table so that
+            // the rows added copy a body row.
             Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
             Table->initialize(std::clamp<sal_Int32>(Cells.size(), 1, 2), Columns);
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
