@@ -65,6 +65,8 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
@@ -544,6 +546,7 @@ public:
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
             const Reference<table::XCellRange> Range(Table, UNO_QUERY_THROW);
             const Reference<table::XTableRows> Rows = Table->getRows();
+            const Reference<text::XTextViewCursor> View = ViewCursor();
             for (qsizetype R = 0; R < Cells.size(); R += TableBand) {
                 const TCellBlock Band = Cells.mid(R, TableBand);
                 const sal_Int32 Have = Rows->getCount();
@@ -552,7 +555,15 @@ public:
                 Reference<sheet::XCellRangeData>(Range->getCellRangeByPosition(0, R, Columns - 1, R + Band.size() - 1),
                                                  UNO_QUERY_THROW)
                     ->setDataArray(BlockData(Band, Columns));
+                // The band's pages are laid out before the next band comes:
+                // moving the view's cursor to the end lays out the document up
+                // to there. Left to the office's idle time, the layout falls
+                // behind on a busy machine and the rest is paginated at once.
+                if (View.is())
+                    View->gotoEnd(false);
             }
+            if (View.is())
+                View->gotoStart(false);
             if (EmphasizeHeading) {
                 Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
                 // A cell range selects its cells through the layout, so each
@@ -589,6 +600,13 @@ private:
                                                        Property("Hidden", uno::Any(true))}));
         });
         FDesktop.clear();
+    }
+    // The cursor of the document's view; none before the layout is attached.
+    Reference<text::XTextViewCursor> ViewCursor()
+    {
+        const Reference<text::XTextViewCursorSupplier> View(
+            Reference<frame::XModel>(FDoc, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY);
+        return View.is() ? View->getViewCursor() : Reference<text::XTextViewCursor>();
     }
     Reference<container::XIndexAccess> Tables()
     {
