@@ -231,6 +231,8 @@ void TfrmImport::btnDoImportClick()
             if (!Ok)
                 throw EConvertError(QStringLiteral("'") + Number + QStringLiteral("' is not a valid integer value"));
         }
+        if (Target != -1 && !Importer->Matchup)
+            Importer->Matchup = MakeLanguageMatchupDialog();
         Importer->Import(Names, Target, [this](const QString &Name, int Row) { ImportProgress(Name, Row); });
     } catch (const Exception &E) {
         throw Exception(QStringLiteral("Import Failed!\r\r") + E.Message());
