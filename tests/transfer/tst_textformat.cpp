@@ -109,11 +109,14 @@ private:
 class TestTextFormat : public TDatabaseTest {
     Q_OBJECT
 
-    // Imports the selected names of File as new glossaries (or into Target).
+    // Imports the selected names of File as new glossaries (or into Target, asking
+    // the Language Matchup dialog as the Import dialog does).
     std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
                                             const TImportProgressEvent &Progress = {})
     {
         auto Importer = std::make_unique<TImportTextFile>(File);
+        if (Target != -1)
+            Importer->Matchup = MakeLanguageMatchupDialog();
         Importer->Import(Names, Target, Progress);
         return Importer;
     }

@@ -147,9 +147,7 @@ void TBaseImport::PrepareTargetGlossary()
     } else {
         if (!Glos->OpenGlossary(TargetGlosNum))
             throw Exception(QStringLiteral("Import To Glossary Not Found"));
-        if (!Matchup)
-            Matchup = MakeLanguageMatchupDialog();
-        if (!Matchup->Ask(*Glos, Languages))
+        if (!Matchup || !Matchup->Ask(*Glos, Languages))
             throw Exception(QStringLiteral("Import Aborted"));
         D->Edit();
         // A new slot without a source language stays blank as it is.
