@@ -4,9 +4,22 @@
 #   scripts/check-format.sh [base-rev]   the change from base-rev (default HEAD~1) to the
 #                                         working tree; prints the reformatting it wants
 #                                         and fails when there is any.
+# Without a base, the last commit is checked; a merge commit brings in commits that were
+# checked on their own branch, so its own lines are those that differ from both parents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-base="${1:-HEAD~1}"
+base="${1:-}"
+if [ -z "$base" ]; then
+  if ! git rev-parse --verify --quiet 'HEAD~1^{commit}' >/dev/null; then
+    echo "check-format: the last commit has no parent here (a shallow clone?); nothing to compare"
+    exit 0
+  fi
+  if git rev-parse --verify --quiet 'HEAD^2^{commit}' >/dev/null; then
+    echo "check-format: the last commit is a merge; its branches' commits were checked on their own"
+    exit 0
+  fi
+  base="HEAD~1"
+fi
 
 diff_tool=""
 for candidate in clang-format-diff-14 /usr/share/clang/clang-format-14/clang-format-diff.py; do
