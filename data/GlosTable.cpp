@@ -419,12 +419,7 @@ void TGlosTable::MakeExpressionTable(TDbDataSet &D)
     auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
-        TDbQuery Probe(DatabaseConnection.get());
-        Probe.SetSQL(QStringLiteral("select name from sqlite_master where type = 'table' and upper(name) = :Name"));
-        Probe.ParamByName(QStringLiteral("Name")).DataType = TFieldType::ftWideString;
-        Probe.ParamByName(QStringLiteral("Name")).Value = Exp->TableName();
-        Probe.Open();
-        if (!Probe.IsEmpty())
+        if (TableExists(Exp->TableName()))
             Exp->DropTable();
     } else {
         try {
