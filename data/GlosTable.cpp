@@ -7,18 +7,9 @@
 #include "SortConfTable.h"
 #include "db/DbValue.h"
 
-#include <array>
 #include <utility>
 
 namespace {
-
-std::array<QString, 13> MakeNames(const char *Prefix)
-{
-    std::array<QString, 13> Names;
-    for (int N = 1; N <= 12; ++N)
-        Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
-    return Names;
-}
 
 // A language value read as text; a value that cannot be read as text counts as empty.
 QString LanguageText(const QVariant &V)
@@ -41,13 +32,13 @@ std::unique_ptr<TExpSchema> StoredExpSchema(qint64 GlosNum)
 
 const QString &LangFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cLang");
+    static const auto Names = SlotColumnNames("cLang");
     return Names.at(size_t(Slot));
 }
 
 const QString &FontCodeFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cFontCode");
+    static const auto Names = SlotColumnNames("cFontCode");
     return Names.at(size_t(Slot));
 }
 
