@@ -210,6 +210,29 @@ void TDbConnection::ExecDirect(const QString &Sql)
         throw EDatabaseError(SqlErrorText(Q.lastError()));
 }
 
+bool TDbConnection::TableExists(const QString &Table, const QString &Column)
+{
+    if (!FConnected)
+        return false;
+    QSqlQuery Q(Database());
+    Q.setForwardOnly(true);
+    ++FStatementCount;
+    if (FDialect != dlSQLite)
+        return Q.exec(QStringLiteral("select ") + (Column.isEmpty() ? QStringLiteral("*") : Column)
+                      + QStringLiteral(" from ") + Table);
+    if (Column.isEmpty()) {
+        Q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ? collate nocase"));
+        Q.addBindValue(Table);
+    } else {
+        Q.prepare(QStringLiteral("select count(*) from pragma_table_info(?) where name = ? collate nocase"));
+        Q.addBindValue(Table);
+        Q.addBindValue(Column);
+    }
+    if (!Q.exec() || !Q.next())
+        throw EDatabaseError(ErrorText(Q.lastError()));
+    return Q.value(0).toInt() > 0;
+}
+
 sqlite3 *TDbConnection::DriverHandle() const
 {
     if (!FConnected || FDialect != dlSQLite)

@@ -41,6 +41,11 @@ public:
 
     // Runs one statement without parameters or results. Throws EDatabaseError.
     void ExecDirect(const QString &Sql);
+    // Whether the database has the table Table and, when Column is given, that column in
+    // it (names compare as the database compares them: case-insensitively). SQLite answers
+    // from its schema; another dialect is asked by reading the column (or every column) of
+    // the table, the statement failing when either is missing. False when not connected.
+    bool TableExists(const QString &Table, const QString &Column = QString());
 
     // Nesting transactions. The outermost Start/Commit/Rollback begin and end the
     // database transaction. Inside it, SQLite nests savepoints, so an inner Rollback
