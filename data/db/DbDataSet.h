@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDbConnection;
@@ -277,10 +278,24 @@ public:
     // The keys of the rows in the dataset's order, read without the rows (false when
     // that is not possible); installed by the table object that knows the order.
     std::function<bool(std::vector<qint64> &Keys)> ReadKeyOrder;
-    // After this dataset's own post: re-reads only the order of the keys and moves the
-    // rows to it. When anything else has written to the database since the rows were
-    // read, or the keys are not the rows', a paged result takes the new list of keys
-    // and any other result is read again (Refresh).
+    // How ReadKeyOrder orders the rows, for placing a posted row among the others
+    // without reading them: the rows are those of Table that meet Condition (all when
+    // it is empty; it may use the statement's parameters), ordered by OrderBy ("order
+    // by ...") and then by key. It holds for the statement Sql only.
+    struct TRowOrder {
+        QString Sql;
+        QString Table;
+        QString Condition;
+        QString OrderBy;
+    };
+    TRowOrder RowOrder;
+    // After this dataset's own post: puts the rows posted since the order was last
+    // known in their places. Where RowOrder tells the order, a posted row is compared
+    // with a few others by key (a binary search) and moved, or leaves the rows when it
+    // no longer meets the condition; otherwise the order of the keys is re-read and
+    // the rows moved to it. When anything else has written to the database since the
+    // rows were read, or the keys are not the rows', a paged result takes the new list
+    // of keys and any other result is read again (Refresh).
     void RefreshOrder();
     // Gives an open result the text of another order of the same rows, and that
     // order as the rows' keys; false (nothing changed) when the keys or parameters
@@ -306,6 +321,10 @@ private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
     void FinishReread(const TDbBookmark &B, int OldRow);
     void FinishReread(int Row);
+    bool PlacePosted();
+    std::optional<bool> SortsBefore(qint64 Key, qint64 Posted) const;
+    std::optional<bool> MeetsCondition(qint64 Key);
+    void Posted(const TRecord &R);
     bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
     void MoveRows(const std::vector<int> &From);
     bool RowsCurrent() const;
@@ -336,6 +355,10 @@ private:
     QString FWriteSql;
     QString FWriteConnection;
     qint64 FChangesSeen = -1; // the connection's written rows when the rows were in step
+    // Keys of the rows posted since the order of the rows was last known; the order
+    // is lost when one had no key.
+    std::vector<qint64> FUnplaced;
+    bool FOrderLost = false;
     // The statement that reads a paged row by key, kept prepared on the connection.
     QString FPageSql;
     std::unique_ptr<TColumnMap> FPageColumns;

@@ -318,6 +318,8 @@ int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
 void TDbQuery::DoOpen()
 {
     FChangesSeen = TotalChanges(FConnection);
+    FUnplaced.clear();
+    FOrderLost = false;
     if (OpenPaged())
         return;
     const QList<QVariant> Values = BindValues(FMarkerNames);
@@ -428,6 +430,8 @@ void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
 // The rows are in order again, Row the current one.
 void TDbQuery::FinishReread(int Row)
 {
+    FUnplaced.clear();
+    FOrderLost = false;
     FCurrent = Row;
     FEof = FBof = FRows.Empty();
     NotifyReset();
@@ -498,6 +502,8 @@ void TDbQuery::RefreshOrder()
 {
     CheckActive();
     CheckBrowseMode();
+    if (FState == dsBrowse && PlacePosted())
+        return;
     const TDbField *Key = KeyField();
     std::vector<qint64> Keys;
     bool Read = false;
@@ -516,6 +522,128 @@ void TDbQuery::RefreshOrder()
         SetKeyOrder(Keys, Current);
     else
         Refresh();
+}
+
+// Moves the row posted since the rows were in order to its place, or out of the rows
+// when it no longer meets the condition; false, with nothing changed, when that
+// cannot be done without reading the order of every key again.
+bool TDbQuery::PlacePosted()
+{
+    const TDbField *K = KeyField();
+    if (!ReadKeyOrder || !K || RowOrder.Sql.isEmpty() || RowOrder.Sql != FSQL || FOrderLost || FUnplaced.size() > 1
+        || !RowsCurrent())
+        return false;
+    const int KeyNo = K->FieldNo();
+    int From = -1, To = -1;
+    if (!FUnplaced.empty()) {
+        const qint64 Key = FUnplaced.front();
+        From = FRows.RowOfKey(Key, KeyNo, FCurrent);
+        if (From >= 0) {
+            const std::optional<bool> Meets = RowOrder.Condition.isEmpty() ? true : MeetsCondition(Key);
+            if (!Meets)
+                return false;
+            if (*Meets) {
+                To = FRows.Place(From, KeyNo, [&](qint64 Other) { return SortsBefore(Other, Key); });
+                if (To < 0)
+                    return false;
+            }
+        }
+    }
+    int Row = FCurrent;
+    NotifyAboutToReset();
+    if (From >= 0 && To < 0) {
+        FRows.Erase(From);
+        if (Row > From)
+            --Row;
+        else if (Row == From)
+            Row = FRows.Empty() ? -1 : std::min(Row, FRows.Count() - 1);
+    } else if (From >= 0) {
+        FRows.Move(From, To);
+        if (Row == From)
+            Row = To;
+        else if (From < Row && Row <= To)
+            --Row;
+        else if (To <= Row && Row < From)
+            ++Row;
+    }
+    FinishReread(Row);
+    return true;
+}
+
+// Whether the row with Key sorts before the row with Posted in the result's order:
+// SQLite orders the two as the full read orders all.
+std::optional<bool> TDbQuery::SortsBefore(qint64 Key, qint64 Posted) const
+{
+    const QString KeyName = Quoted(KeyField()->FieldName());
+    const QString Sql = QStringLiteral("select ") + KeyName + QStringLiteral(" from ") + Quoted(RowOrder.Table)
+                        + QStringLiteral(" where ") + KeyName + QStringLiteral(" in (?, ?) ") + RowOrder.OrderBy
+                        + QStringLiteral(", ") + KeyName;
+    const auto St = FConnection ? FConnection->KeptStatement(Sql) : nullptr;
+    if (!St || St->ParameterCount() != 2)
+        return std::nullopt;
+    FConnection->CountStatement();
+    St->Reset();
+    St->Bind(1, QVariant(Key));
+    St->Bind(2, QVariant(Posted));
+    std::optional<bool> Before;
+    try {
+        if (St->Step()) {
+            const qint64 First = St->Int64(0);
+            if (St->Step())
+                Before = First == Key;
+        }
+    } catch (const EDatabaseError &) {
+        Before.reset();
+    }
+    St->Reset();
+    return Before;
+}
+
+// Whether the row with Key meets the result's condition.
+std::optional<bool> TDbQuery::MeetsCondition(qint64 Key)
+{
+    QString Sql;
+    QStringList Names;
+    ParseParams(QStringLiteral("select count(*) from ") + Quoted(RowOrder.Table) + QStringLiteral(" where (")
+                    + RowOrder.Condition + QStringLiteral(") and ") + Quoted(KeyField()->FieldName())
+                    + QStringLiteral(" = ?"),
+                Sql, Names);
+    const auto St = FConnection ? FConnection->KeptStatement(Sql) : nullptr;
+    if (!St || St->ParameterCount() != Names.size() + 1)
+        return std::nullopt;
+    std::optional<bool> Meets;
+    try {
+        const QList<QVariant> Values = BindValues(Names) << QVariant(Key);
+        FConnection->CountStatement();
+        St->Reset();
+        for (int I = 0; I < Values.size(); ++I)
+            if (!St->Bind(I + 1, Values[I]))
+                return std::nullopt;
+        if (St->Step())
+            Meets = St->Int64(0) > 0;
+    } catch (const EDatabaseError &) {
+        Meets.reset();
+    }
+    St->Reset();
+    return Meets;
+}
+
+// Notes a row this dataset wrote: it may have to move.
+void TDbQuery::Posted(const TRecord &R)
+{
+    if (FOrderLost)
+        return;
+    const TDbField *K = KeyField();
+    const QVariant V = K ? R.Values.value(K->FieldNo()) : QVariant();
+    bool Ok = false;
+    const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
+    if (Ok && std::find(FUnplaced.begin(), FUnplaced.end(), Key) == FUnplaced.end())
+        FUnplaced.push_back(Key);
+    // Beyond one row the order is read again.
+    if (!Ok || FUnplaced.size() > 1) {
+        FOrderLost = true;
+        FUnplaced.clear();
+    }
 }
 
 // Gives a paged result a new list of keys; the fetched values of rows still listed
@@ -709,6 +837,7 @@ void TDbQuery::DoPostInsert(TRecord &R)
     RunWrite(Sql, Values, false, AutoInc ? &NewId : nullptr);
     if (AutoInc && !FieldAssigned(AutoInc) && NewId.isValid())
         R.Values[AutoInc->FieldNo()] = QVariant(NewId.toLongLong());
+    Posted(R);
 }
 
 void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
@@ -731,6 +860,7 @@ void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
     QString Sql = QStringLiteral("update ") + Quoted(TableName()) + QStringLiteral(" set ") + Sets.join(QStringLiteral(", "));
     Sql += WhereForRow(Old, Changed, Values);
     RunWrite(Sql, Values, true, nullptr);
+    Posted(R);
 }
 
 void TDbQuery::DoDelete(const TRecord &R, int)

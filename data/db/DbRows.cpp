@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -156,11 +157,22 @@ void TDbRows::Erase(int Row)
 
 void TDbRows::Move(int From, int To)
 {
-    const auto At = [this](int Row) { return FRows.begin() + Row; };
+    if (From == To)
+        return;
+    // A record holds nothing that points into itself (Qt's lists are relocatable):
+    // a row moved past a million others is one move of their bytes, not a million
+    // moves of records.
+    static_assert(QTypeInfo<QList<QVariant>>::isRelocatable);
+    alignas(TDbRecord) unsigned char Held[sizeof(TDbRecord)];
+    TDbRecord *Rows = FRows.data();
+    std::memcpy(Held, static_cast<const void *>(Rows + From), sizeof(TDbRecord));
     if (From < To)
-        std::rotate(At(From), At(From + 1), At(To + 1));
-    else if (To < From)
-        std::rotate(At(To), At(From), At(From + 1));
+        std::memmove(static_cast<void *>(Rows + From), static_cast<const void *>(Rows + From + 1),
+                     size_t(To - From) * sizeof(TDbRecord));
+    else
+        std::memmove(static_cast<void *>(Rows + To + 1), static_cast<const void *>(Rows + To),
+                     size_t(From - To) * sizeof(TDbRecord));
+    std::memcpy(static_cast<void *>(Rows + To), Held, sizeof(TDbRecord));
 }
 
 void TDbRows::Permute(const std::vector<int> &From)
@@ -193,4 +205,39 @@ void TDbRows::TakeKey(int Row, int KeyNo)
     const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
     R.Key = Key;
     R.Keyed = Ok;
+}
+
+int TDbRows::RowOfKey(qint64 Key, int KeyNo, int Hint) const
+{
+    const int N = Count();
+    for (int Step = 0; Step < N; ++Step) {
+        const int Row = (std::clamp(Hint, 0, N - 1) + Step) % N;
+        const QVariant V = KeyValue(Row, KeyNo);
+        bool Ok = false;
+        if (!DbValue::IsNull(V) && V.toLongLong(&Ok) == Key && Ok)
+            return Row;
+    }
+    return -1;
+}
+
+int TDbRows::Place(int Row, int KeyNo, const std::function<std::optional<bool>(qint64 Key)> &SortsBefore) const
+{
+    // A binary search over the other rows, as if the row were not among them.
+    int Low = 0, High = Count() - 1;
+    while (Low < High) {
+        const int Middle = Low + (High - Low) / 2;
+        const QVariant V = KeyValue(Middle < Row ? Middle : Middle + 1, KeyNo);
+        bool Ok = false;
+        const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
+        if (!Ok)
+            return -1;
+        const std::optional<bool> Before = SortsBefore(Key);
+        if (!Before)
+            return -1;
+        if (*Before)
+            Low = Middle + 1;
+        else
+            High = Middle;
+    }
+    return Low;
 }

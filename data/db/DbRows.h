@@ -8,6 +8,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct TDbRecord {
@@ -73,6 +75,13 @@ public:
     void Permute(const std::vector<int> &From);
     // After the row was written: its key is the one its values now hold.
     void TakeKey(int Row, int KeyNo);
+    // The first row whose key is Key, looked for from Hint on; -1 when none.
+    int RowOfKey(qint64 Key, int KeyNo, int Hint) const;
+    // Where the row at Row belongs when every other row is in order: the number of
+    // the other rows that sort before it. SortsBefore(Key) tells whether the row
+    // with that key sorts before it (true, false), or that this cannot be told
+    // (nullopt: Place gives -1); it is asked of about log2(Count) rows.
+    int Place(int Row, int KeyNo, const std::function<std::optional<bool>(qint64 Key)> &SortsBefore) const;
 
 private:
     void FetchPage(int Row, int Current);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -151,6 +152,48 @@ private slots:
         QCOMPARE(Texts(Paged, 0), Texts(Whole, 0));
         for (int Row : {0, Paged.Count() / 2, Paged.Count() - 1})
             QCOMPARE(Paged.KeyValue(Row, 0), Whole.KeyValue(Row, 0));
+    }
+
+    // Where a row belongs among others in order, asking about few of them: keys stand
+    // for their sort values here, ties sorting by row.
+    void placeAmongOrderedRows_data()
+    {
+        QTest::addColumn<int>("Count");
+        QTest::addColumn<int>("Row");
+        QTest::addColumn<qint64>("Value");
+        QTest::addColumn<int>("Place");
+        QTest::newRow("one row") << 1 << 0 << qint64(5) << 0;
+        QTest::newRow("first to last") << 1000 << 0 << qint64(99999) << 999;
+        QTest::newRow("last to first") << 1000 << 999 << qint64(-1) << 0;
+        QTest::newRow("stays") << 1000 << 500 << qint64(4995) << 500;
+        QTest::newRow("down") << 1000 << 10 << qint64(7003) << 701;
+        QTest::newRow("up") << 1000 << 900 << qint64(2) << 1;
+        QTest::newRow("ties with the row below sort after it") << 1000 << 10 << qint64(4000) << 401;
+        QTest::newRow("a million rows") << 1000000 << 3 << qint64(5000000) << 500001;
+    }
+    void placeAmongOrderedRows()
+    {
+        QFETCH(int, Count);
+        QFETCH(int, Row);
+        QFETCH(qint64, Value);
+        QFETCH(int, Place);
+        // The other rows' values are 0, 10, 20, ... in order, their keys the same.
+        TDbRows Rows;
+        qint64 Next = 0;
+        for (int I = 0; I < Count; ++I) {
+            Rows.Append({QVariant(I == Row ? Value : Next)});
+            Next += I == Row ? 0 : 10;
+        }
+        int Asked = 0;
+        const int At = Rows.Place(Row, 0, [&](qint64 Other) -> std::optional<bool> {
+            ++Asked;
+            return Other <= Value; // a tie sorts before: the posted row has the higher key
+        });
+        QCOMPARE(At, Place);
+        QVERIFY2(Asked <= int(std::ceil(std::log2(std::max(Count, 2)))), qPrintable(QString::number(Asked)));
+        // A row that cannot be compared leaves its place unknown.
+        if (Count > 1)
+            QCOMPARE(Rows.Place(Row, 0, [](qint64) { return std::optional<bool>(); }), -1);
     }
 
     // A walk over every row reads each page once and lets far rows go, never the
