@@ -1,5 +1,6 @@
 #include "DbConnection.h"
 #include "Exceptions.h"
+#include "SQLiteNative.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -186,6 +187,8 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
 void TDbConnection::Close()
 {
     FControl.clear();
+    // The driver closes no handle that still has statements of ours.
+    FKept.clear();
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -200,6 +203,33 @@ void TDbConnection::Close()
     FRollbackOnly = false;
     FDdlInTransactions = false;
     FFileName.clear();
+}
+
+QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect)
+{
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (Plain.match(Name).hasMatch())
+        return Name;
+    if (Dialect == TDbConnection::dlAccess)
+        return QLatin1Char('[') + QString(Name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+    return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+std::shared_ptr<TSQLiteStatement> TDbConnection::KeptStatement(const QString &Sql)
+{
+    if (const auto It = FKept.find(Sql); It != FKept.end())
+        return It->second;
+    sqlite3 *Db = NativeSQLiteHandle(this);
+    if (!Db)
+        return nullptr;
+    auto St = std::make_shared<TSQLiteStatement>(TSQLiteStatement::Prepare(Db, Sql));
+    if (!St->Prepared())
+        return nullptr;
+    // Texts made from a search's words vary: the kept ones stay few.
+    if (FKept.size() >= 64)
+        FKept.clear();
+    FKept.emplace(Sql, St);
+    return St;
 }
 
 void TDbConnection::ExecDirect(const QString &Sql)

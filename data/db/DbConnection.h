@@ -6,11 +6,13 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
 #include <memory>
 
 class QSqlError;
 class QSqlQuery;
 struct sqlite3;
+class TSQLiteStatement;
 
 class TDbConnection {
 public:
@@ -64,6 +66,11 @@ public:
     quint64 StatementCount() const { return FStatementCount; }
     void CountStatement() { ++FStatementCount; }
 
+    // Sql prepared once on the connection's own SQLite handle and kept until the
+    // connection closes (statements run again and again: pages of rows by key); null
+    // without the direct path or when Sql is refused. Hold it only while it runs.
+    std::shared_ptr<TSQLiteStatement> KeptStatement(const QString &Sql);
+
 private:
     // The SQLite handle of the driver; null for another dialect.
     sqlite3 *DriverHandle() const;
@@ -83,6 +90,7 @@ private:
     // Savepoint statements, kept prepared: bulk writes run one pair per row.
     QHash<QString, std::shared_ptr<QSqlQuery>> FControl;
     quint64 FStatementCount = 0;
+    std::map<QString, std::shared_ptr<TSQLiteStatement>> FKept;
 };
 
 // The writes of a bulk command as one transaction, so that they are synchronised
@@ -100,6 +108,10 @@ public:
 private:
     TDbConnection *FConnection;
 };
+
+// A table or column name as the SQL composed for it is written: as it is when it is
+// a plain name (letters, digits and underscores), otherwise in the dialect's quotes.
+QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 
 // Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
 // SQLiteErrorText.
