@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -526,21 +528,23 @@ private slots:
         QTest::addColumn<QStringList>("Answers"); // "Y"/"N" to the end-of-file question, "NF" the warning
         QTest::addColumn<int>("Row");
         QTest::addColumn<int>("Column");
+        QTest::addColumn<int>("Moves"); // times the current record moves: only to the found row
         // Columns: 0 name, 1..12 languages, 13 unlimited width.
-        QTest::newRow("substring in another case") << "abc" << 1 << 0 << QStringList() << 1 << 2;
-        QTest::newRow("next column of the start record") << "abc" << 0 << 1 << QStringList() << 0 << 2;
-        QTest::newRow("start cell itself is found after the wrap") << "two" << 0 << 3 << QStringList{"Y"} << 0 << 3;
-        QTest::newRow("later record") << "five" << 0 << 0 << QStringList() << 2 << 2;
-        QTest::newRow("wrap to an earlier record") << "one" << 2 << 0 << QStringList{"Y"} << 0 << 1;
-        QTest::newRow("No at the end of the file") << "one" << 2 << 0 << QStringList{"N"} << 2 << 0;
-        QTest::newRow("a leading blank counts") << " abc" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0;
-        QTest::newRow("hidden fields are never matched") << "secret" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0;
-        QTest::newRow("not found from the middle") << "zzz" << 1 << 3 << QStringList{"Y", "NF"} << 1 << 3;
+        QTest::newRow("substring in another case") << "abc" << 1 << 0 << QStringList() << 1 << 2 << 0;
+        QTest::newRow("next column of the start record") << "abc" << 0 << 1 << QStringList() << 0 << 2 << 0;
+        QTest::newRow("start cell itself is found after the wrap")
+            << "two" << 0 << 3 << QStringList{"Y"} << 0 << 3 << 0;
+        QTest::newRow("later record") << "five" << 0 << 0 << QStringList() << 2 << 2 << 1;
+        QTest::newRow("wrap to an earlier record") << "one" << 2 << 0 << QStringList{"Y"} << 0 << 1 << 1;
+        QTest::newRow("No at the end of the file") << "one" << 2 << 0 << QStringList{"N"} << 2 << 0 << 0;
+        QTest::newRow("a leading blank counts") << " abc" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0 << 0;
+        QTest::newRow("hidden fields are never matched") << "secret" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0 << 0;
+        QTest::newRow("not found from the middle") << "zzz" << 1 << 3 << QStringList{"Y", "NF"} << 1 << 3 << 0;
         QTest::newRow("selected last column starts with the next record")
-            << "Alpha" << 0 << 13 << QStringList{"Y"} << 0 << 0;
-        QTest::newRow("a blank text scans nothing") << "   " << 1 << 1 << QStringList() << 1 << 1;
-        QTest::newRow("a flag reads as its word") << "false" << 0 << 0 << QStringList() << 0 << 13;
-        QTest::newRow("a hidden column is never matched") << "xabcy" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0;
+            << "Alpha" << 0 << 13 << QStringList{"Y"} << 0 << 0 << 0;
+        QTest::newRow("a blank text scans nothing") << "   " << 1 << 1 << QStringList() << 1 << 1 << 0;
+        QTest::newRow("a flag reads as its word") << "false" << 0 << 0 << QStringList() << 0 << 13 << 0;
+        QTest::newRow("a hidden column is never matched") << "xabcy" << 0 << 0 << QStringList{"Y", "NF"} << 0 << 0 << 0;
     }
     void find()
     {
@@ -550,20 +554,26 @@ private slots:
         QFETCH(QStringList, Answers);
         QFETCH(int, Row);
         QFETCH(int, Column);
+        QFETCH(int, Moves);
         TfrmGlossaryIndex *GI = FindFixture();
         Activate(GI);
         if (Text == QLatin1String("xabcy"))
             GI->TheGrid->setColumnHidden(2, true);
+        const auto ExpectAnswers = [&] {
+            for (const QString &A : Answers) {
+                if (A == QLatin1String("NF"))
+                    Dialogs->Expect(Text + QStringLiteral(" Not Found!"), mrOk, mbOK, -2, mtWarning);
+                else
+                    Dialogs->Expect(QStringLiteral("Reached End Of File.  Continue At Top?"),
+                                    A == QLatin1String("Y") ? mrYes : mrNo, mbYes | mbNo, mrYes, mtConfirmation);
+            }
+        };
         SelectCell(GI, StartRow, StartColumn);
-        for (const QString &A : Answers) {
-            if (A == QLatin1String("NF"))
-                Dialogs->Expect(Text + QStringLiteral(" Not Found!"), mrOk, mbOK, -2, mtWarning);
-            else
-                Dialogs->Expect(QStringLiteral("Reached End Of File.  Continue At Top?"),
-                                A == QLatin1String("Y") ? mrYes : mrNo, mbYes | mbNo, mrYes, mtConfirmation);
-        }
+        ExpectAnswers();
+        QSignalSpy CurrentMoves(GI->DataSet(), &TDbDataSet::CurrentRowChanged);
         GI->FindText(Text);
         Dialogs->VerifyDone();
+        QCOMPARE(CurrentMoves.count(), Moves);
         QCoreApplication::processEvents();
         QCOMPARE(GI->DataSet()->RecNo(), Row);
         QCOMPARE(GI->TheGrid->SelectedIndex(), Column);
@@ -572,6 +582,27 @@ private slots:
         QVERIFY(!GI->DataSet()->ControlsDisabled());
         QVERIFY(GI->TheGrid->isEnabled());
         QVERIFY(GI->miGrid->isEnabled());
+
+        // The scan itself, without the index window's own suspension of the scroll
+        // hook: the hook runs only for the move to where the scan stops.
+        SelectCell(GI, StartRow, StartColumn);
+        ExpectAnswers();
+        TDbDataSet *D = GI->DataSet();
+        int Scrolls = 0;
+        int ScrolledTo = -1;
+        const TDbDataSet::THook Previous = D->AfterScroll;
+        D->AfterScroll = [&](TDbDataSet &S) {
+            ++Scrolls;
+            ScrolledTo = S.RecNo();
+        };
+        const auto Restore = qScopeGuard([&] { D->AfterScroll = Previous; });
+        GI->TfrmBaseGrid::FindText(Text);
+        Dialogs->VerifyDone();
+        QCOMPARE(Scrolls, Moves);
+        if (Moves > 0)
+            QCOMPARE(ScrolledTo, Row);
+        QCOMPARE(D->RecNo(), Row);
+        QCOMPARE(GI->TheGrid->SelectedIndex(), Column);
     }
 
     void findCommandsUseTheSharedDialog()

@@ -685,43 +685,62 @@ void TfrmBaseGrid::FindText(const QString &Text)
         return;
 
     const QString Wanted = UpperPerUnit(Text);
+    // The rows are read by index; the current record moves once, to where the scan
+    // stops: the found row, the last row when the user stops at the end of the file,
+    // the row reached when cancelled (the start row when nothing is found).
+    int Row = StartRec;
+    const auto StopAt = [&] {
+        if (D && Row != D->RecNo())
+            D->SetRecNo(Row);
+    };
     QElapsedTimer SincePump;
     SincePump.start();
     bool FirstPass = true;
     for (int Pass = 1;; ++Pass) {
-        const bool OnStart = !FirstPass && D->RecNo() == StartRec;
+        const bool OnStart = !FirstPass && Row == StartRec;
         const int Last = OnStart ? StopCol : ColCount - 1;
         for (int C = FirstPass ? StartCol : 0; C <= Last; ++C) {
             if (!Columns[C].Visible || TheGrid->isColumnHidden(C))
                 continue;
             TDbField *F = TheGrid->GridModel()->FieldOfColumn(C);
-            if (!F || F->IsNull())
+            if (!F || DbValue::IsNull(D->ValueAt(Row, F)))
                 continue;
             const TDbField *Source = GetFindField(F);
             if (!Source)
                 continue;
-            const QVariant V = Source->Value();
+            const QVariant V = D->ValueAt(Row, Source);
             if (DbValue::IsNull(V))
                 continue;
             const QString Value = Source->DataType() == TFieldType::ftBoolean
                                       ? (V.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False"))
                                       : V.toString();
             if (UpperPerUnit(Value).contains(Wanted)) {
+                StopAt();
                 TheGrid->SetSelectedIndex(C);
                 return;
             }
         }
         if (OnStart) {
+            StopAt();
             MessageDlg(Text + QStringLiteral(" Not Found!"), mtWarning, mbOK);
             return;
         }
-        D->Next();
-        if (D->Eof()) {
+        if (FirstPass) {
+            // Leaving the start record stores the row being edited (a post may put it
+            // elsewhere: the scan goes on from its new place).
+            D->CheckBrowseMode();
+            Row = D->RecNo();
+        }
+        if (Row + 1 < D->RecordCount()) {
+            ++Row;
+        } else {
             if (MessageDlgDef(QStringLiteral("Reached End Of File.  Continue At Top?"), mtConfirmation, mbYes | mbNo,
                               mrYes)
-                != mrYes)
+                != mrYes) {
+                StopAt();
                 return;
-            D->First();
+            }
+            Row = D->IsEmpty() ? -1 : 0;
         }
         // Pumping every record would dominate a long scan: the first records and then
         // every few milliseconds keep the window painted and Cancel reachable.
@@ -730,8 +749,10 @@ void TfrmBaseGrid::FindText(const QString &Text)
             QCoreApplication::processEvents();
             SincePump.restart();
         }
-        if (Wait->Cancelled())
+        if (Wait->Cancelled()) {
+            StopAt();
             return;
+        }
         FirstPass = false;
     }
 }
