@@ -91,22 +91,48 @@ private slots:
     // servers hold afterwards, and the database open again.
     void outcomes_data()
     {
-        QTest::addColumn<QString>("Case");
         // The upload account's rights on the server: store, rename, delete.
         QTest::addColumn<QString>("Rights");
-        QTest::newRow("uploaded") << QStringLiteral("uploaded") << QStringLiteral("efw");
-        QTest::newRow("uploaded into a drop box") << QStringLiteral("uploaded") << QStringLiteral("w");
-        QTest::newRow("mail fails") << QStringLiteral("mail fails") << QStringLiteral("efw");
-        QTest::newRow("cancelled") << QStringLiteral("cancelled") << QStringLiteral("ewd");
-        QTest::newRow("cancelled, no right to delete") << QStringLiteral("cancelled") << QStringLiteral("w");
-        QTest::newRow("login refused") << QStringLiteral("login refused") << QStringLiteral("efw");
-        QTest::newRow("server down") << QStringLiteral("server down") << QStringLiteral("efw");
+        // Cancel is clicked as soon as the (slowed) transfer starts.
+        QTest::addColumn<bool>("Cancel");
+        QTest::addColumn<bool>("MailServerUp");
+        QTest::addColumn<QString>("FtpPassword"); // empty: the right one
+        QTest::addColumn<bool>("FtpServerUp");
+        QTest::addColumn<bool>("Uploaded");
+        QTest::addColumn<QString>("MailError");    // said before the success, empty for none
+        QTest::addColumn<int>("Mails");            // messages the support address gets
+        QTest::addColumn<QString>("ErrorPattern"); // the error said when not uploaded
+        const QString NotNotified =
+            Support + QStringLiteral(" Not Notified Of Database Upload.  Please Notify In Separate Email.");
+        const QString Aborted =
+            QRegularExpression::anchoredPattern(QRegularExpression::escape(QStringLiteral("Upload Aborted By User!")));
+        const QString FtpProblem = QStringLiteral("^") + QRegularExpression::escape(QStringLiteral("FTP Problem.\r\r"));
+        QTest::newRow("uploaded") << QStringLiteral("efw") << false << true << QString() << true << true << QString()
+                                  << 1 << QString();
+        QTest::newRow("uploaded into a drop box")
+            << QStringLiteral("w") << false << true << QString() << true << true << QString() << 1 << QString();
+        QTest::newRow("mail fails") << QStringLiteral("efw") << false << false << QString() << true << true
+                                    << NotNotified << 0 << QString();
+        QTest::newRow("cancelled") << QStringLiteral("ewd") << true << true << QString() << true << false << QString()
+                                   << 0 << Aborted;
+        QTest::newRow("cancelled, no right to delete")
+            << QStringLiteral("w") << true << true << QString() << true << false << QString() << 0 << Aborted;
+        QTest::newRow("login refused") << QStringLiteral("efw") << false << true << QStringLiteral("nope") << true
+                                       << false << QString() << 0 << FtpProblem;
+        QTest::newRow("server down") << QStringLiteral("efw") << false << true << QString() << false << false
+                                     << QString() << 0 << FtpProblem;
     }
     void outcomes()
     {
-        QFETCH(QString, Case);
         QFETCH(QString, Rights);
-        const bool Cancel = Case == QStringLiteral("cancelled");
+        QFETCH(bool, Cancel);
+        QFETCH(bool, MailServerUp);
+        QFETCH(QString, FtpPassword);
+        QFETCH(bool, FtpServerUp);
+        QFETCH(bool, Uploaded);
+        QFETCH(QString, MailError);
+        QFETCH(int, Mails);
+        QFETCH(QString, ErrorPattern);
         TFtpPeer Ftp;
         QVERIFY(Ftp.Start(FPython, Cancel ? 4096 : 0, false, 0, {QStringLiteral("--upload-perm"), Rights}));
         TSmtpPeer Smtp;
@@ -114,10 +140,10 @@ private slots:
         UseFtpPeer(Ftp);
         RegWriteString(rrCurrentUser, RegName::SmtpServer, QStringLiteral("127.0.0.1"));
         RegWriteString(rrCurrentUser, RegName::SupportEmailAddress, Support);
-        TSmtpPortOverride MailTo(Case == QStringLiteral("mail fails") ? ClosedPort() : Smtp.Port());
-        if (Case == QStringLiteral("login refused"))
-            RegWriteString(rrCurrentUser, RegName::FtpPassword, QStringLiteral("nope"));
-        if (Case == QStringLiteral("server down"))
+        TSmtpPortOverride MailTo(MailServerUp ? Smtp.Port() : ClosedPort());
+        if (!FtpPassword.isEmpty())
+            RegWriteString(rrCurrentUser, RegName::FtpPassword, FtpPassword);
+        if (!FtpServerUp)
             RegWriteInteger(rrCurrentUser, RegName::FtpPort, ClosedPort());
 
         QTemporaryDir Dir;
@@ -138,10 +164,9 @@ private slots:
         QCoreApplication::processEvents();
 
         Dialogs.Expect(QString(), mrYes, mbYes | mbNo, -2, mtConfirmation);
-        if (Case == QStringLiteral("mail fails"))
-            Dialogs.Expect(Support + QStringLiteral(" Not Notified Of Database Upload.  Please Notify In Separate Email."),
-                           mrOk, mbOK, -2, mtError);
-        if (Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails"))
+        if (!MailError.isEmpty())
+            Dialogs.Expect(MailError, mrOk, mbOK, -2, mtError);
+        if (Uploaded)
             Dialogs.Expect(Db + QStringLiteral(" Uploaded Successfully."), mrOk, mbOK, -2, mtInformation);
         else
             Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
@@ -175,11 +200,10 @@ private slots:
         QCOMPARE(CurrentDatabaseName, Db);
 
         const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
-        const bool Uploaded = Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails");
         QCOMPARE(Result, int(Uploaded ? mrOk : mrCancel));
         if (!Cancel)
             QCOMPARE(QFileInfo::exists(Stored), Uploaded);
-        QCOMPARE(Smtp.MessageCount(), Case == QStringLiteral("uploaded") ? 1 : 0);
+        QCOMPARE(Smtp.MessageCount(), Mails);
         if (Uploaded) {
             QCOMPARE(FileBytes(Stored), Content);
             const QStringList Log = Ftp.Commands();
@@ -195,7 +219,7 @@ private slots:
             QVERIFY(Ftp.Commands().contains(QStringLiteral("DELE ") + Remote));
             QCOMPARE(QDir(Ftp.Uploads()).entryList(QDir::Files | QDir::Hidden).isEmpty(), Rights.contains(QLatin1Char('d')));
         }
-        if (Case == QStringLiteral("uploaded")) {
+        if (Mails > 0) {
             const QByteArray Msg = Smtp.Message(1);
             QVERIFY(Msg.contains("\r\nSubject: " + Remote.toUtf8() + " Uploaded To FTP Server\r\n"));
             QVERIFY(Msg.contains("From: me@example.org\r\n"));
@@ -209,10 +233,7 @@ private slots:
         }
         if (!Uploaded) {
             const QString Error = Dialogs.Asked.last();
-            if (Cancel)
-                QCOMPARE(Error, QStringLiteral("Upload Aborted By User!"));
-            else
-                QVERIFY2(Error.startsWith(QStringLiteral("FTP Problem.\r\r")), qPrintable(Error));
+            QVERIFY2(QRegularExpression(ErrorPattern).match(Error).hasMatch(), qPrintable(Error));
         }
         QCOMPARE(ReadFromEmailAddress(), QStringLiteral("me@example.org"));
     }
