@@ -189,59 +189,75 @@ private slots:
     // verifies against the key set, and then the program ends.
     void installer_data()
     {
-        QTest::addColumn<QString>("Case");
-        QTest::newRow("verified") << QStringLiteral("verified");
-        QTest::newRow("verified, cannot start") << QStringLiteral("cannot start");
-        QTest::newRow("tampered") << QStringLiteral("tampered");
-        QTest::newRow("other key") << QStringLiteral("other key");
-        QTest::newRow("no key") << QStringLiteral("no key");
-        QTest::newRow("no signature file") << QStringLiteral("no signature");
+        QTest::addColumn<bool>("Launchable"); // false: an installer the system cannot start
+        QTest::addColumn<bool>("SignatureFile");
+        QTest::addColumn<bool>("SignedAsSent");    // false: the signature is of other bytes
+        QTest::addColumn<int>("KeySet");           // 0 none, 1 the signer's, 2 another key
+        QTest::addColumn<QString>("ErrorPattern"); // the error said, empty for none
+        QTest::addColumn<bool>("Downloaded");
+        QTest::addColumn<bool>("Runs"); // kept and started
+        QTest::addColumn<int>("Ended");
+        const auto Exactly = [](const QString &Text) {
+            return QRegularExpression::anchoredPattern(QRegularExpression::escape(Text));
+        };
+        const QString NotVerified =
+            Exactly(QStringLiteral("The update is not installed: The installer's signature does not verify."));
+        QTest::newRow("verified") << true << true << true << 1 << QString() << true << true << 1;
+        QTest::newRow("verified, cannot start")
+            << false << true << true << 1 << Exactly(QStringLiteral("Update Program Failed To Launch!")) << true
+            << false << 1;
+        QTest::newRow("tampered") << true << true << false << 1 << NotVerified << true << false << 0;
+        QTest::newRow("other key") << true << true << true << 2 << NotVerified << true << false << 0;
+        QTest::newRow("no key") << true << true << true << 0
+                                << Exactly(QStringLiteral("The update is not installed: No update signing key is set "
+                                                          "(setting \"Update Signing Key\")."))
+                                << false << false << 0;
+        QTest::newRow("no signature file")
+            << true << false << true << 1
+            << QStringLiteral("^") + QRegularExpression::escape(QStringLiteral("FTP Problem.\r\r")) << true << false
+            << 0;
     }
     void installer()
     {
-        QFETCH(QString, Case);
+        QFETCH(bool, Launchable);
+        QFETCH(bool, SignatureFile);
+        QFETCH(bool, SignedAsSent);
+        QFETCH(int, KeySet);
+        QFETCH(QString, ErrorPattern);
+        QFETCH(bool, Downloaded);
+        QFETCH(bool, Runs);
+        QFETCH(int, Ended);
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython));
         UseFtpPeer(Peer);
         QTemporaryDir Dir;
         const QString Marker = Dir.filePath(QStringLiteral("ran"));
-        const bool CannotStart = Case == QStringLiteral("cannot start");
-        const QByteArray Installer =
-            CannotStart ? QByteArray("#!/nonexistent/interpreter\n") : InstallerScript(Marker);
+        const QByteArray Installer = Launchable ? InstallerScript(Marker) : QByteArray("#!/nonexistent/interpreter\n");
         TSigner Signer, Other;
         Peer.Put(VersionFileName, "2.2\r\n");
         Peer.Put(InstallerFileName, Installer);
-        if (Case != QStringLiteral("no signature"))
+        if (SignatureFile)
             Peer.Put(InstallerFileName + QStringLiteral(".sig"),
-                     Signer.Sign(Case == QStringLiteral("tampered") ? Installer + "x" : Installer));
-        if (Case != QStringLiteral("no key"))
-            RegWriteString(rrCurrentUser, RegName::UpdateSigningKey,
-                           (Case == QStringLiteral("other key") ? Other : Signer).PublicKey());
+                     Signer.Sign(SignedAsSent ? Installer : Installer + "x"));
+        if (KeySet > 0)
+            RegWriteString(rrCurrentUser, RegName::UpdateSigningKey, (KeySet == 1 ? Signer : Other).PublicKey());
         const QString Local = QDir(UpdateFolder()).filePath(InstallerFileName);
         QFile::remove(Local);
 
         TScriptedDialogs Dialogs;
         Dialogs.Expect(UpdateQuestion(QStringLiteral("2.2"), false), mrYes);
-        if (Case == QStringLiteral("no key"))
-            Dialogs.Expect(QStringLiteral("The update is not installed: No update signing key is set (setting "
-                                          "\"Update Signing Key\")."),
-                           mrOk, mbOK, -2, mtError);
-        else if (CannotStart)
-            Dialogs.Expect(QStringLiteral("Update Program Failed To Launch!"), mrOk, mbOK, -2, mtError);
-        else if (Case == QStringLiteral("no signature"))
+        if (!ErrorPattern.isEmpty())
             Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
-        else if (Case != QStringLiteral("verified"))
-            Dialogs.Expect(QStringLiteral("The update is not installed: The installer's signature does not verify."),
-                           mrOk, mbOK, -2, mtError);
         RunCheck();
         Dialogs.VerifyDone();
+        if (!ErrorPattern.isEmpty())
+            QVERIFY2(QRegularExpression(ErrorPattern).match(Dialogs.Asked.last()).hasMatch(),
+                     qPrintable(Dialogs.Asked.last()));
 
+        // The program ends once the installer is verified, started or not.
+        QCOMPARE(FEnded, Ended);
         const QStringList Log = Peer.Commands();
-        if (CannotStart) {
-            // The program ends all the same.
-            QCOMPARE(FEnded, 1);
-        } else if (Case == QStringLiteral("verified")) {
-            QCOMPARE(FEnded, 1);
+        if (Runs) {
             QFile F(Local);
             QVERIFY(F.open(QIODevice::ReadOnly));
             QCOMPARE(F.readAll(), Installer);
@@ -252,14 +268,11 @@ private slots:
                     Log.lastIndexOf(QStringLiteral("TYPE I"), Retr) > Log.indexOf(QStringLiteral("TYPE A")));
             // The version file and the installer came through one login.
             QCOMPARE(Log.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
-        } else {
-            QCOMPARE(FEnded, 0);
+        }
+        if (Ended == 0) {
             QVERIFY(!QFileInfo::exists(Local));
             QVERIFY(!QFileInfo::exists(Marker));
-            QCOMPARE(Log.filter(QStringLiteral("RETR ") + InstallerFileName).isEmpty(),
-                     Case == QStringLiteral("no key"));
-            if (Case == QStringLiteral("no signature"))
-                QVERIFY(Dialogs.Asked.last().startsWith(QStringLiteral("FTP Problem.\r\r")));
+            QCOMPARE(!Log.filter(QStringLiteral("RETR ") + InstallerFileName).isEmpty(), Downloaded);
         }
     }
 
@@ -344,42 +357,48 @@ private slots:
     // Every failure is "FTP Problem." with the cause, and the program goes on.
     void failures_data()
     {
-        QTest::addColumn<QString>("Case");
+        QTest::addColumn<QByteArray>("VersionFile"); // null: not on the server
+        QTest::addColumn<QString>("FtpPassword");    // empty: the right one
+        QTest::addColumn<bool>("FtpServerUp");
+        QTest::addColumn<bool>("FtpServerSet");
         QTest::addColumn<QString>("Cause");
-        QTest::newRow("blank line") << QStringLiteral("blank") << QStringLiteral("is empty");
-        QTest::newRow("not a number") << QStringLiteral("1.2b") << QStringLiteral("\"1.2b\" in QuovadrelUECurrentVersion.txt is not valid");
+        QTest::newRow("blank line") << QByteArray("\r\n2.2\r\n") << QString() << true << true
+                                    << QStringLiteral("is empty");
+        QTest::newRow("not a number") << QByteArray("1.2b\r\n") << QString() << true << true
+                                      << QStringLiteral("\"1.2b\" in QuovadrelUECurrentVersion.txt is not valid");
         // A line not fit to be shown is not shown.
-        QTest::newRow("binary line") << QStringLiteral("binary")
-                                     << QStringLiteral("The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
-        QTest::newRow("long line") << QStringLiteral("long")
-                                   << QStringLiteral("The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
-        QTest::newRow("file missing") << QStringLiteral("missing") << VersionFileName;
-        QTest::newRow("login refused") << QStringLiteral("login") << QStringLiteral("Login denied");
-        QTest::newRow("server down") << QStringLiteral("down") << QStringLiteral("onnect");
-        QTest::newRow("no server set") << QStringLiteral("no server")
+        QTest::newRow("binary line") << QByteArray("\x01\x02\xff<b>\r\n", 7) << QString() << true << true
+                                     << QStringLiteral(
+                                            "The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
+        QTest::newRow("long line") << QByteArray(200000, '9') + "\r\n"
+                                   << QString() << true << true
+                                   << QStringLiteral(
+                                          "The first line of QuovadrelUECurrentVersion.txt is not a valid version.");
+        QTest::newRow("file missing") << QByteArray() << QString() << true << true << VersionFileName;
+        QTest::newRow("login refused") << QByteArray() << QStringLiteral("not-it") << true << true
+                                       << QStringLiteral("Login denied");
+        QTest::newRow("server down") << QByteArray() << QString() << false << true << QStringLiteral("onnect");
+        QTest::newRow("no server set") << QByteArray() << QString() << true << false
                                        << QStringLiteral("No FTP server is set (setting \"FTP Server\").");
     }
     void failures()
     {
-        QFETCH(QString, Case);
+        QFETCH(QByteArray, VersionFile);
+        QFETCH(QString, FtpPassword);
+        QFETCH(bool, FtpServerUp);
+        QFETCH(bool, FtpServerSet);
         QFETCH(QString, Cause);
         TFtpPeer Peer;
         QVERIFY(Peer.Start(FPython));
         UseFtpPeer(Peer);
         const auto Restore = qScopeGuard([] { RegWriteString(rrCurrentUser, RegName::FtpServer, QString()); });
-        if (Case == QStringLiteral("blank"))
-            Peer.Put(VersionFileName, "\r\n2.2\r\n");
-        else if (Case == QStringLiteral("1.2b"))
-            Peer.Put(VersionFileName, "1.2b\r\n");
-        else if (Case == QStringLiteral("binary"))
-            Peer.Put(VersionFileName, QByteArray("\x01\x02\xff<b>\r\n", 7));
-        else if (Case == QStringLiteral("long"))
-            Peer.Put(VersionFileName, QByteArray(200000, '9') + "\r\n");
-        else if (Case == QStringLiteral("login"))
-            RegWriteString(rrCurrentUser, RegName::FtpPassword, QStringLiteral("not-it"));
-        else if (Case == QStringLiteral("down"))
+        if (!VersionFile.isNull())
+            Peer.Put(VersionFileName, VersionFile);
+        if (!FtpPassword.isEmpty())
+            RegWriteString(rrCurrentUser, RegName::FtpPassword, FtpPassword);
+        if (!FtpServerUp)
             RegWriteInteger(rrCurrentUser, RegName::FtpPort, ClosedPort());
-        else if (Case == QStringLiteral("no server"))
+        if (!FtpServerSet)
             RegWriteString(rrCurrentUser, RegName::FtpServer, QString());
         TScriptedDialogs Dialogs;
         Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
