@@ -39,8 +39,8 @@ int main(int argc, char *argv[])
         Dialogs = std::make_unique<TQtUserDialogs>();
     SetUserDialogs(Dialogs.get());
 
-    CurrentDatabaseName.clear();
-    SortConfList.clear();
+    TheDatabase().FileName.clear();
+    TheDatabase().SortRules.clear();
     InitSysInfo();
     InstallTransferCommands();
     InstallOnlineCommands();
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     FreeFindDialog();
     ShutdownOffice();
     ClearExpressionCopyBuffer();
-    FinalizeGlobal();
+    TheDatabase().Reset();
     FinalizeSysInfo();
     SetUserDialogs(nullptr);
     return Rc;

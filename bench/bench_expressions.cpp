@@ -59,7 +59,7 @@ int MakeGlossary(int Rows)
 {
     const int GlosNum = AddGlossary(QStringLiteral("Large"), {QStringLiteral("English"), QStringLiteral("French"),
                                                               QStringLiteral("German"), QStringLiteral("Spanish")});
-    auto Sort = MakeTable<TSortConfTable>();
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
     // Accents and apostrophes give the sort rules work; the search looks for "cat".
     TTextMaker Maker(20240611u, {4000, 3, {{5, "cat"}, {8, "bobcat"}}, false});
     Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
         App.exit();
     });
     App.exec();
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return Result;
 }
 

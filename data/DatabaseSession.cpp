@@ -95,7 +95,7 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
             if (OnRecentListRead)
                 OnRecentListRead(FileName);
             // The owner's no-database state and the data layer must agree.
-            if (!CurrentDatabaseName.isEmpty())
+            if (!TheDatabase().FileName.isEmpty())
                 ::CloseDatabase();
             if (OnClosed)
                 OnClosed();
@@ -113,7 +113,7 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         else if (QFileInfo(Docs + QStringLiteral("Sample.qvdl")).isFile())
             OpenDatabase(Docs + QStringLiteral("Sample.qvdl"), false);
         else
-            ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
+            TheDatabase().Config.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
     } else {
         ChooseDatabase();
     }
@@ -130,9 +130,9 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
 
 void TDatabaseSession::WarnIfReadOnly(const QString &FileName) const
 {
-    if (!DatabaseConnection)
+    if (!TheDatabase().Connection)
         return;
-    switch (DatabaseConnection->WriteBlock()) {
+    switch (TheDatabase().Connection->WriteBlock()) {
     case TDbConnection::wbFile:
         MessageDlg(QStringLiteral("The Database File '") + FileName
                        + QStringLiteral("' Is Read-Only, So Changes To It Cannot Be Saved.  To Make Changes, Allow "
@@ -181,7 +181,7 @@ void TDatabaseSession::NewDatabase()
 {
     if (CheckOpenWindows && CheckOpenWindows(NewRefusal))
         return;
-    const QString Ext = ConfigRec.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const QString Ext = TheDatabase().Config.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
     const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
     const QString Name = AskDatabaseName(Ext);
     if (Name.isEmpty())
@@ -204,7 +204,7 @@ void TDatabaseSession::NewDatabase()
         ::CreateDatabase(Name);
     } catch (...) {
         // Half a database is no database: it would fail at every later open.
-        if (CurrentDatabaseName.isEmpty())
+        if (TheDatabase().FileName.isEmpty())
             QFile::remove(Name);
         throw;
     }
@@ -215,7 +215,7 @@ void TDatabaseSession::SaveDatabaseAs()
 {
     if (CheckOpenWindows && CheckOpenWindows(SaveAsRefusal))
         return;
-    const QString Source = CurrentDatabaseName;
+    const QString Source = TheDatabase().FileName;
     if (Source.isEmpty())
         return;
     const QString Ext = IsSQLiteDatabase(Source) ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
@@ -257,12 +257,12 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
     if (OnPleaseWait)
         OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
     QCoreApplication::processEvents();
-    RotateBackups(FileName, ConfigRec.DatabaseBackupsToKeep, Now());
+    RotateBackups(FileName, TheDatabase().Config.DatabaseBackupsToKeep, Now());
 }
 
 void TDatabaseSession::EndSession()
 {
-    const QString Name = CurrentDatabaseName;
+    const QString Name = TheDatabase().FileName;
     RecentList.clear();
     CloseDatabase();
     if (!Name.isEmpty())

@@ -1,7 +1,7 @@
 #include "MultiGlossarySearchTable.h"
 #include "Global.h"
 
-TMultiGlossarySearchTable::TMultiGlossarySearchTable()
+TMultiGlossarySearchTable::TMultiGlossarySearchTable(TDatabase &Db) : TBaseTable(Db)
 {
     FMemTable = std::make_unique<TDbMemTable>();
     MemTable = FMemTable.get();
@@ -11,7 +11,7 @@ TMultiGlossarySearchTable::TMultiGlossarySearchTable()
     F->Visible = false;
 
     // The name's size follows the format of the database open now.
-    F = MemTable->AddField(QStringLiteral("cGlosName"), TFieldType::ftWideString, WideStringFieldSize());
+    F = MemTable->AddField(QStringLiteral("cGlosName"), TFieldType::ftWideString, Database.Dialect.WideStringSize);
     F->SetDisplayLabel(QStringLiteral("Glossary Name"));
     F->DisplayWidth = 35;
 

@@ -91,14 +91,14 @@ void TfrmImport::FormCreate()
     ToolBarBase->setVisible(false);
     SetControlsEnabled(true);
 
-    chbDisableCheckForDups->setVisible(ConfigRec.CheckForDuplicateExpressions);
+    chbDisableCheckForDups->setVisible(TheDatabase().Config.CheckForDuplicateExpressions);
     chbImportIntoExistingGlossary->setVisible(false);
     cmbGlos->setVisible(false);
 
     GlosNums.clear();
     cmbGlos->clear();
-    if (DatabaseConnection) {
-        auto Glos = MakeTable<TGlosTable>();
+    if (TheDatabase().Connection) {
+        auto Glos = MakeTable<TGlosTable>(TheDatabase());
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
@@ -127,7 +127,7 @@ void TfrmImport::InitTextFile(const QString &FileName)
 
 void TfrmImport::InitExcel(const QString &FileName)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitImporter(std::make_unique<TImportExcel>(FileName));
     else
         InitImporter(std::make_unique<TImportOOCalc>(FileName));
@@ -135,7 +135,7 @@ void TfrmImport::InitExcel(const QString &FileName)
 
 void TfrmImport::InitWord(const QString &Folder)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitImporter(std::make_unique<TImportWord>(Folder));
     else
         InitImporter(std::make_unique<TImportOOWriter>(Folder));
@@ -208,13 +208,13 @@ void TfrmImport::btnDoImportClick()
     if (!Importer)
         return;
 
-    const bool SavedCheck = ConfigRec.CheckForDuplicateExpressions;
+    const bool SavedCheck = TheDatabase().Config.CheckForDuplicateExpressions;
     if (chbDisableCheckForDups->isChecked())
-        ConfigRec.CheckForDuplicateExpressions = false;
+        TheDatabase().Config.CheckForDuplicateExpressions = false;
     try {
         SetControlsEnabled(false);
         const auto Restore = qScopeGuard([this, SavedCheck] {
-            ConfigRec.CheckForDuplicateExpressions = SavedCheck;
+            TheDatabase().Config.CheckForDuplicateExpressions = SavedCheck;
             SetStatusText(0, QString());
             SetStatusText(1, QString());
             SetControlsEnabled(true);

@@ -82,7 +82,7 @@ void TWindowTestBase::BeginTearDown()
 void TWindowTestBase::EndTearDown()
 {
     FreeEditMemoDialog();
-    FinalizeGlobal();
+    TheDatabase().Reset();
     Dialogs.reset();
     Dir.reset();
 }

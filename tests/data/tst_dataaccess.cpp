@@ -24,7 +24,7 @@ const QString HeldText = QStringLiteral("Another program has the database open (
 // or on a second, independent connection to a file.
 class TProbe {
 public:
-    TProbe() : FName(DatabaseConnection->ConnectionName()), FOwn(false) {}
+    TProbe() : FName(TheDatabase().Connection->ConnectionName()), FOwn(false) {}
     explicit TProbe(const QString &File)
     {
         FName = QStringLiteral("probe_%1").arg(++Counter);
@@ -61,6 +61,7 @@ private:
 // A table object over a free-form test table.
 class TTestTable : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     bool OpenAll() override
     {
         SelectClause = QStringLiteral("select *");
@@ -110,7 +111,7 @@ class TestDataAccess : public QObject {
         CloseDatabase();
         QFile::remove(Path(Name));
         OpenDatabase(Path(Name), true);
-        DatabaseConnection->ExecDirect(
+        TheDatabase().Connection->ExecDirect(
             QStringLiteral("create table T (id Integer Primary Key, name WideChar, note WideChar, n Integer, b Blob)"));
     }
 
@@ -140,25 +141,25 @@ private slots:
     void dialectWords()
     {
         CloseDatabase();
-        QCOMPARE(SQLVarCharType(), QStringLiteral("VarChar"));
-        QCOMPARE(SQLMemoType(), QStringLiteral("LongChar"));
-        QCOMPARE(SQLAutoIncType(), QStringLiteral("Counter"));
-        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
-        QCOMPARE(SQLBlobType(), QStringLiteral("OLEObject"));
-        QCOMPARE(WideStringFieldSize(), 255);
+        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("VarChar"));
+        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("LongChar"));
+        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Counter"));
+        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("OLEObject"));
+        QCOMPARE(TheDatabase().Dialect.WideStringSize, 255);
         OpenScratch(QStringLiteral("dialect.qvdl2"));
-        QCOMPARE(SQLVarCharType(), QStringLiteral("WideChar"));
-        QCOMPARE(SQLMemoType(), QStringLiteral("Text"));
-        QCOMPARE(SQLAutoIncType(), QStringLiteral("Integer Primary Key"));
-        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
-        QCOMPARE(SQLBlobType(), QStringLiteral("Blob"));
-        QCOMPARE(WideStringFieldSize(), 2000);
+        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("WideChar"));
+        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("Text"));
+        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Integer Primary Key"));
+        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("Blob"));
+        QCOMPARE(TheDatabase().Dialect.WideStringSize, 2000);
     }
 
     void statementTextAndParameterNumbering()
     {
         OpenScratch(QStringLiteral("stmt.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause.clear();
         QCOMPARE(T->AddParam(QStringLiteral("a"), TFieldType::ftWideString), QStringLiteral(":Param1"));
         QCOMPARE(T->AddParam(7, TFieldType::ftInteger), QStringLiteral(":Param2"));
@@ -180,7 +181,7 @@ private slots:
     void unknownParameterKeepsQueue()
     {
         OpenScratch(QStringLiteral("param.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name = :Param1");
@@ -198,9 +199,9 @@ private slots:
     void parameterCarryOverOnReopen()
     {
         OpenScratch(QStringLiteral("carry.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name like ") + T->AddParam(QStringLiteral("%o%"), TFieldType::ftWideString);
@@ -216,7 +217,7 @@ private slots:
     void nullAndEmptyRoundTrip()
     {
         OpenScratch(QStringLiteral("null.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         T->DataSet->Append();
         T->SetValue(QStringLiteral("name"), QVariant(QString()));      // a null QString is still text
@@ -247,7 +248,7 @@ private slots:
     void unicodeAndEncoding()
     {
         OpenScratch(QStringLiteral("utf16.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         const QString Text = QStringLiteral("Ā Ж 日本 \U0001F600");
         T->DataSet->Append();
@@ -262,7 +263,7 @@ private slots:
     void postCancelDeleteRefreshCycle()
     {
         OpenScratch(QStringLiteral("cycle.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         QVERIFY(!T->OpenAll());
         TDbDataSet *D = T->DataSet;
         QCOMPARE(D->State(), dsBrowse);
@@ -286,10 +287,10 @@ private slots:
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->OldValue().toString(), QStringLiteral("one"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->NewValue().toString(), QStringLiteral("ONE"));
-        DatabaseConnection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
-        const quint64 Before = DatabaseConnection->StatementCount();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
+        const quint64 Before = TheDatabase().Connection->StatementCount();
         D->Post();
-        QCOMPARE(DatabaseConnection->StatementCount(), Before + 1);
+        QCOMPARE(TheDatabase().Connection->StatementCount(), Before + 1);
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select name || '/' || note from T where id = 1")), QStringList({"ONE/theirs"}));
 
@@ -297,9 +298,9 @@ private slots:
         T->Events.clear();
         D->Edit();
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
-        const quint64 Before2 = DatabaseConnection->StatementCount();
+        const quint64 Before2 = TheDatabase().Connection->StatementCount();
         D->Post();
-        QCOMPARE(DatabaseConnection->StatementCount(), Before2);
+        QCOMPARE(TheDatabase().Connection->StatementCount(), Before2);
         QCOMPARE(T->Events, QStringList({"BeforePost", "AfterPost"}));
 
         // Cancel restores an edit and removes an insert.
@@ -332,7 +333,7 @@ private slots:
 
         // Refresh re-runs the statement and keeps the current row by key.
         D->Last();
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
         D->Refresh();
         QCOMPARE(D->RecordCount(), 3);
         QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("two"));
@@ -351,8 +352,8 @@ private slots:
     void afterScrollOnInsertAndCancelledInsert()
     {
         OpenScratch(QStringLiteral("scroll.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         QList<int> Rows;
         T->DataSet->AfterScroll = [&](TDbDataSet &D) { Rows << D.RecNo(); };
@@ -369,8 +370,8 @@ private slots:
     {
         OpenScratch(QStringLiteral("bm.qvdl2"));
         for (const char *N : {"alpha", "Beta", "gamma"})
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
-        auto T = MakeTable<TTestTable>();
+            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
         D->Last();
@@ -387,8 +388,8 @@ private slots:
     void suspendedNotificationsNestAndSaturate()
     {
         OpenScratch(QStringLiteral("notify.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         int Resets = 0, Rows = 0;
         QObject::connect(T->DataSource, &TDbDataSource::DataSetReset, [&] { ++Resets; });
@@ -413,10 +414,10 @@ private slots:
     void keylessRowsLocatedByAllValues()
     {
         OpenScratch(QStringLiteral("keyless.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
-        TDbQuery Q(DatabaseConnection.get());
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
+        TDbQuery Q(TheDatabase().Connection.get());
         Q.SetSQL(QStringLiteral("select * from K order by b"));
         Q.Open();
         Q.Edit(); // the row with b NULL
@@ -455,11 +456,14 @@ private slots:
         OpenScratch(QStringLiteral("upgrade.qvdl2"));
         TTestTable::DoUpgrade = true;
         {
-            auto T = MakeTable<TTestTable>();
+            // Making a table object runs no upgrade; the database runs them once, at open.
+            auto T = MakeTable<TTestTable>(TheDatabase());
+            QCOMPARE(T->Upgrades, 0);
+            T->RunUpdateStructure();
             QCOMPARE(T->Upgrades, 1);
         }
-        // Second construction: the first statement fails, the second is not run.
-        auto T2 = MakeTable<TTestTable>();
+        // Second run: the first statement fails, the second is not run, nothing is thrown.
+        MakeTable<TTestTable>(TheDatabase())->RunUpdateStructure();
         TTestTable::DoUpgrade = false;
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select count(*) from T where name = 'upgraded'")), QStringList({"1"}));
@@ -468,7 +472,7 @@ private slots:
     void execSQLListStopsAtFirstFailure()
     {
         OpenScratch(QStringLiteral("list.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SQLList = QStringList{QStringLiteral("insert into T (name) Values ('a')"), QStringLiteral("insert into NOPE Values (1)"),
                                  QStringLiteral("insert into T (name) Values ('c')")};
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->ExecSQLList());
@@ -483,8 +487,8 @@ private slots:
         const QString File = Path(QStringLiteral("new.qvdl2"));
         QFile::remove(File);
         CreateDatabase(File);
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(!TheDatabase().Connection);
         QCOMPARE(ReadRecentDatabases().value(0), File);
         {
             TProbe P(File);
@@ -495,10 +499,10 @@ private slots:
             QVERIFY(!Objects.join(',').contains(QLatin1String("EXP")));
         }
         OpenDatabase(File);
-        QCOMPARE(CurrentDatabaseName, File);
-        QVERIFY(IsSQLiteDatabase());
+        QCOMPARE(TheDatabase().FileName, File);
+        QVERIFY(TheDatabase().IsSQLite());
         CloseDatabase();
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
         CloseDatabase(); // twice is harmless
         QCOMPARE(ReadRecentDatabases().value(0), File);
     }
@@ -521,7 +525,7 @@ private slots:
         const QString File = Path(QStringLiteral("taken.qvdl2"));
         QFile::remove(File);
         OpenDatabase(File, true);
-        DatabaseConnection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
         CloseDatabase();
         try {
             CreateDatabase(File);
@@ -529,7 +533,7 @@ private slots:
         } catch (const Exception &E) {
             QVERIFY2(E.Message().startsWith(QStringLiteral("Error Creating New Database.\r")), qPrintable(E.Message()));
         }
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(!TheDatabase().Connection);
         TProbe P(File);
         QCOMPARE(P.Column(QStringLiteral("select name from sqlite_master order by name")), QStringList({"SORTCONF"}));
     }
@@ -540,7 +544,7 @@ private slots:
         QFile::remove(File);
         CreateDatabase(File);
         OpenDatabase(File);
-        auto G = MakeTable<TGlosTable>();
+        auto G = MakeTable<TGlosTable>(TheDatabase());
         G->SQLList = {QStringLiteral("insert into GLOS (cGlosName) Values ('x')")};
         G->ExecSQLList();
         TProbe P(File);
@@ -580,8 +584,8 @@ private slots:
                      qPrintable(E.Message()));
             QVERIFY(E.Message().size() > QStringLiteral("Problem Opening Database '").size() + File.size() + 3);
         }
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(!TheDatabase().Connection);
         QCOMPARE(ReadLastDatabasePath(), Dir.path());
         if (content == "-")
             QVERIFY(!QFile::exists(File));
@@ -602,7 +606,7 @@ private slots:
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r") + HeldText);
         }
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
     }
 
     // SQLite's failures that a user meets, each made real on a file in a temporary
@@ -688,7 +692,7 @@ private slots:
             QCOMPARE(E.Message(), QStringLiteral("Empty database '") + ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty' not found"));
         }
         QVERIFY(!QFile::exists(File));
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
     }
 
     void trimHelpers_data()

@@ -117,8 +117,8 @@ private slots:
             Beta, {{QStringLiteral("Hund"), QStringLiteral("cane")}, {QStringLiteral("Apfel"), QStringLiteral("mela")}},
             TRowSlots::Used);
         // Opening Alpha would fail: the window must go to Beta straight away.
-        DatabaseConnection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(Alpha));
-        ConfigRec.DefaultExpressionColumnWidth = 30;
+        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(Alpha));
+        TheDatabase().Config.DefaultExpressionColumnWidth = 30;
 
         Main->OpenExpressions(Beta);
         auto *W = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
@@ -296,7 +296,7 @@ private slots:
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
-        ConfigRec.CheckForDuplicateExpressions = true;
+        TheDatabase().Config.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
         PressKey(Qt::Key_Down);
         QCOMPARE(W->DataSet()->State(), dsInsert);
@@ -365,7 +365,7 @@ private slots:
         AddExpressionRows(G, {{QStringLiteral("fever"), QStringLiteral("Fieber")}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         {
-            auto Glos = MakeTable<TGlosTable>();
+            auto Glos = MakeTable<TGlosTable>(TheDatabase());
             Glos->OpenGlossary(G);
             Dialogs->Expect(QString(), mrYes);
             Glos->DataSet->Delete();
@@ -394,7 +394,7 @@ private slots:
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
-        ConfigRec.CheckForDuplicateExpressions = true;
+        TheDatabase().Config.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
         QPointer<TfrmExpressions> Guard(W);
         W->DataSet()->Last();
@@ -576,7 +576,7 @@ private slots:
         QFETCH(int, LandsColumn);
         QFETCH(QStringList, Stored);
         const TStrayEditorWarnings Warnings;
-        ConfigRec.CheckForDuplicateExpressions = true;
+        TheDatabase().Config.CheckForDuplicateExpressions = true;
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G,
@@ -674,7 +674,7 @@ private slots:
 
     void legacyFind()
     {
-        ConfigRec.UseLegacyFind = true;
+        TheDatabase().Config.UseLegacyFind = true;
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Legacy"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{"apple", "pomme"}, {"Cafe", "café"}, {"cake", "tarte"}}, TRowSlots::Used);
@@ -850,7 +850,7 @@ private slots:
         Attrs[2].Italic = 1;
         Attrs[2].Color = clBlue;
         Exec(QStringLiteral("update GLOS set cFontAttr = ? where iGlosNum = ?"), {Attrs.ToBytes(), G});
-        ConfigRec.ChooseFontStylesByLanguage = false;
+        TheDatabase().Config.ChooseFontStylesByLanguage = false;
         TfrmExpressions *W = Open(G);
         W->MdiSubWindow()->resize(900, 480);
         W->edtSearchText->setText(QStringLiteral("chat"));

@@ -80,7 +80,7 @@ void TOfficeUse::Release() noexcept
     if (!FHeld)
         return;
     FHeld = false;
-    ReleaseOffice(ConfigRec.RunningOnAMac);
+    ReleaseOffice(TheDatabase().Config.RunningOnAMac);
 }
 
 // ---------------------------------------------------------------------------

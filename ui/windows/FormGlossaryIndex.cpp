@@ -73,7 +73,7 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 
 void TfrmGlossaryIndex::CreateTableObject()
 {
-    Table = MakeTable<TGlosTable>();
+    Table = MakeTable<TGlosTable>(TheDatabase());
 }
 
 void TfrmGlossaryIndex::FormCreate()
@@ -86,7 +86,7 @@ void TfrmGlossaryIndex::FormCreate()
     DataSet()->First();
     UpdateExpressionCount();
     PanelGridBase->setFixedHeight(lblExpressionCountLabel->geometry().bottom() + 1 + 5);
-    if (ConfigRec.UseLegacyFind) {
+    if (TheDatabase().Config.UseLegacyFind) {
         miGridFindAgain->setVisible(false);
         miGridFindAgain->setEnabled(false);
     }
@@ -103,7 +103,7 @@ void TfrmGlossaryIndex::InstallCountHooks()
 
 void TfrmGlossaryIndex::UpdateExpressionCount()
 {
-    if (!ConfigRec.DoExpressionCountInGlossaryIndex) {
+    if (!TheDatabase().Config.DoExpressionCountInGlossaryIndex) {
         lblExpressionCountLabel->clear();
         lblExpressionCount->clear();
         return;
@@ -114,7 +114,7 @@ void TfrmGlossaryIndex::UpdateExpressionCount()
         const TDbDataSet *D = DataSet();
         const TDbField *Num = D && D->RecNo() >= 0 ? D->FindField(GlosNumField) : nullptr;
         if (Num && !Num->IsNull()) {
-            TDbQuery Q(DatabaseConnection.get());
+            TDbQuery Q(TheDatabase().Connection.get());
             Q.SetSQL(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(Num->AsLargeInt()));
             Q.Open();
             if (!Q.IsEmpty())
@@ -248,7 +248,7 @@ void TfrmGlossaryIndex::FindText(const QString &Text)
         return;
     {
         const THookGuard NoCount(D->AfterScroll, nullptr);
-        if (ConfigRec.UseLegacyFind)
+        if (TheDatabase().Config.UseLegacyFind)
             D->Locate(GlosNameField, QVariant(DbValue::NonNull(Text)), loCaseInsensitive | loPartialKey);
         else
             TfrmBaseGrid::FindText(Text);
