@@ -277,237 +277,82 @@ void RegWriteDate(TRegRoot Root, const QString &Name, const QString &SubKey, con
     WriteValue(Root, Name, SubKey, FormatSettingDate(Value));
 }
 
-// Named readers and writers.
+// The settings table: a setting's type picks its reader and writer.
+
+namespace {
+
+QString ReadAs(const QString &Name, const QString &Default)
+{
+    return RegReadString(rrCurrentUser, Name, Default);
+}
+
+int ReadAs(const QString &Name, int Default)
+{
+    return RegReadInteger(rrCurrentUser, Name, Default);
+}
+
+bool ReadAs(const QString &Name, bool Default)
+{
+    return RegReadBool(rrCurrentUser, Name, Default);
+}
+
+QDateTime ReadAs(const QString &Name, const QDateTime &Default)
+{
+    return RegReadDate(rrCurrentUser, Name, QString(), Default);
+}
+
+void WriteAs(const QString &Name, const QString &Value)
+{
+    RegWriteString(rrCurrentUser, Name, Value);
+}
+
+void WriteAs(const QString &Name, int Value)
+{
+    RegWriteInteger(rrCurrentUser, Name, Value);
+}
+
+void WriteAs(const QString &Name, bool Value)
+{
+    RegWriteBool(rrCurrentUser, Name, Value);
+}
+
+void WriteAs(const QString &Name, const QDateTime &Value)
+{
+    RegWriteDate(rrCurrentUser, Name, QString(), Value);
+}
+
+} // namespace
+
+template <typename T> T TSetting<T>::Read() const
+{
+    return ReadAs(Name, Default);
+}
+
+template <typename T> void TSetting<T>::Write(const T &Value) const
+{
+    WriteAs(Name, Value);
+}
+
+template struct TSetting<QString>;
+template struct TSetting<int>;
+template struct TSetting<bool>;
+template struct TSetting<QDateTime>;
+
+namespace {
+TSetting<QString> RecentDatabase(int Number)
+{
+    return {RegName::OpenedDatabase + QString::number(Number), QStringLiteral("")};
+}
+} // namespace
 
 QString ReadRecentDatabase(int Number)
 {
-    return RegReadString(rrCurrentUser, RegName::OpenedDatabase + QString::number(Number), QStringLiteral(""));
+    return RecentDatabase(Number).Read();
 }
 
 void WriteRecentDatabase(int Number, const QString &FileName)
 {
-    RegWriteString(rrCurrentUser, RegName::OpenedDatabase + QString::number(Number), FileName);
-}
-
-QString ReadLastImportExportPath()
-{
-    return RegReadString(rrCurrentUser, RegName::LastImportExportPath, QStringLiteral(""));
-}
-
-void WriteLastImportExportPath(const QString &Path)
-{
-    RegWriteString(rrCurrentUser, RegName::LastImportExportPath, Path);
-}
-
-QString ReadLastDatabasePath()
-{
-    return RegReadString(rrCurrentUser, RegName::LastDatabasePath, QStringLiteral(""));
-}
-
-void WriteLastDatabasePath(const QString &Path)
-{
-    RegWriteString(rrCurrentUser, RegName::LastDatabasePath, Path);
-}
-
-QString ReadFromEmailAddress()
-{
-    return RegReadString(rrCurrentUser, RegName::FromEmailAddress, QStringLiteral(""));
-}
-
-void WriteFromEmailAddress(const QString &Address)
-{
-    RegWriteString(rrCurrentUser, RegName::FromEmailAddress, Address);
-}
-
-bool ReadUseLegacyFind()
-{
-    return RegReadBool(rrCurrentUser, RegName::UseLegacyFind, false);
-}
-
-void WriteUseLegacyFind(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::UseLegacyFind, Value);
-}
-
-bool ReadSpeedUpSearches()
-{
-    return RegReadBool(rrCurrentUser, RegName::SpeedUpSearches, false);
-}
-
-void WriteSpeedUpSearches(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::SpeedUpSearches, Value);
-}
-
-int ReadCheckForUpdatesFrequency()
-{
-    return RegReadInteger(rrCurrentUser, RegName::CheckForUpdatesFrequency, 30);
-}
-
-void WriteCheckForUpdatesFrequency(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::CheckForUpdatesFrequency, Value);
-}
-
-QDateTime ReadLastCheckedForUpdates()
-{
-    return RegReadDate(rrCurrentUser, RegName::LastCheckedForUpdates, QString(), DefaultSettingDate());
-}
-
-void WriteLastCheckedForUpdates(const QDateTime &Value)
-{
-    RegWriteDate(rrCurrentUser, RegName::LastCheckedForUpdates, QString(), Value);
-}
-
-int ReadDatabaseBackupsToKeep()
-{
-    return RegReadInteger(rrCurrentUser, RegName::DatabaseBackupsToKeep, 3);
-}
-
-void WriteDatabaseBackupsToKeep(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::DatabaseBackupsToKeep, Value);
-}
-
-int ReadOfficePackage()
-{
-    return RegReadInteger(rrCurrentUser, RegName::OfficePackage, 1);
-}
-
-void WriteOfficePackage(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::OfficePackage, Value);
-}
-
-bool ReadRunningOnAMac()
-{
-    return RegReadBool(rrCurrentUser, RegName::RunningOnAMac, false);
-}
-
-void WriteRunningOnAMac(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::RunningOnAMac, Value);
-}
-
-bool ReadDisableMinimizeOnMac()
-{
-    return RegReadBool(rrCurrentUser, RegName::DisableMinimizeOnMac, false);
-}
-
-void WriteDisableMinimizeOnMac(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::DisableMinimizeOnMac, Value);
-}
-
-QString ReadLastPrinterUsed()
-{
-    return RegReadString(rrCurrentUser, RegName::LastPrinterUsed, QStringLiteral(""));
-}
-
-void WriteLastPrinterUsed(const QString &Printer)
-{
-    RegWriteString(rrCurrentUser, RegName::LastPrinterUsed, Printer);
-}
-
-QString ReadPrinterOrientation()
-{
-    return RegReadString(rrCurrentUser, RegName::PrinterOrientation, QStringLiteral("Portrait"));
-}
-
-void WritePrinterOrientation(const QString &Orientation)
-{
-    RegWriteString(rrCurrentUser, RegName::PrinterOrientation, Orientation);
-}
-
-int ReadReportColumnWidth()
-{
-    return RegReadInteger(rrCurrentUser, RegName::ReportColumnWidth, 0);
-}
-
-void WriteReportColumnWidth(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::ReportColumnWidth, Value);
-}
-
-int ReadCursorOnExpressionsOpen()
-{
-    return RegReadInteger(rrCurrentUser, RegName::CursorOnExpressionsOpen, 0);
-}
-
-void WriteCursorOnExpressionsOpen(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::CursorOnExpressionsOpen, Value);
-}
-
-int ReadCheckForNewsFrequency()
-{
-    return RegReadInteger(rrCurrentUser, RegName::CheckForNewsFrequency, 7);
-}
-
-void WriteCheckForNewsFrequency(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::CheckForNewsFrequency, Value);
-}
-
-QDateTime ReadLastCheckedForNews()
-{
-    return RegReadDate(rrCurrentUser, RegName::LastCheckedForNews, QString(), DefaultSettingDate());
-}
-
-void WriteLastCheckedForNews(const QDateTime &Value)
-{
-    RegWriteDate(rrCurrentUser, RegName::LastCheckedForNews, QString(), Value);
-}
-
-int ReadDatabaseVersionForNewDatabases()
-{
-    return RegReadInteger(rrCurrentUser, RegName::DatabaseVersionForNewDatabases, 1);
-}
-
-void WriteDatabaseVersionForNewDatabases(int Value)
-{
-    RegWriteInteger(rrCurrentUser, RegName::DatabaseVersionForNewDatabases, Value);
-}
-
-bool ReadDoExpressionCount()
-{
-    return RegReadBool(rrCurrentUser, RegName::DoExpressionCount, true);
-}
-
-void WriteDoExpressionCount(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::DoExpressionCount, Value);
-}
-
-bool ReadEnableQuickEditing()
-{
-    return RegReadBool(rrCurrentUser, RegName::EnableQuickEditing, false);
-}
-
-void WriteEnableQuickEditing(bool Value)
-{
-    RegWriteBool(rrCurrentUser, RegName::EnableQuickEditing, Value);
-}
-
-QString ReadAccessOdbcDriver()
-{
-    return RegReadString(rrCurrentUser, RegName::AccessOdbcDriver,
-                         QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"));
-}
-
-void WriteAccessOdbcDriver(const QString &Driver)
-{
-    RegWriteString(rrCurrentUser, RegName::AccessOdbcDriver, Driver);
-}
-
-QString ReadVersion1DatabasePassword()
-{
-    return RegReadString(rrCurrentUser, RegName::Version1DatabasePassword, QStringLiteral(""));
-}
-
-void WriteVersion1DatabasePassword(const QString &Password)
-{
-    RegWriteString(rrCurrentUser, RegName::Version1DatabasePassword, Password);
+    RecentDatabase(Number).Write(FileName);
 }
 
 // Recent databases.

@@ -81,55 +81,95 @@ bool ParseSettingDate(const QString &Text, QDateTime &Value);
 // The stored form of a date: ISO 8601 with milliseconds, local time.
 QString FormatSettingDate(const QDateTime &Value);
 
+// A value of the user's store: its exact name and what it reads as when nothing
+// (or nothing that parses as T) is stored. T is QString, int, bool or QDateTime.
+template <typename T> struct TSetting {
+    QString Name;
+    T Default;
+    T Read() const;
+    void Write(const T &Value) const;
+};
+extern template struct TSetting<QString>;
+extern template struct TSetting<int>;
+extern template struct TSetting<bool>;
+extern template struct TSetting<QDateTime>;
+
+// The settings table.
+namespace Setting {
+inline const TSetting<QString> LastImportExportPath{RegName::LastImportExportPath, QStringLiteral("")};
+inline const TSetting<QString> LastDatabasePath{RegName::LastDatabasePath, QStringLiteral("")};
+inline const TSetting<QString> FromEmailAddress{RegName::FromEmailAddress, QStringLiteral("")};
+inline const TSetting<bool> UseLegacyFind{RegName::UseLegacyFind, false};
+inline const TSetting<bool> SpeedUpSearches{RegName::SpeedUpSearches, false};
+inline const TSetting<int> CheckForUpdatesFrequency{RegName::CheckForUpdatesFrequency, 30};
+inline const TSetting<QDateTime> LastCheckedForUpdates{RegName::LastCheckedForUpdates, DefaultSettingDate()};
+inline const TSetting<int> DatabaseBackupsToKeep{RegName::DatabaseBackupsToKeep, 3};
+inline const TSetting<int> OfficePackage{RegName::OfficePackage, 1};
+inline const TSetting<bool> RunningOnAMac{RegName::RunningOnAMac, false};
+inline const TSetting<bool> DisableMinimizeOnMac{RegName::DisableMinimizeOnMac, false};
+inline const TSetting<QString> LastPrinterUsed{RegName::LastPrinterUsed, QStringLiteral("")};
+inline const TSetting<QString> PrinterOrientation{RegName::PrinterOrientation, QStringLiteral("Portrait")};
+inline const TSetting<int> ReportColumnWidth{RegName::ReportColumnWidth, 0};
+inline const TSetting<int> CursorOnExpressionsOpen{RegName::CursorOnExpressionsOpen, 0};
+inline const TSetting<int> CheckForNewsFrequency{RegName::CheckForNewsFrequency, 7};
+inline const TSetting<QDateTime> LastCheckedForNews{RegName::LastCheckedForNews, DefaultSettingDate()};
+inline const TSetting<int> DatabaseVersionForNewDatabases{RegName::DatabaseVersionForNewDatabases, 1};
+inline const TSetting<bool> DoExpressionCount{RegName::DoExpressionCount, true};
+inline const TSetting<bool> EnableQuickEditing{RegName::EnableQuickEditing, false};
+inline const TSetting<QString> AccessOdbcDriver{RegName::AccessOdbcDriver,
+                                                QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)")};
+inline const TSetting<QString> Version1DatabasePassword{RegName::Version1DatabasePassword, QStringLiteral("")};
+} // namespace Setting
+
 // Named readers and writers.
 QString ReadRecentDatabase(int Number);
 void WriteRecentDatabase(int Number, const QString &FileName);
-QString ReadLastImportExportPath();
-void WriteLastImportExportPath(const QString &Path);
-QString ReadLastDatabasePath();
-void WriteLastDatabasePath(const QString &Path);
-QString ReadFromEmailAddress();
-void WriteFromEmailAddress(const QString &Address);
-bool ReadUseLegacyFind();
-void WriteUseLegacyFind(bool Value);
-bool ReadSpeedUpSearches();
-void WriteSpeedUpSearches(bool Value);
-int ReadCheckForUpdatesFrequency();
-void WriteCheckForUpdatesFrequency(int Value);
-QDateTime ReadLastCheckedForUpdates();
-void WriteLastCheckedForUpdates(const QDateTime &Value);
-int ReadDatabaseBackupsToKeep();
-void WriteDatabaseBackupsToKeep(int Value);
-int ReadOfficePackage();
-void WriteOfficePackage(int Value);
-bool ReadRunningOnAMac();
-void WriteRunningOnAMac(bool Value);
-bool ReadDisableMinimizeOnMac();
-void WriteDisableMinimizeOnMac(bool Value);
-QString ReadLastPrinterUsed();
-void WriteLastPrinterUsed(const QString &Printer);
-QString ReadPrinterOrientation();
-void WritePrinterOrientation(const QString &Orientation);
-int ReadReportColumnWidth();
-void WriteReportColumnWidth(int Value);
-int ReadCursorOnExpressionsOpen();
-void WriteCursorOnExpressionsOpen(int Value);
-int ReadCheckForNewsFrequency();
-void WriteCheckForNewsFrequency(int Value);
-QDateTime ReadLastCheckedForNews();
-void WriteLastCheckedForNews(const QDateTime &Value);
-int ReadDatabaseVersionForNewDatabases();
-void WriteDatabaseVersionForNewDatabases(int Value);
-bool ReadDoExpressionCount();
-void WriteDoExpressionCount(bool Value);
-bool ReadEnableQuickEditing();
-void WriteEnableQuickEditing(bool Value);
+inline QString ReadLastImportExportPath() { return Setting::LastImportExportPath.Read(); }
+inline void WriteLastImportExportPath(const QString &Value) { Setting::LastImportExportPath.Write(Value); }
+inline QString ReadLastDatabasePath() { return Setting::LastDatabasePath.Read(); }
+inline void WriteLastDatabasePath(const QString &Value) { Setting::LastDatabasePath.Write(Value); }
+inline QString ReadFromEmailAddress() { return Setting::FromEmailAddress.Read(); }
+inline void WriteFromEmailAddress(const QString &Value) { Setting::FromEmailAddress.Write(Value); }
+inline bool ReadUseLegacyFind() { return Setting::UseLegacyFind.Read(); }
+inline void WriteUseLegacyFind(bool Value) { Setting::UseLegacyFind.Write(Value); }
+inline bool ReadSpeedUpSearches() { return Setting::SpeedUpSearches.Read(); }
+inline void WriteSpeedUpSearches(bool Value) { Setting::SpeedUpSearches.Write(Value); }
+inline int ReadCheckForUpdatesFrequency() { return Setting::CheckForUpdatesFrequency.Read(); }
+inline void WriteCheckForUpdatesFrequency(int Value) { Setting::CheckForUpdatesFrequency.Write(Value); }
+inline QDateTime ReadLastCheckedForUpdates() { return Setting::LastCheckedForUpdates.Read(); }
+inline void WriteLastCheckedForUpdates(const QDateTime &Value) { Setting::LastCheckedForUpdates.Write(Value); }
+inline int ReadDatabaseBackupsToKeep() { return Setting::DatabaseBackupsToKeep.Read(); }
+inline void WriteDatabaseBackupsToKeep(int Value) { Setting::DatabaseBackupsToKeep.Write(Value); }
+inline int ReadOfficePackage() { return Setting::OfficePackage.Read(); }
+inline void WriteOfficePackage(int Value) { Setting::OfficePackage.Write(Value); }
+inline bool ReadRunningOnAMac() { return Setting::RunningOnAMac.Read(); }
+inline void WriteRunningOnAMac(bool Value) { Setting::RunningOnAMac.Write(Value); }
+inline bool ReadDisableMinimizeOnMac() { return Setting::DisableMinimizeOnMac.Read(); }
+inline void WriteDisableMinimizeOnMac(bool Value) { Setting::DisableMinimizeOnMac.Write(Value); }
+inline QString ReadLastPrinterUsed() { return Setting::LastPrinterUsed.Read(); }
+inline void WriteLastPrinterUsed(const QString &Value) { Setting::LastPrinterUsed.Write(Value); }
+inline QString ReadPrinterOrientation() { return Setting::PrinterOrientation.Read(); }
+inline void WritePrinterOrientation(const QString &Value) { Setting::PrinterOrientation.Write(Value); }
+inline int ReadReportColumnWidth() { return Setting::ReportColumnWidth.Read(); }
+inline void WriteReportColumnWidth(int Value) { Setting::ReportColumnWidth.Write(Value); }
+inline int ReadCursorOnExpressionsOpen() { return Setting::CursorOnExpressionsOpen.Read(); }
+inline void WriteCursorOnExpressionsOpen(int Value) { Setting::CursorOnExpressionsOpen.Write(Value); }
+inline int ReadCheckForNewsFrequency() { return Setting::CheckForNewsFrequency.Read(); }
+inline void WriteCheckForNewsFrequency(int Value) { Setting::CheckForNewsFrequency.Write(Value); }
+inline QDateTime ReadLastCheckedForNews() { return Setting::LastCheckedForNews.Read(); }
+inline void WriteLastCheckedForNews(const QDateTime &Value) { Setting::LastCheckedForNews.Write(Value); }
+inline int ReadDatabaseVersionForNewDatabases() { return Setting::DatabaseVersionForNewDatabases.Read(); }
+inline void WriteDatabaseVersionForNewDatabases(int Value) { Setting::DatabaseVersionForNewDatabases.Write(Value); }
+inline bool ReadDoExpressionCount() { return Setting::DoExpressionCount.Read(); }
+inline void WriteDoExpressionCount(bool Value) { Setting::DoExpressionCount.Write(Value); }
+inline bool ReadEnableQuickEditing() { return Setting::EnableQuickEditing.Read(); }
+inline void WriteEnableQuickEditing(bool Value) { Setting::EnableQuickEditing.Write(Value); }
 
 // Version-1 (Access over ODBC) connection settings.
-QString ReadAccessOdbcDriver();
-void WriteAccessOdbcDriver(const QString &Driver);
-QString ReadVersion1DatabasePassword();
-void WriteVersion1DatabasePassword(const QString &Password);
+inline QString ReadAccessOdbcDriver() { return Setting::AccessOdbcDriver.Read(); }
+inline void WriteAccessOdbcDriver(const QString &Value) { Setting::AccessOdbcDriver.Write(Value); }
+inline QString ReadVersion1DatabasePassword() { return Setting::Version1DatabasePassword.Read(); }
+inline void WriteVersion1DatabasePassword(const QString &Value) { Setting::Version1DatabasePassword.Write(Value); }
 
 // Recent databases: "Opened Database" 1 to 5 in that order, empty entries included.
 inline constexpr int RecentDatabaseCount = 5;
