@@ -7,10 +7,8 @@
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
-#include "ui/grid/FormBaseGrid.h"
 #include "ui/base/Guard.h"
 #include "ui/base/SortedList.h"
-#include "ui/base/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -240,9 +238,12 @@ void TfrmImport::btnDoImportClick()
 
     MessageDlg(Importer->Aborted ? QStringLiteral("Import Aborted By User.") : QStringLiteral("Import Complete."),
                mtInformation, mbOK);
-    if (WindowHost() && WindowHost()->GlossaryIndexForm())
-        if (auto *Index = dynamic_cast<TfrmBaseGrid *>(WindowHost()->GlossaryIndexForm()); Index && Index->miGridRefresh)
-            Index->miGridRefresh->trigger();
+    // The windows that show glossaries hear what the import wrote.
+    for (const qint64 Num : std::as_const(Importer->GlossariesWritten))
+        if (Importer->TargetGlosNum == -1)
+            TheDatabase().NotifyAdded(Num);
+        else
+            TheDatabase().NotifyExpressionsChanged(Num);
     SetModalResult(mrOk);
 }
 

@@ -139,6 +139,26 @@ private slots:
 
     // ---------------------------------------------------------------- base grid window
 
+    // The Glossary Index re-reads its rows when the database announces a glossary made,
+    // or filled, elsewhere (an import), as its Refresh command does; other announcements
+    // leave it as it is.
+    void glossaryIndexRefreshesOnAnnouncements()
+    {
+        Main->OpenDatabase(DbFile, false);
+        TfrmGlossaryIndex *GI = Index();
+        QVERIFY(GI);
+        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        QCOMPARE(GI->DataSet()->RecordCount(), 0);
+        TheDatabase().NotifyRenamed(Alpha);
+        TheDatabase().NotifyLanguagesChanged(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 0);
+        TheDatabase().NotifyAdded(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 1);
+        NewGlossary(QStringLiteral("Beta"), {QStringLiteral("English")});
+        TheDatabase().NotifyExpressionsChanged(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 2);
+    }
+
     void gridMenuMergesWithTheActiveChild()
     {
         Main->OpenDatabase(DbFile, false);

@@ -90,6 +90,7 @@ void TBaseImport::Import(QStringList SelectedNames, qint64 Target, const TImport
 {
     TargetGlosNum = Target;
     ErrorLogFileName.clear();
+    GlossariesWritten.clear();
     FirstGlossary();
     WidthQuestionMode = wqmAskWithAll;
     std::sort(SelectedNames.begin(), SelectedNames.end(), LessNoCase);
@@ -161,6 +162,8 @@ void TBaseImport::PrepareTargetGlossary()
     WidthQuestionMode = Glos->WidthQuestionMode;
 
     const qint64 GlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
+    if (!GlossariesWritten.contains(GlosNum))
+        GlossariesWritten << GlosNum;
     ExpTable.reset();
     ExpTable = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     // Rows are only added: the table object is opened on none of the glossary's rows.

@@ -28,6 +28,13 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 {
     SetCaption(QStringLiteral("Glossary Index"));
     setWindowIcon(StripIcon(siGlossaryIndex));
+    // Glossaries made or filled elsewhere (an import) show as the Refresh command shows them.
+    const auto RefreshOnChange = [this] {
+        if (miGridRefresh)
+            miGridRefresh->trigger();
+    };
+    connect(&TheDatabase(), &TDatabase::GlossaryAdded, this, RefreshOnChange);
+    connect(&TheDatabase(), &TDatabase::ExpressionsChanged, this, RefreshOnChange);
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expressions For The Selected Glossary"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
