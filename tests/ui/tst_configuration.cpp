@@ -295,10 +295,11 @@ private slots:
 
     void unlimitedWidthShownForVersion1()
     {
-        const QString Saved = TheDatabase().FileName;
-        TheDatabase().FileName = Dir->filePath(QStringLiteral("Old.QVDL"));
+        // A version-1 database open, as its driver sets the dialect.
+        const TSchemaDialect Saved = TheDatabase().Dialect;
+        TheDatabase().Dialect = TSchemaDialect::Of(false);
         auto Dlg = MakeForm<TfrmConfiguration>();
-        TheDatabase().FileName = Saved;
+        TheDatabase().Dialect = Saved;
         QVERIFY(!Dlg->cmbUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth2->isHidden());

@@ -275,7 +275,7 @@ void TfrmConfiguration::FillControls()
     cmbMacDisableMinimize->setEnabled(R.RunningOnAMac);
     lblMacDisableMinimize->setEnabled(R.RunningOnAMac);
 
-    const bool Version2 = IsSQLiteDatabase(TheDatabase().FileName);
+    const bool Version2 = TheDatabase().IsSQLite();
     for (QWidget *W : {static_cast<QWidget *>(cmbUnlimitedFieldWidth), static_cast<QWidget *>(lblUnlimitedFieldWidth),
                        static_cast<QWidget *>(lblUnlimitedFieldWidth2)})
         W->setVisible(!Version2);
