@@ -140,7 +140,7 @@ TfrmCheckForUpdates::TfrmCheckForUpdates() : TfrmBase(QStringLiteral("frmCheckFo
     Layout->addWidget(lblProgress);
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    ConnectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     resize(380, 110);
 }
 

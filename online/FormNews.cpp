@@ -81,11 +81,8 @@ bool TfrmNews::FormKeyDown(QKeyEvent *Key)
 
 void TfrmNews::LoadNews()
 {
-    auto Wait = MakeForm<TfrmMessage>();
-    Wait->SetCancelable(false);
-    Wait->SetMessage(
-        QStringLiteral("Connecting To News Server To Download News And Version History, Please Wait ..."));
-    Wait->show();
+    const auto Wait =
+        ShowPleaseWait(QStringLiteral("Connecting To News Server To Download News And Version History, Please Wait ..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     TBusyScope Busy(this);
     try {

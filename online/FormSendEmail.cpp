@@ -158,9 +158,9 @@ TfrmSendEmail::TfrmSendEmail() : TfrmBase(QStringLiteral("frmSendEmail"))
     Grid->setColumnStretch(2, 1);
     Grid->setRowStretch(2, 1);
 
-    connect(btnAttachFile, &QPushButton::clicked, this, [this] { Guarded([this] { btnAttachFileClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(btnAttachFile, &QPushButton::clicked, this, [this] { btnAttachFileClick(); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetCancelButton(btnCancel);
 
     resize(520, 440);
@@ -280,8 +280,8 @@ void TfrmSendEmail::btnOkClick()
         const auto *Own = dynamic_cast<const Exception *>(&E);
         ThrowSendFailed(Own ? Own->Message() : QString::fromUtf8(E.what()));
     }
-    connect(FSender.get(), &TEmailSender::Finished, this,
-            [this](bool Sent, const QString &Error) { Guarded([&] { SendFinished(Sent, Error); }); });
+    ConnectGuarded(FSender.get(), &TEmailSender::Finished, this,
+                   [this](bool Sent, const QString &Error) { SendFinished(Sent, Error); });
     SetControlsEnabled(false);
     FSender->Start();
 }

@@ -110,8 +110,8 @@ TfrmUploadDatabase::TfrmUploadDatabase() : TfrmBase(QStringLiteral("frmUploadDat
     Buttons->addStretch();
     Grid->addLayout(Buttons, 5, 0, 1, 2);
     Grid->setRowStretch(1, 1);
-    connect(btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+    ConnectGuarded(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     ComputerName = SysInfo.Computer.Name;
     UserName = SysInfo.UserName;
     resize(480, 360);

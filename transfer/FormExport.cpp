@@ -11,11 +11,8 @@
 #include "ui/base/SortedList.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QToolBar>
 
 TfrmExport *frmExport = nullptr;
@@ -25,41 +22,19 @@ namespace {
 constexpr int GlosNumRole = Qt::UserRole + 1;
 } // namespace
 
-TfrmExport::TfrmExport() : TfrmBase(QStringLiteral("frmExport"))
+TfrmExport::TfrmExport()
+    : TfrmTransfer(QStringLiteral("frmExport"),
+                   {QStringLiteral("Export"), QStringLiteral("Select All Glossaries To Export"), QStringLiteral("btnDoExport"),
+                    QStringLiteral("&Export"), QStringLiteral("Perform The Export"), QStringLiteral("btnStopExport"),
+                    QStringLiteral("Cancel The Export"), QStringLiteral("Please select glossaries to export"),
+                    QStringLiteral("Exporting Glossary '"), QStringLiteral("Export Failed!\r\r")})
 {
-    SetCaption(QStringLiteral("Export"));
-    QWidget *C = Client();
-
-    lstGlossaries = new QListWidget(C);
-    lstGlossaries->setObjectName(QStringLiteral("lstGlossaries"));
-    lstGlossaries->setGeometry(8, 8, 270, 300);
-    lstGlossaries->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstGlossaries->setSortingEnabled(true);
-
-    const auto MakeButton = [C](const char *Name, const QString &Caption, const QString &Hint, int Top) {
-        auto *B = new QPushButton(Caption, C);
-        B->setObjectName(QLatin1String(Name));
-        B->setToolTip(Hint);
-        B->setAutoDefault(false);
-        B->setGeometry(286, Top, 98, 30);
-        return B;
-    };
-    btnSelectAll = MakeButton("btnSelectAll", QStringLiteral("&Select All"), QStringLiteral("Select All Glossaries To Export"), 8);
-    btnUnselectAll =
-        MakeButton("btnUnselectAll", QStringLiteral("&Unselect All"), QStringLiteral("Unselect All Glossaries"), 44);
-    btnDoExport = MakeButton("btnDoExport", QStringLiteral("&Export"), QStringLiteral("Perform The Export"), 238);
-    btnStopExport = MakeButton("btnStopExport", QStringLiteral("&Cancel"), QStringLiteral("Cancel The Export"), 274);
-
-    chbExportPreviousVersionTextFormat = new QCheckBox(QStringLiteral("Export Text To Previous Version Format"), C);
+    chbExportPreviousVersionTextFormat = new QCheckBox(QStringLiteral("Export Text To Previous Version Format"), Client());
     chbExportPreviousVersionTextFormat->setObjectName(QStringLiteral("chbExportPreviousVersionTextFormat"));
     chbExportPreviousVersionTextFormat->setGeometry(8, 314, 376, 20);
 
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
-    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
-    connect(btnDoExport, &QPushButton::clicked, this, [this] { Guarded([this] { btnDoExportClick(); }); });
-    connect(btnStopExport, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopExportClick(); }); });
+    ConnectGuarded(btnDoExport, &QPushButton::clicked, this, [this] { btnDoExportClick(); });
 
-    SetKeyPreview(true);
     resize(392, 400);
 }
 
@@ -67,7 +42,7 @@ TfrmExport::~TfrmExport() = default;
 
 void TfrmExport::FormCreate()
 {
-    TfrmBase::FormCreate();
+    TfrmTransfer::FormCreate();
     GlosNums.clear();
     lstGlossaries->clear();
     if (TheDatabase().Connection) {
@@ -92,8 +67,7 @@ void TfrmExport::FormCreate()
 void TfrmExport::FormDestroy()
 {
     Exporter.reset();
-    GlosNums.clear();
-    TfrmBase::FormDestroy();
+    TfrmTransfer::FormDestroy();
 }
 
 void TfrmExport::InitTextFile(const QString &FileName, bool Append)
@@ -128,19 +102,8 @@ void TfrmExport::InitExporter(std::unique_ptr<TBaseExport> NewExporter)
 
 void TfrmExport::SetControlsEnabled(bool Enabled)
 {
-    TfrmBase::SetControlsEnabled(Enabled);
-    btnStopExport->setVisible(!Enabled);
-    for (QWidget *W : {static_cast<QWidget *>(btnDoExport), static_cast<QWidget *>(lstGlossaries),
-                       static_cast<QWidget *>(chbExportPreviousVersionTextFormat), static_cast<QWidget *>(btnSelectAll),
-                       static_cast<QWidget *>(btnUnselectAll)})
-        W->setEnabled(Enabled);
-}
-
-void TfrmExport::ExportProgress(const QString &GlossaryName, int, int Row)
-{
-    SetStatusText(0, QString::number(Row));
-    SetStatusText(1, QStringLiteral("Exporting Glossary '") + GlossaryName + QLatin1Char('\''));
-    QCoreApplication::processEvents();
+    TfrmTransfer::SetControlsEnabled(Enabled);
+    chbExportPreviousVersionTextFormat->setEnabled(Enabled);
 }
 
 namespace {
@@ -158,31 +121,17 @@ QString ExportErrorsMessage(const QStringList &Lines, const QString &LogFile)
 
 void TfrmExport::btnDoExportClick()
 {
-    if (lstGlossaries->selectedItems().isEmpty())
-        throw Exception(QStringLiteral("Please select glossaries to export"));
+    RequireSelection();
     if (!Exporter)
         return;
 
-    QStringList Numbers;
-    for (int I = 0; I < lstGlossaries->count(); ++I)
-        if (lstGlossaries->item(I)->isSelected())
-            Numbers << lstGlossaries->item(I)->data(GlosNumRole).toString();
-    try {
-        SetControlsEnabled(false);
-        const auto Restore = qScopeGuard([this] {
-            SetStatusText(0, QString());
-            SetStatusText(1, QString());
-            SetControlsEnabled(true);
-        });
+    const QStringList Numbers = SelectedGlossaries(GlosNumRole);
+    RunTransfer([this, &Numbers] {
         if (auto *Text = dynamic_cast<TExportTextFile *>(Exporter.get()))
             Text->PreviousVersionFormat = chbExportPreviousVersionTextFormat->isChecked();
-        Exporter->Export(Numbers, [this](const QString &Name, int No, int Row) { ExportProgress(Name, No, Row); });
+        Exporter->Export(Numbers, [this](const QString &Name, int, int Row) { ShowProgress(Name, Row); });
         Exporter->Finish();
-    } catch (const Exception &E) {
-        throw Exception(QStringLiteral("Export Failed!\r\r") + E.Message());
-    } catch (const std::exception &E) {
-        throw Exception(QStringLiteral("Export Failed!\r\r") + QString::fromUtf8(E.what()));
-    }
+    });
 
     if (Exporter->Aborted)
         MessageDlg(QStringLiteral("Export Aborted By User."), mtInformation, mbOK);
@@ -193,27 +142,7 @@ void TfrmExport::btnDoExportClick()
     SetModalResult(mrOk);
 }
 
-void TfrmExport::btnStopExportClick()
+bool *TfrmExport::StopFlag()
 {
-    if (Exporter)
-        Exporter->Aborted = true;
-}
-
-void TfrmExport::btnSelectAllClick()
-{
-    lstGlossaries->selectAll();
-}
-
-void TfrmExport::btnUnselectAllClick()
-{
-    lstGlossaries->clearSelection();
-}
-
-bool TfrmExport::FormKeyDown(QKeyEvent *Key)
-{
-    if (Key->key() == Qt::Key_Escape && Key->modifiers() == Qt::NoModifier) {
-        CloseWindow();
-        return true;
-    }
-    return TfrmBase::FormKeyDown(Key);
+    return Exporter ? &Exporter->Aborted : nullptr;
 }

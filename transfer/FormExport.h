@@ -6,17 +6,13 @@
 
 #include "transfer/engine/ExportClasses.h"
 
-#include "ui/base/FormBase.h"
-
-#include <QStringList>
+#include "transfer/FormTransfer.h"
 
 #include <memory>
 
 class QCheckBox;
-class QListWidget;
-class QPushButton;
 
-class TfrmExport : public TfrmBase {
+class TfrmExport : public TfrmTransfer {
     Q_OBJECT
 public:
     TfrmExport();
@@ -31,28 +27,21 @@ public:
     // Setup with any exporter (formats without a setup method of their own).
     void InitExporter(std::unique_ptr<TBaseExport> Exporter);
 
-    void ExportProgress(const QString &GlossaryName, int GlossaryNo, int Row);
     void SetControlsEnabled(bool Enabled) override;
 
     void btnDoExportClick();
-    void btnStopExportClick();
-    void btnSelectAllClick();
-    void btnUnselectAllClick();
 
-    QStringList GlosNums;
     std::unique_ptr<TBaseExport> Exporter;
 
-    QListWidget *lstGlossaries = nullptr;
-    QPushButton *btnSelectAll = nullptr;
-    QPushButton *btnUnselectAll = nullptr;
-    QPushButton *btnDoExport = nullptr;
-    QPushButton *btnStopExport = nullptr;
+    // The run and stop buttons under this dialog's names.
+    QPushButton *&btnDoExport = btnDo;
+    QPushButton *&btnStopExport = btnStop;
     QCheckBox *chbExportPreviousVersionTextFormat = nullptr;
 
 protected:
     void FormCreate() override;
     void FormDestroy() override;
-    bool FormKeyDown(QKeyEvent *Key) override;
+    bool *StopFlag() override;
 };
 
 // The Export dialog while a launcher shows it.

@@ -13,9 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -28,34 +26,18 @@ namespace {
 constexpr int DialogWidth = 392;
 } // namespace
 
-TfrmImport::TfrmImport() : TfrmBase(QStringLiteral("frmImport"))
+TfrmImport::TfrmImport()
+    : TfrmTransfer(QStringLiteral("frmImport"),
+                   {QStringLiteral("Import"), QStringLiteral("Select All Glossaries To Import"), QStringLiteral("btnDoImport"),
+                    QStringLiteral("&Import"), QStringLiteral("Perform The Import"), QStringLiteral("btnStopImport"),
+                    QStringLiteral("Cancel The Import"), QStringLiteral("Please select glossaries to import"),
+                    QStringLiteral("Importing Glossary '"), QStringLiteral("Import Failed!\r\r")})
 {
-    SetCaption(QStringLiteral("Import"));
     QWidget *C = Client();
-
-    lstGlossaries = new QListWidget(C);
-    lstGlossaries->setObjectName(QStringLiteral("lstGlossaries"));
-    lstGlossaries->setGeometry(8, 8, 270, 300);
-    lstGlossaries->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstGlossaries->setSortingEnabled(true);
     lstGlossaries->setMouseTracking(true);
     lstGlossaries->viewport()->setMouseTracking(true);
     lstGlossaries->installEventFilter(this);
     lstGlossaries->viewport()->installEventFilter(this);
-
-    const auto MakeButton = [C](const char *Name, const QString &Caption, const QString &Hint, int Top) {
-        auto *B = new QPushButton(Caption, C);
-        B->setObjectName(QLatin1String(Name));
-        B->setToolTip(Hint);
-        B->setAutoDefault(false);
-        B->setGeometry(286, Top, 98, 30);
-        return B;
-    };
-    btnSelectAll = MakeButton("btnSelectAll", QStringLiteral("&Select All"), QStringLiteral("Select All Glossaries To Import"), 8);
-    btnUnselectAll =
-        MakeButton("btnUnselectAll", QStringLiteral("&Unselect All"), QStringLiteral("Unselect All Glossaries"), 44);
-    btnDoImport = MakeButton("btnDoImport", QStringLiteral("&Import"), QStringLiteral("Perform The Import"), 238);
-    btnStopImport = MakeButton("btnStopImport", QStringLiteral("&Cancel"), QStringLiteral("Cancel The Import"), 274);
 
     chbDisableCheckForDups =
         new QCheckBox(QStringLiteral("Disable Check For Duplicates While Importing To Improve Import Speed"), C);
@@ -69,14 +51,10 @@ TfrmImport::TfrmImport() : TfrmBase(QStringLiteral("frmImport"))
     cmbGlos->setObjectName(QStringLiteral("cmbGlos"));
     cmbGlos->setGeometry(8, 362, 376, 24);
 
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
-    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
-    connect(btnDoImport, &QPushButton::clicked, this, [this] { Guarded([this] { btnDoImportClick(); }); });
-    connect(btnStopImport, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopImportClick(); }); });
-    connect(chbImportIntoExistingGlossary, &QCheckBox::clicked, this,
-            [this] { Guarded([this] { UpdateExistingGlossaryOption(); }); });
+    ConnectGuarded(btnDoImport, &QPushButton::clicked, this, [this] { btnDoImportClick(); });
+    ConnectGuarded(chbImportIntoExistingGlossary, &QCheckBox::clicked, this,
+                   [this] { UpdateExistingGlossaryOption(); });
 
-    SetKeyPreview(true);
     resize(DialogWidth, 429);
 }
 
@@ -84,7 +62,7 @@ TfrmImport::~TfrmImport() = default;
 
 void TfrmImport::FormCreate()
 {
-    TfrmBase::FormCreate();
+    TfrmTransfer::FormCreate();
     ToolBarBase->setFixedHeight(1);
     ToolBarBase->setVisible(false);
     SetControlsEnabled(true);
@@ -114,8 +92,7 @@ void TfrmImport::FormDestroy()
         Importer->Close();
         Importer.reset();
     }
-    GlosNums.clear();
-    TfrmBase::FormDestroy();
+    TfrmTransfer::FormDestroy();
 }
 
 void TfrmImport::InitTextFile(const QString &FileName)
@@ -159,13 +136,9 @@ void TfrmImport::LoadGlossaryList()
 
 void TfrmImport::SetControlsEnabled(bool Enabled)
 {
-    TfrmBase::SetControlsEnabled(Enabled);
-    btnStopImport->setVisible(!Enabled);
-    for (QWidget *W : {static_cast<QWidget *>(btnDoImport), static_cast<QWidget *>(lstGlossaries),
-                       static_cast<QWidget *>(btnSelectAll), static_cast<QWidget *>(btnUnselectAll),
-                       static_cast<QWidget *>(chbDisableCheckForDups),
-                       static_cast<QWidget *>(chbImportIntoExistingGlossary)})
-        W->setEnabled(Enabled);
+    TfrmTransfer::SetControlsEnabled(Enabled);
+    chbDisableCheckForDups->setEnabled(Enabled);
+    chbImportIntoExistingGlossary->setEnabled(Enabled);
 }
 
 void TfrmImport::SetOuterHeight(int Height)
@@ -192,35 +165,19 @@ void TfrmImport::UpdateExistingGlossaryOption()
     }
 }
 
-void TfrmImport::ImportProgress(const QString &GlossaryName, int Row)
-{
-    SetStatusText(0, QString::number(Row));
-    SetStatusText(1, QStringLiteral("Importing Glossary '") + GlossaryName + QLatin1Char('\''));
-    QCoreApplication::processEvents();
-}
-
 void TfrmImport::btnDoImportClick()
 {
-    if (lstGlossaries->selectedItems().isEmpty())
-        throw Exception(QStringLiteral("Please select glossaries to import"));
+    RequireSelection();
     if (!Importer)
         return;
 
     const bool SavedCheck = TheDatabase().Config.CheckForDuplicateExpressions;
     if (chbDisableCheckForDups->isChecked())
         TheDatabase().Config.CheckForDuplicateExpressions = false;
-    try {
-        SetControlsEnabled(false);
-        const auto Restore = qScopeGuard([this, SavedCheck] {
-            TheDatabase().Config.CheckForDuplicateExpressions = SavedCheck;
-            SetStatusText(0, QString());
-            SetStatusText(1, QString());
-            SetControlsEnabled(true);
-        });
-        QStringList Names;
-        for (int I = 0; I < lstGlossaries->count(); ++I)
-            if (lstGlossaries->item(I)->isSelected())
-                Names << lstGlossaries->item(I)->text();
+    RunTransfer([this, SavedCheck] {
+        const auto RestoreCheck =
+            qScopeGuard([SavedCheck] { TheDatabase().Config.CheckForDuplicateExpressions = SavedCheck; });
+        const QStringList Names = SelectedGlossaries();
         qint64 Target = -1;
         if (chbImportIntoExistingGlossary->isChecked()) {
             const QString Number = GlosNums.value(cmbGlos->currentIndex());
@@ -229,12 +186,8 @@ void TfrmImport::btnDoImportClick()
             if (!Ok)
                 throw EConvertError(QStringLiteral("'") + Number + QStringLiteral("' is not a valid integer value"));
         }
-        Importer->Import(Names, Target, [this](const QString &Name, int Row) { ImportProgress(Name, Row); });
-    } catch (const Exception &E) {
-        throw Exception(QStringLiteral("Import Failed!\r\r") + E.Message());
-    } catch (const std::exception &E) {
-        throw Exception(QStringLiteral("Import Failed!\r\r") + QString::fromUtf8(E.what()));
-    }
+        Importer->Import(Names, Target, [this](const QString &Name, int Row) { ShowProgress(Name, Row); });
+    });
 
     MessageDlg(Importer->Aborted ? QStringLiteral("Import Aborted By User.") : QStringLiteral("Import Complete."),
                mtInformation, mbOK);
@@ -247,29 +200,9 @@ void TfrmImport::btnDoImportClick()
     SetModalResult(mrOk);
 }
 
-void TfrmImport::btnStopImportClick()
+bool *TfrmImport::StopFlag()
 {
-    if (Importer)
-        Importer->Aborted = true;
-}
-
-void TfrmImport::btnSelectAllClick()
-{
-    lstGlossaries->selectAll();
-}
-
-void TfrmImport::btnUnselectAllClick()
-{
-    lstGlossaries->clearSelection();
-}
-
-bool TfrmImport::FormKeyDown(QKeyEvent *Key)
-{
-    if (Key->key() == Qt::Key_Escape && Key->modifiers() == Qt::NoModifier) {
-        CloseWindow();
-        return true;
-    }
-    return TfrmBase::FormKeyDown(Key);
+    return Importer ? &Importer->Aborted : nullptr;
 }
 
 bool TfrmImport::eventFilter(QObject *Watched, QEvent *E)
@@ -277,5 +210,5 @@ bool TfrmImport::eventFilter(QObject *Watched, QEvent *E)
     if ((Watched == lstGlossaries || Watched == lstGlossaries->viewport())
         && (E->type() == QEvent::MouseMove || E->type() == QEvent::MouseButtonRelease || E->type() == QEvent::KeyRelease))
         Guarded([this] { UpdateExistingGlossaryOption(); });
-    return TfrmBase::eventFilter(Watched, E);
+    return TfrmTransfer::eventFilter(Watched, E);
 }

@@ -5,18 +5,14 @@
 
 #include "transfer/engine/ImportClasses.h"
 
-#include "ui/base/FormBase.h"
-
-#include <QStringList>
+#include "transfer/FormTransfer.h"
 
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
-class QListWidget;
-class QPushButton;
 
-class TfrmImport : public TfrmBase {
+class TfrmImport : public TfrmTransfer {
     Q_OBJECT
 public:
     TfrmImport();
@@ -33,24 +29,17 @@ public:
     // Lists the source's glossaries, all selected.
     void LoadGlossaryList();
 
-    void ImportProgress(const QString &GlossaryName, int Row);
     void SetControlsEnabled(bool Enabled) override;
     // Shows or hides the existing-glossary option for the present selection.
     void UpdateExistingGlossaryOption();
 
     void btnDoImportClick();
-    void btnStopImportClick();
-    void btnSelectAllClick();
-    void btnUnselectAllClick();
 
-    QStringList GlosNums;
     std::unique_ptr<TBaseImport> Importer;
 
-    QListWidget *lstGlossaries = nullptr;
-    QPushButton *btnSelectAll = nullptr;
-    QPushButton *btnUnselectAll = nullptr;
-    QPushButton *btnDoImport = nullptr;
-    QPushButton *btnStopImport = nullptr;
+    // The run and stop buttons under this dialog's names.
+    QPushButton *&btnDoImport = btnDo;
+    QPushButton *&btnStopImport = btnStop;
     QCheckBox *chbDisableCheckForDups = nullptr;
     QCheckBox *chbImportIntoExistingGlossary = nullptr;
     QComboBox *cmbGlos = nullptr;
@@ -58,7 +47,7 @@ public:
 protected:
     void FormCreate() override;
     void FormDestroy() override;
-    bool FormKeyDown(QKeyEvent *Key) override;
+    bool *StopFlag() override;
     bool eventFilter(QObject *Watched, QEvent *E) override;
 
 private:

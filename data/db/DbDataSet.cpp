@@ -275,8 +275,8 @@ void TDbDataSet::Refresh()
 {
     CheckActive();
     CheckBrowseMode();
-    NotifyAboutToReset();
-    NotifyReset();
+    NotifyAboutToRelayout();
+    NotifyRelayout();
 }
 
 void TDbDataSet::DropRows()
@@ -303,7 +303,7 @@ void TDbDataSet::ResetAfterFailedRead()
 {
     DropRows();
     FState = dsBrowse;
-    NotifyReset();
+    NotifyRelayout();
     NotifyState();
     NotifyCurrent();
 }
@@ -711,9 +711,11 @@ void TDbDataSet::EnableControls()
 {
     if (FDisableCount == 0)
         return;
-    if (--FDisableCount == 0 && FResetPending) {
-        FResetPending = false;
-        emit DataSetReset();
+    if (--FDisableCount == 0 && (FResetPending || FMovePending)) {
+        // Moves alone need no reset: the rows are those the views know.
+        if (std::exchange(FResetPending, false))
+            emit DataSetReset();
+        FMovePending = false;
         emit StateChanged();
         emit CurrentRowChanged(FCurrent);
     }
@@ -814,6 +816,18 @@ void TDbDataSet::NotifyReset()
         emit DataSetReset();
 }
 
+void TDbDataSet::NotifyAboutToRelayout()
+{
+    if (Notifying())
+        emit LayoutAboutToChange();
+}
+
+void TDbDataSet::NotifyRelayout()
+{
+    if (Notifying())
+        emit LayoutChanged();
+}
+
 void TDbDataSet::NotifyRow(int Row)
 {
     if (Notifying())
@@ -834,13 +848,17 @@ void TDbDataSet::NotifyRemoved(int Row)
 
 void TDbDataSet::NotifyCurrent()
 {
-    if (Notifying())
+    if (FDisableCount > 0)
+        FMovePending = true;
+    else
         emit CurrentRowChanged(FCurrent);
 }
 
 void TDbDataSet::NotifyState()
 {
-    if (Notifying())
+    if (FDisableCount > 0)
+        FMovePending = true;
+    else
         emit StateChanged();
 }
 
@@ -873,6 +891,8 @@ void TDbDataSource::SetDataSet(TDbDataSet *DataSet)
     if (DataSet) {
         FLinks << connect(DataSet, &TDbDataSet::DataSetAboutToReset, this, &TDbDataSource::DataSetAboutToReset);
         FLinks << connect(DataSet, &TDbDataSet::DataSetReset, this, &TDbDataSource::DataSetReset);
+        FLinks << connect(DataSet, &TDbDataSet::LayoutAboutToChange, this, &TDbDataSource::LayoutAboutToChange);
+        FLinks << connect(DataSet, &TDbDataSet::LayoutChanged, this, &TDbDataSource::LayoutChanged);
         FLinks << connect(DataSet, &TDbDataSet::RowChanged, this, &TDbDataSource::RowChanged);
         FLinks << connect(DataSet, &TDbDataSet::RowAboutToBeInserted, this, &TDbDataSource::RowAboutToBeInserted);
         FLinks << connect(DataSet, &TDbDataSet::RowInserted, this, &TDbDataSource::RowInserted);

@@ -167,8 +167,14 @@ public:
 signals:
     // Rows change between an "about to" notification and its completion, so views
     // can follow them (the pair is never split: both or neither are sent).
+    // A reset replaces the rows wholesale (open, close, emptied).
     void DataSetAboutToReset();
     void DataSetReset();
+    // The rows are put in a new order or read again (a re-sort, the re-sort after a
+    // post, a refresh): a row that stays is the same record (the same bookmark) at
+    // its new place; rows may have gone or come.
+    void LayoutAboutToChange();
+    void LayoutChanged();
     void RowChanged(int Row);
     void RowAboutToBeInserted(int Row);
     void RowInserted(int Row);
@@ -209,6 +215,8 @@ protected:
     bool Notifying();
     void NotifyAboutToReset();
     void NotifyReset();
+    void NotifyAboutToRelayout();
+    void NotifyRelayout();
     void NotifyRow(int Row);
     void NotifyAboutToInsert(int Row);
     void NotifyInserted(int Row);
@@ -244,6 +252,8 @@ protected:
     quint64 FLastRowId = 0;
     int FDisableCount = 0;
     bool FResetPending = false;
+    // Only the current record or the state changed while notifications were suspended.
+    bool FMovePending = false;
     bool FPaged = false;      // rows are fetched by key on demand
     int FFetchedCount = 0;    // paged rows holding values
 };
@@ -367,6 +377,8 @@ signals:
     void DataSetChanged();
     void DataSetAboutToReset();
     void DataSetReset();
+    void LayoutAboutToChange();
+    void LayoutChanged();
     void RowChanged(int Row);
     void RowAboutToBeInserted(int Row);
     void RowInserted(int Row);

@@ -444,7 +444,7 @@ void TDbQuery::Refresh()
     CheckBrowseMode();
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
-    NotifyAboutToReset();
+    NotifyAboutToRelayout();
     ReleaseRows(FRows);
     try {
         DoOpen();
@@ -463,7 +463,7 @@ void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
         Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
     FCurrent = Row;
     FEof = FBof = FRows.empty();
-    NotifyReset();
+    NotifyRelayout();
     NotifyCurrent();
     if (!FRows.empty())
         DoAfterScroll();
@@ -557,12 +557,12 @@ void TDbQuery::SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched)
 {
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
+    NotifyAboutToRelayout();
     QHash<qint64, QList<QVariant>> Values;
     if (KeepFetched)
         for (TRecord &R : FRows)
             if (R.Keyed && !R.Values.isEmpty())
                 Values.insert(R.Key, std::move(R.Values));
-    NotifyAboutToReset();
     std::vector<TRecord> Rows = UnfetchedRows(Keys);
     FFetchedCount = 0;
     if (!Values.isEmpty())
@@ -599,7 +599,7 @@ void TDbQuery::MoveRows(const std::vector<int> &From)
 {
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
-    NotifyAboutToReset();
+    NotifyAboutToRelayout();
     // In place, cycle by cycle: a second copy of a large result's rows would double
     // its memory for a moment.
     std::vector<bool> Placed(From.size(), false);

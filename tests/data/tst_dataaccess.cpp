@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 namespace {
@@ -383,6 +384,65 @@ private slots:
         QVERIFY(D->Locate(QStringLiteral("name"), QStringLiteral("be"), loCaseInsensitive | loPartialKey));
         QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("Beta"));
         QVERIFY(!D->Locate(QStringLiteral("name"), QStringLiteral("be"), loPartialKey));
+    }
+
+    // What each change of rows announces: rows replaced wholesale a reset, the same
+    // rows read again a new order (views keep their place), moves made while views
+    // were suspended only the current record.
+    void changesOfRowsAnnounceWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("Action");
+        QTest::addColumn<int>("Resets");
+        QTest::addColumn<int>("Layouts");
+        QTest::newRow("refresh") << "refresh" << 0 << 1;
+        QTest::newRow("open again") << "open" << 2 << 0;
+        QTest::newRow("close") << "close" << 1 << 0;
+        QTest::newRow("moves while suspended") << "suspended moves" << 0 << 0;
+        QTest::newRow("post while suspended") << "suspended post" << 1 << 0;
+    }
+    void changesOfRowsAnnounceWhatTheyAre()
+    {
+        QFETCH(QString, Action);
+        QFETCH(int, Resets);
+        QFETCH(int, Layouts);
+        OpenScratch(QStringLiteral("announce.qvdl2"));
+        for (const char *N : {"a", "b", "c"})
+            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TheDatabase());
+        T->OpenAll();
+        TDbDataSet *D = T->DataSet;
+        QSignalSpy AboutToReset(T->DataSource, &TDbDataSource::DataSetAboutToReset);
+        QSignalSpy Reset(T->DataSource, &TDbDataSource::DataSetReset);
+        QSignalSpy AboutToChange(T->DataSource, &TDbDataSource::LayoutAboutToChange);
+        QSignalSpy Changed(T->DataSource, &TDbDataSource::LayoutChanged);
+        QSignalSpy Current(T->DataSource, &TDbDataSource::CurrentRowChanged);
+        if (Action == QStringLiteral("refresh")) {
+            D->SetRecNo(1);
+            TheDatabase().Connection->ExecDirect(QStringLiteral("delete from T where name = 'a'"));
+            D->Refresh();
+            QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("b"));
+        } else if (Action == QStringLiteral("open")) {
+            T->OpenAll();
+        } else if (Action == QStringLiteral("close")) {
+            D->Close();
+        } else {
+            TControlsDisabled Suspended(D);
+            D->Last();
+            D->First();
+            if (Action == QStringLiteral("suspended post")) {
+                D->Edit();
+                T->SetValue(QStringLiteral("name"), QStringLiteral("z"));
+                D->Post();
+            }
+            QCOMPARE(Current.count(), 0);
+        }
+        QCOMPARE(Reset.count(), Resets);
+        QCOMPARE(Changed.count(), Layouts);
+        QCOMPARE(AboutToChange.count(), Layouts);
+        // An announced reset is always completed; a resumed one comes unannounced.
+        QVERIFY(AboutToReset.count() == Resets || (Action.startsWith(QStringLiteral("suspended")) && AboutToReset.count() == 0));
+        if (Action.startsWith(QStringLiteral("suspended")))
+            QCOMPARE(Current.count(), 1);
     }
 
     void suspendedNotificationsNestAndSaturate()

@@ -186,13 +186,16 @@ private slots:
         QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("ccc")));
         const qint64 Moved = D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt();
         QSignalSpy Resets(&D, &TDbDataSet::DataSetReset);
+        QSignalSpy Reordered(&D, &TDbDataSet::LayoutChanged);
 
         D.Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("nnn2"));
         D.Post();
         E->Query->RefreshOrder();
 
-        QCOMPARE(Resets.count(), 1);
+        // A new order of the same rows, announced as such: views keep their place.
+        QCOMPARE(Reordered.count(), 1);
+        QCOMPARE(Resets.count(), 0);
         QCOMPARE(D.FieldByName(QStringLiteral("iExpNum"))->AsLargeInt(), Moved);
         QCOMPARE(D.RecNo(), Ascending ? 13 : 12);
         const TDbBookmark Current = D.GetBookmark();

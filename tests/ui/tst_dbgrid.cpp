@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QAbstractItemModelTester>
 
 namespace {
@@ -212,6 +215,51 @@ private slots:
         D->Refresh();
         QCOMPARE(Grid->GridModel()->rowCount(), 2);
         QVERIFY(!Grid->GridModel()->flags(QModelIndex()).testFlag(Qt::ItemIsEditable));
+    }
+
+    // A re-read of a result fetched whole keeps the current cell on its record, the
+    // rows scrolled as they were and an open cell editor on its cell, while rows that
+    // others removed or added meanwhile go and come; an editor whose record went is
+    // closed by the grid, and the row at the same place becomes current.
+    void refreshKeepsThePlace()
+    {
+        Populate(60);
+        TDbDataSet *D = Table->DataSet;
+        D->SetRecNo(30);
+        Grid->scrollTo(Grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+        QCoreApplication::processEvents();
+        const int Scroll = Grid->verticalScrollBar()->value();
+        QVERIFY(Scroll > 0);
+        Grid->edit(Grid->currentIndex());
+        QVERIFY(Grid->EditorMode());
+        const QPointer<QWidget> Editor = Grid->indexWidget(Grid->currentIndex());
+        QVERIFY(Editor);
+        QSignalSpy Resets(Grid->GridModel(), &QAbstractItemModel::modelReset);
+
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 1'"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row 61')"));
+        D->Refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 31"));
+        QCOMPARE(Grid->GridModel()->rowCount(), 60);
+        QCOMPARE(Grid->currentIndex(), Grid->GridModel()->index(29, 0));
+        QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Grid->currentIndex()});
+        QCOMPARE(Grid->verticalScrollBar()->value(), Scroll);
+        QVERIFY(Grid->EditorMode());
+        QCOMPARE(Grid->indexWidget(Grid->currentIndex()), Editor.data());
+
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 31'"));
+        D->Refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!Grid->EditorMode());
+        QCOMPARE(D->RecNo(), 29);
+        QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 32"));
+        QCOMPARE(Grid->currentIndex(), Grid->GridModel()->index(29, 0));
+        QCOMPARE(Grid->verticalScrollBar()->value(), Scroll);
+        QCOMPARE(Resets.count(), 0);
+        // The grid edits again as before (the next open closes the editor).
+        Grid->edit(Grid->currentIndex());
+        QVERIFY(Grid->EditorMode());
     }
 
     // A re-read that fails leaves an empty, browsable dataset that every reader and

@@ -27,7 +27,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -83,6 +86,12 @@ std::function<void(QWidget *)> MemoAnswer(const QString &Text, QStringList *Capt
         Memo->TntMemo1->setPlainText(Text);
         Memo->btnOk->click();
     };
+}
+
+// The English of row I of the glossaries made to keep the place.
+QString English(int I)
+{
+    return QStringLiteral("e%1").arg(I * 10, 5, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -652,6 +661,120 @@ private slots:
 
         PressKey(Qt::Key_Escape);
         QVERIFY(W->Destroyed());
+        QCOMPARE(Warnings.Seen, QStringList());
+    }
+
+    // ---------------------------------------------------------------- keeping the place
+
+    // A post that moves the edited row and a re-sort keep the user on the record, in
+    // the column, with the rows scrolled as they were while the record stays in view
+    // (else scrolled to show it), and a re-sort keeps the open cell editor: the grid's
+    // model announces a new order, never a reset that would drop the view's state.
+    // For a result whose rows are all fetched and for one too large to keep fetched,
+    // read a page at a time.
+    void postAndResortKeepThePlace_data()
+    {
+        QTest::addColumn<int>("Rows");
+        // "post" types into the first column and posts; "sort N" sorts by column N.
+        QTest::addColumn<QString>("Action");
+        // The text the post gives the English (the row moves to its sorted place).
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<bool>("StaysInView");
+        const struct {
+            const char *Size;
+            int Rows;
+        } Sizes[] = {{"fetched", 120}, {"paged", 6000}};
+        for (const auto &S : Sizes) {
+            const int Start = S.Rows / 3;
+            const auto Name = [&](const char *What) { return QByteArray(S.Size) + ", " + What; };
+            // Between the second and the third row below: two rows down.
+            QTest::newRow(Name("post moves the row a little").constData()) << S.Rows << "post" << English(Start + 2) + '5' << true;
+            QTest::newRow(Name("post moves the row to the top").constData()) << S.Rows << "post" << "a" << false;
+            // French runs in the English order, German in the reverse one.
+            QTest::newRow(Name("sort by French, same order").constData()) << S.Rows << "sort 1" << QString() << true;
+            QTest::newRow(Name("sort by German, reverse order").constData()) << S.Rows << "sort 2" << QString() << false;
+        }
+    }
+    void postAndResortKeepThePlace()
+    {
+        QFETCH(int, Rows);
+        QFETCH(QString, Action);
+        QFETCH(QString, Text);
+        QFETCH(bool, StaysInView);
+        const TStrayEditorWarnings Warnings;
+        const int G = NewGlossaryWithGaps(QStringLiteral("Many"),
+                                          {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
+        {
+            TheDatabase().Connection->StartTransaction();
+            QSqlQuery Q(TheDatabase().Connection->Database());
+            QVERIFY(Q.prepare(QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3) "
+                                             "values (?, ?, ?, ?, ?, ?)")
+                                  .arg(TExpTable::TableNameOf(G))));
+            for (int I = 0; I < Rows; ++I)
+                for (const QString &T : {English(I), QStringLiteral("f%1").arg(I, 5, 10, QLatin1Char('0')),
+                                         QStringLiteral("g%1").arg(Rows - I, 5, 10, QLatin1Char('0'))}) {
+                    Q.addBindValue(T);
+                    Q.addBindValue(SortKey(T));
+                    if (T.startsWith(QLatin1Char('g')))
+                        QVERIFY(Q.exec());
+                }
+            TheDatabase().Connection->Commit();
+        }
+        TfrmExpressions *W = Open(G);
+        TZRXTNTDBGrid *Grid = W->TheGrid;
+        TDbDataSet *D = W->DataSet();
+        QCOMPARE(D->RecordCount(), Rows);
+        const int Start = Rows / 3;
+        const int SortColumn = Action.startsWith(QStringLiteral("sort")) ? Action.back().digitValue() : -1;
+        // The column the user is in: the one typed into, or another than the sorted one.
+        const int Column = SortColumn < 0 ? 0 : 3 - SortColumn;
+        D->SetRecNo(Start);
+        Grid->SetSelectedIndex(Column);
+        Grid->scrollTo(Grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+        QCoreApplication::processEvents();
+        const int Scroll = Grid->verticalScrollBar()->value();
+        QVERIFY(Scroll > 0);
+        const int ExpNum = CurrentExpNum(W);
+
+        int Lands = Start;
+        if (SortColumn < 0) {
+            TypeInCell(W, Text);
+        } else {
+            Grid->setFocus();
+            Grid->edit(Grid->currentIndex());
+        }
+        const QPointer<QWidget> Editor = Grid->indexWidget(Grid->currentIndex());
+        QVERIFY(Editor);
+        QSignalSpy Resets(Grid->GridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        if (SortColumn < 0) {
+            // The navigator takes the focus back to the grid: the editor closes, its text written.
+            W->TheDBNavigator->BtnClick(TDBNavigator::nbPost);
+            QCOMPARE(D->State(), dsBrowse);
+            Lands = Text == QStringLiteral("a") ? 0 : Start + 2;
+        } else {
+            W->SortByColumn(true, SortColumn);
+            QCOMPARE(W->SortLanguage, SortColumn + 1);
+            if (SortColumn == 2)
+                Lands = Rows - 1 - Start;
+        }
+        QCoreApplication::processEvents();
+
+        const QModelIndex Current = Grid->currentIndex();
+        QCOMPARE(CurrentExpNum(W), ExpNum);
+        QCOMPARE(D->RecNo(), Lands);
+        QCOMPARE(Current.row(), Lands);
+        QCOMPARE(Current.column(), Column);
+        QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Current});
+        QVERIFY(Grid->viewport()->rect().contains(Grid->visualRect(Current)));
+        QCOMPARE(Resets.count(), 0);
+        if (SortColumn >= 0) {
+            QVERIFY(Grid->EditorMode());
+            QCOMPARE(Grid->indexWidget(Current), Editor.data());
+        }
+        if (StaysInView)
+            QCOMPARE(Grid->verticalScrollBar()->value(), Scroll);
+        else
+            QVERIFY(Grid->verticalScrollBar()->value() != Scroll);
         QCOMPARE(Warnings.Seen, QStringList());
     }
 

@@ -10,6 +10,7 @@
 #include "data/db/Exceptions.h"
 #include "ui/shell/CommandLine.h"
 #include "data/DatabaseBackup.h"
+#include "ui/base/EnterEscapeFilter.h"
 #include "ui/base/FolderBrowser.h"
 #include "ui/shell/FormAbout.h"
 #include "ui/base/FormBase.h"
@@ -29,6 +30,9 @@
 #include "ui/base/WindowHost.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <bit>
 #include <QDir>
 #include <QFile>
@@ -125,6 +129,15 @@ public:
 };
 
 } // namespace
+
+// A receiver whose member functions a guarded connection calls.
+class TGuardedReceiver : public QObject {
+public:
+    QList<int> Taken;
+    int Pings = 0;
+    void Take(int Index) { Taken << Index; }
+    void Ping() { ++Pings; }
+};
 
 class TestShellParts : public QObject {
     Q_OBJECT
@@ -460,6 +473,78 @@ private slots:
         QVERIFY(!Guarded([] { throw Exception("Something Failed\rbadly"); }));
         QVERIFY(!Guarded([] { Abort(); }));
         QVERIFY(Guarded([] {}));
+    }
+
+    // A guarded connection hands a handler the signal's arguments when it takes them,
+    // shows a failure instead of letting it escape, and ends with its receiver.
+    void connectGuarded()
+    {
+        QComboBox Box;
+        Box.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        auto *Receiver = new TGuardedReceiver;
+        QList<int> Seen;
+        int Calls = 0;
+        ConnectGuarded(&Box, &QComboBox::currentIndexChanged, Receiver, &TGuardedReceiver::Take);
+        ConnectGuarded(&Box, &QComboBox::currentIndexChanged, Receiver, &TGuardedReceiver::Ping);
+        ConnectGuarded(&Box, &QComboBox::currentIndexChanged, Receiver, [&Seen](int Index) { Seen << Index; });
+        ConnectGuarded(&Box, &QComboBox::currentIndexChanged, Receiver, [&Calls] { ++Calls; });
+        Box.setCurrentIndex(2);
+        QCOMPARE(Receiver->Taken, QList<int>{2});
+        QCOMPARE(Receiver->Pings, 1);
+        QCOMPARE(Seen, QList<int>{2});
+        QCOMPARE(Calls, 1);
+
+        ConnectGuarded(&Box, &QComboBox::currentIndexChanged, Receiver,
+                       [] { throw Exception(QStringLiteral("Handler Failed")); });
+        Dialogs->Expect(QStringLiteral("Handler Failed"), mrOk, mbOK, -2, mtError);
+        Box.setCurrentIndex(1);
+        QCOMPARE(Seen, (QList<int>{2, 1}));
+
+        delete Receiver;
+        Box.setCurrentIndex(0);
+        QCOMPARE(Seen, (QList<int>{2, 1}));
+        QCOMPARE(Calls, 2);
+    }
+
+    // Enter and Esc answer the window instead of editing, in a line and in a memo,
+    // also while no handler is set; other keys edit.
+    void enterEscapeFilter_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<int>("Modifiers");
+        QTest::addColumn<QString>("Answer");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << "enter" << "ab";
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "enter" << "ab";
+        QTest::newRow("shift return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "enter" << "ab";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "escape" << "ab";
+        QTest::newRow("letter") << int(Qt::Key_X) << int(Qt::NoModifier) << "" << "abx";
+    }
+    void enterEscapeFilter()
+    {
+        QFETCH(int, Key);
+        QFETCH(int, Modifiers);
+        QFETCH(QString, Answer);
+        QFETCH(QString, Text);
+        for (const bool Handled : {true, false}) {
+            QLineEdit Line;
+            QPlainTextEdit Memo;
+            Line.setText(QStringLiteral("ab"));
+            Memo.setPlainText(QStringLiteral("ab"));
+            Memo.moveCursor(QTextCursor::End);
+            for (QWidget *Edit : {static_cast<QWidget *>(&Line), static_cast<QWidget *>(&Memo)}) {
+                QString Answered;
+                auto *Keys = new TEnterEscapeFilter(Edit);
+                if (Handled) {
+                    Keys->OnEnter = [&Answered] { Answered += QStringLiteral("enter"); };
+                    Keys->OnEscape = [&Answered] { Answered += QStringLiteral("escape"); };
+                }
+                QTest::keyClick(Edit, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
+                QCOMPARE(Answered, Handled ? Answer : QString());
+            }
+            QCOMPARE(Line.text(), Text);
+            QCOMPARE(Memo.toPlainText(), Text);
+        }
     }
 
     void progressWrap_data()

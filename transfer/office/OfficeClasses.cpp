@@ -52,10 +52,7 @@ QString SheetNameOf(const QString &GlossaryName)
 IOfficeBackend &TOfficeUse::Start(const QString &WindowText, const QString &Lead,
                                   const std::function<void(IOfficeBackend &)> &Body)
 {
-    auto Wait = MakeForm<TfrmMessage>();
-    Wait->SetCancelable(false);
-    Wait->SetMessage(WindowText);
-    Wait->show();
+    const auto Wait = ShowPleaseWait(WindowText);
     QCoreApplication::processEvents();
     try {
         FHeld = true;

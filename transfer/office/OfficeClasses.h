@@ -48,6 +48,15 @@ private:
     bool FHeld = false;
 };
 
+// One of the two profiles of an importer or exporter class: Microsoft for the Excel
+// and Word layouts and messages, otherwise the OpenOffice Calc and Writer ones.
+template <class Base, bool Microsoft>
+class TOfficeProfile final : public Base {
+public:
+    // The workbook file, or the folder of documents.
+    explicit TOfficeProfile(const QString &Path) : Base(Path, Microsoft) {}
+};
+
 class TImportSpreadsheet : public TBaseImport {
 public:
     ~TImportSpreadsheet() override;
@@ -75,15 +84,8 @@ private:
     bool FRowsEnded = true;
 };
 
-class TImportExcel : public TImportSpreadsheet {
-public:
-    explicit TImportExcel(const QString &File) : TImportSpreadsheet(File, true) {}
-};
-
-class TImportOOCalc : public TImportSpreadsheet {
-public:
-    explicit TImportOOCalc(const QString &File) : TImportSpreadsheet(File, false) {}
-};
+using TImportExcel = TOfficeProfile<TImportSpreadsheet, true>;
+using TImportOOCalc = TOfficeProfile<TImportSpreadsheet, false>;
 
 class TImportTextDocuments : public TBaseImport {
 public:
@@ -118,15 +120,8 @@ private:
     int FRow = 0;
 };
 
-class TImportWord : public TImportTextDocuments {
-public:
-    explicit TImportWord(const QString &Folder) : TImportTextDocuments(Folder, true) {}
-};
-
-class TImportOOWriter : public TImportTextDocuments {
-public:
-    explicit TImportOOWriter(const QString &Folder) : TImportTextDocuments(Folder, false) {}
-};
+using TImportWord = TOfficeProfile<TImportTextDocuments, true>;
+using TImportOOWriter = TOfficeProfile<TImportTextDocuments, false>;
 
 class TExportSpreadsheet : public TBaseExport {
 public:
@@ -158,15 +153,8 @@ private:
     qsizetype FLogMark = 0;
 };
 
-class TExportExcel : public TExportSpreadsheet {
-public:
-    explicit TExportExcel(const QString &FileName) : TExportSpreadsheet(FileName, true) {}
-};
-
-class TExportOOCalc : public TExportSpreadsheet {
-public:
-    explicit TExportOOCalc(const QString &FileName) : TExportSpreadsheet(FileName, false) {}
-};
+using TExportExcel = TOfficeProfile<TExportSpreadsheet, true>;
+using TExportOOCalc = TOfficeProfile<TExportSpreadsheet, false>;
 
 class TExportTextDocuments : public TBaseExport {
 public:
@@ -191,12 +179,5 @@ private:
     TCellBlock FRows;
 };
 
-class TExportWord : public TExportTextDocuments {
-public:
-    explicit TExportWord(const QString &Folder) : TExportTextDocuments(Folder, true) {}
-};
-
-class TExportOOWriter : public TExportTextDocuments {
-public:
-    explicit TExportOOWriter(const QString &Folder) : TExportTextDocuments(Folder, false) {}
-};
+using TExportWord = TOfficeProfile<TExportTextDocuments, true>;
+using TExportOOWriter = TOfficeProfile<TExportTextDocuments, false>;

@@ -105,7 +105,8 @@ struct TRefusedPost {
         Links << QObject::connect(DS, &TDbDataSet::RowChanged, DS, Reset)
               << QObject::connect(DS, &TDbDataSet::StateChanged, DS, Reset)
               << QObject::connect(DS, &TDbDataSet::CurrentRowChanged, DS, Reset)
-              << QObject::connect(DS, &TDbDataSet::DataSetReset, DS, Reset);
+              << QObject::connect(DS, &TDbDataSet::DataSetReset, DS, Reset)
+              << QObject::connect(DS, &TDbDataSet::LayoutChanged, DS, Reset);
     }
 };
 
@@ -303,7 +304,7 @@ void TfrmBase::FormCreate()
         auto *Help = new QAction(this);
         Help->setShortcut(QKeySequence(Qt::Key_F1));
         Help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(Help, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
+        ConnectGuarded(Help, &QAction::triggered, this, [this] { ShowHelp(); });
         addAction(Help);
     }
 }

@@ -15,34 +15,24 @@
 //   // Wait is freed when it goes out of scope, also after a failure.
 //
 // The window has no owner, stays on top, has neither close button nor system
-// menu, and refuses to be closed by the user.
+// menu, and refuses to be closed by the user (TfrmWait).
 
-#include "ui/base/FormBase.h"
+#include "ui/base/FormWait.h"
 
 class QLabel;
-class QPushButton;
 
-class TfrmMessage : public TfrmBase {
+class TfrmMessage : public TfrmWait {
     Q_OBJECT
 public:
     TfrmMessage();
 
-    void SetCancelable(bool Value);
     void SetMessage(const QString &Text);
-    bool Cancelled() const { return FCancelled; }
 
     QLabel *lblMessage = nullptr;
-    QPushButton *btnCancel = nullptr;
-
-public slots:
-    void btnCancelClick();
 
 protected:
-    void FormCreate() override;
     void FormShow() override;
-    bool FormKeyDown(QKeyEvent *Key) override;
-    void closeEvent(QCloseEvent *E) override;
-
-private:
-    bool FCancelled = false;
 };
+
+// Makes the please-wait window with Text, with Cancel when Cancelable, and shows it.
+TFormPtr<TfrmMessage> ShowPleaseWait(const QString &Text, bool Cancelable = false);

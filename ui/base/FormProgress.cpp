@@ -1,14 +1,9 @@
 #include "ui/base/FormProgress.h"
-#include "ui/base/Guard.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 int SteppedPosition(int Position, int Step, int Minimum, int Maximum)
@@ -19,12 +14,8 @@ int SteppedPosition(int Position, int Step, int Minimum, int Maximum)
     return int(Next);
 }
 
-TfrmProgress::TfrmProgress() : TfrmBase(QStringLiteral("frmProgress"))
+TfrmProgress::TfrmProgress() : TfrmWait(QStringLiteral("frmProgress"), QStringLiteral("frmProgress"))
 {
-    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    SetCaption(QStringLiteral("frmProgress"));
-    ToolBarBase->hide();
-
     auto *L = new QVBoxLayout(Client());
     L->setContentsMargins(0, 0, 0, 0);
     L->setSpacing(0);
@@ -45,24 +36,17 @@ TfrmProgress::TfrmProgress() : TfrmBase(QStringLiteral("frmProgress"))
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(57);
     L->addWidget(Panel1);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), Panel1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnCancel->setGeometry(239, 12, 92, 37);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+    MakeCancelButton(Panel1, QRect(239, 12, 92, 37));
 
     resize(559, 167);
 }
 
 void TfrmProgress::FormCreate()
 {
-    TfrmBase::FormCreate();
-    SetKeyPreview(true);
+    TfrmWait::FormCreate();
     SetStep(1);
     SetStep2(1);
     SetShowSecondBar(false);
-    SetCancelable(false);
-    FCancelled = false;
 }
 
 void TfrmProgress::FormShow()
@@ -107,11 +91,6 @@ void TfrmProgress::SetShowSecondBar(bool Value)
     ProgressBar2->setVisible(Value);
 }
 
-void TfrmProgress::SetCancelable(bool Value)
-{
-    btnCancel->setVisible(Value);
-}
-
 void TfrmProgress::StepBar(int Bar)
 {
     QProgressBar *B = Bar == 0 ? ProgressBar1 : ProgressBar2;
@@ -127,27 +106,4 @@ void TfrmProgress::StepIt()
 void TfrmProgress::StepIt2()
 {
     StepBar(1);
-}
-
-void TfrmProgress::btnCancelClick()
-{
-    FCancelled = true;
-}
-
-bool TfrmProgress::FormKeyDown(QKeyEvent *Key)
-{
-    if (Key->key() == Qt::Key_Escape && !btnCancel->isHidden() && btnCancel->isEnabled()) {
-        btnCancel->click();
-        return true;
-    }
-    return false;
-}
-
-void TfrmProgress::closeEvent(QCloseEvent *E)
-{
-    if (E->spontaneous()) {
-        E->ignore();
-        return;
-    }
-    TfrmBase::closeEvent(E);
 }

@@ -6,16 +6,15 @@
 // Cancelled() before each next unit, and frees it at the end, also after a failure.
 // A bar stepped past its maximum starts again from its minimum.
 
-#include "ui/base/FormBase.h"
+#include "ui/base/FormWait.h"
 
 class QProgressBar;
-class QPushButton;
 class QWidget;
 
 // The position after one step: past the maximum it starts again from the minimum.
 int SteppedPosition(int Position, int Step, int Minimum, int Maximum);
 
-class TfrmProgress : public TfrmBase {
+class TfrmProgress : public TfrmWait {
     Q_OBJECT
 public:
     TfrmProgress();
@@ -27,29 +26,20 @@ public:
     void SetStep2(int N);
     void SetPosition2(int N);
     void SetShowSecondBar(bool Value);
-    void SetCancelable(bool Value);
     void StepIt();
     void StepIt2();
-    bool Cancelled() const { return FCancelled; }
     int Step() const { return FStep[0]; }
     int Step2() const { return FStep[1]; }
 
     QProgressBar *ProgressBar1 = nullptr;
     QProgressBar *ProgressBar2 = nullptr;
     QWidget *Panel1 = nullptr;
-    QPushButton *btnCancel = nullptr;
-
-public slots:
-    void btnCancelClick();
 
 protected:
     void FormCreate() override;
     void FormShow() override;
-    bool FormKeyDown(QKeyEvent *Key) override;
-    void closeEvent(QCloseEvent *E) override;
 
 private:
     void StepBar(int Bar);
     int FStep[2] = {1, 1};
-    bool FCancelled = false;
 };

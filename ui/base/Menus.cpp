@@ -1,5 +1,7 @@
 #include "ui/base/Menus.h"
+#include "ui/base/ImageStrip.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPoint>
 
@@ -19,4 +21,16 @@ void ShowCellPopup(QPointer<QMenu> &Popup, QWidget *Parent, const QString &Text,
     Menu->addAction(EscapeMnemonics(Text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
     Popup = Menu;
     Menu->popup(GlobalPos);
+}
+
+QAction *NewMenuItem(QMenu *Menu, const QString &Caption, int Image, const char *Name, const QKeySequence &Shortcut)
+{
+    QAction *A = Menu->addAction(Caption);
+    if (Name)
+        A->setObjectName(QLatin1String(Name));
+    if (Image >= 0)
+        A->setIcon(StripIcon(Image));
+    if (!Shortcut.isEmpty())
+        A->setShortcut(Shortcut);
+    return A;
 }

@@ -50,6 +50,8 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
             }
         });
         FLinks << connect(Source, &TDbDataSource::DataSetReset, this, &TDbGridModel::OnReset);
+        FLinks << connect(Source, &TDbDataSource::LayoutAboutToChange, this, &TDbGridModel::OnLayoutAboutToChange);
+        FLinks << connect(Source, &TDbDataSource::LayoutChanged, this, &TDbGridModel::OnLayoutChanged);
         FLinks << connect(Source, &TDbDataSource::DataSetChanged, this, &TDbGridModel::OnReset);
         FLinks << connect(Source, &TDbDataSource::RowChanged, this, [this](int Row) {
             if (Row >= 0 && Row < FRowCount && !FColumns.isEmpty())
@@ -95,11 +97,71 @@ void TDbGridModel::EndRowChange(TPendingChange Kind)
     FPending = pcNone;
 }
 
+void TDbGridModel::OnLayoutAboutToChange()
+{
+    if (FPending != pcNone)
+        return;
+    FPending = pcLayout;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Each row's record is looked up once, however many indexes it has.
+    FLayoutFrom = persistentIndexList();
+    FLayoutRecords.clear();
+    const TDbDataSet *D = DataSet();
+    QHash<int, qsizetype> Seen;
+    for (const QModelIndex &I : std::as_const(FLayoutFrom)) {
+        if (const auto It = Seen.constFind(I.row()); It != Seen.cend()) {
+            FLayoutRecords << FLayoutRecords.at(*It);
+            continue;
+        }
+        Seen.insert(I.row(), FLayoutRecords.size());
+        FLayoutRecords << (D ? D->BookmarkOf(I.row()) : TDbBookmark());
+    }
+}
+
+void TDbGridModel::OnLayoutChanged()
+{
+    if (FPending != pcLayout) {
+        OnReset();
+        return;
+    }
+    const TDbDataSet *D = DataSet();
+    QHash<int, int> NewRow;
+    for (qsizetype N = 0; N < FLayoutFrom.size(); ++N) {
+        const int Old = FLayoutFrom.at(N).row();
+        if (!NewRow.contains(Old)) {
+            const int Row = D && D->Active() ? D->RowOfBookmark(FLayoutRecords.at(N)) : -1;
+            NewRow.insert(Old, Row);
+            if (Row < 0)
+                emit RowLeavingLayout(Old);
+        }
+    }
+    FRowCount = D && D->Active() ? D->RecordCount() : 0;
+    QModelIndexList To;
+    To.reserve(FLayoutFrom.size());
+    for (const QModelIndex &I : std::as_const(FLayoutFrom)) {
+        const int Row = NewRow.value(I.row(), -1);
+        To << (Row >= 0 ? index(Row, I.column()) : QModelIndex());
+    }
+    changePersistentIndexList(FLayoutFrom, To);
+    FLayoutFrom.clear();
+    FLayoutRecords.clear();
+    FPending = pcNone;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void TDbGridModel::OnReset()
 {
     // An insert or remove left open (its dataset went away meanwhile) is closed first.
     if (FPending == pcInsert || FPending == pcRemove)
         EndRowChange(FPending);
+    // So is a change of order.
+    if (FPending == pcLayout) {
+        changePersistentIndexList(FLayoutFrom, QModelIndexList(FLayoutFrom.size()));
+        FLayoutFrom.clear();
+        FLayoutRecords.clear();
+        FPending = pcNone;
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
     if (FPending != pcReset) {
         FPending = pcReset;
         beginResetModel();
@@ -159,6 +221,19 @@ void TDbGridModel::ResolveFields()
 
 void TDbGridModel::SetColumns(const QList<TGridColumn> &Columns)
 {
+    // The same fields in the same places: titles, widths and hidden flags change, and
+    // the view keeps its cells (the current one, an editor, the scroll position).
+    bool SameFields = !FDefaultColumns && Columns.size() == FColumns.size() && FPending == pcNone;
+    for (qsizetype I = 0; SameFields && I < Columns.size(); ++I)
+        SameFields = Columns.at(I).FieldName.compare(FColumns.at(I).FieldName, Qt::CaseInsensitive) == 0;
+    if (SameFields) {
+        FColumns = Columns;
+        ResolveFields();
+        if (!FColumns.isEmpty())
+            emit headerDataChanged(Qt::Horizontal, 0, int(FColumns.size()) - 1);
+        emit ColumnsRebuilt();
+        return;
+    }
     beginResetModel();
     FDefaultColumns = false;
     FColumns = Columns;
@@ -339,6 +414,15 @@ TZRXTNTDBGrid::TZRXTNTDBGrid(QWidget *Parent) : QTableView(Parent), FModel(new T
             FModel->SetColumnWidth(Logical, NewSize);
     });
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { CloseEditorOfDroppedCell(); });
+    connect(FModel, &TDbGridModel::RowLeavingLayout, this, [this](int Row) { CloseEditorOfDroppedCell(Row, Row); });
+    // In a new order the current cell stays on its record, in its column, and the
+    // rows stay where they were scrolled to while that record is in view.
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!currentIndex().isValid())
+            return;
+        executeDelayedItemsLayout();
+        scrollTo(currentIndex());
+    });
     horizontalHeader()->viewport()->installEventFilter(this);
     horizontalHeader()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
@@ -607,7 +691,7 @@ TZRXTNTDBGrid::TPressMove TZRXTNTDBGrid::MoveToPressedRecord(const QModelIndex &
     if (!D || (D->State() != dsEdit && D->State() != dsInsert) || Cell.row() == D->RecNo())
         return pmQt;
     // Leaving the row posts it (or drops an untouched new one), and the post may
-    // re-read the rows (a model reset) and select another column. In the middle of
+    // put the rows in a new order and select another column. In the middle of
     // Qt's press handling, Qt would go on with the cell it found before and leave the
     // current index on another cell: the record moves first, and Qt's handling finds
     // the model settled.
@@ -832,6 +916,7 @@ void TDBNavigator::SetDataSource(TDbDataSource *Source)
     FSource = Source;
     if (Source) {
         connect(Source, &TDbDataSource::DataSetReset, this, &TDBNavigator::UpdateButtons);
+        connect(Source, &TDbDataSource::LayoutChanged, this, &TDBNavigator::UpdateButtons);
         connect(Source, &TDbDataSource::DataSetChanged, this, &TDBNavigator::UpdateButtons);
         connect(Source, &TDbDataSource::StateChanged, this, &TDBNavigator::UpdateButtons);
         connect(Source, &TDbDataSource::CurrentRowChanged, this, &TDBNavigator::UpdateButtons);

@@ -70,9 +70,15 @@ public:
 
 signals:
     void ColumnsRebuilt();
+    // In a change of the rows' order, a row with persistent indexes whose record is
+    // gone; Row is its number before the change, and its indexes are still valid.
+    void RowLeavingLayout(int Row);
 
 private:
     void OnReset();
+    // A new order of the rows: persistent indexes follow their records, by bookmark.
+    void OnLayoutAboutToChange();
+    void OnLayoutChanged();
     void ResolveFields();
     void BuildDefaultColumns();
 
@@ -83,8 +89,11 @@ private:
     bool FDefaultColumns = true;
     int FRowCount = 0;
     // The change announced by the dataset and not yet completed.
-    enum TPendingChange { pcNone, pcReset, pcInsert, pcRemove };
+    enum TPendingChange { pcNone, pcReset, pcInsert, pcRemove, pcLayout };
     TPendingChange FPending = pcNone;
+    // The persistent indexes when a new order was announced, and their records.
+    QModelIndexList FLayoutFrom;
+    QList<TDbBookmark> FLayoutRecords;
     void BeginRowChange(TPendingChange Kind, int Row);
     void EndRowChange(TPendingChange Kind);
 };
@@ -158,10 +167,11 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    // Closes an open cell editor whose cell the model is about to drop (a reset, or
-    // the removal of its row), while the view still knows it; its text is not
-    // written. Left to the reset, the editor would go without the view closing it,
-    // and, hidden while focused, pass the focus along the chain into another window.
+    // Closes an open cell editor whose cell the model is about to drop (a reset, the
+    // removal of its row, or its record gone in a new order), while the view still
+    // knows it; its text is not written. Left to the model, the editor would go
+    // without the view closing it, and, hidden while focused, pass the focus along
+    // the chain into another window.
     void CloseEditorOfDroppedCell(int FirstRow = -1, int LastRow = -1);
     // What a press on a cell of another record did before Qt's own press handling.
     enum TPressMove { pmQt, pmDone, pmRefused };
@@ -172,7 +182,7 @@ private:
     TDbGridModel *FModel;
     bool FSyncing = false;
     bool FAlwaysShowEditor = false;
-    // The selected column survives model resets (refresh, reopen, resumed updates).
+    // The selected column survives model resets (a reopen, resumed updates).
     int FSelectedColumn = 0;
     // The open cell editor and its cell.
     QPointer<QWidget> FEditor;

@@ -113,10 +113,10 @@ TfrmBaseGrid::TfrmBaseGrid(const QString &DesignName, QWidget *Parent) : TfrmBas
 {
     btnCloseWindow = AddToolButton(siCloseWindow, QStringLiteral("Close This Window"));
     btnCloseWindow->setObjectName(QStringLiteral("btnCloseWindow"));
-    connect(btnCloseWindow, &QAction::triggered, this, [this] { Guarded([this] { miGridCloseClick(); }); });
+    ConnectGuarded(btnCloseWindow, &QAction::triggered, this, [this] { miGridCloseClick(); });
     btnPrint = AddToolButton(siPrint, QStringLiteral("Print The Grid As You See It"));
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    connect(btnPrint, &QAction::triggered, this, [this] { Guarded([this] { btnPrintClick(); }); });
+    ConnectGuarded(btnPrint, &QAction::triggered, this, [this] { btnPrintClick(); });
 
     auto *Layout = new QVBoxLayout(Client());
     Layout->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +151,7 @@ TfrmBaseGrid::TfrmBaseGrid(const QString &DesignName, QWidget *Parent) : TfrmBas
     };
     TheGrid->OnKeyDown = [this](QKeyEvent *K) { return TheGridKeyDown(K); };
     TheGrid->OnColEnter = [this] { TheGridColEnter(); };
-    connect(TheGrid, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { TheGridDblClick(); }); });
+    ConnectGuarded(TheGrid, &QAbstractItemView::doubleClicked, this, [this] { TheGridDblClick(); });
 
     BuildGridMenu();
     BuildColumnMenu();
@@ -171,38 +171,30 @@ QAction *TfrmBaseGrid::AddToolButton(int Image, const QString &Hint)
     return A;
 }
 
-QAction *TfrmBaseGrid::AddMenuItem(QMenu *Menu, const QString &Caption, int Image, std::function<void()> Handler)
-{
-    QAction *A = Menu->addAction(Caption);
-    if (Image >= 0)
-        A->setIcon(StripIcon(Image));
-    connect(A, &QAction::triggered, this, [Handler = std::move(Handler)] { Guarded(Handler); });
-    return A;
-}
-
 void TfrmBaseGrid::BuildGridMenu()
 {
     miGrid = new QMenu(QStringLiteral("&Grid"), this);
     miGrid->setObjectName(QStringLiteral("miGrid"));
     // The size keys belong to the key handler; the text after the TAB only shows them.
     miGridIncreaseColumnWidth = AddMenuItem(miGrid, QStringLiteral("Increase Column Width\tCtrl+Right"),
-                                            siIncreaseColumnWidth, [this] { miGridIncreaseColumnWidthClick(); });
+                                            siIncreaseColumnWidth, this, [this] { miGridIncreaseColumnWidthClick(); });
     miGridDecreaseColumnWidth = AddMenuItem(miGrid, QStringLiteral("Decrease Column Width\tCtrl+Left"),
-                                            siDecreaseColumnWidth, [this] { miGridDecreaseColumnWidthClick(); });
-    miGridIncreaseRowHeight = AddMenuItem(miGrid, QStringLiteral("Increase Row Height\tCtrl+Down"),
-                                          siIncreaseRowHeight, [this] { miGridIncreaseRowHeightClick(); });
-    miGridDecreaseRowHeight = AddMenuItem(miGrid, QStringLiteral("Decrease Row Height\tCtrl+Up"),
-                                          siDecreaseRowHeight, [this] { miGridDecreaseRowHeightClick(); });
-    miGridFind = AddMenuItem(miGrid, QStringLiteral("&Find"), siFind, [this] { miGridFindClick(); });
+                                            siDecreaseColumnWidth, this, [this] { miGridDecreaseColumnWidthClick(); });
+    miGridIncreaseRowHeight = AddMenuItem(miGrid, QStringLiteral("Increase Row Height\tCtrl+Down"), siIncreaseRowHeight,
+                                          this, [this] { miGridIncreaseRowHeightClick(); });
+    miGridDecreaseRowHeight = AddMenuItem(miGrid, QStringLiteral("Decrease Row Height\tCtrl+Up"), siDecreaseRowHeight,
+                                          this, [this] { miGridDecreaseRowHeightClick(); });
+    miGridFind = AddMenuItem(miGrid, QStringLiteral("&Find"), siFind, this, [this] { miGridFindClick(); });
     miGridFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    miGridFindAgain = AddMenuItem(miGrid, QStringLiteral("Find &Again"), siFindAgain, [this] { miGridFindAgainClick(); });
+    miGridFindAgain = AddMenuItem(miGrid, QStringLiteral("Find &Again"), siFindAgain, this,
+                                  [this] { miGridFindAgainClick(); });
     miGridFindAgain->setShortcut(QKeySequence(Qt::Key_F3));
-    miGridRefresh = AddMenuItem(miGrid, QStringLiteral("&Refresh"), siRefresh, [this] { miGridRefreshClick(); });
+    miGridRefresh = AddMenuItem(miGrid, QStringLiteral("&Refresh"), siRefresh, this, [this] { miGridRefreshClick(); });
     miGridRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    PrintGrid1 = AddMenuItem(miGrid, QStringLiteral("Print Grid"), siPrint, [this] { btnPrintClick(); });
+    PrintGrid1 = AddMenuItem(miGrid, QStringLiteral("Print Grid"), siPrint, this, [this] { btnPrintClick(); });
     PrintGrid1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     N1 = miGrid->addSeparator();
-    miGridClose = AddMenuItem(miGrid, QStringLiteral("&Close"), siCloseWindow, [this] { miGridCloseClick(); });
+    miGridClose = AddMenuItem(miGrid, QStringLiteral("&Close"), siCloseWindow, this, [this] { miGridCloseClick(); });
 
     // Shortcuts act only while the focus is inside this window, so equal shortcuts of
     // several MDI children never clash.
@@ -218,7 +210,7 @@ void TfrmBaseGrid::BuildColumnMenu()
     menuGridPopup->setObjectName(QStringLiteral("menuGridPopup"));
     miColColor = menuGridPopup->addMenu(QStringLiteral("Color"));
     const auto Colour = [this](const QString &Caption, qint32 Value) {
-        QAction *A = AddMenuItem(miColColor, Caption, -1, [this, Value] { miColColorClick(Value); });
+        QAction *A = AddMenuItem(miColColor, Caption, -1, this, [this, Value] { miColColorClick(Value); });
         A->setCheckable(true);
         return A;
     };
@@ -232,12 +224,16 @@ void TfrmBaseGrid::BuildColumnMenu()
     miColColorFuchsia = Colour(QStringLiteral("Fuchsia"), clFuchsia);
     miColFontSize = menuGridPopup->addAction(QStringLiteral("Current Font Size: "));
     miColFontSize->setEnabled(false);
-    miColSizeIncrease = AddMenuItem(menuGridPopup, QStringLiteral("Size Increase"), -1, [this] { miColSizeIncreaseClick(); });
-    miColSizeDecrease = AddMenuItem(menuGridPopup, QStringLiteral("Size Decrease"), -1, [this] { miColSizeDecreaseClick(); });
-    miColItalics = AddMenuItem(menuGridPopup, QStringLiteral("Italics"), -1, [this] { miColItalicsClick(); });
-    miColBold = AddMenuItem(menuGridPopup, QStringLiteral("Bold"), -1, [this] { miColBoldClick(); });
-    miColUnderLine = AddMenuItem(menuGridPopup, QStringLiteral("Under Line"), -1, [this] { miColUnderLineClick(); });
-    miColStrikeOut = AddMenuItem(menuGridPopup, QStringLiteral("Strike Out"), -1, [this] { miColStrikeOutClick(); });
+    miColSizeIncrease = AddMenuItem(menuGridPopup, QStringLiteral("Size Increase"), -1, this,
+                                    [this] { miColSizeIncreaseClick(); });
+    miColSizeDecrease = AddMenuItem(menuGridPopup, QStringLiteral("Size Decrease"), -1, this,
+                                    [this] { miColSizeDecreaseClick(); });
+    miColItalics = AddMenuItem(menuGridPopup, QStringLiteral("Italics"), -1, this, [this] { miColItalicsClick(); });
+    miColBold = AddMenuItem(menuGridPopup, QStringLiteral("Bold"), -1, this, [this] { miColBoldClick(); });
+    miColUnderLine = AddMenuItem(menuGridPopup, QStringLiteral("Under Line"), -1, this,
+                                 [this] { miColUnderLineClick(); });
+    miColStrikeOut = AddMenuItem(menuGridPopup, QStringLiteral("Strike Out"), -1, this,
+                                 [this] { miColStrikeOutClick(); });
     for (QAction *A : {miColItalics, miColBold, miColUnderLine, miColStrikeOut})
         A->setCheckable(true);
 }
@@ -677,10 +673,7 @@ void TfrmBaseGrid::FindText(const QString &Text)
         TheGrid->setFocus();
     });
 
-    Wait = MakeForm<TfrmMessage>();
-    Wait->SetCancelable(true);
-    Wait->SetMessage(QStringLiteral("Finding Text ") + Text);
-    Wait->show();
+    Wait = ShowPleaseWait(QStringLiteral("Finding Text ") + Text, true);
     QCoreApplication::processEvents();
 
     const auto &Columns = TheGrid->GridModel()->Columns();

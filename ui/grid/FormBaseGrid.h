@@ -11,6 +11,7 @@
 #include "ui/grid/DBGrid.h"
 #include "ui/base/FormBase.h"
 #include "ui/base/GridFonts.h"
+#include "ui/base/Menus.h"
 
 #include "data/BaseTable.h"
 
@@ -184,8 +185,6 @@ protected:
     bool GridEditing() const;
     // Adds a tool button with a picture of the strip and a hint.
     QAction *AddToolButton(int Image, const QString &Hint);
-    // Adds an item to a menu (Image -1: none); the handler runs guarded.
-    QAction *AddMenuItem(QMenu *Menu, const QString &Caption, int Image, std::function<void()> Handler);
 
 private:
     void BuildGridMenu();

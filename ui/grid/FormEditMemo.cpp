@@ -1,36 +1,16 @@
 #include "ui/grid/FormEditMemo.h"
+#include "ui/base/EnterEscapeFilter.h"
 #include "ui/base/Guard.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 TfrmEditMemo *frmEditMemo = nullptr;
-
-TMemoEdit::TMemoEdit(QWidget *Parent) : QPlainTextEdit(Parent) {}
-
-void TMemoEdit::keyPressEvent(QKeyEvent *E)
-{
-    switch (E->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        E->accept();
-        if (OnEnter)
-            OnEnter();
-        return;
-    case Qt::Key_Escape:
-        E->accept();
-        if (OnEscape)
-            OnEscape();
-        return;
-    default:
-        QPlainTextEdit::keyPressEvent(E);
-    }
-}
 
 TfrmEditMemo::TfrmEditMemo() : TfrmBase(QStringLiteral("frmEditMemo"))
 {
@@ -41,7 +21,7 @@ TfrmEditMemo::TfrmEditMemo() : TfrmBase(QStringLiteral("frmEditMemo"))
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
 
-    TntMemo1 = new TMemoEdit(Client());
+    TntMemo1 = new QPlainTextEdit(Client());
     TntMemo1->setObjectName(QStringLiteral("TntMemo1"));
     TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TntMemo1->setTabChangesFocus(true);
@@ -64,12 +44,14 @@ TfrmEditMemo::TfrmEditMemo() : TfrmBase(QStringLiteral("frmEditMemo"))
     Buttons->addStretch(1);
     Layout->addWidget(PanelButtons);
 
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrOk); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
-    TntMemo1->OnEnter = [this] { btnOk->click(); };
-    TntMemo1->OnEscape = [this] { btnCancel->click(); };
+    // Enter in the memo confirms, Esc cancels.
+    auto *Keys = new TEnterEscapeFilter(TntMemo1);
+    Keys->OnEnter = [this] { btnOk->click(); };
+    Keys->OnEscape = [this] { btnCancel->click(); };
 
     Client()->setMinimumSize(549, 357);
     resize(549, 357 + StatusBar1->sizeHint().height());

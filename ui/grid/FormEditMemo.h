@@ -8,29 +8,15 @@
 
 #include <QPlainTextEdit>
 
-#include <functional>
-
 class QPushButton;
 class QWidget;
-
-// The memo: Enter and Esc answer the dialog instead of editing.
-class TMemoEdit : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    explicit TMemoEdit(QWidget *Parent = nullptr);
-    std::function<void()> OnEnter;
-    std::function<void()> OnEscape;
-
-protected:
-    void keyPressEvent(QKeyEvent *E) override;
-};
 
 class TfrmEditMemo : public TfrmBase {
     Q_OBJECT
 public:
     TfrmEditMemo();
 
-    TMemoEdit *TntMemo1 = nullptr;
+    QPlainTextEdit *TntMemo1 = nullptr;
     QWidget *PanelButtons = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;

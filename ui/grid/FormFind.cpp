@@ -33,8 +33,8 @@ TfrmFind::TfrmFind() : TfrmBase(QStringLiteral("frmFind"))
     btnCancel->setToolTip(QStringLiteral("Cancel The Find"));
     btnCancel->setGeometry(286, 86, 93, 37);
 
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrOk); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
     // A fixed single border: the whole window, status bar included, is 555 x 151.

@@ -82,9 +82,9 @@ TfrmPrinterSelect::TfrmPrinterSelect() : TfrmBase(QStringLiteral("frmPrinterSele
     btnCancel->setToolTip(QStringLiteral("Cancel The Printing"));
     btnCancel->setGeometry(232, 236, 93, 37);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
     resize(445, 311);

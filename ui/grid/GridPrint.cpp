@@ -373,8 +373,7 @@ void DefaultPreview(QPrinter &Printer, const std::function<void(QPrinter &)> &Re
     QPrintPreviewDialog Dlg(&Printer);
     Dlg.setWindowTitle(QStringLiteral("Print Preview"));
     Dlg.resize(900, 700);
-    QObject::connect(&Dlg, &QPrintPreviewDialog::paintRequested, &Dlg,
-                     [&Render](QPrinter *P) { Guarded([&] { Render(*P); }); });
+    ConnectGuarded(&Dlg, &QPrintPreviewDialog::paintRequested, &Dlg, [&Render](QPrinter *P) { Render(*P); });
     Dlg.exec();
 }
 

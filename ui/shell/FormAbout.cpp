@@ -95,7 +95,7 @@ TfrmAbout::TfrmAbout() : TfrmBase(QStringLiteral("frmAbout"))
     btnOk = new QPushButton(QStringLiteral("&Ok"), Client());
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(130, 241, 92, 37);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrOk); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     SetDefaultButton(btnOk);
 
     resize(344, 307 + 24);

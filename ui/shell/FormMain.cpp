@@ -105,14 +105,12 @@ TfrmMain::TfrmMain(const QStringList &Args) : TfrmBase(QStringLiteral("frmMain")
     auto *L = new QVBoxLayout(Client());
     L->setContentsMargins(0, 0, 0, 0);
     L->addWidget(MdiArea);
-    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *Sub) {
-        Guarded([&] {
-            UpdateMergedMenu();
-            if (!Sub)
-                return;
-            if (auto *Child = qobject_cast<TfrmBase *>(Sub->widget()); Child && !Child->Destroyed())
-                Child->Activated();
-        });
+    ConnectGuarded(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *Sub) {
+        UpdateMergedMenu();
+        if (!Sub)
+            return;
+        if (auto *Child = qobject_cast<TfrmBase *>(Sub->widget()); Child && !Child->Destroyed())
+            Child->Activated();
     });
 
     BuildMenus();
@@ -132,27 +130,13 @@ TfrmMain::~TfrmMain()
         SetWindowHost(nullptr);
 }
 
-QAction *TfrmMain::AddMenuItem(QMenu *Menu, const char *Name, const QString &Caption, int Image,
-                               void (TfrmMain::*Handler)(), const QKeySequence &Shortcut)
-{
-    auto *A = new QAction(Caption, this);
-    A->setObjectName(QLatin1String(Name));
-    if (Image >= 0)
-        A->setIcon(StripIcon(Image));
-    if (!Shortcut.isEmpty())
-        A->setShortcut(Shortcut);
-    connect(A, &QAction::triggered, this, [this, Handler] { Guarded([&] { (this->*Handler)(); }); });
-    Menu->addAction(A);
-    return A;
-}
-
 QAction *TfrmMain::AddToolButton(const char *Name, const QString &Hint, int Image, void (TfrmMain::*Handler)())
 {
     auto *A = new QAction(StripIcon(Image), Hint, this);
     A->setObjectName(QLatin1String(Name));
     A->setToolTip(Hint);
     A->setStatusTip(Hint);
-    connect(A, &QAction::triggered, this, [this, Handler] { Guarded([&] { (this->*Handler)(); }); });
+    ConnectGuarded(A, &QAction::triggered, this, Handler);
     ToolBarBase->addAction(A);
     return A;
 }
@@ -164,84 +148,88 @@ void TfrmMain::BuildMenus()
 
     miFile = Bar->addMenu(QStringLiteral("&File"));
     miFile->setObjectName(QStringLiteral("miFile"));
-    miFileOpenDatabase = AddMenuItem(miFile, "miFileOpenDatabase", QStringLiteral("&Open Database"), siOpenDatabase,
-                                     &TfrmMain::miFileOpenDatabaseClick, QKeySequence(Qt::CTRL | Qt::Key_O));
-    miFileNewDatabase = AddMenuItem(miFile, "miFileNewDatabase", QStringLiteral("&New Database"), siNewDatabase,
-                                    &TfrmMain::miFileNewDatabaseClick, QKeySequence(Qt::CTRL | Qt::Key_N));
-    miFileDatabaseSaveAs = AddMenuItem(miFile, "miFileDatabaseSaveAs", QStringLiteral("Database Save &As..."),
-                                       siSaveAs, &TfrmMain::miFileDatabaseSaveAsClick);
+    miFileOpenDatabase = AddMenuItem(miFile, QStringLiteral("&Open Database"), siOpenDatabase, this,
+                                     &TfrmMain::miFileOpenDatabaseClick, "miFileOpenDatabase",
+                                     QKeySequence(Qt::CTRL | Qt::Key_O));
+    miFileNewDatabase = AddMenuItem(miFile, QStringLiteral("&New Database"), siNewDatabase, this,
+                                    &TfrmMain::miFileNewDatabaseClick, "miFileNewDatabase",
+                                    QKeySequence(Qt::CTRL | Qt::Key_N));
+    miFileDatabaseSaveAs = AddMenuItem(miFile, QStringLiteral("Database Save &As..."), siSaveAs, this,
+                                       &TfrmMain::miFileDatabaseSaveAsClick, "miFileDatabaseSaveAs");
     miFile->addSeparator();
     miFileRecentDatabases = miFile->addMenu(QStringLiteral("&Recent Databases"));
     miFileRecentDatabases->setObjectName(QStringLiteral("miFileRecentDatabases"));
     miFile->addSeparator();
-    miFileGlossaryIndex = AddMenuItem(miFile, "miFileGlossaryIndex", QStringLiteral("&Glossary Index"),
-                                      siGlossaryIndex, &TfrmMain::miFileGlossaryIndexClick,
+    miFileGlossaryIndex = AddMenuItem(miFile, QStringLiteral("&Glossary Index"), siGlossaryIndex, this,
+                                      &TfrmMain::miFileGlossaryIndexClick, "miFileGlossaryIndex",
                                       QKeySequence(Qt::CTRL | Qt::Key_G));
-    miFileExpressions = AddMenuItem(miFile, "miFileExpressions", QStringLiteral("&Expressions"), siExpressions,
-                                    &TfrmMain::miFileExpressionsClick, QKeySequence(Qt::CTRL | Qt::Key_E));
+    miFileExpressions = AddMenuItem(miFile, QStringLiteral("&Expressions"), siExpressions, this,
+                                    &TfrmMain::miFileExpressionsClick, "miFileExpressions",
+                                    QKeySequence(Qt::CTRL | Qt::Key_E));
     miFileMultiGlossarySearch =
-        AddMenuItem(miFile, "miFileMultiGlossarySearch", QStringLiteral("&Multi Glossary Search"),
-                    siMultiGlossarySearch, &TfrmMain::miFileMultiGlossarySearchClick);
+        AddMenuItem(miFile, QStringLiteral("&Multi Glossary Search"), siMultiGlossarySearch, this,
+                    &TfrmMain::miFileMultiGlossarySearchClick, "miFileMultiGlossarySearch");
     miFileSearchAndSortConfigurations =
-        AddMenuItem(miFile, "miFileSearchAndSortConfigurations", QStringLiteral("Search And Sort Configurations"),
-                    siSortConf, &TfrmMain::miFileSearchAndSortConfigurationsClick);
-    miFileDefineFontStyles = AddMenuItem(miFile, "miFileDefineFontStyles", QStringLiteral("Define Font Styles"),
-                                         siFontStyles, &TfrmMain::miFileDefineFontStylesClick);
+        AddMenuItem(miFile, QStringLiteral("Search And Sort Configurations"), siSortConf, this,
+                    &TfrmMain::miFileSearchAndSortConfigurationsClick, "miFileSearchAndSortConfigurations");
+    miFileDefineFontStyles = AddMenuItem(miFile, QStringLiteral("Define Font Styles"), siFontStyles, this,
+                                         &TfrmMain::miFileDefineFontStylesClick, "miFileDefineFontStyles");
     miFile->addSeparator();
-    miFileExit = AddMenuItem(miFile, "miFileExit", QStringLiteral("E&xit"), siExit, &TfrmMain::miFileExitClick);
+    miFileExit = AddMenuItem(miFile, QStringLiteral("E&xit"), siExit, this, &TfrmMain::miFileExitClick, "miFileExit");
 
     miUtilities = Bar->addMenu(QStringLiteral("&Utilities"));
     miUtilities->setObjectName(QStringLiteral("miUtilities"));
-    miUtilitiesConfiguration = AddMenuItem(miUtilities, "miUtilitiesConfiguration", QStringLiteral("&Configuration"),
-                                           siConfiguration, &TfrmMain::miUtilitiesConfigurationClick);
+    miUtilitiesConfiguration = AddMenuItem(miUtilities, QStringLiteral("&Configuration"), siConfiguration, this,
+                                           &TfrmMain::miUtilitiesConfigurationClick, "miUtilitiesConfiguration");
     miUtilitiesImport = miUtilities->addMenu(StripIcon(siImport), QStringLiteral("&Import"));
     miUtilitiesImport->setObjectName(QStringLiteral("miUtilitiesImport"));
     miUtilitiesImportPreviousVersion =
-        AddMenuItem(miUtilitiesImport, "miUtilitiesImportPreviousVersion", QStringLiteral("&Previous Version"),
-                    siPreviousVersion, &TfrmMain::miUtilitiesImportPreviousVersionClick);
+        AddMenuItem(miUtilitiesImport, QStringLiteral("&Previous Version"), siPreviousVersion, this,
+                    &TfrmMain::miUtilitiesImportPreviousVersionClick, "miUtilitiesImportPreviousVersion");
     miUtilitiesImportFromTextFile =
-        AddMenuItem(miUtilitiesImport, "miUtilitiesImportFromTextFile", QStringLiteral("From &Text File"), siText,
-                    &TfrmMain::miUtilitiesImportFromTextFileClick);
+        AddMenuItem(miUtilitiesImport, QStringLiteral("From &Text File"), siText, this,
+                    &TfrmMain::miUtilitiesImportFromTextFileClick, "miUtilitiesImportFromTextFile");
     miUtilitiesImportFromExcelFile =
-        AddMenuItem(miUtilitiesImport, "miUtilitiesImportFromExcelFile", QStringLiteral("From &Excel File"), siExcel,
-                    &TfrmMain::miUtilitiesImportFromExcelFileClick);
+        AddMenuItem(miUtilitiesImport, QStringLiteral("From &Excel File"), siExcel, this,
+                    &TfrmMain::miUtilitiesImportFromExcelFileClick, "miUtilitiesImportFromExcelFile");
     miUtilitiesImportFromWordFile =
-        AddMenuItem(miUtilitiesImport, "miUtilitiesImportFromWordFile", QStringLiteral("From &Word File"), siWord,
-                    &TfrmMain::miUtilitiesImportFromWordFileClick);
+        AddMenuItem(miUtilitiesImport, QStringLiteral("From &Word File"), siWord, this,
+                    &TfrmMain::miUtilitiesImportFromWordFileClick, "miUtilitiesImportFromWordFile");
     miUtilitiesExport = miUtilities->addMenu(StripIcon(siExport), QStringLiteral("&Export"));
     miUtilitiesExport->setObjectName(QStringLiteral("miUtilitiesExport"));
-    miUtilitiesExportToTextFile = AddMenuItem(miUtilitiesExport, "miUtilitiesExportToTextFile",
-                                              QStringLiteral("To &Text File"), siText,
-                                              &TfrmMain::miUtilitiesExportToTextFileClick);
-    miUtilitiesExportToExcel = AddMenuItem(miUtilitiesExport, "miUtilitiesExportToExcel", QStringLiteral("To &Excel"),
-                                           siExcel, &TfrmMain::miUtilitiesExportToExcelClick);
-    miUtilitiesExportToWord = AddMenuItem(miUtilitiesExport, "miUtilitiesExportToWord", QStringLiteral("To &Word"),
-                                          siWord, &TfrmMain::miUtilitiesExportToWordClick);
+    miUtilitiesExportToTextFile = AddMenuItem(miUtilitiesExport, QStringLiteral("To &Text File"), siText, this,
+                                              &TfrmMain::miUtilitiesExportToTextFileClick,
+                                              "miUtilitiesExportToTextFile");
+    miUtilitiesExportToExcel = AddMenuItem(miUtilitiesExport, QStringLiteral("To &Excel"), siExcel, this,
+                                           &TfrmMain::miUtilitiesExportToExcelClick, "miUtilitiesExportToExcel");
+    miUtilitiesExportToWord = AddMenuItem(miUtilitiesExport, QStringLiteral("To &Word"), siWord, this,
+                                          &TfrmMain::miUtilitiesExportToWordClick, "miUtilitiesExportToWord");
 
     miHelp = Bar->addMenu(QStringLiteral("&Help"));
     miHelp->setObjectName(QStringLiteral("miHelp"));
-    miHelpContents = AddMenuItem(miHelp, "miHelpContents", QStringLiteral("&Contents"), -1,
-                                 &TfrmMain::miHelpContentsClick, QKeySequence(Qt::Key_F1));
+    miHelpContents = AddMenuItem(miHelp, QStringLiteral("&Contents"), -1, this, &TfrmMain::miHelpContentsClick,
+                                 "miHelpContents", QKeySequence(Qt::Key_F1));
     miHelpSendEmail =
-        AddMenuItem(miHelp, "miHelpSendEmail", QStringLiteral("&Send Email"), -1, &TfrmMain::miHelpSendEmailClick);
-    miHelpCheckForUpdates = AddMenuItem(miHelp, "miHelpCheckForUpdates", QStringLiteral("Check For &Updates"), -1,
-                                        &TfrmMain::miHelpCheckForUpdatesClick);
-    miHelpUploadDatabase = AddMenuItem(miHelp, "miHelpUploadDatabase", QStringLiteral("Upload &Database"), -1,
-                                       &TfrmMain::miHelpUploadDatabaseClick);
-    miHelpNews = AddMenuItem(miHelp, "miHelpNews", QStringLiteral("&News"), -1, &TfrmMain::miHelpNewsClick);
+        AddMenuItem(miHelp, QStringLiteral("&Send Email"), -1, this, &TfrmMain::miHelpSendEmailClick,
+                    "miHelpSendEmail");
+    miHelpCheckForUpdates = AddMenuItem(miHelp, QStringLiteral("Check For &Updates"), -1, this,
+                                        &TfrmMain::miHelpCheckForUpdatesClick, "miHelpCheckForUpdates");
+    miHelpUploadDatabase = AddMenuItem(miHelp, QStringLiteral("Upload &Database"), -1, this,
+                                       &TfrmMain::miHelpUploadDatabaseClick, "miHelpUploadDatabase");
+    miHelpNews = AddMenuItem(miHelp, QStringLiteral("&News"), -1, this, &TfrmMain::miHelpNewsClick, "miHelpNews");
     miHelp->addSeparator();
-    miHelpAbout = AddMenuItem(miHelp, "miHelpAbout", QStringLiteral("&About"), -1, &TfrmMain::miHelpAboutClick);
+    miHelpAbout = AddMenuItem(miHelp, QStringLiteral("&About"), -1, this, &TfrmMain::miHelpAboutClick, "miHelpAbout");
 
     Window1 = Bar->addMenu(QStringLiteral("&Window"));
     Window1->setObjectName(QStringLiteral("Window1"));
-    miWindowCascade = AddMenuItem(Window1, "miWindowCascade", QStringLiteral("&Cascade"), siCascade,
-                                  &TfrmMain::miWindowCascadeClick);
+    miWindowCascade = AddMenuItem(Window1, QStringLiteral("&Cascade"), siCascade, this, &TfrmMain::miWindowCascadeClick,
+                                  "miWindowCascade");
     miWindowTile = Window1->addMenu(QStringLiteral("&Tile"));
     miWindowTile->setObjectName(QStringLiteral("miWindowTile"));
-    miWindowTileHorizontally = AddMenuItem(miWindowTile, "miWindowTileHorizontally", QStringLiteral("&Horizontally"),
-                                           siTileHorizontally, &TfrmMain::miWindowTileHorizontallyClick);
-    miWindowTileVertically = AddMenuItem(miWindowTile, "miWindowTileVertically", QStringLiteral("&Vertically"),
-                                         siTileVertically, &TfrmMain::miWindowTileVerticallyClick);
+    miWindowTileHorizontally = AddMenuItem(miWindowTile, QStringLiteral("&Horizontally"), siTileHorizontally, this,
+                                           &TfrmMain::miWindowTileHorizontallyClick, "miWindowTileHorizontally");
+    miWindowTileVertically = AddMenuItem(miWindowTile, QStringLiteral("&Vertically"), siTileVertically, this,
+                                         &TfrmMain::miWindowTileVerticallyClick, "miWindowTileVertically");
 }
 
 void TfrmMain::BuildToolBar()
@@ -506,10 +494,7 @@ void TfrmMain::ConnectSession()
             FPleaseWait.reset();
             return;
         }
-        auto Wait = MakeForm<TfrmMessage>();
-        Wait->SetMessage(Text);
-        Wait->show();
-        FPleaseWait = std::move(Wait);
+        FPleaseWait = ShowPleaseWait(Text);
     };
 }
 
@@ -530,7 +515,7 @@ void TfrmMain::RebuildRecentDatabases(const QString &FileName)
         auto *A = miFileRecentDatabases->addAction(QString::number(I) + QStringLiteral(". ")
                                                    + EscapeMnemonics(Session.RecentList.at(I)));
         A->setData(I);
-        connect(A, &QAction::triggered, this, [this, I] { Guarded([&] { RecentDatabaseClick(I); }); });
+        ConnectGuarded(A, &QAction::triggered, this, [this, I] { RecentDatabaseClick(I); });
     }
     miFileRecentDatabases->menuAction()->setEnabled(!miFileRecentDatabases->actions().isEmpty());
 }

@@ -217,8 +217,6 @@ protected:
 private:
     void BuildMenus();
     void BuildToolBar();
-    QAction *AddMenuItem(QMenu *Menu, const char *Name, const QString &Caption, int Image,
-                         void (TfrmMain::*Handler)(), const QKeySequence &Shortcut = QKeySequence());
     QAction *AddToolButton(const char *Name, const QString &Hint, int Image, void (TfrmMain::*Handler)());
     void ConnectSession();
     void RebuildRecentDatabases(const QString &FileName);

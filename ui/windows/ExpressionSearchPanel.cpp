@@ -1,5 +1,6 @@
 #include "ui/windows/ExpressionSearchPanel.h"
 #include "ui/grid/FormBaseGrid.h"
+#include "ui/base/EnterEscapeFilter.h"
 #include "ui/base/Guard.h"
 
 #include "data/Global.h"
@@ -7,28 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-
-// ---------------------------------------------------------------- TSearchEdit
-
-void TSearchEdit::keyPressEvent(QKeyEvent *E)
-{
-    switch (E->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        E->accept();
-        if (OnEnter)
-            OnEnter();
-        return;
-    case Qt::Key_Escape:
-        E->accept();
-        return;
-    default:
-        QLineEdit::keyPressEvent(E);
-    }
-}
 
 // ---------------------------------------------------------------- TExpressionSearchPanel
 
@@ -40,13 +22,13 @@ TExpressionSearchPanel::TExpressionSearchPanel(TAnchorPanel *Panel, int Width, T
     lblSearchText->setObjectName(QStringLiteral("lblSearchText"));
     Panel->Place(lblSearchText, QRect(8, 40, 72, 20));
 
-    edtSearchText = new TSearchEdit(Panel);
+    edtSearchText = new QLineEdit(Panel);
     edtSearchText->setObjectName(QStringLiteral("edtSearchText"));
     Panel->Place(edtSearchText, QRect(82, 37, W - 82 - 472, 24), TAnchorPanel::akLeftRight);
     lblSearchText->setBuddy(edtSearchText);
-    connect(edtSearchText, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchTextChange(); }); });
-    edtSearchText->OnEnter = [this] { Guarded([this] { btnSearchClick(); }); };
-    FEdit = edtSearchText;
+    ConnectGuarded(edtSearchText, &QLineEdit::textChanged, this, [this] { edtSearchTextChange(); });
+    FEditKeys = new TEnterEscapeFilter(edtSearchText);
+    FEditKeys->OnEnter = [this] { Guarded([this] { btnSearchClick(); }); };
 
     chbFullWordSearch = new QCheckBox(QStringLiteral("Full Word Search Only"), Panel);
     chbFullWordSearch->setObjectName(QStringLiteral("chbFullWordSearch"));
@@ -72,14 +54,14 @@ TExpressionSearchPanel::TExpressionSearchPanel(TAnchorPanel *Panel, int Width, T
     btnSearch->setToolTip(QStringLiteral("Perform The Search"));
     btnSearch->setAutoDefault(false);
     Panel->Place(btnSearch, QRect(W - 102, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
 
     btnStopSearch = new QPushButton(QStringLiteral("S&top"), Panel);
     btnStopSearch->setObjectName(QStringLiteral("btnStopSearch"));
     btnStopSearch->setToolTip(QStringLiteral("Stop The Search"));
     btnStopSearch->setAutoDefault(false);
     Panel->Place(btnStopSearch, QRect(W - 52, 36, 48, 26), TAnchorPanel::akRight);
-    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
+    ConnectGuarded(btnStopSearch, &QPushButton::clicked, this, [this] { btnStopSearchClick(); });
 
     lblSearchMessage = new QLabel(Panel);
     lblSearchMessage->setObjectName(QStringLiteral("lblSearchMessage"));
@@ -90,8 +72,8 @@ TExpressionSearchPanel::TExpressionSearchPanel(TAnchorPanel *Panel, int Width, T
 TExpressionSearchPanel::~TExpressionSearchPanel()
 {
     // The controls belong to the panel widget, which may outlive this object.
-    if (FEdit)
-        FEdit->OnEnter = nullptr;
+    if (FEditKeys)
+        FEditKeys->OnEnter = nullptr;
 }
 
 void TExpressionSearchPanel::Reset()

@@ -10,25 +10,13 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class TAnchorPanel;
+class TEnterEscapeFilter;
 class TGlosTable;
-
-// The search text: Enter runs the search, Esc does not reach the edit.
-class TSearchEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TSearchEdit(QWidget *Parent = nullptr) : QLineEdit(Parent) {}
-    std::function<void()> OnEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent *E) override;
-};
 
 // The window's side of a search and of Stop, called in this order: BeforeReopen,
 // OpenSearchResult or OpenAllRows, AfterReopen.
@@ -48,7 +36,7 @@ protected:
 // The panel's controls, under the names the Expressions window gives them.
 struct TExpressionSearchControls {
     QLabel *lblSearchText = nullptr;
-    TSearchEdit *edtSearchText = nullptr;
+    QLineEdit *edtSearchText = nullptr;
     QCheckBox *chbFullWordSearch = nullptr;
     QLabel *lblSearchLanguage = nullptr;
     QComboBox *cmbSearchLanguage = nullptr;
@@ -82,6 +70,7 @@ public:
 private:
     TAnchorPanel *FPanel;
     TExpressionSearchHost &FHost;
-    QPointer<TSearchEdit> FEdit;
+    // The search text's keys: Enter runs the search, Esc does not reach the edit.
+    QPointer<TEnterEscapeFilter> FEditKeys;
     bool FSearching = false;
 };

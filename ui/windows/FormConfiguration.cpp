@@ -186,13 +186,13 @@ TfrmConfiguration::TfrmConfiguration() : TfrmBase(QStringLiteral("frmConfigurati
     Buttons->addWidget(btnCancel);
     Buttons->addStretch(1);
     Outer->addLayout(Buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
 
     // Only a choice made by the user, never the filling of the list, runs the handler.
-    connect(cmbRunningOnAMac, &QComboBox::activated, this, [this] { Guarded([this] { cmbRunningOnAMacChange(); }); });
+    ConnectGuarded(cmbRunningOnAMac, &QComboBox::activated, this, [this] { cmbRunningOnAMacChange(); });
 
     resize(620, 600);
 }

@@ -100,34 +100,40 @@ void TfrmExpressions::BuildControls()
 void TfrmExpressions::BuildMenus()
 {
     miGrid->insertSeparator(N1);
-    miGridToggleCopyMode = AddMenuItem(miGrid, QStringLiteral("Toggle Copy Mode"), -1, [this] { miGridToggleCopyModeClick(); });
+    miGridToggleCopyMode = AddMenuItem(miGrid, QStringLiteral("Toggle Copy Mode"), -1, this,
+                                       [this] { miGridToggleCopyModeClick(); });
     miGridToggleCopyMode->setCheckable(true);
-    miGridCopyExpressions = AddMenuItem(miGrid, QStringLiteral("Copy Expressions"), siCopy, [this] { miGridCopyExpressionsClick(); });
-    miGridCutExpressions = AddMenuItem(miGrid, QStringLiteral("Cut Expressions"), siCut, [this] { miGridCutExpressionsClick(); });
+    miGridCopyExpressions = AddMenuItem(miGrid, QStringLiteral("Copy Expressions"), siCopy, this,
+                                        [this] { miGridCopyExpressionsClick(); });
+    miGridCutExpressions = AddMenuItem(miGrid, QStringLiteral("Cut Expressions"), siCut, this,
+                                       [this] { miGridCutExpressionsClick(); });
     miGridPasteExpressions =
-        AddMenuItem(miGrid, QStringLiteral("Paste Expressions"), siPaste, [this] { miGridPasteExpressionsClick(); });
+        AddMenuItem(miGrid, QStringLiteral("Paste Expressions"), siPaste, this,
+                    [this] { miGridPasteExpressionsClick(); });
     for (QAction *A : {miGridToggleCopyMode, miGridCopyExpressions, miGridCutExpressions, miGridPasteExpressions}) {
         miGrid->removeAction(A);
         miGrid->insertAction(N1, A);
     }
     for (QAction *A : {miGridCopyExpressions, miGridCutExpressions, miGridPasteExpressions})
         A->setEnabled(false);
-    connect(miGrid, &QMenu::aboutToShow, this, [this] { Guarded([this] { miGridClick(); }); });
+    ConnectGuarded(miGrid, &QMenu::aboutToShow, this, [this] { miGridClick(); });
 
-    miColResetSizeToDefault = AddMenuItem(menuGridPopup, QStringLiteral("Reset Size To Default"), -1,
+    miColResetSizeToDefault = AddMenuItem(menuGridPopup, QStringLiteral("Reset Size To Default"), -1, this,
                                           [this] { miColResetSizeToDefaultClick(); });
     N2 = menuGridPopup->addSeparator();
     miColSort = menuGridPopup->addMenu(QStringLiteral("Sort"));
-    miColSortAscending = AddMenuItem(miColSort, QStringLiteral("Column Ascending"), -1, [this] { miColSortAscendingClick(); });
+    miColSortAscending = AddMenuItem(miColSort, QStringLiteral("Column Ascending"), -1, this,
+                                     [this] { miColSortAscendingClick(); });
     miColSortDescending =
-        AddMenuItem(miColSort, QStringLiteral("Column Descending"), -1, [this] { miColSortDescendingClick(); });
+        AddMenuItem(miColSort, QStringLiteral("Column Descending"), -1, this, [this] { miColSortDescendingClick(); });
     miSortChronological = miColSort->addMenu(QStringLiteral("Chronologically"));
     miSortChronologicalAscending =
-        AddMenuItem(miSortChronological, QStringLiteral("Ascending"), -1, [this] { miSortChronologicalAscendingClick(); });
-    miSortChronologicalDescending = AddMenuItem(miSortChronological, QStringLiteral("Descending"), -1,
+        AddMenuItem(miSortChronological, QStringLiteral("Ascending"), -1, this,
+                    [this] { miSortChronologicalAscendingClick(); });
+    miSortChronologicalDescending = AddMenuItem(miSortChronological, QStringLiteral("Descending"), -1, this,
                                                 [this] { miSortChronologicalDecendingClick(); });
-    miColHide = AddMenuItem(menuGridPopup, QStringLiteral("Hide"), -1, [this] { miColHideClick(); });
-    miColShowAll = AddMenuItem(menuGridPopup, QStringLiteral("Show All"), -1, [this] { miColShowAllClick(); });
+    miColHide = AddMenuItem(menuGridPopup, QStringLiteral("Hide"), -1, this, [this] { miColHideClick(); });
+    miColShowAll = AddMenuItem(menuGridPopup, QStringLiteral("Show All"), -1, this, [this] { miColShowAllClick(); });
 }
 
 void TfrmExpressions::FormCreate()

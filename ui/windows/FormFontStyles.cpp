@@ -35,13 +35,13 @@ TfrmFontStyles::TfrmFontStyles() : TfrmBaseGrid(QStringLiteral("frmFontStyles"))
     Buttons->addWidget(btnCancel);
     Buttons->addStretch(1);
     static_cast<QVBoxLayout *>(Client()->layout())->addWidget(PanelBottom);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
 
     menuGridPopup->addSeparator();
-    miColResetSizeToDefault = AddMenuItem(menuGridPopup, QStringLiteral("Reset Size To Default"), -1,
+    miColResetSizeToDefault = AddMenuItem(menuGridPopup, QStringLiteral("Reset Size To Default"), -1, this,
                                           [this] { miColResetSizeToDefaultClick(); });
 
     const QSize NavSize = TheDBNavigator->sizeHint();

@@ -38,18 +38,18 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expressions For The Selected Glossary"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
-    connect(btnExpressions, &QAction::triggered, this, [this] { Guarded([this] { btnExpressionsClick(); }); });
+    ConnectGuarded(btnExpressions, &QAction::triggered, this, [this] { btnExpressionsClick(); });
     ToolButton1 = ToolBarBase->addSeparator();
     btnCopyGlossary = AddToolButton(siCopy, QStringLiteral("Copy The Current Glossary"));
     btnCopyGlossary->setObjectName(QStringLiteral("btnCopyGlossary"));
-    connect(btnCopyGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridCopyGlossaryClick(); }); });
+    ConnectGuarded(btnCopyGlossary, &QAction::triggered, this, [this] { miGridCopyGlossaryClick(); });
     btnCutGlossary = AddToolButton(siCut, QStringLiteral("Cut The Current Glossary"));
     btnCutGlossary->setObjectName(QStringLiteral("btnCutGlossary"));
-    connect(btnCutGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridCutGlossaryClick(); }); });
+    ConnectGuarded(btnCutGlossary, &QAction::triggered, this, [this] { miGridCutGlossaryClick(); });
     btnPasteGlossary =
         AddToolButton(siPaste, QStringLiteral("Paste The Copied Or Cut Glossary Into The Current Glossary"));
     btnPasteGlossary->setObjectName(QStringLiteral("btnPasteGlossary"));
-    connect(btnPasteGlossary, &QAction::triggered, this, [this] { Guarded([this] { miGridPasteGlossaryClick(); }); });
+    ConnectGuarded(btnPasteGlossary, &QAction::triggered, this, [this] { miGridPasteGlossaryClick(); });
 
     lblExpressionCountLabel = new QLabel(QStringLiteral("Number Of Expressions:"), PanelGridBase);
     lblExpressionCountLabel->setObjectName(QStringLiteral("lblExpressionCountLabel"));
@@ -62,10 +62,12 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
                                                    lblExpressionCountLabel->height()));
 
     miGrid->insertSeparator(N1);
-    miGridCopyGlossary = AddMenuItem(miGrid, QStringLiteral("Copy Glossary"), siCopy, [this] { miGridCopyGlossaryClick(); });
-    miGridCutGlossary = AddMenuItem(miGrid, QStringLiteral("Cut Glossary"), siCut, [this] { miGridCutGlossaryClick(); });
+    miGridCopyGlossary = AddMenuItem(miGrid, QStringLiteral("Copy Glossary"), siCopy, this,
+                                     [this] { miGridCopyGlossaryClick(); });
+    miGridCutGlossary = AddMenuItem(miGrid, QStringLiteral("Cut Glossary"), siCut, this,
+                                    [this] { miGridCutGlossaryClick(); });
     miGridPasteGlossary =
-        AddMenuItem(miGrid, QStringLiteral("Paste Glossary"), siPaste, [this] { miGridPasteGlossaryClick(); });
+        AddMenuItem(miGrid, QStringLiteral("Paste Glossary"), siPaste, this, [this] { miGridPasteGlossaryClick(); });
     for (QAction *A : {miGridCopyGlossary, miGridCutGlossary, miGridPasteGlossary}) {
         miGrid->removeAction(A);
         miGrid->insertAction(N1, A);
@@ -73,9 +75,9 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 
     miGlosColSort = menuGridPopup->addMenu(QStringLiteral("&Sort"));
     miGlosColSortAscending =
-        AddMenuItem(miGlosColSort, QStringLiteral("&Ascending"), -1, [this] { miGlosColSortAscendingClick(); });
+        AddMenuItem(miGlosColSort, QStringLiteral("&Ascending"), -1, this, [this] { miGlosColSortAscendingClick(); });
     miGlosColSortDescending =
-        AddMenuItem(miGlosColSort, QStringLiteral("&Descending"), -1, [this] { miGlosColSortDescendingClick(); });
+        AddMenuItem(miGlosColSort, QStringLiteral("&Descending"), -1, this, [this] { miGlosColSortDescendingClick(); });
 }
 
 void TfrmGlossaryIndex::CreateTableObject()

@@ -71,13 +71,13 @@ TfrmLanguageMatchup::TfrmLanguageMatchup() : TfrmBase(QStringLiteral("frmLanguag
     btnCancel->setToolTip(QStringLiteral("Cancel Language Matchup"));
     btnCancel->setGeometry(231, 298, 89, 30);
 
-    connect(lbFromLanguages, &QListWidget::currentRowChanged, this, [this] { Guarded([this] { lbFromLanguagesClick(); }); });
-    connect(lbToLanguages, &QListWidget::currentRowChanged, this, [this] { Guarded([this] { lbToLanguagesClick(); }); });
-    connect(btnMoveLanguageUp, &QAction::triggered, this, [this] { Guarded([this] { btnMoveLanguageUpClick(); }); });
-    connect(btnMoveLanguageDown, &QAction::triggered, this, [this] { Guarded([this] { btnMoveLanguageDownClick(); }); });
-    connect(btnDeleteLanguage, &QAction::triggered, this, [this] { Guarded([this] { btnDeleteLanguageClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { SetModalResult(mrCancel); }); });
+    ConnectGuarded(lbFromLanguages, &QListWidget::currentRowChanged, this, [this] { lbFromLanguagesClick(); });
+    ConnectGuarded(lbToLanguages, &QListWidget::currentRowChanged, this, [this] { lbToLanguagesClick(); });
+    ConnectGuarded(btnMoveLanguageUp, &QAction::triggered, this, [this] { btnMoveLanguageUpClick(); });
+    ConnectGuarded(btnMoveLanguageDown, &QAction::triggered, this, [this] { btnMoveLanguageDownClick(); });
+    ConnectGuarded(btnDeleteLanguage, &QAction::triggered, this, [this] { btnDeleteLanguageClick(); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     SetDefaultButton(btnOk);
     SetCancelButton(btnCancel);
 

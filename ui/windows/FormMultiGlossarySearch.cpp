@@ -55,7 +55,7 @@ TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
-    connect(btnExpressions, &QAction::triggered, this, [this] { Guarded([this] { btnExpressionsClick(); }); });
+    ConnectGuarded(btnExpressions, &QAction::triggered, this, [this] { btnExpressionsClick(); });
 
     BuildControls();
 }
@@ -117,13 +117,13 @@ void TfrmMultiGlossarySearch::BuildControls()
     for (QWidget *Below : std::initializer_list<QWidget *>{clbGlossariesToSearch, btnSelectAll, btnUnselectAll})
         Below->hide();
 
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
-    connect(btnStopSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnStopSearchClick(); }); });
-    connect(chbMakeSearchFaster, &QCheckBox::toggled, this, [this] { Guarded([this] { chbMakeSearchFasterClick(); }); });
-    connect(chbLimitSearchToCertainGlossaries, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { chbLimitSearchToCertainGlossariesClick(); }); });
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnSelectAllClick(); }); });
-    connect(btnUnselectAll, &QPushButton::clicked, this, [this] { Guarded([this] { btnUnselectAllClick(); }); });
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+    ConnectGuarded(btnStopSearch, &QPushButton::clicked, this, [this] { btnStopSearchClick(); });
+    ConnectGuarded(chbMakeSearchFaster, &QCheckBox::toggled, this, [this] { chbMakeSearchFasterClick(); });
+    ConnectGuarded(chbLimitSearchToCertainGlossaries, &QCheckBox::toggled, this,
+                   [this] { chbLimitSearchToCertainGlossariesClick(); });
+    ConnectGuarded(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
+    ConnectGuarded(btnUnselectAll, &QPushButton::clicked, this, [this] { btnUnselectAllClick(); });
 }
 
 void TfrmMultiGlossarySearch::CreateTableObject()

@@ -67,10 +67,9 @@ TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
 
     btnResortGlossaries = AddToolButton(siResortGlossaries, QStringLiteral("Resort All Glossaries With This Configuration"));
     btnResortGlossaries->setObjectName(QStringLiteral("btnResortGlossaries"));
-    connect(btnResortGlossaries, &QAction::triggered, this,
-            [this] { Guarded([this] { miGridResortAllGlossariesClick(); }); });
+    ConnectGuarded(btnResortGlossaries, &QAction::triggered, this, [this] { miGridResortAllGlossariesClick(); });
 
-    miGridResortAllGlossaries = AddMenuItem(miGrid, QStringLiteral("&Resort All Glossaries"), siResortGlossaries,
+    miGridResortAllGlossaries = AddMenuItem(miGrid, QStringLiteral("&Resort All Glossaries"), siResortGlossaries, this,
                                             [this] { miGridResortAllGlossariesClick(); });
     miGridResortAllGlossaries->setObjectName(QStringLiteral("miGridResortAllGlossaries"));
 
