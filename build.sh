@@ -42,11 +42,12 @@ case "$cmd" in
     ;;
   bench)
     configure -DQUOVADREL_BENCH=ON
-    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office qv_bench_transfer qv_bench_news
+    cmake --build "$BUILD" -j "$JOBS" --target qv_bench qv_bench_grids qv_bench_expressions qv_bench_glossaries qv_bench_ftp qv_bench_office qv_bench_transfer qv_bench_news qv_bench_mgs
     "$BUILD/bench/qv_bench" "$@"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_grids"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_expressions"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_glossaries"
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_mgs"
     "$BUILD/bench/qv_bench_ftp"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_office"
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BUILD/bench/qv_bench_transfer"

@@ -1,20 +1,35 @@
-// Benchmark of the Expressions window on a large glossary, offscreen.
+// Benchmark of the Expressions window on large glossaries, offscreen, at growing
+// sizes (10,000, 100,000 and 1,000,000 expressions; 5,000,000 too when QV_BENCH_5M=1
+// is set), so that whatever grows faster than the rows shows at a glance.
 //
-// One temporary version-2 database holds a glossary of N expressions in four
-// languages. Each case times the window against raw SQLite running the same
-// statement on the program's own connection (its sqlite3 handle: the same library,
-// file and pragmas), stepping through every row and reading every column:
-//   - opening the window on the glossary until its grid has painted, against the
-//     select * (in the window's default order) that the window's table ran;
-//   - a search typed into the search box and started with Search, until the grid
-//     has painted, against the raw like statement with its bound patterns;
-//   - a sort by another column from the column menu, against the raw ordered select;
+// Each size gets a temporary version-2 database holding one glossary of N
+// expressions in four languages. Each case times the window against raw SQLite
+// doing the same work on the program's own connection (its sqlite3 handle: the
+// same library, file and pragmas):
+//   - opening the window until its grid has painted, against the ordered keys read
+//     through the same index the window reads them through, plus the first page of
+//     rows read by key;
+//   - a sort by another column from the column menu, against the same for that column;
+//   - a search typed into the search box and started with Search, until painted,
+//     against the keys of the matching rows in their order (the same like statement
+//     with its bound patterns) plus the first page of rows;
 //   - one cell edited and posted until the grid has painted the row in its sorted
-//     place, against the same select * as the opening;
-//   - a jump to the last row until painted (no baseline: the rows are in memory).
-// Each line prints our time, the baseline, their ratio and the ratio aimed at.
+//     place, against a raw update of the same cell plus finding the row's new place
+//     in the ordered keys held (a binary search reading the sort text of each probed
+//     row by its key);
+//   - a jump to the last row and to pages anywhere (no baseline: nothing to read).
+// For scale, the raw select * of every column of every row in the same order (and
+// for the post, a count of the rows sorting before the row through the index) is
+// printed beside. Memory is the process's resident memory above what it was with
+// the database open: with the window open (bytes per row) and kept after it closed
+// (the bench never trims the allocator itself).
 //
-// Usage: qv_bench_expressions [--rows N] [--repeats R]   (default 1000000 rows, 3 repeats)
+// Besides the table, one line per figure for scripts:
+//   curve <case> <rows> <ours> <same-work raw>
+// for open, post, sort, search (milliseconds), rss-open (bytes per row, raw 0) and
+// rss-closed (MB kept after closing, raw 0).
+//
+// Usage: qv_bench_expressions [--rows N] [--repeats R]   (--rows N: that size only; 3 repeats)
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -29,6 +44,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QFile>
 #include <QSettings>
@@ -39,8 +55,6 @@
 #include <QTimer>
 
 #include <sqlite3.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,10 +145,13 @@ void Print(const char *Name, qint64 Rows, double Ours, double Base, double Targe
 {
     if (Base > 0) {
         const double Ratio = Ours / Base;
-        std::printf("%-44s %9lld %10.1f %10.1f %7.2f %7.2f  %s\n", Name, static_cast<long long>(Rows), Ours, Base, Ratio,
-                    Target, Ratio <= Target ? "ok" : "missed");
+        if (Target > 0)
+            std::printf("%-50s %9lld %10.1f %10.1f %7.2f %7.2f  %s\n", Name, static_cast<long long>(Rows), Ours, Base,
+                        Ratio, Target, Ratio <= Target ? "ok" : "missed");
+        else
+            std::printf("%-50s %9lld %10.1f %10.1f %7.2f\n", Name, static_cast<long long>(Rows), Ours, Base, Ratio);
     } else {
-        std::printf("%-44s %9lld %10.1f %10s %7s\n", Name, static_cast<long long>(Rows), Ours, "-", "-");
+        std::printf("%-50s %9lld %10.1f %10s %7s\n", Name, static_cast<long long>(Rows), Ours, "-", "-");
     }
     std::fflush(stdout);
 }
@@ -166,13 +183,373 @@ TFormPtr<TfrmExpressions> OpenWindow(int GlosNum)
     return W;
 }
 
-int Run(const QString &H, int Rows, int Repeats);
+// ------------------------------------------------------------------ the raw side
+
+// What a raw program needs to show the window's rows: the keys in the window's
+// order, read as the window reads them, and the rows of the first page by key.
+class TRawWindow {
+public:
+    // The window's statement as its table object holds it: its rows, order and
+    // parameters, and the columns of its fields.
+    explicit TRawWindow(const TfrmExpressions &W)
+    {
+        const TExpTable &E = *W.ExpTable();
+        FTable = TExpTable::TableNameOf(W.GlossaryNumber());
+        FWhole = E.WhereClause.trimmed().isEmpty();
+        static const QRegularExpression Order(QStringLiteral("^order by upper\\((cSort[0-9]+)\\)$"));
+        const auto M = Order.match(E.OrderByClause.trimmed());
+        FSortColumn = M.hasMatch() ? M.captured(1) : QString();
+        FKeySql.Sql = QStringLiteral("select iExpNum ") + E.FromClause + QLatin1Char(' ') + E.WhereClause + QLatin1Char(' ')
+                      + E.OrderByClause;
+        for (int I = 0; I < E.Query->ParamCount(); ++I)
+            FKeySql.Params << E.Query->Params(I).Value.toString();
+        QStringList Columns;
+        for (const TDbField *F : W.DataSet()->FieldList())
+            Columns << F->FieldName();
+        FPageSql = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + FTable
+                   + QStringLiteral(" where iExpNum = ?");
+    }
+
+    // The ordered keys, then the first page of rows; the time in ms.
+    double Show()
+    {
+        QElapsedTimer T;
+        T.start();
+        ReadKeys();
+        ReadFirstPage();
+        return Ms(T);
+    }
+
+    const std::vector<qint64> &Keys() const { return FKeys; }
+    const QString &SortColumn() const { return FSortColumn; }
+    const QString &Table() const { return FTable; }
+
+private:
+    void ReadKeys()
+    {
+        FKeys.clear();
+        qint64 Bytes = 0;
+        if (FWhole && !FSortColumn.isEmpty()) {
+            // Through the column's index, with the sort texts the order is checked by.
+            sqlite3_stmt *S = Prepare(QStringLiteral("select iExpNum, ") + FSortColumn + QStringLiteral(" from ") + FTable
+                                      + QStringLiteral(" order by ") + FSortColumn + QStringLiteral(" collate nocase"));
+            int Rc;
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+                if (sqlite3_column_text16(S, 1))
+                    Bytes += sqlite3_column_bytes16(S, 1);
+            }
+            Check(Rc);
+            sqlite3_finalize(S);
+        } else {
+            sqlite3_stmt *S = PrepareWithParams(FKeySql);
+            int Rc;
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW)
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+            Check(Rc);
+            sqlite3_finalize(S);
+        }
+        Sink = Bytes;
+    }
+
+    void ReadFirstPage()
+    {
+        sqlite3_stmt *S = Prepare(FPageSql);
+        qint64 Bytes = 0;
+        const int Columns = sqlite3_column_count(S);
+        for (size_t I = 0; I < std::min(FKeys.size(), size_t(TDbQuery::PageSize)); ++I) {
+            sqlite3_bind_int64(S, 1, FKeys[I]);
+            if (sqlite3_step(S) == SQLITE_ROW)
+                for (int C = 0; C < Columns; ++C)
+                    if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
+                        Bytes += sqlite3_column_bytes16(S, C);
+            sqlite3_reset(S);
+        }
+        sqlite3_finalize(S);
+        Sink = Bytes;
+    }
+
+    QString FTable, FSortColumn, FPageSql;
+    TStatement FKeySql;
+    bool FWhole = false;
+    std::vector<qint64> FKeys;
+};
+
+// The keys of the window's rows, in its order (read without fetching a row).
+std::vector<qint64> WindowKeys(const TfrmExpressions &W)
+{
+    const TDbDataSet *D = W.DataSet();
+    const TDbField *Key = D->FieldByName(QStringLiteral("iExpNum"));
+    std::vector<qint64> Keys(size_t(D->RecordCount()));
+    for (int Row = 0; Row < D->RecordCount(); ++Row)
+        Keys[size_t(Row)] = D->ValueAt(Row, Key).toLongLong();
+    return Keys;
+}
+
+void SameRows(const char *What, const TfrmExpressions &W, const TRawWindow &Raw)
+{
+    if (WindowKeys(W) != Raw.Keys())
+        throw std::runtime_error(std::string(What) + ": the raw side lists other rows or another order");
+}
+
+// The order of "order by upper(cSortN)", ties by key: ASCII letters upper-cased,
+// UTF-16 code units compared.
+int CompareSortTexts(const char16_t *A, int LengthA, const char16_t *B, int LengthB)
+{
+    const auto Up = [](char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; };
+    for (int I = 0; I < std::min(LengthA, LengthB); ++I)
+        if (Up(A[I]) != Up(B[I]))
+            return Up(A[I]) < Up(B[I]) ? -1 : 1;
+    return LengthA == LengthB ? 0 : (LengthA < LengthB ? -1 : 1);
+}
+
+// A raw post of one cell: the update, then the row's new place in the ordered keys
+// found by a binary search that reads the sort text of each probed row by its key.
+// Returns the time in ms; Place is the row's new place.
+double RawPost(const QString &Table, const QString &SortColumn, std::vector<qint64> &Keys, qint64 Key,
+               const QString &Text, const QString &SortText, int &Place)
+{
+    QElapsedTimer T;
+    T.start();
+    const QString ExpColumn = QStringLiteral("cExp") + SortColumn.mid(5);
+    sqlite3_stmt *U = Prepare(QStringLiteral("update ") + Table + QStringLiteral(" set ") + ExpColumn
+                              + QStringLiteral(" = ?, ") + SortColumn + QStringLiteral(" = ? where iExpNum = ?"));
+    BindText(U, 1, Text);
+    BindText(U, 2, SortText);
+    sqlite3_bind_int64(U, 3, Key);
+    Check(sqlite3_step(U));
+    sqlite3_finalize(U);
+    Keys.erase(std::find(Keys.begin(), Keys.end(), Key));
+    sqlite3_stmt *S = Prepare(QStringLiteral("select ") + SortColumn + QStringLiteral(" from ") + Table
+                              + QStringLiteral(" where iExpNum = ?"));
+    const auto *Mine = reinterpret_cast<const char16_t *>(SortText.utf16());
+    size_t Low = 0, High = Keys.size();
+    while (Low < High) {
+        const size_t Mid = (Low + High) / 2;
+        sqlite3_bind_int64(S, 1, Keys[Mid]);
+        Check(sqlite3_step(S));
+        const auto *Probed = static_cast<const char16_t *>(sqlite3_column_text16(S, 0));
+        const int C = Probed ? CompareSortTexts(Probed, sqlite3_column_bytes16(S, 0) / 2, Mine, int(SortText.size())) : -1;
+        sqlite3_reset(S);
+        if (C < 0 || (C == 0 && Keys[Mid] < Key))
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    sqlite3_finalize(S);
+    Keys.insert(Keys.begin() + qptrdiff(Low), Key);
+    Place = int(Low);
+    return Ms(T);
+}
+
+// The rows sorting before Text through the column's index: the count a raw program
+// without the ordered keys would need for the row's place.
+double RawCountBefore(const QString &Table, const QString &SortColumn, const QString &SortText, qint64 &Count)
+{
+    QElapsedTimer T;
+    T.start();
+    sqlite3_stmt *S = Prepare(QStringLiteral("select count(*) from ") + Table + QStringLiteral(" where ") + SortColumn
+                              + QStringLiteral(" collate nocase < ?"));
+    BindText(S, 1, SortText);
+    Check(sqlite3_step(S));
+    Count = sqlite3_column_int64(S, 0);
+    sqlite3_finalize(S);
+    return Ms(T);
+}
+
+
+struct TCurve {
+    const char *Case;
+    qint64 Rows;
+    double Ours, Raw;
+};
+
+// The cases at one size; the curve lines are added to Curve.
+void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve)
+{
+    const QString File = NewDatabase(H, QStringLiteral("window-%1.qvdl2").arg(Rows));
+    QElapsedTimer Gen;
+    Gen.start();
+    const int GlosNum = MakeGlossary(Rows);
+    std::printf("\n-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
+    std::printf("%-50s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+
+    std::vector<double> Open, OpenBase, OpenAll, Post, PostBase, PostCount, Search, SearchBase, SearchAll, SortMs, SortBase,
+        SortAll, Scroll, PageScroll, Peak, Held, After;
+    qint64 SearchRows = 0, SortRows = 0;
+    for (int Run = 0; Run < Repeats; ++Run) {
+        // Opening, until the grid has painted its first rows.
+        Settle();
+        const double Before = MemoryMb("VmRSS:");
+        ResetPeakMemory();
+        QElapsedTimer T;
+        T.start();
+        TFormPtr<TfrmExpressions> W = OpenWindow(GlosNum);
+        {
+            TPaintWatch Watch(W->TheGrid->viewport());
+            while (Watch.Paints == 0 && T.elapsed() < 600000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        Open.push_back(Ms(T));
+        Held.push_back((MemoryMb("VmRSS:") - Before) * 1048576.0 / Rows);
+        if (W->DataSet()->RecordCount() != Rows)
+            throw std::runtime_error("open: not every row is listed");
+        {
+            Settle();
+            TRawWindow Raw(*W);
+            OpenBase.push_back(Raw.Show());
+            SameRows("open", *W, Raw);
+            qint64 Count = 0;
+            OpenAll.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Count));
+        }
+
+        TPaintWatch Watch(W->TheGrid->viewport());
+        // One cell of the first row edited and posted: the row moves to the end.
+        Settle();
+        T.restart();
+        TDbDataSet *D = W->DataSet();
+        D->First();
+        D->Edit();
+        W->ExpTable()->SetValue(ExpFieldName(1), QStringLiteral("zzz moved %1").arg(Run, 3, 10, QLatin1Char('0')));
+        D->Post();
+        Watch.WaitForPaint();
+        Post.push_back(Ms(T));
+        if (D->RecNo() != D->RecordCount() - 1)
+            throw std::runtime_error(QStringLiteral("post: the row is at %1 of %2, not in its sorted place (after \"%3\")")
+                                         .arg(D->RecNo())
+                                         .arg(D->RecordCount())
+                                         .arg(D->ValueAt(D->RecordCount() - 1, D->FieldByName(ExpFieldName(1))).toString())
+                                         .toStdString());
+
+        // A jump to the last row.
+        Settle();
+        T.restart();
+        W->DataSet()->Last();
+        Watch.WaitForPaint();
+        Scroll.push_back(Ms(T));
+
+        // Pages anywhere: the scroll bar moved to places not yet looked at.
+        QScrollBar *Bar = W->TheGrid->verticalScrollBar();
+        for (int Place : {37, 71, 13, 89, 52}) {
+            Settle();
+            T.restart();
+            Bar->setValue(Bar->maximum() / 100 * Place);
+            Watch.WaitForPaint();
+            PageScroll.push_back(Ms(T));
+        }
+
+        // A step until painted, then the raw side's same work and the raw select *.
+        const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base,
+                               std::vector<double> &All, qint64 &Counted, const std::function<void()> &Step) {
+            Settle();
+            T.restart();
+            Step();
+            Watch.WaitForPaint();
+            Into.push_back(Ms(T));
+            Counted = W->DataSet()->RecordCount();
+            Settle();
+            TRawWindow Raw(*W);
+            Base.push_back(Raw.Show());
+            SameRows(What, *W, Raw);
+            qint64 Count = 0;
+            All.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Count));
+            if (Count != Counted)
+                throw std::runtime_error(std::string(What) + ": row counts differ");
+        };
+        // Sorting by the second column.
+        Timed("sort", SortMs, SortBase, SortAll, SortRows, [&] { W->SortByColumn(true, 1); });
+        // A search typed into the search box.
+        W->edtSearchText->setText(QStringLiteral("cat"));
+        Timed("search", Search, SearchBase, SearchAll, SearchRows, [&] { W->btnSearch->click(); });
+        Peak.push_back((MemoryMb("VmHWM:") - Before) * 1048576.0 / Rows);
+        W.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle();
+        After.push_back(MemoryMb("VmRSS:") - Before);
+
+        // The raw post, with the window closed: the first row in the default order.
+        {
+            Settle();
+            // The order the window opened in, held by the raw side.
+            std::vector<qint64> Keys;
+            {
+                TFormPtr<TfrmExpressions> Shown = OpenWindow(GlosNum);
+                TRawWindow Raw(*Shown);
+                Raw.Show();
+                Keys = Raw.Keys();
+                // After this run's own post, before the next run's.
+                const QString Text = QStringLiteral("zzz moved %1 raw").arg(Run, 3, 10, QLatin1Char('0'));
+                const QString SortText = Sort->MakeSortKey(Text);
+                Shown.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                Settle();
+                qint64 Ahead = 0;
+                PostCount.push_back(RawCountBefore(Raw.Table(), Raw.SortColumn(), SortText, Ahead));
+                int Place = -1;
+                PostBase.push_back(RawPost(Raw.Table(), Raw.SortColumn(), Keys, Keys.front(), Text, SortText, Place));
+                if (Place != int(Keys.size()) - 1)
+                    throw std::runtime_error("raw post: the row is not in its sorted place");
+            }
+        }
+    }
+    Print("open window until painted vs raw keys + page", Rows, Median(Open), Median(OpenBase), 1.2);
+    Print("  (raw select * of every row, for scale)", Rows, Median(Open), Median(OpenAll));
+    Print("post one cell until repainted vs raw update + place", Rows, Median(Post), Median(PostBase));
+    Print("  (raw update + count before it, for scale)", Rows, Median(Post), Median(PostBase) + Median(PostCount));
+    Print("sort by second column vs raw keys + page", SortRows, Median(SortMs), Median(SortBase), 1.2);
+    Print("  (raw ordered select *, for scale)", SortRows, Median(SortMs), Median(SortAll));
+    Print("search box, all languages vs raw keys + page", SearchRows, Median(Search), Median(SearchBase), 1.2);
+    Print("  (raw like select *, for scale)", SearchRows, Median(Search), Median(SearchAll));
+    Print("jump to the last row until painted", Rows, Median(Scroll), 0);
+    Print("scroll to a page anywhere until painted", Rows, Median(PageScroll), 0);
+    std::printf("%-50s %9d %10.1f bytes per row (target 60; peak %.1f)\n", "memory above open database, window open", Rows,
+                Median(Held), Median(Peak));
+    std::printf("%-50s %9d %10.1f MB (target 5)\n", "memory above open database, after closing", Rows, Median(After));
+    std::fflush(stdout);
+    Curve.push_back({"open", Rows, Median(Open), Median(OpenBase)});
+    Curve.push_back({"post", Rows, Median(Post), Median(PostBase)});
+    Curve.push_back({"sort", Rows, Median(SortMs), Median(SortBase)});
+    Curve.push_back({"search", Rows, Median(Search), Median(SearchBase)});
+    Curve.push_back({"rss-open", Rows, Median(Held), 0});
+    Curve.push_back({"rss-closed", Rows, Median(After), 0});
+    CloseDatabase();
+    QFile::remove(File);
+}
+
+int Run(const QString &H, int Rows, int Repeats)
+{
+    try {
+        std::vector<int> Sizes;
+        if (Rows > 0) {
+            Sizes = {Rows};
+        } else {
+            Sizes = {10000, 100000, 1000000};
+            if (qEnvironmentVariable("QV_BENCH_5M") == QLatin1String("1"))
+                Sizes.push_back(5000000);
+        }
+        std::vector<TCurve> Curve;
+        for (int Size : Sizes)
+            RunSize(H, Size, Repeats, Curve);
+        std::printf("\n");
+        for (const TCurve &C : Curve)
+            std::printf("curve %s %lld %.1f %.1f\n", C.Case, static_cast<long long>(C.Rows), C.Ours, C.Raw);
+        std::fflush(stdout);
+    } catch (const Exception &E) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
+        return 1;
+    } catch (const std::exception &E) {
+        std::fprintf(stderr, "failed: %s\n", E.what());
+        return 1;
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    int Rows = 1000000, Repeats = 3;
+    int Rows = 0, Repeats = 3;
     TStart<QApplication> Start(argc, argv, true, {{"--rows", Rows}, {"--repeats", Repeats, 1}},
                                "qv_bench_expressions [--rows N] [--repeats R]");
     QApplication &App = Start.App;
@@ -190,115 +567,3 @@ int main(int argc, char *argv[])
     TheDatabase().Reset();
     return Result;
 }
-
-namespace {
-
-int Run(const QString &H, int Rows, int Repeats)
-{
-    try {
-        NewDatabase(H, QStringLiteral("window.qvdl2"));
-        QElapsedTimer Gen;
-        Gen.start();
-        const int GlosNum = MakeGlossary(Rows);
-        std::printf("-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
-        std::printf("%-44s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
-
-        std::vector<double> Open, OpenBase, Post, Search, SearchBase, Sort, SortBase, Scroll, PageScroll, Peak, After;
-        qint64 OpenRows = 0, SearchRows = 0, SortRows = 0;
-        for (int Run = 0; Run < Repeats; ++Run) {
-            // Opening, until the grid has painted its first rows.
-            Settle();
-            malloc_trim(0);
-            const double Before = MemoryMb("VmRSS:");
-            ResetPeakMemory();
-            QElapsedTimer T;
-            T.start();
-            TFormPtr<TfrmExpressions> W = OpenWindow(GlosNum);
-            {
-                TPaintWatch Watch(W->TheGrid->viewport());
-                while (Watch.Paints == 0 && T.elapsed() < 120000)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            }
-            Open.push_back(Ms(T));
-            OpenRows = W->DataSet()->RecordCount();
-            qint64 Raw = 0;
-            OpenBase.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Raw));
-            if (Raw != OpenRows)
-                throw std::runtime_error("open: row counts differ");
-
-            TPaintWatch Watch(W->TheGrid->viewport());
-            // One cell of the first row edited and posted: the row moves to the end.
-            Settle();
-            T.restart();
-            TDbDataSet *D = W->DataSet();
-            D->First();
-            D->Edit();
-            W->ExpTable()->SetValue(ExpFieldName(1), QStringLiteral("zzz moved %1").arg(Run));
-            D->Post();
-            Watch.WaitForPaint();
-            Post.push_back(Ms(T));
-            if (D->RecNo() != D->RecordCount() - 1)
-                throw std::runtime_error("post: the row is not in its sorted place");
-
-            // A jump to the last row.
-            Settle();
-            T.restart();
-            W->DataSet()->Last();
-            Watch.WaitForPaint();
-            Scroll.push_back(Ms(T));
-
-            // Pages anywhere: the scroll bar moved to places not yet looked at.
-            QScrollBar *Bar = W->TheGrid->verticalScrollBar();
-            for (int Place : {37, 71, 13, 89, 52}) {
-                Settle();
-                T.restart();
-                Bar->setValue(Bar->maximum() / 100 * Place);
-                Watch.WaitForPaint();
-                PageScroll.push_back(Ms(T));
-            }
-
-            // A step until painted, and the raw select of the statement the window then ran.
-            const auto Timed = [&](const char *What, std::vector<double> &Into, std::vector<double> &Base, qint64 &Counted,
-                                   const std::function<void()> &Step) {
-                Settle();
-                T.restart();
-                Step();
-                Watch.WaitForPaint();
-                Into.push_back(Ms(T));
-                Counted = W->DataSet()->RecordCount();
-                Base.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Raw));
-                if (Raw != Counted)
-                    throw std::runtime_error(std::string(What) + ": row counts differ");
-            };
-            // Sorting by the second column.
-            Timed("sort", Sort, SortBase, SortRows, [&] { W->SortByColumn(true, 1); });
-            // A search typed into the search box.
-            W->edtSearchText->setText(QStringLiteral("cat"));
-            Timed("search", Search, SearchBase, SearchRows, [&] { W->btnSearch->click(); });
-            Peak.push_back(MemoryMb("VmHWM:") - Before);
-            W.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            Settle();
-            malloc_trim(0);
-            After.push_back(MemoryMb("VmRSS:") - Before);
-        }
-        Print("open window until painted vs raw select *", OpenRows, Median(Open), Median(OpenBase), 0.1);
-        Print("post one cell until repainted vs raw select *", OpenRows, Median(Post), Median(OpenBase), 0.1);
-        Print("sort by second column vs raw ordered select", SortRows, Median(Sort), Median(SortBase), 0.1);
-        Print("search box, all languages vs raw like", SearchRows, Median(Search), Median(SearchBase), 1.0);
-        Print("jump to the last row until painted", OpenRows, Median(Scroll), 0);
-        Print("scroll to a page anywhere until painted", OpenRows, Median(PageScroll), 0);
-        std::printf("%-44s %9s %10.1f MB (target 150)\n", "memory above open database, window open", "", Median(Peak));
-        std::printf("%-44s %9s %10.1f MB (target 50)\n", "memory above open database, after closing", "", Median(After));
-        CloseDatabase();
-    } catch (const Exception &E) {
-        std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
-        return 1;
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "failed: %s\n", E.what());
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace

@@ -2,7 +2,9 @@
 // a 10,000-row, 4-language glossary exported to .xls and .doc and imported back,
 // beside LibreOffice's own command-line conversion of the same data
 // (soffice --headless --convert-to, warm profile) measured in the same run.
-// Run: qv_bench_office [--rows N]
+// Each figure is the median of three runs (--runs); --keep copies the exported
+// files into a folder.
+// Run: qv_bench_office [--rows N] [--runs N] [--keep FOLDER]
 
 #include "tests/common/TestData.h"
 
@@ -26,8 +28,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 using Bench::Time;
@@ -62,6 +67,7 @@ int MakeGlossary(int Rows)
 }
 
 // soffice --convert-to with its own warm profile; the time of the whole command.
+// The process is ended by its id when it does not finish.
 double Convert(const QString &Profile, const QString &Format, const QString &File, const QString &OutDir)
 {
     return Time([&] {
@@ -71,7 +77,13 @@ double Convert(const QString &Profile, const QString &Format, const QString &Fil
         Soffice.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + OfficeFileUrl(Profile),
                                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), Format,
                                                   QStringLiteral("--outdir"), OutDir, File});
-        if (!Soffice.waitForFinished(-1) || Soffice.exitCode() != 0)
+        if (!Soffice.waitForFinished(30 * 60 * 1000)) {
+            if (const qint64 Pid = Soffice.processId(); Pid > 0)
+                ::kill(pid_t(Pid), SIGKILL);
+            Soffice.waitForFinished(5000);
+            throw Exception(QStringLiteral("soffice --convert-to %1 did not finish").arg(Format));
+        }
+        if (Soffice.exitCode() != 0)
             throw Exception(QStringLiteral("soffice --convert-to %1 failed").arg(Format));
     });
 }
@@ -83,32 +95,61 @@ void WriteText(const QString &File, const QString &Text)
         throw Exception(QStringLiteral("cannot write ") + File);
 }
 
-void Report(const char *What, double Ours, double Baseline)
+// The median of Runs timings of Body (each run told its number from 0).
+double MedianOf(int Runs, const std::function<void(int)> &Body)
 {
-    std::printf("%-28s %10.0f ms %10.0f ms %8.2f\n", What, Ours, Baseline, Ours / Baseline);
+    std::vector<double> Times;
+    for (int I = 0; I < Runs; ++I)
+        Times.push_back(Time([&] { Body(I); }));
+    return Bench::Median(Times);
 }
-// Exports Glossary to Target and imports it back, beside soffice converting the same
-// data (RawData) to ExportFilter and its own result (Bench.<Extension> beside RawData)
-// to ImportFilter into Out.
-template <class TExporter, class TImporter>
-void RoundTrip(const char *Extension, const QString &Target, const QStringList &Glossary, const QString &Profile,
-               const QString &ExportFilter, const QString &RawData, const QString &ImportFilter, const QString &Out)
+
+struct TCase {
+    const char *Name;
+    const char *Title;
+    double Ours;
+    double Soffice;
+};
+
+void Report(const TCase &C)
 {
-    const QString Raw = QFileInfo(RawData).path();
-    const double Export = Time([&] {
-        TExporter Exporter(Target);
-        Exporter.Export(Glossary, {});
-        Exporter.Finish();
-    });
-    Report(qPrintable(QStringLiteral("export .") + QLatin1String(Extension)), Export, Convert(Profile, ExportFilter, RawData, Raw));
-    const double Import = Time([&] {
-        TImporter Importer(Target);
-        QStringList Names;
-        Importer.ListGlossaries(Names);
-        Importer.Import(Names, -1, {});
-    });
-    Report(qPrintable(QStringLiteral("import .") + QLatin1String(Extension)), Import,
-           Convert(Profile, ImportFilter, Raw + QStringLiteral("/Bench.") + QLatin1String(Extension), Out));
+    std::printf("%-34s %10.0f ms %10.0f ms %8.2f\n", C.Title, C.Ours, C.Soffice, C.Ours / C.Soffice);
+}
+
+// A fresh folder Base/<Name><Run>.
+QString RunFolder(const QString &Base, const QString &Name, int Run)
+{
+    const QString Folder = Base + QLatin1Char('/') + Name + QString::number(Run);
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Folder);
+    return Folder;
+}
+
+// Copies the files of Folder into Keep (when one is given).
+void KeepFiles(const QString &Folder, const QString &Keep, const QString &Prefix)
+{
+    if (Keep.isEmpty())
+        return;
+    QDir().mkpath(Keep);
+    for (const QFileInfo &F : QDir(Folder).entryInfoList(QDir::Files)) {
+        QFile::remove(Keep + QLatin1Char('/') + Prefix + F.fileName());
+        QFile::copy(F.absoluteFilePath(), Keep + QLatin1Char('/') + Prefix + F.fileName());
+    }
+}
+
+template <class TExporter> void ExportTo(const QString &Target, const QStringList &Glossary)
+{
+    TExporter Exporter(Target);
+    Exporter.Export(Glossary, {});
+    Exporter.Finish();
+}
+
+template <class TImporter> void ImportFrom(const QString &Source)
+{
+    TImporter Importer(Source);
+    QStringList Names;
+    Importer.ListGlossaries(Names);
+    Importer.Import(Names, -1, {});
 }
 } // namespace
 
@@ -124,12 +165,23 @@ int main(int argc, char *argv[])
     QApplication App(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int Rows = 10000;
+    int Runs = 3;
+    QString Keep;
+    QStringList Only;
     const QStringList Args = App.arguments();
-    if (Args.size() == 3 && Args[1] == QLatin1String("--rows"))
-        Rows = std::max(1, Args[2].toInt());
-    else if (Args.size() != 1) {
-        std::fprintf(stderr, "usage: qv_bench_office [--rows N]\n");
-        return 2;
+    for (int I = 1; I < Args.size(); ++I) {
+        if (Args[I] == QLatin1String("--rows") && I + 1 < Args.size())
+            Rows = std::max(1, Args[++I].toInt());
+        else if (Args[I] == QLatin1String("--runs") && I + 1 < Args.size())
+            Runs = std::max(1, Args[++I].toInt());
+        else if (Args[I] == QLatin1String("--keep") && I + 1 < Args.size())
+            Keep = QFileInfo(Args[++I]).absoluteFilePath();
+        else if (Args[I] == QLatin1String("--case") && I + 1 < Args.size())
+            Only << Args[++I];
+        else {
+            std::fprintf(stderr, "usage: qv_bench_office [--rows N] [--runs N] [--keep FOLDER] [--case NAME]...\n");
+            return 2;
+        }
     }
 
     try {
@@ -144,7 +196,7 @@ int main(int argc, char *argv[])
         const QStringList Glossary{QString::number(MakeGlossary(Rows))};
         TheDatabase().Config.RunningOnAMac = true;
 
-        // The same table as CSV and as an HTML table for the baseline.
+        // The same table as CSV and as an HTML table for the baselines.
         QString Csv = Languages.join(QLatin1Char(',')) + QLatin1Char('\n');
         QString Html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table><tr><td>")
                        + Languages.join(QStringLiteral("</td><td>")) + QStringLiteral("</td></tr>\n");
@@ -162,21 +214,81 @@ int main(int argc, char *argv[])
         WriteText(Raw + QStringLiteral("/warm.csv"), QStringLiteral("a\n"));
         Convert(Profile, QStringLiteral("xls"), Raw + QStringLiteral("/warm.csv"), Raw);
 
-        std::printf("office benchmark, %d rows x 4 languages\n", Rows);
+        std::printf("office benchmark, %d rows x 4 languages, medians of %d\n", Rows, Runs);
         const double Start = Time([] { AcquireOffice(); });
         std::printf("private office start-up: %.0f ms (cold profile)\n\n", Start);
-        std::printf("%-28s %13s %13s %8s\n", "", "ours", "soffice", "ratio");
+        std::printf("%-34s %13s %13s %8s\n", "", "ours", "soffice", "ratio");
 
-        RoundTrip<TExportOOCalc, TImportOOCalc>("xls", Out + QStringLiteral("/Bench.xls"), Glossary, Profile,
-                                                QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"),
-                                                QStringLiteral("csv"), Out);
-        RoundTrip<TExportOOWriter, TImportOOWriter>("doc", Out, Glossary, Profile, QStringLiteral("doc:MS Word 97"),
-                                                    Raw + QStringLiteral("/Bench.html"), QStringLiteral("html"), Out);
+        std::vector<TCase> Cases;
+        const auto Wanted = [&](const char *Name) { return Only.isEmpty() || Only.contains(QLatin1String(Name)); };
+        auto Add = [&](const TCase &C) {
+            Report(C);
+            Cases.push_back(C);
+        };
+        int Imports = 0;
+        const QString Xls = Out + QStringLiteral("/Bench.xls");
+        if (Wanted("xls-export")) {
+            Add({"xls-export", "export .xls / CSV->xls",
+                 MedianOf(Runs, [&](int) { ExportTo<TExportOOCalc>(Xls, Glossary); }),
+                 MedianOf(Runs, [&](int) { Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw); })});
+            KeepFiles(Out, Keep, QStringLiteral("calc-"));
+        }
+        if (Wanted("xls-import")) {
+            if (!QFileInfo::exists(Xls))
+                ExportTo<TExportOOCalc>(Xls, Glossary);
+            if (!QFileInfo::exists(Raw + QStringLiteral("/Bench.xls")))
+                Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw);
+            Imports += Runs;
+            Add({"xls-import", "import .xls / xls->CSV", MedianOf(Runs, [&](int) { ImportFrom<TImportOOCalc>(Xls); }),
+                 MedianOf(Runs, [&](int I) {
+                     Convert(Profile, QStringLiteral("csv"), Raw + QStringLiteral("/Bench.xls"), RunFolder(Dir, QStringLiteral("csv"), I));
+                 })});
+        }
+        double HtmlToDoc = 0;
+        const auto HtmlToDocMs = [&] {
+            if (HtmlToDoc == 0)
+                HtmlToDoc = MedianOf(Runs, [&](int) {
+                    Convert(Profile, QStringLiteral("doc:MS Word 97"), Raw + QStringLiteral("/Bench.html"), Raw);
+                });
+            return HtmlToDoc;
+        };
+        if (Wanted("doc-export")) {
+            QString WordFolder;
+            const double Ours = MedianOf(Runs, [&](int I) {
+                WordFolder = RunFolder(Dir, QStringLiteral("word"), I);
+                ExportTo<TExportWord>(WordFolder, Glossary);
+            });
+            Add({"doc-export", "export .doc, Word layout / HTML->doc", Ours, HtmlToDocMs()});
+            KeepFiles(WordFolder, Keep, QStringLiteral("word-"));
+        }
+        QString WriterFolder;
+        if (Wanted("doc-export-writer")) {
+            const double Ours = MedianOf(Runs, [&](int I) {
+                WriterFolder = RunFolder(Dir, QStringLiteral("writer"), I);
+                ExportTo<TExportOOWriter>(WriterFolder, Glossary);
+            });
+            Add({"doc-export-writer", "export .doc, Writer layout / HTML->doc", Ours, HtmlToDocMs()});
+            KeepFiles(WriterFolder, Keep, QStringLiteral("writer-"));
+        }
+        // The import of a document beside soffice reading the same document (to HTML).
+        if (Wanted("doc-import") && !WriterFolder.isEmpty()) {
+            HtmlToDocMs();
+            Imports += Runs;
+            Report({"doc-import", "import .doc / doc->HTML", MedianOf(Runs, [&](int) { ImportFrom<TImportOOWriter>(WriterFolder); }),
+                    MedianOf(Runs, [&](int I) {
+                        Convert(Profile, QStringLiteral("html"), Raw + QStringLiteral("/Bench.doc"),
+                                RunFolder(Dir, QStringLiteral("html"), I));
+                    })});
+        }
+
+        std::printf("\n");
+        for (const TCase &C : Cases)
+            std::printf("office %s %.0f %.0f\n", C.Name, C.Ours, C.Soffice);
         const int Imported = Scalar(QStringLiteral("select count(*) from GLOS")).toInt();
-        std::printf("\nglossaries after the imports: %d (expected 3)\n", Imported);
+        std::printf("\nglossaries after the imports: %d (expected %d)\n", Imported, 1 + Imports);
         ShutdownOffice();
         CloseDatabase();
-        return Imported == 3 ? 0 : 1;
+        return Imported == 1 + Imports ? 0 : 1;
     } catch (const Exception &E) {
         ShutdownOffice();
         std::fprintf(stderr, "%s\n", qPrintable(E.Message()));

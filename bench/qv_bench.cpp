@@ -301,13 +301,14 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
         E->OpenAll();
         const TStatement St = StatementOf(*E);
         std::unique_ptr<TExpTable> Fresh;
-        Print(Compare(QStringLiteral("OpenAll, new object vs raw select *"), St,
-                      [&] {
-                          Fresh = MakeTable<TExpTable>(TheDatabase(), Ours);
-                          Fresh->OpenAll();
-                          return qint64(Fresh->DataSet->RecordCount());
-                      },
-                      Repeats, [&] { Fresh.reset(); }));
+        Print(Compare(
+            QStringLiteral("OpenAll, new object vs raw select *"), St,
+            [&] {
+                Fresh = MakeTable<TExpTable>(TheDatabase(), Ours);
+                Fresh->OpenAll();
+                return qint64(Fresh->DataSet->RecordCount());
+            },
+            Repeats, [&] { Fresh.reset(); }));
         Print(Compare(QStringLiteral("OpenAll again, open object vs raw select *"), St,
                       [&] {
                           E->OpenAll();

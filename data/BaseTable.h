@@ -82,8 +82,7 @@ private:
     std::unique_ptr<TDbDataSource> FDataSource;
 };
 
-template <class T, class... A>
-std::unique_ptr<T> MakeTable(TDatabase &Database, A &&...Args)
+template <class T, class... A> std::unique_ptr<T> MakeTable(TDatabase &Database, A &&...Args)
 {
     return std::make_unique<T>(Database, std::forward<A>(Args)...);
 }

@@ -121,9 +121,8 @@ void TConfigTable::ReadConfig()
     Database.Config.DefaultExpressionRowHeight = Number(KeyDefaultExpressionRowHeight, 1);
     {
         QString Text;
-        Database.Config.CheckForDuplicateExpressions =
-            Value(KeyCheckForDuplicateExpressions, Text) && !Text.isEmpty()
-            && QStringLiteral("YyTt").contains(Text.front());
+        Database.Config.CheckForDuplicateExpressions = Value(KeyCheckForDuplicateExpressions, Text) && !Text.isEmpty()
+                                                       && QStringLiteral("YyTt").contains(Text.front());
     }
     Database.Config.MultiGlossarySearchGlosNums = DbValue::EmptyText();
     if (FindConfig(KeyMultiGlossarySearchGlosNums)) {

@@ -185,7 +185,8 @@ void TDatabaseSession::NewDatabase()
 {
     if (CheckOpenWindows && CheckOpenWindows(NewRefusal))
         return;
-    const QString Ext = Database.Config.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const QString Ext =
+        Database.Config.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
     const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
     const QString Name = AskDatabaseName(Ext);
     if (Name.isEmpty())

@@ -136,7 +136,8 @@ void TFontStylesTable::UpdateStructure()
 void TFontStylesTable::CreateTable()
 {
     SQLList.clear();
-    SQLList << QStringLiteral("create table FONTSTYLES (cCode %1, cDesc %1, cFontAttr %2)").arg(Database.Dialect.TextType, Database.Dialect.BlobType);
+    SQLList << QStringLiteral("create table FONTSTYLES (cCode %1, cDesc %1, cFontAttr %2)")
+                   .arg(Database.Dialect.TextType, Database.Dialect.BlobType);
     SQLList << QStringLiteral("create unique index FONTSTYLES_1 on FONTSTYLES (cCode)");
     ExecSQLList();
 }

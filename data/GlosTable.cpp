@@ -148,8 +148,9 @@ void TGlosTable::CreateTable()
 void TGlosTable::UpdateStructure()
 {
     // One transaction, so that an upgrade that stops part way leaves GLOS as it was
-    // and the next construction runs it again.
-    const bool Transaction = Database.Connection && Database.Connection->Connected() && Database.Connection->DdlInTransactions();
+    // and the next open runs it again.
+    const bool Transaction =
+        Database.Connection && Database.Connection->Connected() && Database.Connection->DdlInTransactions();
     TDbTransaction T(Transaction ? Database.Connection.get() : nullptr);
     const QStringList Columns = AddFontCodesSQL(Dialect);
     try {

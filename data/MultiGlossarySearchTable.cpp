@@ -1,9 +1,36 @@
 #include "MultiGlossarySearchTable.h"
 #include "Global.h"
 
+#include <utility>
+
+namespace {
+
+// The result rows, each holding its values up to its last one that is not NULL.
+class TCompactMemTable : public TDbMemTable {
+public:
+    void AppendRow(QList<QVariant> Values)
+    {
+        CheckActive();
+        CheckBrowseMode();
+        TRecord R;
+        R.Values = std::move(Values);
+        R.Id = NextRowId();
+        const int Row = int(FRows.size());
+        NotifyAboutToInsert(Row);
+        FRows.push_back(std::move(R));
+        FCurrent = Row;
+        FEof = FBof = false;
+        NotifyInserted(Row);
+        NotifyCurrent();
+        DoAfterScroll();
+    }
+};
+
+} // namespace
+
 TMultiGlossarySearchTable::TMultiGlossarySearchTable(TDatabase &Db) : TBaseTable(Db)
 {
-    FMemTable = std::make_unique<TDbMemTable>();
+    FMemTable = std::make_unique<TCompactMemTable>();
     MemTable = FMemTable.get();
 
     TDbField *F = MemTable->AddField(QStringLiteral("iGlosNum"), TFieldType::ftInteger);
@@ -40,4 +67,9 @@ TMultiGlossarySearchTable::~TMultiGlossarySearchTable()
 bool TMultiGlossarySearchTable::OpenAll()
 {
     return true;
+}
+
+void TMultiGlossarySearchTable::AppendRow(QList<QVariant> Values)
+{
+    static_cast<TCompactMemTable *>(MemTable)->AppendRow(std::move(Values));
 }

@@ -17,6 +17,12 @@ public:
     // The table is always open: does nothing.
     bool OpenAll() override;
 
+    // Appends a row of Values by field number and makes it current, as an appended
+    // and posted row would be (the result table has no hooks to run). Values may end
+    // before the last field: the values after it read as NULL. A hit fills a few of
+    // the 300 expression columns, and a search may list hundreds of thousands.
+    void AppendRow(QList<QVariant> Values);
+
     TDbMemTable *MemTable = nullptr;
 
 private:

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
+  clang-format-14
   qt6-base-dev libgl-dev
   xvfb xdotool
   libqt6sql6-sqlite libqt6sql6-odbc unixodbc-dev

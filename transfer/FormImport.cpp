@@ -186,6 +186,8 @@ void TfrmImport::btnDoImportClick()
             if (!Ok)
                 throw EConvertError(QStringLiteral("'") + Number + QStringLiteral("' is not a valid integer value"));
         }
+        if (Target != -1 && !Importer->Matchup)
+            Importer->Matchup = MakeLanguageMatchupDialog();
         Importer->Import(Names, Target, [this](const QString &Name, int Row) { ShowProgress(Name, Row); });
     });
 

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+// The Language Matchup dialog as the matchup of an import into an existing glossary
+// (transfer/LanguageMatchupDialog.cpp).
+std::unique_ptr<ILanguageMatchup> MakeLanguageMatchupDialog();
+
 class QCheckBox;
 class QComboBox;
 

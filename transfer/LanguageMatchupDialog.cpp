@@ -1,7 +1,7 @@
 // The program's answer to the import engine's matchup question: the Language
 // Matchup dialog, kept hidden between questions.
 
-#include "transfer/engine/ImportClasses.h"
+#include "transfer/FormImport.h"
 
 #include "data/Dialogs.h"
 #include "ui/base/FormBase.h"

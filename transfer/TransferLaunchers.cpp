@@ -59,7 +59,8 @@ void WarnOfficeUse(const QString &Operation, const QString &Program)
 QString AskWordFolder(const QString &Title, const QString &Operation)
 {
     // On a Mac the picker starts without a folder.
-    const QString Folder = UserDialogs()->BrowseFolder(Title, TheDatabase().Config.RunningOnAMac ? QString() : ReadLastImportExportPath());
+    const QString Folder =
+        UserDialogs()->BrowseFolder(Title, TheDatabase().Config.RunningOnAMac ? QString() : ReadLastImportExportPath());
     if (Folder.isEmpty())
         return Folder;
     RememberSetting([&] { WriteLastImportExportPath(Folder); });

@@ -6,6 +6,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -148,7 +152,16 @@ void TDbDataSet::ReleaseRows(std::vector<TRecord> &Rows)
     }
     auto Old = std::make_shared<std::vector<TRecord>>(std::move(Rows));
     Rows = std::vector<TRecord>();
-    const auto Start = [Old] { QThreadPool::globalInstance()->start([Old] { Old->clear(); }); };
+    const auto Start = [Old] {
+        QThreadPool::globalInstance()->start([Old] {
+            *Old = std::vector<TRecord>();
+            // The allocator keeps what a large result freed for the process: give it
+            // back to the system once the result is gone.
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    };
     QCoreApplication *App = QCoreApplication::instance();
     if (App && App->thread() == QThread::currentThread() && QThread::currentThread()->loopLevel() > 0)
         QMetaObject::invokeMethod(App, Start, Qt::QueuedConnection);
@@ -666,7 +679,7 @@ bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Opt
     }
     const int No = F->FieldNo();
     for (size_t I = 0; I < FRows.size(); ++I)
-        if (LocateMatch(FRows[I].Values[No], Value, Options)) {
+        if (LocateMatch(FRows[I].Values.value(No), Value, Options)) {
             MoveTo(int(I));
             return true;
         }
@@ -763,7 +776,11 @@ void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
         else if (V.typeId() == QMetaType::QString)
             Stored = QVariant(DbValue::NonNull(V.toString()));
     }
-    FRows[size_t(FCurrent)].Values[F->FieldNo()] = Stored;
+    // A row may hold its values only up to its last one that is not NULL.
+    QList<QVariant> &Values = FRows[size_t(FCurrent)].Values;
+    if (F->FieldNo() >= Values.size())
+        Values.resize(qsizetype(FFieldStore.size()));
+    Values[F->FieldNo()] = Stored;
     if (FState == dsInsert && size_t(F->FieldNo()) < FAssigned.size())
         FAssigned[size_t(F->FieldNo())] = true;
     FModified = true;

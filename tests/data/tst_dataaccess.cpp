@@ -371,7 +371,8 @@ private slots:
     {
         OpenScratch(QStringLiteral("bm.qvdl2"));
         for (const char *N : {"alpha", "Beta", "gamma"})
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
         auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
@@ -407,7 +408,8 @@ private slots:
         QFETCH(int, Layouts);
         OpenScratch(QStringLiteral("announce.qvdl2"));
         for (const char *N : {"a", "b", "c"})
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
         auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;

@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(Session->RecentList.size(), qsizetype(RecentDatabaseCount));
         // The stored format for New Database comes with an open database's settings, and
         // with the welcome message when there is nothing to open.
-        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
+        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases,
+                 Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
     }
 
     void openNotADatabase()

@@ -847,7 +847,8 @@ private slots:
     void definedFieldsReadLikeResultFields()
     {
         NewDatabase();
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create table V (k Integer Primary Key, t WideChar, b Blob)"));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("create table V (k Integer Primary Key, t WideChar, b Blob)"));
         const QStringList Rows{"null, null", "'', x''", "' ', x'00ff'", "'Ā 日本 \U0001F600', null", "12, 3", "1.5, 'text'"};
         for (const QString &R : Rows)
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into V (t, b) Values (%1)").arg(R));

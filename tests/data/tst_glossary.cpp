@@ -182,7 +182,7 @@ private slots:
     }
 
     // An upgrade that fails part way leaves GLOS as it was, so that a later
-    // construction, once the obstacle is gone, runs the whole upgrade.
+    // upgrade, once the obstacle is gone, runs all of it.
     void interruptedUpgradeResumes_data()
     {
         QTest::addColumn<QString>("extraColumn");
@@ -304,7 +304,8 @@ private slots:
         QCOMPARE(SqlColumn("select cLang2 || '|' || cLang4 || '|' || cLang12" + Where), QStringList({"   | | "}));
         QCOMPARE(SqlColumn("select typeof(cFontCode1) || '|' || typeof(cLangOrder) || '|' || lMemoExp" + Where),
                  QStringList({"null|null|0"}));
-        QCOMPARE(SqlColumn("select cGlosSort" + Where), QStringList({MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey("Medical")}));
+        QCOMPARE(SqlColumn("select cGlosSort" + Where),
+                 QStringList({MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey("Medical")}));
         QSqlQuery Q(TheDatabase().Connection->Database());
         QVERIFY(Q.exec("select cFontAttr" + Where));
         QVERIFY(Q.next());

@@ -107,6 +107,59 @@ private slots:
         T->MemTable->EmptyDataSet();
         QVERIFY(D->IsEmpty());
     }
+
+    // A row appended with values up to its last one reads NULL after it, and can still
+    // be edited, cancelled and located anywhere.
+    void compactRows_data()
+    {
+        QTest::addColumn<QString>("Field");
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<bool>("Post");
+        QTest::newRow("past the held values, posted") << QStringLiteral("cMgsExp300") << QStringLiteral("z") << true;
+        QTest::newRow("past the held values, cancelled") << QStringLiteral("cMgsExp300") << QStringLiteral("z") << false;
+        QTest::newRow("a held value, posted") << QStringLiteral("cMgsExp2") << QStringLiteral("y") << true;
+    }
+    void compactRows()
+    {
+        QFETCH(QString, Field);
+        QFETCH(QString, Text);
+        QFETCH(bool, Post);
+        OpenDatabase(Dir.filePath(QStringLiteral("D.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TDbDataSet *D = T->DataSet;
+        QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
+        for (int I = 1; I <= 2; ++I)
+            T->AppendRow({QVariant(qint64(7)), QVariant(QStringLiteral("G")), QVariant(qint64(I)), QVariant(QStringLiteral("a%1").arg(I)),
+                          QVariant(QStringLiteral("b%1").arg(I))});
+        QCOMPARE(Inserted.count(), 2);
+        QCOMPARE(D->RecordCount(), 2);
+        QCOMPARE(D->RecNo(), 1);
+        QCOMPARE(D->State(), dsBrowse);
+        const TDbField *Changed = D->FieldByName(Field);
+        QVERIFY(!D->ValueAt(0, D->FieldByName(QStringLiteral("cMgsExp300"))).isValid());
+        QCOMPARE(D->ValueAt(0, D->FieldByName(QStringLiteral("cMgsExp2"))), QVariant(QStringLiteral("b1")));
+
+        D->First();
+        const QVariant Before = Changed->Value();
+        D->Edit();
+        T->SetValue(Field, Text);
+        QCOMPARE(Changed->Value(), QVariant(Text));
+        if (Post)
+            D->Post();
+        else
+            D->Cancel();
+        QCOMPARE(D->State(), dsBrowse);
+        QCOMPARE(D->ValueAt(0, Changed), Post ? QVariant(Text) : Before);
+        // The other values of the row and the next row are as they were.
+        QCOMPARE(D->ValueAt(0, D->FieldByName(QStringLiteral("cMgsExp1"))), QVariant(QStringLiteral("a1")));
+        QCOMPARE(D->ValueAt(1, D->FieldByName(QStringLiteral("iExpNum"))).toInt(), 2);
+        QVERIFY(!D->ValueAt(1, D->FieldByName(QStringLiteral("cMgsExp300"))).isValid());
+
+        QVERIFY(D->Locate(QStringLiteral("cMgsExp1"), QStringLiteral("a2")));
+        QCOMPARE(D->RecNo(), 1);
+        QCOMPARE(D->Locate(QStringLiteral("cMgsExp300"), QStringLiteral("z")), Post && Field == QStringLiteral("cMgsExp300"));
+        QVERIFY(!D->Locate(QStringLiteral("cMgsExp150"), QStringLiteral("z")));
+    }
 };
 
 QV_TEST_MAIN_CORE(TestMultiGlossarySearchTable)

@@ -146,7 +146,8 @@ private slots:
                     Chosen << T;
             auto E = Filled(Chosen);
             // Keys stored in lower case by other programs order as upper case.
-            TheDatabase().Connection->ExecDirect(QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
             for (const bool Ascending : {true, false}) {
                 const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
                 for (int Slot : {-1, 0, 1, 2}) {
@@ -177,7 +178,8 @@ private slots:
             Texts << QString(3, QLatin1Char(C));
         auto E = Filled(Texts);
         if (FarKeys)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
         E->OpenSorted(1, Ascending);
         TDbDataSet &D = *E->DataSet;
         // A row read again is a new row to the dataset: its bookmark's identity changes.
@@ -249,7 +251,8 @@ private slots:
         auto E = Filled({"apple", "cherry", "banana"});
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
         D.First();
         D.Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("zucchini"));
@@ -259,7 +262,8 @@ private slots:
         QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("zucchini"));
 
         // Nor is a result put in another order without reading it again.
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
         E->Resort(2, true);
         QCOMPARE(Rows(D).filter(QStringLiteral("|second|")).size(), 1);
     }
@@ -269,7 +273,8 @@ private slots:
     void resortMovesTheFetchedRows()
     {
         auto E = Filled({"pear", "apple", "fig", "cherry", "banana"});
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
         QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("fig")));
@@ -302,7 +307,8 @@ private slots:
         QCOMPARE(D.RecordCount(), 1);
         // A row added elsewhere that the search finds.
         TheDatabase().Connection->ExecDirect(
-            QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('orange', 'ORANGE', ' ', ' ')").arg(Table));
+            QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('orange', 'ORANGE', ' ', ' ')")
+                .arg(Table));
         D.Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("bananas"));
         D.Post();

@@ -43,7 +43,10 @@ inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, c
         for (int C = 0; C < Row.size(); ++C)
             if (Row[C] == NullMark)
                 QSqlQuery(TheDatabase().Connection->Database())
-                    .exec(QStringLiteral("update EXP%1 set cExp%2 = NULL where iExpNum = %3").arg(GlosNum).arg(C + 1).arg(ExpNum));
+                    .exec(QStringLiteral("update EXP%1 set cExp%2 = NULL where iExpNum = %3")
+                              .arg(GlosNum)
+                              .arg(C + 1)
+                              .arg(ExpNum));
     }
     return GlosNum;
 }

@@ -109,11 +109,14 @@ private:
 class TestTextFormat : public TDatabaseTest {
     Q_OBJECT
 
-    // Imports the selected names of File as new glossaries (or into Target).
+    // Imports the selected names of File as new glossaries (or into Target, asking
+    // the Language Matchup dialog as the Import dialog does).
     std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
                                             const TImportProgressEvent &Progress = {})
     {
         auto Importer = std::make_unique<TImportTextFile>(File);
+        if (Target != -1)
+            Importer->Matchup = MakeLanguageMatchupDialog();
         Importer->Import(Names, Target, Progress);
         return Importer;
     }
@@ -215,7 +218,8 @@ private slots:
         AddRow(G1, {{2, QStringLiteral("Haus")}, {5, QStringLiteral("σπίτι")}, {7, QStringLiteral("家")}});
         AddRow(G1, {{2, QStringLiteral("Apfel")}, {5, QStringLiteral("μήλο")}, {7, QStringLiteral("りんご")}});
         AddRow(G1, {{2, QStringLiteral("Zug")}, {5, QStringLiteral("τρένο ")}, {7, QStringLiteral("電車")}});
-        QSqlQuery(TheDatabase().Connection->Database()).exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
+        QSqlQuery(TheDatabase().Connection->Database())
+            .exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
         const int G2 = NewGlossaryInSlots(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
         AddRow(G2, {{1, QStringLiteral("да\tнет")}, {3, QStringLiteral("نعم")}});
         NewGlossaryInSlots(QStringLiteral("Empty"), {});
@@ -355,7 +359,8 @@ private slots:
         WriteFile(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
                        "New GLOSSARY\r\nSecond\r\nA\tB\r\n5\t6\r\n"
                        "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
-        QSqlQuery(TheDatabase().Connection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
+        QSqlQuery(TheDatabase().Connection->Database())
+            .exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
         QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));

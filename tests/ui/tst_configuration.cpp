@@ -523,9 +523,11 @@ private slots:
             QCOMPARE(ConfigRows(), 7);
             int Value = 0;
             QVERIFY(WholeNumberInRange(Text, -100, 100, Value));
-            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize")       ? TheDatabase().Config.DefaultGridFontSize
-                               : Edit == QLatin1String("edtDefaultExpressionColWidth") ? TheDatabase().Config.DefaultExpressionColumnWidth
-                                                                                      : TheDatabase().Config.DatabaseBackupsToKeep;
+            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize")
+                                   ? TheDatabase().Config.DefaultGridFontSize
+                               : Edit == QLatin1String("edtDefaultExpressionColWidth")
+                                   ? TheDatabase().Config.DefaultExpressionColumnWidth
+                                   : TheDatabase().Config.DatabaseBackupsToKeep;
             QCOMPARE(Stored, Value);
             return;
         }

@@ -269,7 +269,8 @@ private slots:
         W->miGridCopyExpressions->trigger();
         // One row changed, so it is no longer a duplicate of its copy.
         TheDatabase().Connection->ExecDirect(QStringLiteral("update ") + TExpTable::TableNameOf(A)
-                                       + QStringLiteral(" set cExp2 = 'matou', cSort2 = 'MATOU' where iExpNum = ") + QString::number(Nums[1]));
+                                             + QStringLiteral(" set cExp2 = 'matou', cSort2 = 'MATOU' where iExpNum = ")
+                                             + QString::number(Nums[1]));
         W->miGridRefreshClick();
         TheDatabase().Config.CheckForDuplicateExpressions = true;
 

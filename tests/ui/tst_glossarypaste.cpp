@@ -379,9 +379,9 @@ private slots:
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
         AddExpressionRows(A, {{"a1"}, {"a2"}, {"boom"}, {"c"}});
         TheDatabase().Connection->ExecDirect(QStringLiteral("create trigger RefuseBoom before insert on ")
-                                       + TExpTable::TableNameOf(B)
-                                       + QStringLiteral(" when new.cExp1 = 'boom' begin select raise(abort, "
-                                                        "'boom refused'); end"));
+                                             + TExpTable::TableNameOf(B)
+                                             + QStringLiteral(" when new.cExp1 = 'boom' begin select raise(abort, "
+                                                              "'boom refused'); end"));
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
         GI->btnCutGlossary->trigger();

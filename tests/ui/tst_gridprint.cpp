@@ -321,7 +321,8 @@ private slots:
         OpenTestDatabase();
         for (int I = 1; I <= 6; ++I)
             NewGlossary(QStringLiteral("Glossary %1").arg(I), {QStringLiteral("English"), QStringLiteral("French")});
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update GLOS set lMemoExp = 1 where cGlosName = 'Glossary 6'"));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update GLOS set lMemoExp = 1 where cGlosName = 'Glossary 6'"));
         const bool Saved = TheDatabase().Config.ChooseFontStylesByLanguage;
         TheDatabase().Config.ChooseFontStylesByLanguage = true;
         auto W = MakeForm<TPrintTestGrid>();
@@ -404,7 +405,7 @@ private slots:
         const int Glos = NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("Spanish")});
         for (const char *E : {"heart", "lung", "liver"})
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
-                                           + QStringLiteral(" (cExp1) Values ('%1')").arg(QLatin1String(E)));
+                                                 + QStringLiteral(" (cExp1) Values ('%1')").arg(QLatin1String(E)));
         auto T = MakeTable<TExpTable>(TheDatabase(), Glos);
         T->OpenAll();
         TZRXTNTDBGrid Grid;
@@ -627,8 +628,9 @@ private slots:
         OpenTestDatabase();
         const int Glos = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English"), QStringLiteral("Italian")});
         for (int I = 0; I < 5; ++I)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
-                                           + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
         WriteReportColumnWidth(0);
         auto Main = MakeForm<TfrmMain>();
         ShowMainForm(Main.get(), QSize(1000, 640));
@@ -677,9 +679,10 @@ private slots:
         QStringList Values;
         for (const QString &W : Words)
             Values << QLatin1Char('\'') + W + QLatin1Char('\'');
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos) + QStringLiteral(" (")
-                                       + Marks.join(QLatin1Char(',')) + QStringLiteral(") Values (")
-                                       + Values.join(QLatin1Char(',')) + QLatin1Char(')'));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                                             + QStringLiteral(" (") + Marks.join(QLatin1Char(','))
+                                             + QStringLiteral(") Values (") + Values.join(QLatin1Char(','))
+                                             + QLatin1Char(')'));
         auto Main = MakeForm<TfrmMain>();
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
@@ -742,8 +745,8 @@ private slots:
         const QString Table = TExpTable::TableNameOf(Glos);
         for (const char *Term : {"alpha", "beta", "gamma", "delta"})
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + Table
-                                           + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
-                                                 .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
+                                                 + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
+                                                       .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
         auto Main = MakeForm<TfrmMain>();
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);

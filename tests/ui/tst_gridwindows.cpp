@@ -58,7 +58,7 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
     {
         for (int I = 0; I < Count; ++I)
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
-                                           + QStringLiteral(" (cExp1) Values ('x')"));
+                                                 + QStringLiteral(" (cExp1) Values ('x')"));
     }
     // Closes the Glossary Index and opens it again, so that settings read at creation apply.
     TfrmGlossaryIndex *ReopenIndex()
@@ -122,7 +122,7 @@ private:
         NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
         // Beta's third language is NULL; a hidden field holds the text "secret".
         TheDatabase().Connection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
-                                                      "where cGlosName = 'Beta'"));
+                                                            "where cGlosName = 'Beta'"));
         Main->OpenDatabase(DbFile, false);
         return Index();
     }
@@ -893,7 +893,7 @@ private slots:
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("French")});
         for (int I = 0; I < 5; ++I)
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
-                                           + QStringLiteral(" (cExp1) Values ('x')"));
+                                                 + QStringLiteral(" (cExp1) Values ('x')"));
         Main->OpenDatabase(DbFile, false);
         TheDatabase().Config.DoExpressionCountInGlossaryIndex = true;
         TfrmGlossaryIndex *GI = ReopenIndex();

@@ -277,6 +277,46 @@ private slots:
         QCOMPARE(W->ColFontAtts.size(), 4);
     }
 
+    // More hits than one refresh of the grid shows: every one is listed and shown in
+    // order once the search ends, whichever way it refreshes.
+    void manyHitsAllShown_data()
+    {
+        QTest::addColumn<bool>("Faster");
+        QTest::newRow("refreshing") << false;
+        QTest::newRow("faster") << true;
+    }
+    void manyHitsAllShown()
+    {
+        QFETCH(bool, Faster);
+        const int Count = 3000;
+        TRows Rows;
+        for (int I = 0; I < Count; ++I)
+            Rows << QStringList{QStringLiteral("cat %1").arg(I, 5, 10, QLatin1Char('0')), QStringLiteral("chat")};
+        const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddRows(A, Rows);
+        const int B = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("German")});
+        AddRows(B, {{"Katze cat"}});
+        Main->OpenDatabase(DbFile, false);
+        TfrmMultiGlossarySearch *W = Open();
+        W->chbMakeSearchFaster->setChecked(Faster);
+
+        Search(W, QStringLiteral("cat"));
+        QCOMPARE(W->HitCount(), Count + 1);
+        QCOMPARE(W->DataSet()->RecordCount(), Count + 1);
+        QCOMPARE(W->TheGrid->model()->rowCount(), Count + 1);
+        QCOMPARE(Titles(W), (QStringList{"Glossary Name", "English", "French", "German"}));
+        const TRows All = Shown(W);
+        QCOMPARE(All.first(), (QStringList{"Alpha", "cat 00000", "chat", Null}));
+        QCOMPARE(All[Count / 2], (QStringList{"Alpha", QStringLiteral("cat %1").arg(Count / 2, 5, 10, QLatin1Char('0')), "chat", Null}));
+        QCOMPARE(All[Count - 1], (QStringList{"Alpha", QStringLiteral("cat %1").arg(Count - 1, 5, 10, QLatin1Char('0')), "chat", Null}));
+        QCOMPARE(All.last(), (QStringList{"Beta", Null, Null, "Katze cat"}));
+        // The grid paints the last hits (the current row is the first).
+        W->DataSet()->Last();
+        QCOMPARE(W->TheGrid->currentIndex().row(), Count);
+        QCOMPARE(W->TheGrid->model()->data(W->TheGrid->model()->index(Count, 0)).toString(), QStringLiteral("Beta"));
+        VerifyIdle(W);
+    }
+
     void columnsKeyedByExactLanguageName()
     {
         const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English"), QStringLiteral("english")});
@@ -530,9 +570,12 @@ private slots:
         AddRows(A, {{"dog"}, {"cat"}});
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
         const QString T = TExpTable::TableNameOf(Big);
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
         TheDatabase().Connection->ExecDirect(
-            QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'wildcat', 'WILDCAT')").arg(T).arg(BigExp));
+            QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'wildcat', 'WILDCAT')")
+                .arg(T)
+                .arg(BigExp));
         Main->OpenDatabase(DbFile, false);
         TfrmMultiGlossarySearch *W = Open();
         Search(W, QStringLiteral("wildcat"));

@@ -455,9 +455,9 @@ private slots:
             TheDatabase().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Beta));
         else
             TheDatabase().Connection->ExecDirect(QStringLiteral("create trigger RefuseItem12 before update on EXP%1 "
-                                                          "when new.cExp1 = 'item 12' begin select raise(abort, "
-                                                          "'Row Refused'); end")
-                                               .arg(Beta));
+                                                                "when new.cExp1 = 'item 12' begin select raise(abort, "
+                                                                "'Row Refused'); end")
+                                                     .arg(Beta));
         Main->OpenDatabase(DbFile, false);
         TheDatabase().Config.CheckForDuplicateExpressions = true;
         TfrmSortConf *W = OpenWindow();

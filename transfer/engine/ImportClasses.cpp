@@ -30,7 +30,10 @@ bool LessNoCase(const QString &A, const QString &B)
 // count as imported. On failure or cancel the rows posted so far are kept.
 class TRowBatch {
 public:
-    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && TheDatabase().Connection), FImported(Imported) { Start(); }
+    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && TheDatabase().Connection), FImported(Imported)
+    {
+        Start();
+    }
     ~TRowBatch()
     {
         try {
@@ -148,9 +151,7 @@ void TBaseImport::PrepareTargetGlossary()
     } else {
         if (!Glos->OpenGlossary(TargetGlosNum))
             throw Exception(QStringLiteral("Import To Glossary Not Found"));
-        if (!Matchup)
-            Matchup = MakeLanguageMatchupDialog();
-        if (!Matchup->Ask(*Glos, Languages))
+        if (!Matchup || !Matchup->Ask(*Glos, Languages))
             throw Exception(QStringLiteral("Import Aborted"));
         D->Edit();
         // A new slot without a source language stays blank as it is.

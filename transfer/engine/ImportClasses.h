@@ -8,7 +8,7 @@
 // releases the source. The destructor only releases what Close left, never throws.
 
 #include "data/GlosTable.h"
-#include "ui/windows/LangOrExpArray.h"
+#include "data/LangOrExpArray.h"
 
 #include <QFile>
 #include <QString>
@@ -24,7 +24,8 @@ class TExpTable;
 using TImportProgressEvent = std::function<void(const QString &GlossaryName, int Row)>;
 
 // How the source languages go into the slots of an existing glossary. The
-// program answers with the Language Matchup dialog (MakeLanguageMatchupDialog).
+// program answers with the Language Matchup dialog (MakeLanguageMatchupDialog in
+// transfer/FormImport.h).
 class ILanguageMatchup {
 public:
     virtual ~ILanguageMatchup() = default;
@@ -36,7 +37,6 @@ public:
     // The source slot whose expressions go into TargetSlot (0 for none).
     virtual int SourceSlot(int TargetSlot) const = 0;
 };
-std::unique_ptr<ILanguageMatchup> MakeLanguageMatchupDialog();
 
 class TBaseImport {
 public:
@@ -60,7 +60,8 @@ public:
     TLangOrExpArray Languages;
     TLangOrExpArray Expressions;
     TWidthQuestionMode WidthQuestionMode = wqmAskWithAll;
-    // Asked when importing into an existing glossary; the dialog when none is set.
+    // Asked when importing into an existing glossary (set by whoever runs such an
+    // import); without one, the import is refused.
     std::unique_ptr<ILanguageMatchup> Matchup;
     bool Aborted = false;
     // The error log file written by the last run ("" when none).

@@ -65,6 +65,8 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
@@ -446,10 +448,12 @@ private:
     QString FProfile;
 };
 
-// Writer documents are built and read without a view: with no layout, Writer
-// fills and reads a large table quickly. A document gets a hidden frame (and so
-// its layout) only when page fields must show their values: before it is stored
-// and before its header is read.
+// Writer documents are read without a view: with no layout, Writer reads a large
+// table quickly. A document gets a hidden frame (and so its layout) when page
+// fields must show their values, before it is stored and before its header is
+// read, and a new document gets it before its table is added: Writer then lays the
+// rows out page by page as they are appended, whereas a finished long table laid
+// out at once costs time that grows with the square of its rows.
 class TWriterDocument : public IOfficeTextDocument {
 public:
     TWriterDocument(Reference<lang::XComponent> Doc, Reference<frame::XDesktop2> Desktop, QString Profile)
@@ -522,6 +526,7 @@ public:
     }
     void AddTable(const QString &Title, const TCellBlock &Cells, int Columns, bool EmphasizeHeading) override
     {
+        LayOut();
         Uno([&] {
             Reference<text::XText> Text = Reference<text::XTextDocument>(FDoc, UNO_QUERY_THROW)->getText();
             Reference<text::XTextCursor> Cursor = Text->createTextCursor();
@@ -531,15 +536,17 @@ public:
                 Text->insertString(At, ToOU(Title), false);
                 Text->insertControlCharacter(At, text::ControlCharacter::PARAGRAPH_BREAK, false);
             }
-            // Without a layout Writer looks a cell up by searching the table's
-            // cells from its end, so the table grows band by band and each band
-            // is written while it holds the last rows. The second row is made
-            // with the table so that the rows added copy a body row.
+            // The table grows band by band and each band is written while it
+            // holds the last rows: Writer lays out the rows appended at the end,
+            // and finds their cells, far more quickly than those of a table made
+            // at its full size. The second row is made with the table so that
+            // the rows added copy a body row.
             Reference<text::XTextTable> Table(Factory()->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
             Table->initialize(std::clamp<sal_Int32>(Cells.size(), 1, 2), Columns);
             Text->insertTextContent(At, Reference<text::XTextContent>(Table.get()), false);
             const Reference<table::XCellRange> Range(Table, UNO_QUERY_THROW);
             const Reference<table::XTableRows> Rows = Table->getRows();
+            const Reference<text::XTextViewCursor> View = ViewCursor();
             for (qsizetype R = 0; R < Cells.size(); R += TableBand) {
                 const TCellBlock Band = Cells.mid(R, TableBand);
                 const sal_Int32 Have = Rows->getCount();
@@ -548,7 +555,15 @@ public:
                 Reference<sheet::XCellRangeData>(Range->getCellRangeByPosition(0, R, Columns - 1, R + Band.size() - 1),
                                                  UNO_QUERY_THROW)
                     ->setDataArray(BlockData(Band, Columns));
+                // The band's pages are laid out before the next band comes:
+                // moving the view's cursor to the end lays out the document up
+                // to there. Left to the office's idle time, the layout falls
+                // behind on a busy machine and the rest is paginated at once.
+                if (View.is())
+                    View->gotoEnd(false);
             }
+            if (View.is())
+                View->gotoStart(false);
             if (EmphasizeHeading) {
                 Reference<beans::XPropertySet>(Table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", uno::Any(true));
                 // A cell range selects its cells through the layout, so each
@@ -585,6 +600,13 @@ private:
                                                        Property("Hidden", uno::Any(true))}));
         });
         FDesktop.clear();
+    }
+    // The cursor of the document's view; none before the layout is attached.
+    Reference<text::XTextViewCursor> ViewCursor()
+    {
+        const Reference<text::XTextViewCursorSupplier> View(
+            Reference<frame::XModel>(FDoc, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY);
+        return View.is() ? View->getViewCursor() : Reference<text::XTextViewCursor>();
     }
     Reference<container::XIndexAccess> Tables()
     {

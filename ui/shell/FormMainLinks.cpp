@@ -58,8 +58,6 @@ void TfrmMain::ShowConfiguration()
     Configuration->ShowModal();
 }
 
-TOnlineCommands OnlineCommands;
-
 void TfrmMain::ShowSendEmail()
 {
     if (OnlineCommands.SendEmail)
@@ -89,8 +87,6 @@ void TfrmMain::miUtilitiesImportPreviousVersionClick()
     if (TransferCommands.ImportPreviousVersion)
         TransferCommands.ImportPreviousVersion();
 }
-
-TTransferCommands TransferCommands;
 
 void TfrmMain::miUtilitiesImportFromTextFileClick()
 {

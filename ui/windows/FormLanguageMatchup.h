@@ -19,7 +19,7 @@
 // MatchupTo (or the helpers built on them), never by splitting a line.
 
 #include "ui/base/FormBase.h"
-#include "ui/windows/LangOrExpArray.h"
+#include "data/LangOrExpArray.h"
 
 #include <QString>
 #include <QStringList>

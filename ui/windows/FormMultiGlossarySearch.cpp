@@ -24,7 +24,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString ExpNumField = QStringLiteral("iExpNum");
@@ -32,6 +35,10 @@ constexpr int PanelHeight = 110;
 constexpr int PanelHeightWithList = 198;
 constexpr int MinimumWidth = 520;
 constexpr int MinimumHeight = 200;
+// The least time between two refreshes of the hits shown while searching, in ms.
+constexpr qint64 RefreshInterval = 250;
+// The most time between two looks at pending events (Stop, Escape) while searching, in ms.
+constexpr qint64 PumpInterval = 20;
 
 QString MgsExpFieldName(int N)
 {
@@ -268,6 +275,10 @@ void TfrmMultiGlossarySearch::btnSearchClick()
         std::optional<TControlsDisabled> Faster;
         if (FSuspendWhileSearching)
             Faster.emplace(R.data());
+        // Hits held back from the grid are shown when the search ends, also after a failure.
+        FShown.invalidate();
+        FPumped.invalidate();
+        const auto ShowHeld = qScopeGuard([this] { ShowHits(); });
 
         Glos->OpenAll();
         TDbDataSet *G = Glos->DataSet;
@@ -304,30 +315,67 @@ void TfrmMultiGlossarySearch::SearchGlossary(const TGlosTable &Glos, const QStri
     Exp->Search(-1, Text, FullWord);
 
     TDbDataSet *E = Exp->DataSet;
-    TDbDataSet *R = ResultTable()->DataSet;
+    TMultiGlossarySearchTable *Results = ResultTable();
+    TDbDataSet *R = Results->DataSet;
     const TDbField *ExpNum = E->FieldByName(ExpNumField);
+    const int GlosNumNo = R->FieldByName(GlosNumField)->FieldNo();
+    const int GlosNameNo = R->FieldByName(GlosNameField)->FieldNo();
+    const int ExpNumNo = R->FieldByName(ExpNumField)->FieldNo();
+    const QVariant GlosNumValue(GlosNum);
+    const QVariant GlosNameValue(DbValue::NonNull(GlosName));
+    // The glossary's languages and the result field each fills, found at its first hit.
+    std::vector<std::pair<const TDbField *, int>> Languages;
+    bool ColumnsFound = false;
+    int Width = std::max({GlosNumNo, GlosNameNo, ExpNumNo}) + 1;
     while (FSearching && !E->Eof()) {
-        R->Append();
-        try {
-            R->FieldByName(GlosNumField)->SetValue(GlosNum);
-            R->FieldByName(GlosNameField)->SetValue(QVariant(DbValue::NonNull(GlosName)));
-            R->FieldByName(ExpNumField)->SetValue(ExpNum->Value());
+        // Between two refreshes the grid is held back: a repaint per hit would cost far
+        // more than finding it.
+        if (!FSuspendWhileSearching && !FHeld) {
+            R->DisableControls();
+            FHeld = true;
+        }
+        if (!ColumnsFound) {
             for (const TDbField *F : E->FieldList()) {
                 if (!F->Visible || F->Tag < 1 || F->Tag > 12)
                     continue;
-                PutLanguageValue(Glos.GetText(LangFieldName(F->Tag)), F->IsNull() ? QStringLiteral(" ") : F->AsString());
+                const int N = LanguageColumn(Glos.GetText(LangFieldName(F->Tag)), GlosName);
+                const int No = R->FieldByName(MgsExpFieldName(N))->FieldNo();
+                Languages.emplace_back(F, No);
+                Width = std::max(Width, No + 1);
             }
-            R->Post();
-        } catch (...) {
-            // A hit that could not be completed is not listed.
-            if (R->State() == dsInsert)
-                R->Cancel();
-            throw;
+            ColumnsFound = true;
         }
+        // The hit holds its values up to its last language: the other columns read as NULL.
+        QList<QVariant> Values(Width);
+        Values[GlosNumNo] = GlosNumValue;
+        Values[GlosNameNo] = GlosNameValue;
+        if (const QVariant Num = ExpNum->Value(); !DbValue::IsNull(Num))
+            Values[ExpNumNo] = Num;
+        for (const auto &[F, No] : Languages)
+            Values[No] = QVariant(DbValue::NonNull(F->IsNull() ? QStringLiteral(" ") : F->AsString()));
+        Results->AppendRow(std::move(Values));
         ++FHitCount;
-        SetStatusText(0, QString::number(FHitCount));
-        QCoreApplication::processEvents();
+        // The first hit shows at once, the next ones a few times a second; Stop is
+        // looked at every few hundredths of a second.
+        if (!FShown.isValid() || FShown.elapsed() >= RefreshInterval)
+            ShowHits();
+        if (!FPumped.isValid() || FPumped.elapsed() >= PumpInterval) {
+            FPumped.restart();
+            QCoreApplication::processEvents();
+        }
         E->Next();
+    }
+}
+
+void TfrmMultiGlossarySearch::ShowHits()
+{
+    FShown.restart();
+    if (FHitCount > 0)
+        SetStatusText(0, QString::number(FHitCount));
+    if (FHeld) {
+        FHeld = false;
+        if (TDbDataSet *R = ResultTable()->DataSet)
+            R->EnableControls();
     }
 }
 
@@ -337,17 +385,17 @@ void TfrmMultiGlossarySearch::btnStopSearchClick()
     btnStopSearch->hide();
 }
 
-void TfrmMultiGlossarySearch::PutLanguageValue(const QString &LanguageName, const QString &Value)
+int TfrmMultiGlossarySearch::LanguageColumn(const QString &LanguageName, const QString &GlosName)
 {
     TDbDataSet *R = ResultTable()->DataSet;
     int N = int(LanguageNames.indexOf(LanguageName)) + 1;
     if (N == 0) {
         if (LanguageNames.size() >= TMultiGlossarySearchTable::MgsExpCount)
-            throw Exception(TooManyLanguagesMessage(LanguageName, R->FieldByName(GlosNameField)->AsString()));
+            throw Exception(TooManyLanguagesMessage(LanguageName, GlosName));
         LanguageNames << LanguageName;
         N = int(LanguageNames.size());
         // The new column shows at once, also while the display is held back.
-        const bool Held = FSearching && FSuspendWhileSearching;
+        const bool Held = FSearching && (FSuspendWhileSearching || FHeld);
         if (Held)
             R->EnableControls();
         const auto HoldAgain = qScopeGuard([R, Held] {
@@ -357,7 +405,7 @@ void TfrmMultiGlossarySearch::PutLanguageValue(const QString &LanguageName, cons
         R->FieldByName(MgsExpFieldName(N))->Visible = true;
         SetColumnTitles();
     }
-    R->FieldByName(MgsExpFieldName(N))->SetValue(QVariant(DbValue::NonNull(Value)));
+    return N;
 }
 
 void TfrmMultiGlossarySearch::SetColumnTitles()

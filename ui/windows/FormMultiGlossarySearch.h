@@ -5,15 +5,17 @@
 // language of the same name fills the same column. A column, once shown, keeps its
 // place and title for the life of the window.
 //
-// The search runs on the GUI thread and pumps events after every hit and every
-// glossary; the window is busy meanwhile (it refuses to close), and only Stop
-// (or Escape) stays usable.
+// The search runs on the GUI thread and pumps events after the first hit, every
+// few hundredths of a second and after every glossary; the window is busy meanwhile (it refuses to close), and only Stop
+// (or Escape) stays usable. The hits are shown as they come, the grid refreshed at
+// most a few times a second (or only at the end with "Make Search Faster").
 
 #include "ui/grid/FormBaseGrid.h"
 
 #include "data/ExpTable.h"
 #include "data/MultiGlossarySearchTable.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
@@ -71,8 +73,9 @@ public:
     void chbMakeSearchFasterClick();
     void btnExpressionsClick();
 
-    // Finds or adds the result column of LanguageName and stores Value in the current result row.
-    void PutLanguageValue(const QString &LanguageName, const QString &Value);
+    // Finds or adds the result column of LanguageName (1-based: cMgsExp + N), met in the
+    // glossary GlosName.
+    int LanguageColumn(const QString &LanguageName, const QString &GlosName);
     void SetColumnTitles();
     // The checked glossaries as ";n;" pairs in the configuration, written at once.
     void SaveGlossarySelection();
@@ -98,8 +101,14 @@ private:
     bool GlossaryChosen(const QString &GlosName) const;
     void SearchGlossary(const TGlosTable &Glos, const QString &Text, bool FullWord);
     void UpdateSearchButtons();
+    // Shows the hits held back since the last refresh, and their count.
+    void ShowHits();
 
     bool FSearching = false;
     bool FSuspendWhileSearching = false;
     int FHitCount = 0;
+    // The grid is held back by the search between two refreshes.
+    bool FHeld = false;
+    QElapsedTimer FShown;  // since the last refresh
+    QElapsedTimer FPumped; // since the last look at pending events
 };

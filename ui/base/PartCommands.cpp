@@ -1,0 +1,4 @@
+#include "ui/base/PartCommands.h"
+
+TTransferCommands TransferCommands;
+TOnlineCommands OnlineCommands;
