@@ -1,6 +1,7 @@
 #include "BaseTable.h"
 #include "Database.h"
 #include "Global.h"
+#include "db/DbConnection.h"
 #include "db/DbValue.h"
 
 #include <utility>
@@ -42,6 +43,12 @@ void TBaseTable::RunUpdateStructure() noexcept
 QString TBaseTable::SelectText() const
 {
     return SelectClause + QLatin1Char(' ') + FromClause + QLatin1Char(' ') + WhereClause + QLatin1Char(' ') + OrderByClause;
+}
+
+bool TBaseTable::TableExists(const QString &Table, const QString &Column) const
+{
+    TDbConnection *C = Query->Connection();
+    return C && C->TableExists(Table, Column);
 }
 
 bool TBaseTable::Open()

@@ -76,6 +76,8 @@ public:
 protected:
     // The base Open without the virtual dispatch (descendants call it after defining fields).
     bool BaseOpen() { return TBaseTable::Open(); }
+    // Whether the table's connection has the table Table (and its column Column, when given).
+    bool TableExists(const QString &Table, const QString &Column = QString()) const;
 
 private:
     std::unique_ptr<TDbQuery> FQuery;

@@ -58,21 +58,11 @@ bool TConfigTable::OpenAll()
 
 void TConfigTable::UpdateStructure()
 {
-    SelectClause = QStringLiteral("select cConfigMemo");
-    FromClause = QStringLiteral("from CONFIG");
-    WhereClause.clear();
-    bool Missing = false;
-    try {
-        Open();
-    } catch (...) {
-        Missing = true;
-    }
-    DataSet->Close();
-    if (Missing) {
-        SQLList.clear();
-        SQLList << QStringLiteral("alter table CONFIG add cConfigMemo ") + Database.Dialect.MemoType;
-        ExecSQLList();
-    }
+    if (TableExists(QStringLiteral("CONFIG"), QStringLiteral("cConfigMemo")))
+        return;
+    SQLList.clear();
+    SQLList << QStringLiteral("alter table CONFIG add cConfigMemo ") + Database.Dialect.MemoType;
+    ExecSQLList();
 }
 
 bool TConfigTable::FindConfig(const QString &Key)

@@ -2,29 +2,23 @@
 #include "Database.h"
 #include "db/Exceptions.h"
 
-#include <array>
-
-namespace {
-
-std::array<QString, 13> MakeNames(const char *Prefix)
+TSlotColumnNames SlotColumnNames(const char *Prefix)
 {
-    std::array<QString, 13> Names;
+    TSlotColumnNames Names;
     for (int N = 1; N <= 12; ++N)
         Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
     return Names;
 }
 
-} // namespace
-
 const QString &ExpFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cExp");
+    static const auto Names = SlotColumnNames("cExp");
     return Names.at(size_t(Slot));
 }
 
 const QString &SortFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cSort");
+    static const auto Names = SlotColumnNames("cSort");
     return Names.at(size_t(Slot));
 }
 

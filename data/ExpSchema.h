@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class TExpSchema : public TBaseTable {
 public:
     // MemoExp: the glossary's unlimited-width flag, which sets the first format's column types.
@@ -44,6 +46,11 @@ protected:
 
     bool FMemoExp = false;
 };
+
+// The names Prefix + "1" … Prefix + "12" of a per-slot column (of an expression
+// table or of GLOS), by slot; index 0 is unused.
+using TSlotColumnNames = std::array<QString, 13>;
+TSlotColumnNames SlotColumnNames(const char *Prefix);
 
 // Names of the per-slot expression columns, slot 1..12.
 const QString &ExpFieldName(int Slot);

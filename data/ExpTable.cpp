@@ -6,6 +6,8 @@
 #include "ZRXFunc.h"
 #include "db/DbValue.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -218,6 +220,7 @@ bool TExpTable::OpenSorted(int SortLang, bool Ascending)
     DefineFields();
     OrderByClause = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     Query->ReadKeyOrder = nullptr;
+    Query->RowOrder = {};
     FOpenSQL.clear();
     // Knowing the order of the keys before the open lets the query read rows by key.
     if (Dialect.Version2 && SelectClause == QStringLiteral("select *"))
@@ -265,6 +268,14 @@ void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
         ReadOrderedKeys(Rows, Slot, Ascending, Keys);
         return true;
     };
+    // A posted row finds its place among the others by the same order.
+    Query->RowOrder = {};
+    static const QRegularExpression Where(QStringLiteral("^\\s*where\\s+(.*)$"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch M = Where.match(WhereClause);
+    if (FromClause.trimmed() == QStringLiteral("from ") + TableName() && (WhereClause.trimmed().isEmpty() || M.hasMatch()))
+        Query->RowOrder = {FOpenSQL, TableName(), M.hasMatch() ? M.captured(1).trimmed() : QString(),
+                           OrderByFor(Slot, Ascending, 0, Dialect)};
 }
 
 // The slot's index orders without regard to ASCII case (and compares as UTF-8);
@@ -292,7 +303,10 @@ void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, s
             return;
         }
     }
-    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect), Keys);
+    // Equal texts by key, as the index lists them.
+    Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QLatin1Char(' ') + OrderByFor(Slot, Ascending, 0, Dialect)
+                           + QStringLiteral(", iExpNum"),
+                       Keys);
 }
 
 QString TExpTable::SelectAll()

@@ -108,27 +108,18 @@ bool TFontStylesTable::OpenAll()
 
 void TFontStylesTable::UpdateStructure()
 {
-    SelectClause = QStringLiteral("select *");
-    FromClause = QStringLiteral("from FONTSTYLES");
-    WhereClause.clear();
-    bool Missing = false;
+    if (TableExists(QStringLiteral("FONTSTYLES")))
+        return;
     try {
-        Open();
+        // One transaction on version 2, so that the table never exists without its rows.
+        const bool Transaction = Database.Connection && Database.Connection->Connected() && Database.IsSQLite();
+        TDbTransaction T(Transaction ? Database.Connection.get() : nullptr);
+        CreateTable();
+        InsertDefaults();
+        T.Commit();
     } catch (...) {
-        Missing = true;
-    }
-    if (Missing) {
-        try {
-            // One transaction on version 2, so that the table never exists without its rows.
-            const bool Transaction = Database.Connection && Database.Connection->Connected() && Database.IsSQLite();
-            TDbTransaction T(Transaction ? Database.Connection.get() : nullptr);
-            CreateTable();
-            InsertDefaults();
-            T.Commit();
-        } catch (...) {
-            CloseQuietly(DataSet);
-            throw;
-        }
+        CloseQuietly(DataSet);
+        throw;
     }
     CloseQuietly(DataSet);
 }

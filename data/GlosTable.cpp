@@ -7,18 +7,9 @@
 #include "SortConfTable.h"
 #include "db/DbValue.h"
 
-#include <array>
 #include <utility>
 
 namespace {
-
-std::array<QString, 13> MakeNames(const char *Prefix)
-{
-    std::array<QString, 13> Names;
-    for (int N = 1; N <= 12; ++N)
-        Names[size_t(N)] = QLatin1String(Prefix) + QString::number(N);
-    return Names;
-}
 
 // A language value read as text; a value that cannot be read as text counts as empty.
 QString LanguageText(const QVariant &V)
@@ -41,13 +32,13 @@ std::unique_ptr<TExpSchema> StoredExpSchema(TDatabase &Db, qint64 GlosNum)
 
 const QString &LangFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cLang");
+    static const auto Names = SlotColumnNames("cLang");
     return Names.at(size_t(Slot));
 }
 
 const QString &FontCodeFieldName(int Slot)
 {
-    static const auto Names = MakeNames("cFontCode");
+    static const auto Names = SlotColumnNames("cFontCode");
     return Names.at(size_t(Slot));
 }
 
@@ -295,124 +286,168 @@ void TGlosTable::FinishRowTransaction(bool Commit)
         T->Commit();
 }
 
+// A post runs these steps in order; a refusal shows its message and aborts the post.
 void TGlosTable::BeforePost(TDbDataSet &D)
 {
     TBaseTable::BeforePost(D);
+    // Both are made before the first step, so their structure upgrades run first.
     auto Other = MakeTable<TGlosTable>(Database);
     auto Fonts = MakeTable<TFontStylesTable>(Database);
+    RefuseBlankName(D);
+    const QString Name = D.FieldByName(GlosNameField)->AsString();
+    if (D.State() == dsEdit) {
+        CheckFontCodes(D, *Fonts);
+        RefuseDuplicateName(D, *Other, Name);
+        ChangeLanguages(D);
+    } else if (D.State() == dsInsert) {
+        NumberDuplicateName(D, *Other, Name);
+        FillBlankLanguages(D);
+        AskMemoExp(D);
+        ResetAllFontAttrs();
+    }
+    SetSortKey(D);
+    if (D.State() == dsInsert)
+        StartRowTransaction();
+}
 
-    const QVariant NameValue = D.FieldByName(GlosNameField)->Value();
-    if (IsBlank(LanguageText(NameValue))) {
+void TGlosTable::RefuseBlankName(TDbDataSet &D)
+{
+    if (IsBlank(LanguageText(D.FieldByName(GlosNameField)->Value()))) {
         MessageDlg(QStringLiteral("Glossary Name Cannot Be Blank!"), mtError, mbOK, 0);
         Abort();
     }
-    const QString Name = D.FieldByName(GlosNameField)->AsString();
+}
 
-    if (D.State() == dsEdit) {
-        if (Database.Config.ChooseFontStylesByLanguage) {
-            for (int N = 1; N <= 12; ++N) {
-                TDbField *Code = D.FindField(FontCodeFieldName(N));
-                if (!Code)
-                    continue;
-                const QString Value = Code->IsNull() ? QStringLiteral("  ") : UpperAscii(Code->AsString());
-                Code->SetValue(Value);
-                try {
-                    Fonts->Query->Close();
-                } catch (const Exception &) {
-                }
-                if (!Fonts->FindStyle(Value))
-                    throw Exception(QStringLiteral("Invalid Font Style Code ") + Value);
-            }
-        }
-
-        const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
-        Other->SelectClause = QStringLiteral("select iGlosNum");
-        Other->FromClause = QStringLiteral("from GLOS");
-        Other->WhereClause = QStringLiteral("where iGlosNum <> ") + QString::number(Num) + QStringLiteral(" and cGlosName = ")
-                             + Other->AddParam(Name, TFieldType::ftWideString);
-        Other->OrderByClause.clear();
-        if (Other->Open()) {
-            MessageDlg(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mtError, mbOK, 0);
-            Abort();
-        }
-
-        auto Exp = StoredExpSchema(Database, Num);
-        QList<int> Removed, Added;
-        QString RemovedNames;
-        for (int N = 1; N <= 12; ++N) {
-            const TDbField *Lang = D.FieldByName(LangFieldName(N));
-            const QVariant Old = Lang->OldValue();
-            const QVariant New = Lang->Value();
-            if (LanguageUsed(Old) && !LanguageUsed(New)) {
-                Removed << N;
-                RemovedNames += LanguageText(Old) + QLatin1Char('\r');
-            } else if (!LanguageUsed(Old) && LanguageUsed(New)) {
-                Added << N;
-            }
-        }
-        if (!Removed.isEmpty()
-            && MessageDlgDef(QStringLiteral("Are You Sure You Want To Remove These Languages?\r\r") + RemovedNames
-                                 + QStringLiteral("\rDoing So Will Remove Associated Expressions."),
-                             mtConfirmation, mbYes | mbNo, mrYes, 0)
-                   != mrYes)
-            Abort();
-
-        if (!Removed.isEmpty() || !Added.isEmpty()) {
-            // The dataset's completion hooks commit or roll back.
-            StartRowTransaction();
-            for (int N = 1; N <= 12; ++N) {
-                if (Removed.contains(N)) {
-                    Exp->RemoveLanguage(N);
-                    TFontAttrArray Attrs;
-                    ReadFontAttrs(Attrs);
-                    ResetFontAttr(Attrs[N]);
-                    WriteFontAttrs(Attrs);
-                } else if (Added.contains(N)) {
-                    Exp->AddLanguage(N);
-                }
-            }
-        }
-    } else if (D.State() == dsInsert) {
-        Other->SelectClause = QStringLiteral("select iGlosNum");
-        Other->FromClause = QStringLiteral("from GLOS");
-        Other->OrderByClause.clear();
-        Other->WhereClause = QStringLiteral("where cGlosName = ") + Other->AddParam(Name, TFieldType::ftWideString);
-        int K = 0;
-        while (Other->Open()) {
-            ++K;
-            Other->WhereClause = QStringLiteral("where cGlosName = ")
-                                 + Other->AddParam(Name + QStringLiteral(" - ") + QString::number(K), TFieldType::ftWideString);
-        }
-        if (K > 0)
-            D.FieldByName(GlosNameField)->SetValue(Name + QStringLiteral(" - ") + QString::number(K));
-
-        for (int N = 1; N <= 12; ++N) {
-            TDbField *Lang = D.FieldByName(LangFieldName(N));
-            if (Lang->IsNull())
-                Lang->SetValue(QStringLiteral(" "));
-        }
-
-        TDbField *Memo = D.FieldByName(MemoExpField);
-        const bool Unlimited = AskUnlimitedWidth(D.FieldByName(GlosNameField)->AsString());
-        Memo->ReadOnly = false;
+// Upper-cases each font code (NULL reads as the default style's "  ") and refuses one
+// that names no style.
+void TGlosTable::CheckFontCodes(TDbDataSet &D, TFontStylesTable &Fonts)
+{
+    if (!Fonts.Database.Config.ChooseFontStylesByLanguage)
+        return;
+    for (int N = 1; N <= 12; ++N) {
+        TDbField *Code = D.FindField(FontCodeFieldName(N));
+        if (!Code)
+            continue;
+        const QString Value = Code->IsNull() ? QStringLiteral("  ") : UpperAscii(Code->AsString());
+        Code->SetValue(Value);
         try {
-            Memo->SetValue(Unlimited);
-        } catch (...) {
-            Memo->ReadOnly = true;
-            throw;
+            Fonts.Query->Close();
+        } catch (const Exception &) {
         }
-        Memo->ReadOnly = true;
-
-        TFontAttrArray Attrs;
-        for (int N = 1; N <= 12; ++N)
-            ResetFontAttr(Attrs[N]);
-        WriteFontAttrs(Attrs);
+        if (!Fonts.FindStyle(Value))
+            throw Exception(QStringLiteral("Invalid Font Style Code ") + Value);
     }
+}
 
+// An edited glossary may not take another glossary's name.
+void TGlosTable::RefuseDuplicateName(TDbDataSet &D, TGlosTable &Other, const QString &Name)
+{
+    const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
+    Other.SelectClause = QStringLiteral("select iGlosNum");
+    Other.FromClause = QStringLiteral("from GLOS");
+    Other.WhereClause = QStringLiteral("where iGlosNum <> ") + QString::number(Num) + QStringLiteral(" and cGlosName = ")
+                        + Other.AddParam(Name, TFieldType::ftWideString);
+    Other.OrderByClause.clear();
+    if (Other.Open()) {
+        MessageDlg(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mtError, mbOK, 0);
+        Abort();
+    }
+}
+
+// Removes the columns of the languages the edit clears (after the user agrees, and
+// with their font attributes) and adds those of the languages it fills in.
+void TGlosTable::ChangeLanguages(TDbDataSet &D)
+{
+    auto Exp = StoredExpSchema(Database, D.FieldByName(GlosNumField)->AsLargeInt());
+    QList<int> Removed, Added;
+    QString RemovedNames;
+    for (int N = 1; N <= 12; ++N) {
+        const TDbField *Lang = D.FieldByName(LangFieldName(N));
+        const QVariant Old = Lang->OldValue();
+        const QVariant New = Lang->Value();
+        if (LanguageUsed(Old) && !LanguageUsed(New)) {
+            Removed << N;
+            RemovedNames += LanguageText(Old) + QLatin1Char('\r');
+        } else if (!LanguageUsed(Old) && LanguageUsed(New)) {
+            Added << N;
+        }
+    }
+    if (!Removed.isEmpty()
+        && MessageDlgDef(QStringLiteral("Are You Sure You Want To Remove These Languages?\r\r") + RemovedNames
+                             + QStringLiteral("\rDoing So Will Remove Associated Expressions."),
+                         mtConfirmation, mbYes | mbNo, mrYes, 0)
+               != mrYes)
+        Abort();
+    if (Removed.isEmpty() && Added.isEmpty())
+        return;
+    // The dataset's completion hooks commit or roll back.
+    StartRowTransaction();
+    for (int N = 1; N <= 12; ++N) {
+        if (Removed.contains(N)) {
+            Exp->RemoveLanguage(N);
+            TFontAttrArray Attrs;
+            ReadFontAttrs(Attrs);
+            ResetFontAttr(Attrs[N]);
+            WriteFontAttrs(Attrs);
+        } else if (Added.contains(N)) {
+            Exp->AddLanguage(N);
+        }
+    }
+}
+
+// A new glossary whose name is taken gets the first free "<name> - K".
+void TGlosTable::NumberDuplicateName(TDbDataSet &D, TGlosTable &Other, const QString &Name)
+{
+    Other.SelectClause = QStringLiteral("select iGlosNum");
+    Other.FromClause = QStringLiteral("from GLOS");
+    Other.OrderByClause.clear();
+    Other.WhereClause = QStringLiteral("where cGlosName = ") + Other.AddParam(Name, TFieldType::ftWideString);
+    int K = 0;
+    while (Other.Open()) {
+        ++K;
+        Other.WhereClause = QStringLiteral("where cGlosName = ")
+                            + Other.AddParam(Name + QStringLiteral(" - ") + QString::number(K), TFieldType::ftWideString);
+    }
+    if (K > 0)
+        D.FieldByName(GlosNameField)->SetValue(Name + QStringLiteral(" - ") + QString::number(K));
+}
+
+void TGlosTable::FillBlankLanguages(TDbDataSet &D)
+{
+    for (int N = 1; N <= 12; ++N) {
+        TDbField *Lang = D.FieldByName(LangFieldName(N));
+        if (Lang->IsNull())
+            Lang->SetValue(QStringLiteral(" "));
+    }
+}
+
+// The unlimited-width flag, read-only to the user, is set from the width question.
+void TGlosTable::AskMemoExp(TDbDataSet &D)
+{
+    TDbField *Memo = D.FieldByName(MemoExpField);
+    const bool Unlimited = AskUnlimitedWidth(D.FieldByName(GlosNameField)->AsString());
+    Memo->ReadOnly = false;
+    try {
+        Memo->SetValue(Unlimited);
+    } catch (...) {
+        Memo->ReadOnly = true;
+        throw;
+    }
+    Memo->ReadOnly = true;
+}
+
+void TGlosTable::ResetAllFontAttrs()
+{
+    TFontAttrArray Attrs;
+    for (int N = 1; N <= 12; ++N)
+        ResetFontAttr(Attrs[N]);
+    WriteFontAttrs(Attrs);
+}
+
+void TGlosTable::SetSortKey(TDbDataSet &D)
+{
     auto SortConf = MakeTable<TSortConfTable>(Database);
     D.FieldByName(GlosSortField)->SetValue(SortConf->MakeSortKey(D.FieldByName(GlosNameField)->AsString()));
-    if (D.State() == dsInsert)
-        StartRowTransaction();
 }
 
 void TGlosTable::MakeExpressionTable(TDbDataSet &D)
@@ -420,12 +455,7 @@ void TGlosTable::MakeExpressionTable(TDbDataSet &D)
     auto Exp = StoredExpSchema(Database, D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
-        TDbQuery Probe(Database.Connection.get());
-        Probe.SetSQL(QStringLiteral("select name from sqlite_master where type = 'table' and upper(name) = :Name"));
-        Probe.ParamByName(QStringLiteral("Name")).DataType = TFieldType::ftWideString;
-        Probe.ParamByName(QStringLiteral("Name")).Value = Exp->TableName();
-        Probe.Open();
-        if (!Probe.IsEmpty())
+        if (TableExists(Exp->TableName()))
             Exp->DropTable();
     } else {
         try {

@@ -60,6 +60,17 @@ public:
     static QString OrderByFor(bool Ascending, const TSchemaDialect &D);
 
 private:
+    // The steps of BeforePost, in their order.
+    static void RefuseBlankName(TDbDataSet &DataSet);
+    static void CheckFontCodes(TDbDataSet &DataSet, TFontStylesTable &Fonts);
+    static void RefuseDuplicateName(TDbDataSet &DataSet, TGlosTable &Other, const QString &Name);
+    void ChangeLanguages(TDbDataSet &DataSet);
+    static void NumberDuplicateName(TDbDataSet &DataSet, TGlosTable &Other, const QString &Name);
+    static void FillBlankLanguages(TDbDataSet &DataSet);
+    void AskMemoExp(TDbDataSet &DataSet);
+    void ResetAllFontAttrs();
+    void SetSortKey(TDbDataSet &DataSet);
+
     // A post that changes the schema writes the row and the schema as one unit
     // where the database keeps schema statements in transactions.
     void StartRowTransaction();

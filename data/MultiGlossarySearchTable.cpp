@@ -12,12 +12,9 @@ public:
     {
         CheckActive();
         CheckBrowseMode();
-        TRecord R;
-        R.Values = std::move(Values);
-        R.Id = NextRowId();
-        const int Row = int(FRows.size());
+        const int Row = FRows.Count();
         NotifyAboutToInsert(Row);
-        FRows.push_back(std::move(R));
+        FRows.Append(std::move(Values));
         FCurrent = Row;
         FEof = FBof = false;
         NotifyInserted(Row);

@@ -1,5 +1,6 @@
 #include "DbConnection.h"
 #include "Exceptions.h"
+#include "SQLiteNative.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -186,6 +187,8 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
 void TDbConnection::Close()
 {
     FControl.clear();
+    // The driver closes no handle that still has statements of ours.
+    FKept.clear();
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -202,12 +205,62 @@ void TDbConnection::Close()
     FFileName.clear();
 }
 
+QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect)
+{
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (Plain.match(Name).hasMatch())
+        return Name;
+    if (Dialect == TDbConnection::dlAccess)
+        return QLatin1Char('[') + QString(Name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+    return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+std::shared_ptr<TSQLiteStatement> TDbConnection::KeptStatement(const QString &Sql)
+{
+    if (const auto It = FKept.find(Sql); It != FKept.end())
+        return It->second;
+    sqlite3 *Db = NativeSQLiteHandle(this);
+    if (!Db)
+        return nullptr;
+    auto St = std::make_shared<TSQLiteStatement>(TSQLiteStatement::Prepare(Db, Sql));
+    if (!St->Prepared())
+        return nullptr;
+    // Texts made from a search's words vary: the kept ones stay few.
+    if (FKept.size() >= 64)
+        FKept.clear();
+    FKept.emplace(Sql, St);
+    return St;
+}
+
 void TDbConnection::ExecDirect(const QString &Sql)
 {
     QSqlQuery Q(Database());
     ++FStatementCount;
     if (!Q.exec(Sql))
         throw EDatabaseError(SqlErrorText(Q.lastError()));
+}
+
+bool TDbConnection::TableExists(const QString &Table, const QString &Column)
+{
+    if (!FConnected)
+        return false;
+    QSqlQuery Q(Database());
+    Q.setForwardOnly(true);
+    ++FStatementCount;
+    if (FDialect != dlSQLite)
+        return Q.exec(QStringLiteral("select ") + (Column.isEmpty() ? QStringLiteral("*") : Column)
+                      + QStringLiteral(" from ") + Table);
+    if (Column.isEmpty()) {
+        Q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ? collate nocase"));
+        Q.addBindValue(Table);
+    } else {
+        Q.prepare(QStringLiteral("select count(*) from pragma_table_info(?) where name = ? collate nocase"));
+        Q.addBindValue(Table);
+        Q.addBindValue(Column);
+    }
+    if (!Q.exec() || !Q.next())
+        throw EDatabaseError(ErrorText(Q.lastError()));
+    return Q.value(0).toInt() > 0;
 }
 
 sqlite3 *TDbConnection::DriverHandle() const

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
 #include <memory>
 
 class QSqlError;
 class QSqlQuery;
 struct sqlite3;
+class TSQLiteStatement;
 
 class TDbConnection {
 public:
@@ -41,6 +43,11 @@ public:
 
     // Runs one statement without parameters or results. Throws EDatabaseError.
     void ExecDirect(const QString &Sql);
+    // Whether the database has the table Table and, when Column is given, that column in
+    // it (names compare as the database compares them: case-insensitively). SQLite answers
+    // from its schema; another dialect is asked by reading the column (or every column) of
+    // the table, the statement failing when either is missing. False when not connected.
+    bool TableExists(const QString &Table, const QString &Column = QString());
 
     // Nesting transactions. The outermost Start/Commit/Rollback begin and end the
     // database transaction. Inside it, SQLite nests savepoints, so an inner Rollback
@@ -58,6 +65,11 @@ public:
     // Statements run on the connection since it was created (tests and diagnostics).
     quint64 StatementCount() const { return FStatementCount; }
     void CountStatement() { ++FStatementCount; }
+
+    // Sql prepared once on the connection's own SQLite handle and kept until the
+    // connection closes (statements run again and again: pages of rows by key); null
+    // without the direct path or when Sql is refused. Hold it only while it runs.
+    std::shared_ptr<TSQLiteStatement> KeptStatement(const QString &Sql);
 
 private:
     // The SQLite handle of the driver; null for another dialect.
@@ -78,6 +90,7 @@ private:
     // Savepoint statements, kept prepared: bulk writes run one pair per row.
     QHash<QString, std::shared_ptr<QSqlQuery>> FControl;
     quint64 FStatementCount = 0;
+    std::map<QString, std::shared_ptr<TSQLiteStatement>> FKept;
 };
 
 // The writes of a bulk command as one transaction, so that they are synchronised
@@ -95,6 +108,10 @@ public:
 private:
     TDbConnection *FConnection;
 };
+
+// A table or column name as the SQL composed for it is written: as it is when it is
+// a plain name (letters, digits and underscores), otherwise in the dialect's quotes.
+QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 
 // Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
 // SQLiteErrorText.

@@ -2,14 +2,6 @@
 #include "DbValue.h"
 #include "Exceptions.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QThreadPool>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -138,43 +130,9 @@ QString TDbField::DisplayTextAt(int Row) const
 
 // ---------------------------------------------------------------- TDbDataSet
 
-// Freeing a large result value by value takes about as long as reading it: the
-// rows of a closed or re-read result are freed on a worker thread. They are owned
-// by nothing else, and the values' shared data counts its references atomically.
-// Inside an event loop the worker starts once control is back in the loop, so that
-// it does not compete for the allocator with the reading that usually follows.
-void TDbDataSet::ReleaseRows(std::vector<TRecord> &Rows)
-{
-    if (Rows.size() < 10000) {
-        Rows.clear();
-        Rows.shrink_to_fit();
-        return;
-    }
-    auto Old = std::make_shared<std::vector<TRecord>>(std::move(Rows));
-    Rows = std::vector<TRecord>();
-    const auto Start = [Old] {
-        QThreadPool::globalInstance()->start([Old] {
-            *Old = std::vector<TRecord>();
-            // The allocator keeps what a large result freed for the process: give it
-            // back to the system once the result is gone.
-#ifdef __GLIBC__
-            malloc_trim(0);
-#endif
-        });
-    };
-    QCoreApplication *App = QCoreApplication::instance();
-    if (App && App->thread() == QThread::currentThread() && QThread::currentThread()->loopLevel() > 0)
-        QMetaObject::invokeMethod(App, Start, Qt::QueuedConnection);
-    else
-        Start();
-}
-
 TDbDataSet::TDbDataSet(QObject *Parent) : QObject(Parent) {}
 
-TDbDataSet::~TDbDataSet()
-{
-    ReleaseRows(FRows);
-}
+TDbDataSet::~TDbDataSet() = default;
 
 TDbField *TDbDataSet::AddField(const QString &Name, TFieldType Type, int Size)
 {
@@ -246,7 +204,7 @@ void TDbDataSet::Open()
     if (Active())
         Close();
     NotifyAboutToReset();
-    FRows.clear();
+    FRows.Clear();
     try {
         DoOpen();
     } catch (...) {
@@ -256,9 +214,9 @@ void TDbDataSet::Open()
         NotifyReset();
         throw;
     }
-    FCurrent = FRows.empty() ? -1 : 0;
+    FCurrent = FRows.Empty() ? -1 : 0;
     FBof = true;
-    FEof = FRows.empty();
+    FEof = FRows.Empty();
     FModified = false;
     FState = dsBrowse;
     NotifyState();
@@ -266,7 +224,7 @@ void TDbDataSet::Open()
     NotifyCurrent();
     if (AfterOpen)
         AfterOpen(*this);
-    if (!FRows.empty())
+    if (!FRows.Empty())
         DoAfterScroll();
 }
 
@@ -294,9 +252,7 @@ void TDbDataSet::Refresh()
 
 void TDbDataSet::DropRows()
 {
-    ReleaseRows(FRows);
-    FPaged = false;
-    FFetchedCount = 0;
+    FRows.Clear();
     FOldValues.clear();
     FCurrent = -1;
     FEof = FBof = true;
@@ -334,19 +290,19 @@ void TDbDataSet::MoveTo(int Row)
         // Leaving the row may move the target: cancelling an untouched inserted row
         // shifts the rows below it, and a post may re-sort or re-read the rows. Aim by
         // identity.
-        const TDbBookmark Target = Row >= 0 && Row < int(FRows.size()) ? BookmarkOf(Row) : TDbBookmark();
+        const TDbBookmark Target = Row >= 0 && Row < FRows.Count() ? BookmarkOf(Row) : TDbBookmark();
         CheckBrowseMode();
-        if (Target.Valid && (Row >= int(FRows.size()) || FRows[size_t(Row)].Id != Target.RowId))
+        if (Target.Valid && (Row >= FRows.Count() || FRows[Row].Id != Target.RowId))
             if (const int Found = RowOfBookmark(Target); Found >= 0)
                 Row = Found;
     }
-    if (FRows.empty()) {
+    if (FRows.Empty()) {
         FCurrent = -1;
         FEof = FBof = true;
         NotifyCurrent();
         return;
     }
-    Row = std::clamp(Row, 0, int(FRows.size()) - 1);
+    Row = std::clamp(Row, 0, FRows.Count() - 1);
     const bool Moved = Row != FCurrent;
     FCurrent = Row;
     FEof = FBof = false;
@@ -359,21 +315,21 @@ void TDbDataSet::First()
 {
     MoveTo(0);
     FBof = true;
-    FEof = FRows.empty();
+    FEof = FRows.Empty();
 }
 
 void TDbDataSet::Last()
 {
-    MoveTo(int(FRows.size()) - 1);
+    MoveTo(FRows.Count() - 1);
     FEof = true;
-    FBof = FRows.empty();
+    FBof = FRows.Empty();
 }
 
 void TDbDataSet::Next()
 {
     CheckActive();
     CheckBrowseMode();
-    if (FCurrent >= int(FRows.size()) - 1) {
+    if (FCurrent >= FRows.Count() - 1) {
         FEof = true;
         return;
     }
@@ -395,11 +351,11 @@ void TDbDataSet::MoveBy(int Distance)
 {
     CheckActive();
     CheckBrowseMode();
-    if (FRows.empty())
+    if (FRows.Empty())
         return;
     const int Target = FCurrent + Distance;
-    if (Target >= int(FRows.size())) {
-        MoveTo(int(FRows.size()) - 1);
+    if (Target >= FRows.Count()) {
+        MoveTo(FRows.Count() - 1);
         FEof = true;
     } else if (Target < 0) {
         MoveTo(0);
@@ -419,7 +375,7 @@ void TDbDataSet::Edit()
     CheckActive();
     if (FState == dsEdit || FState == dsInsert)
         return;
-    if (FRows.empty()) {
+    if (FRows.Empty()) {
         Insert();
         return;
     }
@@ -435,14 +391,12 @@ void TDbDataSet::InsertAt(int Row)
     TRecord R;
     R.Values.resize(FFieldStore.size());
     R.Id = NextRowId();
-    Row = std::clamp(Row, 0, int(FRows.size()));
+    Row = std::clamp(Row, 0, FRows.Count());
     NotifyAboutToInsert(Row);
-    FRows.insert(FRows.begin() + Row, std::move(R));
-    if (FPaged)
-        ++FFetchedCount;
+    FRows.Insert(Row, std::move(R));
     FCurrent = Row;
     FEof = FBof = false;
-    FOldValues = FRows[size_t(Row)].Values;
+    FOldValues = FRows[Row].Values;
     FAssigned.assign(FFieldStore.size(), false);
     FModified = false;
     FState = dsInsert;
@@ -469,7 +423,7 @@ void TDbDataSet::Append()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    InsertAt(int(FRows.size()));
+    InsertAt(FRows.Count());
 }
 
 void TDbDataSet::Post()
@@ -486,19 +440,13 @@ void TDbDataSet::Post()
                 OnPostError(*this);
             return;
         }
-        TRecord &R = FRows[size_t(FCurrent)];
+        TRecord &R = FRows[FCurrent];
         if (FState == dsInsert)
             DoPostInsert(R);
         else
             DoPostEdit(R, FOldValues);
-        if (FPaged)
-            if (const TDbField *K = KeyField()) {
-                bool Ok = false;
-                const QVariant V = R.Values.value(K->FieldNo());
-                const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
-                R.Key = Key;
-                R.Keyed = Ok;
-            }
+        const TDbField *K = KeyField();
+        FRows.TakeKey(FCurrent, K ? K->FieldNo() : -1);
         if (AfterWrite)
             AfterWrite(*this);
     } catch (...) {
@@ -520,19 +468,17 @@ void TDbDataSet::Cancel()
     if (FState == dsInsert) {
         const int Row = FCurrent;
         NotifyAboutToRemove(Row);
-        FRows.erase(FRows.begin() + Row);
-        if (FPaged)
-            --FFetchedCount;
+        FRows.Erase(Row);
         FState = dsBrowse;
         FModified = false;
         FOldValues.clear();
         NotifyRemoved(Row);
-        FCurrent = FRows.empty() ? -1 : std::min(Row, int(FRows.size()) - 1);
-        FEof = FBof = FRows.empty();
+        FCurrent = FRows.Empty() ? -1 : std::min(Row, FRows.Count() - 1);
+        FEof = FBof = FRows.Empty();
         NotifyState();
         NotifyCurrent();
     } else if (FState == dsEdit) {
-        FRows[size_t(FCurrent)].Values = FOldValues;
+        FRows[FCurrent].Values = FOldValues;
         FOldValues.clear();
         FModified = false;
         FState = dsBrowse;
@@ -544,7 +490,7 @@ void TDbDataSet::Cancel()
     if (AfterCancel)
         AfterCancel(*this);
     // The record under the cursor changed when an inserted row went away.
-    if (WasInsert && !FRows.empty())
+    if (WasInsert && !FRows.Empty())
         DoAfterScroll();
 }
 
@@ -555,7 +501,7 @@ void TDbDataSet::Delete()
         Cancel();
         return;
     }
-    if (FRows.empty())
+    if (FRows.Empty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     int Row = FCurrent;
     try {
@@ -574,15 +520,13 @@ void TDbDataSet::Delete()
         throw;
     }
     NotifyAboutToRemove(Row);
-    if (FPaged && !FRows[size_t(Row)].Values.isEmpty())
-        --FFetchedCount;
-    FRows.erase(FRows.begin() + Row);
+    FRows.Erase(Row);
     FOldValues.clear();
     FModified = false;
     FState = dsBrowse;
     NotifyRemoved(Row);
-    FCurrent = FRows.empty() ? -1 : std::min(Row, int(FRows.size()) - 1);
-    FEof = FBof = FRows.empty();
+    FCurrent = FRows.Empty() ? -1 : std::min(Row, FRows.Count() - 1);
+    FEof = FBof = FRows.Empty();
     NotifyState();
     NotifyCurrent();
     if (AfterDelete)
@@ -619,10 +563,10 @@ TDbBookmark TDbDataSet::GetBookmark() const
 TDbBookmark TDbDataSet::BookmarkOf(int Row) const
 {
     TDbBookmark B;
-    if (Row < 0 || Row >= int(FRows.size()) || FState == dsInactive)
+    if (Row < 0 || Row >= FRows.Count() || FState == dsInactive)
         return B;
     B.Valid = true;
-    B.RowId = FRows[size_t(Row)].Id;
+    B.RowId = FRows[Row].Id;
     if (TDbField *K = KeyField()) {
         // The row being edited is found by its stored key.
         const QVariant V =
@@ -641,16 +585,16 @@ int TDbDataSet::RowOfBookmark(const TDbBookmark &B) const
         const int No = K->FieldNo();
         bool IsKey = false;
         const qint64 Wanted = B.Key.toLongLong(&IsKey);
-        for (size_t I = 0; I < FRows.size(); ++I) {
+        for (int I = 0; I < FRows.Count(); ++I) {
             const TRecord &R = FRows[I];
             if (R.Values.isEmpty() ? R.Keyed && IsKey && R.Key == Wanted : DbValue::SameValue(R.Values.value(No), B.Key))
-                return int(I);
+                return I;
         }
         return -1;
     }
-    for (size_t I = 0; I < FRows.size(); ++I)
+    for (int I = 0; I < FRows.Count(); ++I)
         if (FRows[I].Id == B.RowId)
-            return int(I);
+            return I;
     return -1;
 }
 
@@ -670,7 +614,7 @@ bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Opt
     CheckActive();
     CheckBrowseMode();
     TDbField *F = FieldByName(FieldName);
-    if (FPaged) {
+    if (FRows.Paged()) {
         const int Row = LocatePaged(F, Value, Options);
         if (Row < 0)
             return false;
@@ -678,9 +622,9 @@ bool TDbDataSet::Locate(const QString &FieldName, const QVariant &Value, int Opt
         return true;
     }
     const int No = F->FieldNo();
-    for (size_t I = 0; I < FRows.size(); ++I)
+    for (int I = 0; I < FRows.Count(); ++I)
         if (LocateMatch(FRows[I].Values.value(No), Value, Options)) {
-            MoveTo(int(I));
+            MoveTo(I);
             return true;
         }
     return false;
@@ -701,18 +645,13 @@ bool TDbDataSet::LocateMatch(const QVariant &V, const QVariant &Wanted, int Opti
 
 const TDbDataSet::TRecord &TDbDataSet::Fetched(int Row) const
 {
-    const TRecord &R = FRows[size_t(Row)];
-    if (R.Values.isEmpty() && FPaged)
-        const_cast<TDbDataSet *>(this)->FetchPage(Row);
-    return R;
+    // Fetching fills the cache of rows, not what the dataset shows.
+    return const_cast<TDbRows &>(FRows).Fetched(Row, FCurrent);
 }
 
 QVariant TDbDataSet::RowKeyValue(int Row, int KeyNo) const
 {
-    const TRecord &R = FRows[size_t(Row)];
-    if (!R.Values.isEmpty())
-        return R.Values.value(KeyNo);
-    return R.Keyed ? QVariant(R.Key) : QVariant();
+    return FRows.KeyValue(Row, KeyNo);
 }
 
 void TDbDataSet::DisableControls()
@@ -736,10 +675,10 @@ void TDbDataSet::EnableControls()
 
 QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
 {
-    if (Row < 0 || Row >= int(FRows.size()))
+    if (Row < 0 || Row >= FRows.Count())
         return QVariant();
-    const TRecord &R = FRows[size_t(Row)];
-    if (R.Values.isEmpty() && FPaged) {
+    const TRecord &R = FRows[Row];
+    if (R.Values.isEmpty() && FRows.Paged()) {
         // Looking through the keys of a paged result fetches nothing.
         if (R.Keyed && F == KeyField())
             return QVariant(R.Key);
@@ -777,7 +716,7 @@ void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
             Stored = QVariant(DbValue::NonNull(V.toString()));
     }
     // A row may hold its values only up to its last one that is not NULL.
-    QList<QVariant> &Values = FRows[size_t(FCurrent)].Values;
+    QList<QVariant> &Values = FRows[FCurrent].Values;
     if (F->FieldNo() >= Values.size())
         Values.resize(qsizetype(FFieldStore.size()));
     Values[F->FieldNo()] = Stored;

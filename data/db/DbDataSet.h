@@ -4,7 +4,9 @@
 // its one base table; and an in-memory table with the same interface. A query
 // fetches all its rows at open, or, when its table object tells it the order of
 // the rows' keys, only that list, reading rows by key a page at a time as they
-// are looked at.
+// are looked at (TDbRows holds the rows either way).
+
+#include "DbRows.h"
 
 #include <QList>
 #include <QObject>
@@ -14,12 +16,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDbConnection;
 class TDbDataSet;
 class QSqlQuery;
 class TSQLiteStatement;
+class TColumnMap;
 
 enum class TFieldType { ftUnknown, ftInteger, ftAutoInc, ftLargeint, ftWideString, ftWideMemo, ftBoolean, ftBlob, ftFloat };
 
@@ -123,8 +127,8 @@ public:
     void Close();
     virtual void Refresh();
 
-    int RecordCount() const { return int(FRows.size()); }
-    bool IsEmpty() const { return FRows.empty(); }
+    int RecordCount() const { return FRows.Count(); }
+    bool IsEmpty() const { return FRows.Empty(); }
     int RecNo() const { return FCurrent; } // 0-based; -1 when empty
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
@@ -184,12 +188,7 @@ signals:
     void StateChanged();
 
 protected:
-    struct TRecord {
-        QList<QVariant> Values; // empty while a paged row is not fetched
-        quint64 Id = 0;
-        qint64 Key = 0;         // the stored key of a paged row
-        bool Keyed = false;
-    };
+    using TRecord = TDbRecord;
     // Fills FRows (and defines fields from the result when none are defined).
     virtual void DoOpen() = 0;
     virtual void DoClose() {}
@@ -198,8 +197,6 @@ protected:
     virtual void DoPostEdit(TRecord &, const QList<QVariant> &) {}
     virtual void DoDelete(const TRecord &, int) {}
     virtual void CreateFieldsFromResult() {}
-    // Fills the values of the unfetched rows around Row (paged datasets only).
-    virtual void FetchPage(int Row) { Q_UNUSED(Row) }
     // The row's values, fetched first when the dataset is paged.
     const TRecord &Fetched(int Row) const;
     // The row's key value without fetching it; invalid when it has none.
@@ -210,7 +207,7 @@ protected:
     virtual int LocatePaged(TDbField *F, const QVariant &Value, int Options) { Q_UNUSED(F) Q_UNUSED(Value) Q_UNUSED(Options) return -1; }
 
     TDbField *KeyField() const;
-    quint64 NextRowId() { return ++FLastRowId; }
+    quint64 NextRowId() { return FRows.NextId(); }
     // False (and a reset owed) while change notifications are suspended.
     bool Notifying();
     void NotifyAboutToReset();
@@ -230,8 +227,6 @@ protected:
     void DropResultFields();
     void NotifyCurrent();
     void NotifyState();
-    // Frees the rows of a closed or re-read result (large ones on a worker thread).
-    static void ReleaseRows(std::vector<TRecord> &Rows);
     void DoAfterScroll();
     void SetState(TDataSetState S);
     void CheckActive() const;
@@ -240,7 +235,7 @@ protected:
 
     std::vector<std::unique_ptr<TDbField>> FFieldStore; // owns, by FieldNo
     std::vector<TDbField *> FFieldList;                  // display order
-    std::vector<TRecord> FRows;
+    TDbRows FRows;
     int FCurrent = -1;
     bool FEof = true;
     bool FBof = true;
@@ -249,13 +244,10 @@ protected:
     bool FFieldsFromResult = false;
     QList<QVariant> FOldValues;   // the row as stored, while editing
     std::vector<bool> FAssigned;  // fields assigned while inserting
-    quint64 FLastRowId = 0;
     int FDisableCount = 0;
     bool FResetPending = false;
     // Only the current record or the state changed while notifications were suspended.
     bool FMovePending = false;
-    bool FPaged = false;      // rows are fetched by key on demand
-    int FFetchedCount = 0;    // paged rows holding values
 };
 
 struct TDbParam {
@@ -264,7 +256,7 @@ struct TDbParam {
     QVariant Value;
 };
 
-class TDbQuery : public TDbDataSet {
+class TDbQuery : public TDbDataSet, private TDbRowReader {
     Q_OBJECT
 public:
     explicit TDbQuery(TDbConnection *Connection = nullptr, QObject *Parent = nullptr);
@@ -296,10 +288,24 @@ public:
     // The keys of the rows in the dataset's order, read without the rows (false when
     // that is not possible); installed by the table object that knows the order.
     std::function<bool(std::vector<qint64> &Keys)> ReadKeyOrder;
-    // After this dataset's own post: re-reads only the order of the keys and moves the
-    // rows to it. When anything else has written to the database since the rows were
-    // read, or the keys are not the rows', a paged result takes the new list of keys
-    // and any other result is read again (Refresh).
+    // How ReadKeyOrder orders the rows, for placing a posted row among the others
+    // without reading them: the rows are those of Table that meet Condition (all when
+    // it is empty; it may use the statement's parameters), ordered by OrderBy ("order
+    // by ...") and then by key. It holds for the statement Sql only.
+    struct TRowOrder {
+        QString Sql;
+        QString Table;
+        QString Condition;
+        QString OrderBy;
+    };
+    TRowOrder RowOrder;
+    // After this dataset's own post: puts the rows posted since the order was last
+    // known in their places. Where RowOrder tells the order, a posted row is compared
+    // with a few others by key (a binary search) and moved, or leaves the rows when it
+    // no longer meets the condition; otherwise the order of the keys is re-read and
+    // the rows moved to it. When anything else has written to the database since the
+    // rows were read, or the keys are not the rows', a paged result takes the new list
+    // of keys and any other result is read again (Refresh).
     void RefreshOrder();
     // Gives an open result the text of another order of the same rows, and that
     // order as the rows' keys; false (nothing changed) when the keys or parameters
@@ -310,10 +316,10 @@ public:
     // (a null view for NULL).
     void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText = {});
     // Whether the rows are read a page at a time (decided at each open).
-    bool Paged() const { return FPaged; }
+    bool Paged() const { return FRows.Paged(); }
     // Rows read per page and the most rows kept fetched, for paged results.
-    static constexpr int PageSize = 256;
-    static constexpr int CacheRows = 4096;
+    static constexpr int PageSize = TDbRows::PageSize;
+    static constexpr int CacheRows = TDbRows::CacheRows;
 
 protected:
     void DoOpen() override;
@@ -324,21 +330,29 @@ protected:
 private:
     void Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> &Values) const;
     void FinishReread(const TDbBookmark &B, int OldRow);
+    void FinishReread(int Row);
+    bool PlacePosted();
+    std::optional<bool> SortsBefore(qint64 Key, qint64 Posted) const;
+    std::optional<bool> MeetsCondition(qint64 Key);
+    void Posted(const TRecord &R);
     bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
     void MoveRows(const std::vector<int> &From);
     bool RowsCurrent() const;
     bool FetchSQLite(const QList<QVariant> &Values);
+    void FetchDriver(const QList<QVariant> &Values);
     bool OpenPaged();
     QString PageSql() const;
-    void FetchPage(int Row) override;
-    void DropFetched(int Row);
-    std::vector<TRecord> UnfetchedRows(const std::vector<qint64> &Keys);
+    void ReadRows(const std::vector<TDbRecord *> &Rows) override;
     int LocatePaged(TDbField *F, const QVariant &Value, int Options) override;
     void SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched);
     QList<QVariant> BindValues(const QStringList &Names);
-    bool PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const;
+    // Sql prepared on the connection's own SQLite handle with Values bound; nothing
+    // prepared when the driver's path has to run it.
+    TSQLiteStatement PrepareNative(const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
     QString TableName() const;
+    // A field or table name in the SQL this dataset composes.
+    QString Quoted(const QString &Name) const;
     QString WhereForRow(const QList<QVariant> &Stored, const QList<const TDbField *> &Checked, QList<QVariant> &Values) const;
 
     TDbConnection *FConnection;
@@ -351,6 +365,13 @@ private:
     QString FWriteSql;
     QString FWriteConnection;
     qint64 FChangesSeen = -1; // the connection's written rows when the rows were in step
+    // Keys of the rows posted since the order of the rows was last known; the order
+    // is lost when one had no key.
+    std::vector<qint64> FUnplaced;
+    bool FOrderLost = false;
+    // The statement that reads a paged row by key, kept prepared on the connection.
+    QString FPageSql;
+    std::unique_ptr<TColumnMap> FPageColumns;
 };
 
 // A table that lives only in memory: fields are defined, CreateDataSet opens it empty.

@@ -25,6 +25,16 @@
 
 namespace {
 
+// A value read for a field: text fields hold text whatever the column stored.
+QVariant FieldValue(QVariant V, bool Text)
+{
+    if (Text && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
+        return QVariant(V.toString());
+    return V;
+}
+
+} // namespace
+
 // Where each field's value stands in a statement's columns, matched by name.
 class TColumnMap {
 public:
@@ -57,11 +67,8 @@ public:
             if (FColumn[No] < 0)
                 continue;
             QVariant V = St.Value(FColumn[No]);
-            if (!V.isValid())
-                continue;
-            if (FText[No] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
-                V = QVariant(V.toString());
-            Values[qsizetype(No)] = std::move(V);
+            if (V.isValid())
+                Values[qsizetype(No)] = FieldValue(std::move(V), FText[No]);
         }
         return Values;
     }
@@ -70,6 +77,8 @@ private:
     std::vector<int> FColumn;
     std::vector<bool> FText;
 };
+
+namespace {
 
 bool IsNameStart(QChar C) { return C.isLetter() || C == QLatin1Char('_'); }
 bool IsNameChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
@@ -196,17 +205,15 @@ QList<QVariant> TDbQuery::BindValues(const QStringList &Names)
     return Values;
 }
 
-// Sql prepared on the connection's own SQLite handle with Values bound; false when
-// the driver's path has to run it.
-bool TDbQuery::PrepareNative(TSQLiteStatement &St, const QString &Sql, const QList<QVariant> &Values) const
+TSQLiteStatement TDbQuery::PrepareNative(const QString &Sql, const QList<QVariant> &Values) const
 {
-    sqlite3 *Db = NativeSQLiteHandle(FConnection);
-    if (!Db || !St.TryPrepare(Db, Sql) || St.ParameterCount() != Values.size())
-        return false;
+    TSQLiteStatement St = TSQLiteStatement::Prepare(NativeSQLiteHandle(FConnection), Sql);
+    if (!St.Prepared() || St.ParameterCount() != Values.size())
+        return TSQLiteStatement();
     for (int I = 0; I < Values.size(); ++I)
         if (!St.Bind(I + 1, Values[I]))
-            return false;
-    return true;
+            return TSQLiteStatement();
+    return St;
 }
 
 // Reads a SQLite result straight from the connection's handle into defined fields,
@@ -214,17 +221,15 @@ bool TDbQuery::PrepareNative(TSQLiteStatement &St, const QString &Sql, const QLi
 // fetched) whenever the driver path would behave differently or report the error.
 bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 {
-    TSQLiteStatement St;
-    if (FFieldStore.empty() || !PrepareNative(St, FExecSQL, Values))
+    if (FFieldStore.empty())
+        return false;
+    TSQLiteStatement St = PrepareNative(FExecSQL, Values);
+    if (!St.Prepared())
         return false;
     FConnection->CountStatement();
     const TColumnMap Map(St, FFieldStore);
-    while (St.Step()) {
-        TRecord R;
-        R.Values = Map.Read(St);
-        R.Id = NextRowId();
-        FRows.push_back(std::move(R));
-    }
+    while (St.Step())
+        FRows.Append(Map.Read(St));
     return true;
 }
 
@@ -233,88 +238,53 @@ bool TDbQuery::FetchSQLite(const QList<QVariant> &Values)
 // no order of keys or the rows cannot be read by key straight from SQLite.
 bool TDbQuery::OpenPaged()
 {
-    const TDbField *Key = KeyField();
-    TSQLiteStatement St;
-    if (!ReadKeyOrder || FFieldStore.empty() || !Key || !PrepareNative(St, PageSql(), {QVariant(qint64(0))}))
+    if (!ReadKeyOrder || FFieldStore.empty() || !KeyField())
+        return false;
+    FPageSql = PageSql();
+    const auto St = FConnection ? FConnection->KeptStatement(FPageSql) : nullptr;
+    if (!St || St->ParameterCount() != 1)
         return false;
     std::vector<qint64> Keys;
     try {
+        FPageColumns = std::make_unique<TColumnMap>(*St, FFieldStore);
         if (!ReadKeyOrder(Keys))
             return false;
     } catch (const EDatabaseError &) {
         // The full select reports what is wrong.
         return false;
     }
-    FRows = UnfetchedRows(Keys);
-    FPaged = true;
-    FFetchedCount = 0;
+    FRows.SetKeys(Keys, this);
     return true;
-}
-
-// The rows of a paged result with these keys, none of them fetched yet.
-std::vector<TDbDataSet::TRecord> TDbQuery::UnfetchedRows(const std::vector<qint64> &Keys)
-{
-    std::vector<TRecord> Rows(Keys.size());
-    for (size_t I = 0; I < Keys.size(); ++I) {
-        Rows[I].Key = Keys[I];
-        Rows[I].Keyed = true;
-        Rows[I].Id = NextRowId();
-    }
-    return Rows;
 }
 
 QString TDbQuery::PageSql() const
 {
     QStringList Names;
     for (const auto &F : FFieldStore)
-        Names << F->FieldName();
-    return QStringLiteral("select ") + Names.join(QStringLiteral(", ")) + QStringLiteral(" from ") + TableName()
-           + QStringLiteral(" where ") + KeyField()->FieldName() + QStringLiteral(" = ?");
+        Names << Quoted(F->FieldName());
+    return QStringLiteral("select ") + Names.join(QStringLiteral(", ")) + QStringLiteral(" from ") + Quoted(TableName())
+           + QStringLiteral(" where ") + Quoted(KeyField()->FieldName()) + QStringLiteral(" = ?");
 }
 
-void TDbQuery::FetchPage(int Row)
+void TDbQuery::ReadRows(const std::vector<TDbRecord *> &Rows)
 {
-    const int Count = int(FRows.size());
-    if (FFetchedCount + PageSize > CacheRows)
-        DropFetched(Row);
-    TSQLiteStatement St;
-    if (!PrepareNative(St, PageSql(), {QVariant(qint64(0))}))
+    const auto St = FConnection ? FConnection->KeptStatement(FPageSql) : nullptr;
+    if (!St)
         throw EDatabaseError(QStringLiteral("The rows of this result can no longer be read"));
     FConnection->CountStatement();
-    const TColumnMap Map(St, FFieldStore);
     const int KeyNo = KeyField()->FieldNo();
-    const int First = Row - Row % PageSize;
-    for (int I = First; I < std::min(First + PageSize, Count); ++I) {
-        TRecord &R = FRows[size_t(I)];
-        if (!R.Values.isEmpty() || !R.Keyed)
-            continue;
-        St.Reset();
-        St.Bind(1, QVariant(R.Key));
-        if (St.Step()) {
-            R.Values = Map.Read(St);
+    for (TDbRecord *R : Rows) {
+        St->Reset();
+        St->Bind(1, QVariant(R->Key));
+        if (St->Step()) {
+            R->Values = FPageColumns->Read(*St);
         } else {
-            // Gone from the table since the keys were read: a blank row with its key.
-            R.Values.resize(qsizetype(FFieldStore.size()));
-            R.Values[KeyNo] = QVariant(R.Key);
+            R->Values.resize(qsizetype(FFieldStore.size()));
+            R->Values[KeyNo] = QVariant(R->Key);
         }
-        ++FFetchedCount;
     }
-}
-
-// Lets go of the values of fetched rows away from Row; the current row keeps them.
-void TDbQuery::DropFetched(int Row)
-{
-    const int Near = CacheRows / 4;
-    FFetchedCount = 0;
-    for (int I = 0; I < int(FRows.size()); ++I) {
-        TRecord &R = FRows[size_t(I)];
-        if (R.Values.isEmpty())
-            continue;
-        if (R.Keyed && I != FCurrent && (I < Row - Near || I > Row + Near))
-            R.Values = QList<QVariant>();
-        else
-            ++FFetchedCount;
-    }
+    // A statement left on a row would keep the database's read lock.
+    St->Reset();
 }
 
 // Reads (key, value) of the whole table once and matches them as the fetched rows
@@ -325,10 +295,10 @@ int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
     const TDbField *Key = KeyField();
     std::unordered_set<qint64> Matching;
     if (F != Key) {
-        TSQLiteStatement St;
-        const QString Sql = QStringLiteral("select ") + Key->FieldName() + QStringLiteral(", ") + F->FieldName()
-                            + QStringLiteral(" from ") + TableName();
-        if (!PrepareNative(St, Sql, {}))
+        const QString Sql = QStringLiteral("select ") + Quoted(Key->FieldName()) + QStringLiteral(", ")
+                            + Quoted(F->FieldName()) + QStringLiteral(" from ") + Quoted(TableName());
+        TSQLiteStatement St = PrepareNative(Sql, {});
+        if (!St.Prepared())
             throw EDatabaseError(QStringLiteral("The rows of this result can no longer be read"));
         FConnection->CountStatement();
         const TColumnMap Map(St, FFieldStore, {No});
@@ -336,8 +306,8 @@ int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
             if (LocateMatch(Map.Read(St).value(No), Value, Options))
                 Matching.insert(St.Int64(0));
     }
-    for (int I = 0; I < int(FRows.size()); ++I) {
-        const TRecord &R = FRows[size_t(I)];
+    for (int I = 0; I < FRows.Count(); ++I) {
+        const TRecord &R = FRows[I];
         if (!R.Values.isEmpty() ? LocateMatch(R.Values.value(No), Value, Options)
                                 : R.Keyed && (F == Key ? LocateMatch(QVariant(R.Key), Value, Options) : Matching.count(R.Key) > 0))
             return I;
@@ -348,17 +318,21 @@ int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
 void TDbQuery::DoOpen()
 {
     FChangesSeen = TotalChanges(FConnection);
-    FPaged = false;
-    FFetchedCount = 0;
+    FUnplaced.clear();
+    FOrderLost = false;
     if (OpenPaged())
         return;
     const QList<QVariant> Values = BindValues(FMarkerNames);
-    if (FetchSQLite(Values)) {
-        if (!AutoIncFieldName.isEmpty())
-            if (TDbField *F = FindField(AutoIncFieldName))
-                F->InKey = true;
-        return;
-    }
+    if (!FetchSQLite(Values))
+        FetchDriver(Values);
+    if (!AutoIncFieldName.isEmpty())
+        if (TDbField *F = FindField(AutoIncFieldName))
+            F->InKey = true;
+}
+
+// Reads the result through the Qt Sql driver, defining the fields from it when none are.
+void TDbQuery::FetchDriver(const QList<QVariant> &Values)
+{
     QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
     Q.setForwardOnly(true);
     Prepare(Q, FExecSQL, Values);
@@ -405,25 +379,16 @@ void TDbQuery::DoOpen()
         TextField[size_t(No)] = F->IsText();
     }
     while (Q.next()) {
-        TRecord R;
-        R.Values.resize(N);
+        QList<QVariant> Row(N);
         for (int No = 0; No < N; ++No) {
             QVariant V = Q.value(Column[size_t(No)]);
-            if (V.isNull()) {
-                continue;
-            }
-            if (TextField[size_t(No)] && V.typeId() != QMetaType::QString && V.typeId() != QMetaType::QByteArray)
-                V = QVariant(V.toString());
-            R.Values[No] = std::move(V);
+            if (!V.isNull())
+                Row[No] = FieldValue(std::move(V), TextField[size_t(No)]);
         }
-        R.Id = NextRowId();
-        FRows.push_back(std::move(R));
+        FRows.Append(std::move(Row));
     }
     if (Q.lastError().isValid())
         throw EDatabaseError(SqlErrorText(Q.lastError()));
-    if (!AutoIncFieldName.isEmpty())
-        if (TDbField *F = FindField(AutoIncFieldName))
-            F->InKey = true;
 }
 
 void TDbQuery::ExecSQL()
@@ -445,7 +410,7 @@ void TDbQuery::Refresh()
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToRelayout();
-    ReleaseRows(FRows);
+    FRows.Clear();
     try {
         DoOpen();
     } catch (...) {
@@ -458,14 +423,20 @@ void TDbQuery::Refresh()
 // The current row after a re-read: the bookmarked one, else the one at the same place.
 void TDbQuery::FinishReread(const TDbBookmark &B, int OldRow)
 {
-    int Row = RowOfBookmark(B);
-    if (Row < 0)
-        Row = FRows.empty() ? -1 : std::clamp(OldRow, 0, int(FRows.size()) - 1);
+    const int Row = RowOfBookmark(B);
+    FinishReread(Row >= 0 || FRows.Empty() ? Row : std::clamp(OldRow, 0, FRows.Count() - 1));
+}
+
+// The rows are in order again, Row the current one.
+void TDbQuery::FinishReread(int Row)
+{
+    FUnplaced.clear();
+    FOrderLost = false;
     FCurrent = Row;
-    FEof = FBof = FRows.empty();
+    FEof = FBof = FRows.Empty();
     NotifyRelayout();
     NotifyCurrent();
-    if (!FRows.empty())
+    if (!FRows.Empty())
         DoAfterScroll();
 }
 
@@ -479,7 +450,7 @@ bool TDbQuery::RowsCurrent() const
 // The fetched row of each key, when the keys are those of the rows, each once.
 bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
 {
-    const size_t N = FRows.size();
+    const size_t N = size_t(FRows.Count());
     if (Keys.size() != N)
         return false;
     std::vector<qint64> RowKeys(N);
@@ -531,6 +502,8 @@ void TDbQuery::RefreshOrder()
 {
     CheckActive();
     CheckBrowseMode();
+    if (FState == dsBrowse && PlacePosted())
+        return;
     const TDbField *Key = KeyField();
     std::vector<qint64> Keys;
     bool Read = false;
@@ -545,10 +518,132 @@ void TDbQuery::RefreshOrder()
     const bool Current = Read && RowsCurrent();
     if (Current && RowsOfKeys(Keys, Key->FieldNo(), From))
         MoveRows(From);
-    else if (Read && FPaged)
+    else if (Read && FRows.Paged())
         SetKeyOrder(Keys, Current);
     else
         Refresh();
+}
+
+// Moves the row posted since the rows were in order to its place, or out of the rows
+// when it no longer meets the condition; false, with nothing changed, when that
+// cannot be done without reading the order of every key again.
+bool TDbQuery::PlacePosted()
+{
+    const TDbField *K = KeyField();
+    if (!ReadKeyOrder || !K || RowOrder.Sql.isEmpty() || RowOrder.Sql != FSQL || FOrderLost || FUnplaced.size() > 1
+        || !RowsCurrent())
+        return false;
+    const int KeyNo = K->FieldNo();
+    int From = -1, To = -1;
+    if (!FUnplaced.empty()) {
+        const qint64 Key = FUnplaced.front();
+        From = FRows.RowOfKey(Key, KeyNo, FCurrent);
+        if (From >= 0) {
+            const std::optional<bool> Meets = RowOrder.Condition.isEmpty() ? true : MeetsCondition(Key);
+            if (!Meets)
+                return false;
+            if (*Meets) {
+                To = FRows.Place(From, KeyNo, [&](qint64 Other) { return SortsBefore(Other, Key); });
+                if (To < 0)
+                    return false;
+            }
+        }
+    }
+    int Row = FCurrent;
+    NotifyAboutToRelayout();
+    if (From >= 0 && To < 0) {
+        FRows.Erase(From);
+        if (Row > From)
+            --Row;
+        else if (Row == From)
+            Row = FRows.Empty() ? -1 : std::min(Row, FRows.Count() - 1);
+    } else if (From >= 0) {
+        FRows.Move(From, To);
+        if (Row == From)
+            Row = To;
+        else if (From < Row && Row <= To)
+            --Row;
+        else if (To <= Row && Row < From)
+            ++Row;
+    }
+    FinishReread(Row);
+    return true;
+}
+
+// Whether the row with Key sorts before the row with Posted in the result's order:
+// SQLite orders the two as the full read orders all.
+std::optional<bool> TDbQuery::SortsBefore(qint64 Key, qint64 Posted) const
+{
+    const QString KeyName = Quoted(KeyField()->FieldName());
+    const QString Sql = QStringLiteral("select ") + KeyName + QStringLiteral(" from ") + Quoted(RowOrder.Table)
+                        + QStringLiteral(" where ") + KeyName + QStringLiteral(" in (?, ?) ") + RowOrder.OrderBy
+                        + QStringLiteral(", ") + KeyName;
+    const auto St = FConnection ? FConnection->KeptStatement(Sql) : nullptr;
+    if (!St || St->ParameterCount() != 2)
+        return std::nullopt;
+    FConnection->CountStatement();
+    St->Reset();
+    St->Bind(1, QVariant(Key));
+    St->Bind(2, QVariant(Posted));
+    std::optional<bool> Before;
+    try {
+        if (St->Step()) {
+            const qint64 First = St->Int64(0);
+            if (St->Step())
+                Before = First == Key;
+        }
+    } catch (const EDatabaseError &) {
+        Before.reset();
+    }
+    St->Reset();
+    return Before;
+}
+
+// Whether the row with Key meets the result's condition.
+std::optional<bool> TDbQuery::MeetsCondition(qint64 Key)
+{
+    QString Sql;
+    QStringList Names;
+    ParseParams(QStringLiteral("select count(*) from ") + Quoted(RowOrder.Table) + QStringLiteral(" where (")
+                    + RowOrder.Condition + QStringLiteral(") and ") + Quoted(KeyField()->FieldName())
+                    + QStringLiteral(" = ?"),
+                Sql, Names);
+    const auto St = FConnection ? FConnection->KeptStatement(Sql) : nullptr;
+    if (!St || St->ParameterCount() != Names.size() + 1)
+        return std::nullopt;
+    std::optional<bool> Meets;
+    try {
+        const QList<QVariant> Values = BindValues(Names) << QVariant(Key);
+        FConnection->CountStatement();
+        St->Reset();
+        for (int I = 0; I < Values.size(); ++I)
+            if (!St->Bind(I + 1, Values[I]))
+                return std::nullopt;
+        if (St->Step())
+            Meets = St->Int64(0) > 0;
+    } catch (const EDatabaseError &) {
+        Meets.reset();
+    }
+    St->Reset();
+    return Meets;
+}
+
+// Notes a row this dataset wrote: it may have to move.
+void TDbQuery::Posted(const TRecord &R)
+{
+    if (FOrderLost)
+        return;
+    const TDbField *K = KeyField();
+    const QVariant V = K ? R.Values.value(K->FieldNo()) : QVariant();
+    bool Ok = false;
+    const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
+    if (Ok && std::find(FUnplaced.begin(), FUnplaced.end(), Key) == FUnplaced.end())
+        FUnplaced.push_back(Key);
+    // Beyond one row the order is read again.
+    if (!Ok || FUnplaced.size() > 1) {
+        FOrderLost = true;
+        FUnplaced.clear();
+    }
 }
 
 // Gives a paged result a new list of keys; the fetched values of rows still listed
@@ -558,22 +653,7 @@ void TDbQuery::SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched)
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToRelayout();
-    QHash<qint64, QList<QVariant>> Values;
-    if (KeepFetched)
-        for (TRecord &R : FRows)
-            if (R.Keyed && !R.Values.isEmpty())
-                Values.insert(R.Key, std::move(R.Values));
-    std::vector<TRecord> Rows = UnfetchedRows(Keys);
-    FFetchedCount = 0;
-    if (!Values.isEmpty())
-        for (TRecord &R : Rows)
-            if (const auto It = Values.find(R.Key); It != Values.end()) {
-                R.Values = std::move(*It);
-                Values.erase(It);
-                ++FFetchedCount;
-            }
-    ReleaseRows(FRows);
-    FRows.swap(Rows);
+    FRows.ReplaceKeys(Keys, KeepFetched);
     FChangesSeen = TotalChanges(FConnection);
     FinishReread(B, OldRow);
 }
@@ -600,22 +680,7 @@ void TDbQuery::MoveRows(const std::vector<int> &From)
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToRelayout();
-    // In place, cycle by cycle: a second copy of a large result's rows would double
-    // its memory for a moment.
-    std::vector<bool> Placed(From.size(), false);
-    for (size_t Start = 0; Start < From.size(); ++Start) {
-        if (Placed[Start])
-            continue;
-        TRecord Held = std::move(FRows[Start]);
-        size_t To = Start;
-        while (size_t(From[To]) != Start) {
-            FRows[To] = std::move(FRows[size_t(From[To])]);
-            Placed[To] = true;
-            To = size_t(From[To]);
-        }
-        FRows[To] = std::move(Held);
-        Placed[To] = true;
-    }
+    FRows.Permute(From);
     FinishReread(B, OldRow);
 }
 
@@ -626,8 +691,8 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     ParseParams(Sql, ExecSql, Names);
     const QList<QVariant> Values = BindValues(Names);
     Keys.clear();
-    TSQLiteStatement St;
-    if (PrepareNative(St, ExecSql, Values) && St.ColumnCount() >= (OnText ? 2 : 1)) {
+    TSQLiteStatement St = PrepareNative(ExecSql, Values);
+    if (St.Prepared() && St.ColumnCount() >= (OnText ? 2 : 1)) {
         FConnection->CountStatement();
         while (St.Step()) {
             Keys.push_back(St.Int64(0));
@@ -665,6 +730,11 @@ QString TDbQuery::TableName() const
     return M.captured(1);
 }
 
+QString TDbQuery::Quoted(const QString &Name) const
+{
+    return QuotedIdentifier(Name, FConnection ? FConnection->Dialect() : TDbConnection::dlSQLite);
+}
+
 // Locates the row as this dataset read it: by its key and the values it read for
 // Checked, so that an update or delete never lands on a row another window or program
 // has changed meanwhile, nor on a new row that took the number of a deleted one.
@@ -676,9 +746,9 @@ QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, const QList<const T
     const auto Condition = [&](const TDbField *F) {
         const QVariant &V = Stored.value(F->FieldNo());
         if (DbValue::IsNull(V)) {
-            Conds << F->FieldName() + QStringLiteral(" is null");
+            Conds << Quoted(F->FieldName()) + QStringLiteral(" is null");
         } else {
-            Conds << F->FieldName() + QStringLiteral(" = ?");
+            Conds << Quoted(F->FieldName()) + QStringLiteral(" = ?");
             Values << DbValue::ToSql(V);
         }
     };
@@ -688,7 +758,7 @@ QString TDbQuery::WhereForRow(const QList<QVariant> &Stored, const QList<const T
             Condition(F);
         return QStringLiteral(" where ") + Conds.join(QStringLiteral(" and "));
     }
-    Conds << K->FieldName() + QStringLiteral(" = ?");
+    Conds << Quoted(K->FieldName()) + QStringLiteral(" = ?");
     Values << DbValue::ToSql(Stored.value(K->FieldNo()));
     // Long text and binary columns cannot be compared in the first format's SQL.
     const bool AnyType = FConnection && FConnection->Dialect() == TDbConnection::dlSQLite;
@@ -747,10 +817,10 @@ void TDbQuery::DoPostInsert(TRecord &R)
     for (TDbField *F : FFieldList) {
         if (!FieldAssigned(F))
             continue;
-        Cols << F->FieldName();
+        Cols << Quoted(F->FieldName());
         Values << DbValue::ToSql(R.Values[F->FieldNo()]);
     }
-    const QString Table = TableName();
+    const QString Table = Quoted(TableName());
     QString Sql;
     if (Cols.isEmpty())
         Sql = QStringLiteral("insert into ") + Table + QStringLiteral(" default values");
@@ -767,6 +837,7 @@ void TDbQuery::DoPostInsert(TRecord &R)
     RunWrite(Sql, Values, false, AutoInc ? &NewId : nullptr);
     if (AutoInc && !FieldAssigned(AutoInc) && NewId.isValid())
         R.Values[AutoInc->FieldNo()] = QVariant(NewId.toLongLong());
+    Posted(R);
 }
 
 void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
@@ -778,7 +849,7 @@ void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
         const int No = F->FieldNo();
         if (DbValue::SameValue(R.Values[No], Old.value(No)))
             continue;
-        Sets << F->FieldName() + QStringLiteral(" = ?");
+        Sets << Quoted(F->FieldName()) + QStringLiteral(" = ?");
         Values << DbValue::ToSql(R.Values[No]);
         Changed << F;
     }
@@ -786,9 +857,10 @@ void TDbQuery::DoPostEdit(TRecord &R, const QList<QVariant> &Old)
         return;
     // The fields written must still hold what was read: a value this dataset never saw
     // is not overwritten.
-    QString Sql = QStringLiteral("update ") + TableName() + QStringLiteral(" set ") + Sets.join(QStringLiteral(", "));
+    QString Sql = QStringLiteral("update ") + Quoted(TableName()) + QStringLiteral(" set ") + Sets.join(QStringLiteral(", "));
     Sql += WhereForRow(Old, Changed, Values);
     RunWrite(Sql, Values, true, nullptr);
+    Posted(R);
 }
 
 void TDbQuery::DoDelete(const TRecord &R, int)
@@ -799,6 +871,6 @@ void TDbQuery::DoDelete(const TRecord &R, int)
         if (F->Visible)
             Shown << F;
     QList<QVariant> Values;
-    const QString Sql = QStringLiteral("delete from ") + TableName() + WhereForRow(R.Values, Shown, Values);
+    const QString Sql = QStringLiteral("delete from ") + Quoted(TableName()) + WhereForRow(R.Values, Shown, Values);
     RunWrite(Sql, Values, true, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <utility>
 
 bool SameSQLiteLibrary(const QString &DriverSourceId)
 {
@@ -77,23 +78,37 @@ TSQLiteStatement::~TSQLiteStatement()
     sqlite3_finalize(FStatement);
 }
 
-bool TSQLiteStatement::TryPrepare(sqlite3 *Db, const QString &Sql)
+TSQLiteStatement::TSQLiteStatement(TSQLiteStatement &&Other) noexcept
+    : FDb(std::exchange(Other.FDb, nullptr)), FStatement(std::exchange(Other.FStatement, nullptr))
 {
-    sqlite3_finalize(FStatement);
-    FStatement = nullptr;
-    FDb = Db;
+}
+
+TSQLiteStatement &TSQLiteStatement::operator=(TSQLiteStatement &&Other) noexcept
+{
+    if (this != &Other) {
+        sqlite3_finalize(FStatement);
+        FDb = std::exchange(Other.FDb, nullptr);
+        FStatement = std::exchange(Other.FStatement, nullptr);
+    }
+    return *this;
+}
+
+TSQLiteStatement TSQLiteStatement::Prepare(sqlite3 *Db, const QString &Sql)
+{
+    TSQLiteStatement St;
+    St.FDb = Db;
     const void *Tail = nullptr;
     sqlite3_stmt *S = nullptr;
-    if (sqlite3_prepare16_v2(Db, Sql.utf16(), int(Sql.size() * 2), &S, &Tail) != SQLITE_OK || !S) {
+    if (!Db || sqlite3_prepare16_v2(Db, Sql.utf16(), int(Sql.size() * 2), &S, &Tail) != SQLITE_OK || !S) {
         sqlite3_finalize(S);
-        return false;
+        return St;
     }
     if (Tail && !QString(static_cast<const QChar *>(Tail)).trimmed().isEmpty()) {
         sqlite3_finalize(S);
-        return false;
+        return St;
     }
-    FStatement = S;
-    return true;
+    St.FStatement = S;
+    return St;
 }
 
 bool TSQLiteStatement::Bind(int Index, const QVariant &V)

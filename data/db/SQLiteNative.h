@@ -33,16 +33,19 @@ QVariant ShieldByteOrderMark(const QVariant &Value);
 // The connection's last error as an EDatabaseError.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
 
-// One prepared statement, finalized with its owner.
+// One prepared statement, finalized with its owner; moving it moves the ownership.
 class TSQLiteStatement {
 public:
     TSQLiteStatement() = default;
     ~TSQLiteStatement();
+    TSQLiteStatement(TSQLiteStatement &&Other) noexcept;
+    TSQLiteStatement &operator=(TSQLiteStatement &&Other) noexcept;
     TSQLiteStatement(const TSQLiteStatement &) = delete;
     TSQLiteStatement &operator=(const TSQLiteStatement &) = delete;
 
-    // False, with nothing prepared, when the text is not exactly one valid statement.
-    bool TryPrepare(sqlite3 *Db, const QString &Sql);
+    // Sql prepared on Db; nothing prepared when the text is not exactly one valid statement.
+    static TSQLiteStatement Prepare(sqlite3 *Db, const QString &Sql);
+    bool Prepared() const { return FStatement != nullptr; }
     // 1-based, bound as the QSQLITE driver binds the value; false when refused.
     bool Bind(int Index, const QVariant &Value);
     int ParameterCount() const;

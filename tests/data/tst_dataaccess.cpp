@@ -531,6 +531,36 @@ private slots:
         QCOMPARE(P.Column(QStringLiteral("select count(*) from T where name = 'upgraded'")), QStringList({"1"}));
     }
 
+    // The upgrades ask the schema whether a table (or one of its columns) is there.
+    void tableExists_data()
+    {
+        QTest::addColumn<QString>("Table");
+        QTest::addColumn<QString>("Column");
+        QTest::addColumn<bool>("Exists");
+        QTest::newRow("table") << "T" << "" << true;
+        QTest::newRow("table, other case") << "t" << "" << true;
+        QTest::newRow("missing table") << "NOPE" << "" << false;
+        QTest::newRow("index is no table") << "T_NAME" << "" << false;
+        QTest::newRow("view is no table") << "V" << "" << false;
+        QTest::newRow("column") << "T" << "note" << true;
+        QTest::newRow("column, other case") << "T" << "NOTE" << true;
+        QTest::newRow("missing column") << "T" << "cConfigMemo" << false;
+        QTest::newRow("column of a missing table") << "NOPE" << "note" << false;
+        QTest::newRow("quote in the name") << "T'" << "" << false;
+    }
+    void tableExists()
+    {
+        QFETCH(QString, Table);
+        QFETCH(QString, Column);
+        QFETCH(bool, Exists);
+        OpenScratch(QStringLiteral("exists.qvdl2"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create index T_NAME on T (name)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create view V as select name from T"));
+        QCOMPARE(TheDatabase().Connection->TableExists(Table, Column), Exists);
+        TDbConnection Closed;
+        QVERIFY(!Closed.TableExists(Table, Column));
+    }
+
     void execSQLListStopsAtFirstFailure()
     {
         OpenScratch(QStringLiteral("list.qvdl2"));

@@ -151,8 +151,8 @@ private slots:
 
         sqlite3 *Db = NativeSQLiteHandle(&Conn);
         QVERIFY(Db);
-        TSQLiteStatement St;
-        QVERIFY(St.TryPrepare(Db, Sql));
+        TSQLiteStatement St = TSQLiteStatement::Prepare(Db, Sql);
+        QVERIFY(St.Prepared());
         QCOMPARE(St.ColumnCount(), 1);
         QCOMPARE(St.ColumnName(0), QStringLiteral("v"));
         QVERIFY(St.Step());
@@ -190,8 +190,8 @@ private slots:
         const QStringList Expected{Q.value(0).toString(), Q.value(1).toString()};
         Q.finish();
 
-        TSQLiteStatement St;
-        QVERIFY(St.TryPrepare(NativeSQLiteHandle(&Conn), Sql));
+        TSQLiteStatement St = TSQLiteStatement::Prepare(NativeSQLiteHandle(&Conn), Sql);
+        QVERIFY(St.Prepared());
         QCOMPARE(St.ParameterCount(), 1);
         QVERIFY(St.Bind(1, Value));
         QVERIFY(St.Step());
@@ -207,8 +207,8 @@ private slots:
         sqlite3 *Reader = nullptr;
         QCOMPARE(sqlite3_open16(File.utf16(), &Reader), SQLITE_OK);
         const auto CloseReader = qScopeGuard([Reader] { sqlite3_close_v2(Reader); });
-        TSQLiteStatement St;
-        QVERIFY(St.TryPrepare(Reader, QStringLiteral("select id from T")));
+        TSQLiteStatement St = TSQLiteStatement::Prepare(Reader, QStringLiteral("select id from T"));
+        QVERIFY(St.Prepared());
         Conn.OpenSQLite(File);
         Insert(Conn, 1);
         try {
@@ -223,14 +223,15 @@ private slots:
     // Only one statement is taken; an error while stepping is reported with its text.
     void nativeStatementRefusalsAndErrors()
     {
-        TSQLiteStatement St;
         sqlite3 *Db = NativeSQLiteHandle(&Conn);
-        QVERIFY(!St.TryPrepare(Db, QStringLiteral("select 1; select 2")));
-        QVERIFY(!St.TryPrepare(Db, QStringLiteral("select nothing from nowhere")));
-        QVERIFY(St.TryPrepare(Db, QStringLiteral("select 1;  ")));
+        QVERIFY(!TSQLiteStatement::Prepare(Db, QStringLiteral("select 1; select 2")).Prepared());
+        QVERIFY(!TSQLiteStatement::Prepare(Db, QStringLiteral("select nothing from nowhere")).Prepared());
+        TSQLiteStatement St = TSQLiteStatement::Prepare(Db, QStringLiteral("select 1;  "));
+        QVERIFY(St.Prepared());
         Conn.ExecDirect(QStringLiteral("create table U (u Integer Unique)"));
         Conn.ExecDirect(QStringLiteral("insert into U (u) Values (1)"));
-        QVERIFY(St.TryPrepare(Db, QStringLiteral("insert into U (u) Values (1)")));
+        St = TSQLiteStatement::Prepare(Db, QStringLiteral("insert into U (u) Values (1)"));
+        QVERIFY(St.Prepared());
         try {
             St.Step();
             QFAIL("no error");

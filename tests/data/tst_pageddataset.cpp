@@ -256,6 +256,97 @@ private slots:
         QCOMPARE(ReadRows(D, Names, true), FullFetch(*E, Names));
     }
 
+    // After each kind of post the dataset's keys are in the order a fresh read of the
+    // keys gives, the posted row current where it stays; found among the other rows
+    // without reading their order again.
+    void postPlacesTheRowAsAFullReadDoes_data()
+    {
+        QTest::addColumn<int>("Slot");
+        QTest::addColumn<bool>("Ascending");
+        QTest::addColumn<QString>("Where");
+        QTest::addColumn<QString>("Action");
+        QTest::addColumn<int>("Row");
+        QTest::addColumn<QString>("Text"); // "=N": the text of the row at N (a tie)
+        QTest::addColumn<bool>("Stays");
+        const QString Search = QStringLiteral("where cSort1 like 'W1%' or cSort2 like 'M2%'");
+        QTest::newRow("edit moves down") << 1 << true << QString() << "edit" << 10 << "w04000x" << true;
+        QTest::newRow("edit moves to the end") << 1 << true << QString() << "edit" << 3 << "zzz" << true;
+        QTest::newRow("edit moves up") << 1 << true << QString() << "edit" << 5000 << "w00100x" << true;
+        QTest::newRow("edit moves to the start") << 1 << true << QString() << "edit" << 5999 << "a" << true;
+        QTest::newRow("edit stays") << 1 << true << QString() << "edit" << 2000 << "=2000" << true;
+        QTest::newRow("edit of another language stays") << 1 << true << QString() << "edit2" << 2000 << "moved?" << true;
+        QTest::newRow("edit ties with a row above") << 1 << true << QString() << "edit" << 4000 << "=1000" << true;
+        QTest::newRow("edit ties with a row below") << 1 << true << QString() << "edit" << 1000 << "=4000" << true;
+        QTest::newRow("edit to NULL sort text") << 1 << true << QString() << "null" << 3000 << "" << true;
+        QTest::newRow("descending, moves down") << 1 << false << QString() << "edit" << 10 << "a" << true;
+        QTest::newRow("descending, moves up") << 1 << false << QString() << "edit" << 4000 << "w05990x" << true;
+        QTest::newRow("descending, ties") << 1 << false << QString() << "edit" << 100 << "=3000" << true;
+        QTest::newRow("chronological, edit") << 0 << true << QString() << "edit" << 300 << "zzz" << true;
+        QTest::newRow("chronological descending, insert") << 0 << false << QString() << "insert" << 300 << "new" << true;
+        QTest::newRow("insert in the middle") << 1 << true << QString() << "insert" << 0 << "w03000x" << true;
+        QTest::newRow("insert ties") << 1 << true << QString() << "insert" << 5000 << "=20" << true;
+        QTest::newRow("delete") << 1 << true << QString() << "delete" << 2500 << "" << false;
+        QTest::newRow("search, edit moves") << 1 << true << Search << "edit" << 5 << "w19999" << true;
+        QTest::newRow("search, edit leaves the result") << 1 << true << Search << "leave" << 50 << "gone" << false;
+        QTest::newRow("search descending, edit moves") << 2 << false << Search << "edit2" << 7 << "m2" << true;
+        QTest::newRow("search, insert found") << 1 << true << Search << "insert" << 40 << "w1" << true;
+        QTest::newRow("search, insert not found") << 1 << true << Search << "insert" << 40 << "x" << false;
+    }
+    void postPlacesTheRowAsAFullReadDoes()
+    {
+        QFETCH(int, Slot);
+        QFETCH(bool, Ascending);
+        QFETCH(QString, Where);
+        QFETCH(QString, Action);
+        QFETCH(int, Row);
+        QFETCH(QString, Text);
+        QFETCH(bool, Stays);
+        TheDatabase().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        auto E = Opened(Slot, Ascending, Where);
+        TDbDataSet &D = *E->DataSet;
+        QVERIFY(E->Query->Paged());
+        const TDbField *Num = D.FieldByName(QStringLiteral("iExpNum"));
+        if (Text.startsWith(QLatin1Char('=')))
+            Text = D.ValueAt(Text.mid(1).toInt(), D.FieldByName(ExpFieldName(Slot > 0 ? Slot : 1))).toString();
+        const int Count = D.RecordCount();
+        D.SetRecNo(Row);
+        if (Action == QStringLiteral("delete")) {
+            D.Delete();
+        } else {
+            if (Action == QStringLiteral("insert"))
+                D.Insert();
+            else
+                D.Edit();
+            E->SetValue(ExpFieldName(Action == QStringLiteral("edit2") ? 2 : 1), Text);
+            if (Action == QStringLiteral("leave"))
+                E->SetValue(ExpFieldName(2), Text);
+            if (Action == QStringLiteral("null"))
+                D.BeforePost = [Saved = D.BeforePost](TDbDataSet &DS) {
+                    Saved(DS);
+                    DS.FieldByName(QStringLiteral("cSort1"))->Clear();
+                };
+            D.Post();
+        }
+        const qint64 Posted = Num->AsLargeInt();
+        E->Query->RefreshOrder();
+
+        std::vector<qint64> Fresh;
+        QVERIFY(E->Query->ReadKeyOrder(Fresh));
+        QList<qint64> Shown;
+        for (int I = 0; I < D.RecordCount(); ++I)
+            Shown << D.ValueAt(I, Num).toLongLong();
+        QCOMPARE(Shown, QList<qint64>(Fresh.begin(), Fresh.end()));
+        const int Added = Action == QStringLiteral("insert") ? 1 : 0;
+        QCOMPARE(D.RecordCount(), Count + Added - (Stays ? 0 : 1));
+        if (Stays)
+            QCOMPARE(Num->AsLargeInt(), Posted);
+        // The rows hold the values stored.
+        for (int I : {0, D.RecNo(), D.RecordCount() - 1})
+            QCOMPARE(RowText(D, I, FieldNames(D)).section(QLatin1Char('|'), 1, 1),
+                     StoredText(D.ValueAt(I, Num).toLongLong()));
+    }
+
     // Bookmarks and Locate find rows whose values were never fetched, the same row a
     // result fetched whole finds.
     void locateAndBookmarksOnUnfetchedRows_data()

@@ -28,7 +28,8 @@ public:
     {
         sqlite3 *Db = NativeSQLiteHandle(TheDatabase().Connection.get());
         const QString Sql = E.SelectAll();
-        if (Db && FStatement.TryPrepare(Db, Sql) && FStatement.ParameterCount() == 0) {
+        FStatement = TSQLiteStatement::Prepare(Db, Sql);
+        if (FStatement.Prepared() && FStatement.ParameterCount() == 0) {
             FNative = true;
             for (int N : Slots) {
                 FColumns.push_back(-1);

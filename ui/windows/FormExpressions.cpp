@@ -378,10 +378,18 @@ bool TfrmExpressions::LocateExpression(qint64 ExpNum)
     const TDbField *Num = D->FindField(ExpNumField);
     if (!Num)
         return false;
+    // After a post the row is usually the current one: a large result is not looked through.
+    const auto IsExpression = [&](int Row) {
+        const QVariant V = D->ValueAt(Row, Num);
+        return !DbValue::IsNull(V) && V.toLongLong() == ExpNum;
+    };
+    if (D->RecNo() >= 0 && IsExpression(D->RecNo())) {
+        D->SetRecNo(D->RecNo());
+        return true;
+    }
     // Looking through the fetched rows moves the cursor once, not once per row.
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
-        const QVariant V = D->ValueAt(Row, Num);
-        if (!DbValue::IsNull(V) && V.toLongLong() == ExpNum) {
+        if (IsExpression(Row)) {
             D->SetRecNo(Row);
             return true;
         }

@@ -1,0 +1,289 @@
+// The rows of a dataset, read whole or a page at a time by key: the same rows after
+// the same inserts, removals and moves; a bounded page cache that keeps the current
+// row; rows gone from the table; the page statement across a reopened connection.
+
+#include "tests/common/TestEnv.h"
+
+#include "data/db/DbConnection.h"
+#include "data/db/DbDataSet.h"
+#include "data/db/DbRows.h"
+#include "data/db/Exceptions.h"
+#include "data/db/SQLiteNative.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr int RowCount = 6000; // more rows than the page cache holds
+constexpr int KeyStep = 7;     // keys far from the row numbers
+
+qint64 KeyOf(int I) { return qint64(I + 1) * KeyStep; }
+QString TextOf(qint64 Key) { return QStringLiteral("v%1").arg(Key); }
+
+// Reads rows of table R by key, as a paged dataset would, counting the rows read.
+class TTableReader : public TDbRowReader {
+public:
+    explicit TTableReader(TDbConnection &C) : FConnection(C) {}
+    int Read = 0;
+    void ReadRows(const std::vector<TDbRecord *> &Rows) override
+    {
+        const auto St = FConnection.KeptStatement(QStringLiteral("select k, v from R where k = ?"));
+        if (!St)
+            throw EDatabaseError(QStringLiteral("no statement"));
+        for (TDbRecord *R : Rows) {
+            St->Reset();
+            St->Bind(1, QVariant(R->Key));
+            R->Values = St->Step() ? QList<QVariant>{St->Value(0), St->Value(1)} : QList<QVariant>{QVariant(R->Key), QVariant()};
+            ++Read;
+        }
+        St->Reset();
+    }
+
+private:
+    TDbConnection &FConnection;
+};
+
+// Each row as "key:text", fetching paged rows as they are read.
+QStringList Texts(TDbRows &Rows, int Current)
+{
+    QStringList Out;
+    for (int Row = 0; Row < Rows.Count(); ++Row) {
+        const TDbRecord &R = Rows.Fetched(Row, Current);
+        Out << R.Values.value(0).toString() + QLatin1Char(':') + R.Values.value(1).toString();
+    }
+    return Out;
+}
+
+int RowsHoldingValues(const TDbRows &Rows)
+{
+    int N = 0;
+    for (int Row = 0; Row < Rows.Count(); ++Row)
+        N += Rows[Row].Values.isEmpty() ? 0 : 1;
+    return N;
+}
+
+} // namespace
+
+class TestDbRows : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+    TDbConnection Conn;
+
+    void Fill(TDbRows &Whole, TDbRows &Paged, TTableReader &Reader)
+    {
+        std::vector<qint64> Keys;
+        for (int I = 0; I < RowCount; ++I) {
+            Keys.push_back(KeyOf(I));
+            Whole.Append({QVariant(KeyOf(I)), QVariant(TextOf(KeyOf(I)))});
+        }
+        Paged.SetKeys(Keys, &Reader);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Conn.OpenSQLite(Dir.filePath(QStringLiteral("rows.db")));
+        Conn.ExecDirect(QStringLiteral("create table R (k Integer Primary Key, v Text)"));
+        Conn.ExecDirect(QStringLiteral("with recursive N(i) as (select 0 union all select i + 1 from N where i < %1) "
+                                       "insert into R (k, v) select (i + 1) * %2, 'v' || ((i + 1) * %2) from N")
+                            .arg(RowCount - 1)
+                            .arg(KeyStep));
+    }
+    void cleanupTestCase() { Conn.Close(); }
+
+    // Steps: "read A" reads rows A.. to the end (the page cache lets rows go),
+    // "insert R" adds a new row at R, "erase R", "move F T", "reverse" (a new order
+    // of every row), "key R" (the row at R takes the key its values hold).
+    void sameRowsReadWholeOrPaged_data()
+    {
+        QTest::addColumn<QStringList>("Steps");
+        QTest::newRow("nothing done") << QStringList{};
+        QTest::newRow("rows read, then a row inserted at a page's edge")
+            << QStringList{"read 0", "insert 256", "insert 0"};
+        QTest::newRow("a row never fetched and a fetched one erased") << QStringList{"read 2900", "erase 2950", "erase 10"};
+        QTest::newRow("moves down and up across pages") << QStringList{"read 0", "move 3 2990", "move 2500 1", "move 7 7"};
+        QTest::newRow("a new row posted, moved, erased")
+            << QStringList{"insert 1000", "key 1000", "move 1000 5", "read 0", "erase 5"};
+        QTest::newRow("every row in another order") << QStringList{"read 1000", "reverse", "move 0 2999"};
+    }
+    void sameRowsReadWholeOrPaged()
+    {
+        QFETCH(QStringList, Steps);
+        TTableReader Reader(Conn);
+        TDbRows Whole, Paged;
+        Fill(Whole, Paged, Reader);
+        QVERIFY(Paged.Paged());
+        QVERIFY(!Whole.Paged());
+        for (const QString &Step : Steps) {
+            const QStringList W = Step.split(QLatin1Char(' '));
+            const int A = W.value(1).toInt(), B = W.value(2).toInt();
+            for (TDbRows *Rows : {&Whole, &Paged}) {
+                if (W[0] == QStringLiteral("read")) {
+                    for (int Row = A; Row < Rows->Count(); ++Row)
+                        Rows->Fetched(Row, 0);
+                } else if (W[0] == QStringLiteral("insert")) {
+                    TDbRecord R;
+                    R.Values = {QVariant(qint64(100000 + A)), QVariant(QStringLiteral("new"))};
+                    R.Id = Rows->NextId();
+                    Rows->Insert(A, std::move(R));
+                } else if (W[0] == QStringLiteral("erase")) {
+                    Rows->Erase(A);
+                } else if (W[0] == QStringLiteral("move")) {
+                    Rows->Move(A, B);
+                } else if (W[0] == QStringLiteral("reverse")) {
+                    std::vector<int> From(size_t(Rows->Count()));
+                    std::iota(From.rbegin(), From.rend(), 0);
+                    Rows->Permute(From);
+                } else if (W[0] == QStringLiteral("key")) {
+                    Rows->TakeKey(A, 0);
+                    QVERIFY(Rows->operator[](A).Keyed);
+                    QCOMPARE(Rows->operator[](A).Key, qint64(100000 + A));
+                }
+            }
+            // The count of fetched rows that bounds the cache follows every step.
+            QCOMPARE(Paged.FetchedCount(), RowsHoldingValues(Paged));
+            QVERIFY(Paged.FetchedCount() <= TDbRows::CacheRows + TDbRows::PageSize);
+        }
+        QCOMPARE(Texts(Paged, 0), Texts(Whole, 0));
+        for (int Row : {0, Paged.Count() / 2, Paged.Count() - 1})
+            QCOMPARE(Paged.KeyValue(Row, 0), Whole.KeyValue(Row, 0));
+    }
+
+    // Where a row belongs among others in order, asking about few of them: keys stand
+    // for their sort values here, ties sorting by row.
+    void placeAmongOrderedRows_data()
+    {
+        QTest::addColumn<int>("Count");
+        QTest::addColumn<int>("Row");
+        QTest::addColumn<qint64>("Value");
+        QTest::addColumn<int>("Place");
+        QTest::newRow("one row") << 1 << 0 << qint64(5) << 0;
+        QTest::newRow("first to last") << 1000 << 0 << qint64(99999) << 999;
+        QTest::newRow("last to first") << 1000 << 999 << qint64(-1) << 0;
+        QTest::newRow("stays") << 1000 << 500 << qint64(4995) << 500;
+        QTest::newRow("down") << 1000 << 10 << qint64(7003) << 701;
+        QTest::newRow("up") << 1000 << 900 << qint64(2) << 1;
+        QTest::newRow("ties with the row below sort after it") << 1000 << 10 << qint64(4000) << 401;
+        QTest::newRow("a million rows") << 1000000 << 3 << qint64(5000000) << 500001;
+    }
+    void placeAmongOrderedRows()
+    {
+        QFETCH(int, Count);
+        QFETCH(int, Row);
+        QFETCH(qint64, Value);
+        QFETCH(int, Place);
+        // The other rows' values are 0, 10, 20, ... in order, their keys the same.
+        TDbRows Rows;
+        qint64 Next = 0;
+        for (int I = 0; I < Count; ++I) {
+            Rows.Append({QVariant(I == Row ? Value : Next)});
+            Next += I == Row ? 0 : 10;
+        }
+        int Asked = 0;
+        const int At = Rows.Place(Row, 0, [&](qint64 Other) -> std::optional<bool> {
+            ++Asked;
+            return Other <= Value; // a tie sorts before: the posted row has the higher key
+        });
+        QCOMPARE(At, Place);
+        QVERIFY2(Asked <= int(std::ceil(std::log2(std::max(Count, 2)))), qPrintable(QString::number(Asked)));
+        // A row that cannot be compared leaves its place unknown.
+        if (Count > 1)
+            QCOMPARE(Rows.Place(Row, 0, [](qint64) { return std::optional<bool>(); }), -1);
+    }
+
+    // A walk over every row reads each page once and lets far rows go, never the
+    // current one; a new order that keeps the fetched values reads nothing again.
+    void pageCache()
+    {
+        TTableReader Reader(Conn);
+        TDbRows Whole, Paged;
+        Fill(Whole, Paged, Reader);
+        Paged.Fetched(1500, 1500);
+        QCOMPARE(Reader.Read, TDbRows::PageSize);
+        for (int Row = 0; Row < Paged.Count(); ++Row) {
+            Paged.Fetched(Row, 1500);
+            QVERIFY(Paged.FetchedCount() <= TDbRows::CacheRows + TDbRows::PageSize);
+        }
+        QVERIFY(!Paged[1500].Values.isEmpty());
+        QVERIFY(Paged[0].Values.isEmpty());
+        QVERIFY(!Paged[RowCount - 1].Values.isEmpty());
+        const int Read = Reader.Read;
+        QCOMPARE(Read, RowCount);
+
+        std::vector<qint64> Keys;
+        for (int Row = Paged.Count() - 1; Row >= 0; --Row)
+            Keys.push_back(Paged[Row].Key);
+        const int Held = Paged.FetchedCount();
+        Paged.ReplaceKeys(Keys, true);
+        QCOMPARE(Paged.FetchedCount(), Held);
+        QCOMPARE(Paged[0].Values.value(1).toString(), TextOf(KeyOf(RowCount - 1)));
+        QVERIFY(Paged[RowCount - 1].Values.isEmpty());
+        QCOMPARE(Reader.Read, Read);
+        Paged.ReplaceKeys(Keys, false);
+        QCOMPARE(Paged.FetchedCount(), 0);
+    }
+
+    // A row deleted from the table before its page was read is blank but for its key.
+    void rowGoneBeforeItsPageWasRead()
+    {
+        TTableReader Reader(Conn);
+        TDbRows Whole, Paged;
+        Fill(Whole, Paged, Reader);
+        Conn.StartTransaction();
+        Conn.ExecDirect(QStringLiteral("delete from R where k = %1").arg(KeyOf(2000)));
+        const TDbRecord &R = Paged.Fetched(2000, 0);
+        Conn.Rollback();
+        QCOMPARE(R.Values.value(0).toLongLong(), KeyOf(2000));
+        QVERIFY(R.Values.value(1).isNull());
+        QCOMPARE(Paged.Fetched(2001, 0).Values.value(1).toString(), TextOf(KeyOf(2001)));
+    }
+
+    // A paged result of a query keeps reading its pages after the connection was
+    // closed and opened again (its statement prepared anew), and says so meanwhile.
+    void pagesAcrossAReopenedConnection()
+    {
+        TDbQuery Q(&Conn);
+        Q.AddField(QStringLiteral("k"), TFieldType::ftInteger)->InKey = true;
+        Q.AddField(QStringLiteral("v"), TFieldType::ftWideString);
+        Q.SetSQL(QStringLiteral("select * from R order by v"));
+        Q.ReadKeyOrder = [&Q](std::vector<qint64> &Keys) {
+            Q.ReadKeyList(QStringLiteral("select k from R order by v"), Keys);
+            return true;
+        };
+        Q.Open();
+        QVERIFY(Q.Paged());
+        QCOMPARE(Q.RecordCount(), RowCount);
+        const TDbField *V = Q.FieldByName(QStringLiteral("v"));
+        QCOMPARE(Q.ValueAt(0, V).toString(), Scalar(Conn, QStringLiteral("select min(v) from R")));
+        const QString File = Conn.FileName();
+        Conn.Close();
+        QVERIFY(Q.ValueAt(2990, V).isNull());
+        Q.SetRecNo(2990);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, V->Value());
+        Conn.OpenSQLite(File);
+        const QString Expected = Scalar(Conn, QStringLiteral("select v from R order by v limit 1 offset 2990"));
+        QVERIFY(!Expected.isEmpty());
+        QCOMPARE(Q.ValueAt(2990, V).toString(), Expected);
+        QCOMPARE(V->Value().toString(), Expected);
+    }
+
+private:
+    static QString Scalar(TDbConnection &C, const QString &Sql)
+    {
+        const auto St = C.KeptStatement(Sql);
+        QString Text;
+        if (St && St->Step())
+            Text = St->Value(0).toString();
+        if (St)
+            St->Reset();
+        return Text;
+    }
+};
+
+QV_TEST_MAIN(TestDbRows)
+#include "tst_dbrows.moc"
