@@ -158,7 +158,7 @@ private slots:
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         for (TfrmBase *W : Main->OwnedWindows())
             W->CloseWindow();
         QCoreApplication::processEvents();
@@ -178,7 +178,7 @@ private slots:
             if (!Dlg)
                 Dlg = qobject_cast<TfrmUploadDatabase *>(W);
             QVERIFY(Dlg);
-            DatabaseDuringUpload = CurrentDatabaseName;
+            DatabaseDuringUpload = TheDatabase().FileName;
             Dlg->Clock = [] { return When; };
             Dlg->ComputerName = QStringLiteral("PC1");
             Dlg->UserName = QStringLiteral("user1");
@@ -197,7 +197,7 @@ private slots:
         Main->miHelpUploadDatabase->trigger();
         Dialogs.VerifyDone();
         QCOMPARE(DatabaseDuringUpload, QString());
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
 
         const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
         QCOMPARE(Result, int(Uploaded ? mrOk : mrCancel));
