@@ -673,6 +673,13 @@ void TDbDataSet::EnableControls()
     }
 }
 
+QVariant TDbDataSet::ReadValueAt(int Row, const TDbField *F) const
+{
+    if (Row < 0 || Row >= FRows.Count())
+        return QVariant();
+    return Fetched(Row).Values.value(F->FieldNo());
+}
+
 QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
 {
     if (Row < 0 || Row >= FRows.Count())

@@ -162,6 +162,8 @@ public:
 
     // Row-indexed reads for views (never move the current record).
     QVariant ValueAt(int Row, const TDbField *F) const;
+    // The same, but a row that cannot be read throws its EDatabaseError (searches stop on it).
+    QVariant ReadValueAt(int Row, const TDbField *F) const;
     // Values of the current record and of the row being edited.
     QVariant CurrentValue(const TDbField *F) const;
     void SetCurrentValue(TDbField *F, const QVariant &V);

@@ -703,12 +703,12 @@ void TfrmBaseGrid::FindText(const QString &Text)
             if (!Columns[C].Visible || TheGrid->isColumnHidden(C))
                 continue;
             TDbField *F = TheGrid->GridModel()->FieldOfColumn(C);
-            if (!F || DbValue::IsNull(D->ValueAt(Row, F)))
+            if (!F || DbValue::IsNull(D->ReadValueAt(Row, F)))
                 continue;
             const TDbField *Source = GetFindField(F);
             if (!Source)
                 continue;
-            const QVariant V = D->ValueAt(Row, Source);
+            const QVariant V = D->ReadValueAt(Row, Source);
             if (DbValue::IsNull(V))
                 continue;
             const QString Value = Source->DataType() == TFieldType::ftBoolean
