@@ -1,4 +1,5 @@
-// Quovadrel UE: the program's entry point and its order of start-up and finalisation.
+// Quovadrel UE: the program's entry point and its order of start-up; the end is the
+// destructors' work, in the reverse order (TRunState ends the run's shared state).
 //
 // With QUOVADREL_QUIT_AFTER_START set (=1) the program runs its start-up sequence with
 // every question answered by its default button, then closes its main window
@@ -11,14 +12,15 @@
 #include "transfer/office/OfficeDocuments.h"
 #include "transfer/TransferLaunchers.h"
 #include "ui/shell/Application.h"
-#include "ui/windows/ExpressionPaste.h"
 #include "ui/grid/FormEditMemo.h"
 #include "ui/grid/FormFind.h"
 #include "ui/shell/FormMain.h"
 #include "ui/shell/FormSplash.h"
+#include "ui/shell/RunState.h"
 #include "ui/base/Guard.h"
 #include "ui/base/MessageDialogs.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -38,13 +40,15 @@ int main(int argc, char *argv[])
     else
         Dialogs = std::make_unique<TQtUserDialogs>();
     SetUserDialogs(Dialogs.get());
+    const auto EndDialogs = qScopeGuard([] { SetUserDialogs(nullptr); });
 
-    CurrentDatabaseName.clear();
-    SortConfList.clear();
     InitSysInfo();
+    const auto EndSysInfo = qScopeGuard([] { FinalizeSysInfo(); });
     InstallTransferCommands();
     InstallOnlineCommands();
 
+    TRunState Run;
+    Run.EndAboveShell = [] { ShutdownOffice(); };
     const QStringList Arguments = QApplication::arguments().mid(1);
     ShowSplash(Arguments);
 
@@ -69,13 +73,5 @@ int main(int argc, char *argv[])
             Rc = App.exec();
         }
     }
-    FreeSplash();
-    FreeEditMemoDialog();
-    FreeFindDialog();
-    ShutdownOffice();
-    ClearExpressionCopyBuffer();
-    FinalizeGlobal();
-    FinalizeSysInfo();
-    SetUserDialogs(nullptr);
     return Rc;
 }

@@ -163,7 +163,7 @@ inline double Median(std::vector<double> V)
 
 inline sqlite3 *Handle()
 {
-    const QVariant V = DatabaseConnection->Database().driver()->handle();
+    const QVariant V = TheDatabase().Connection->Database().driver()->handle();
     if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
         throw std::runtime_error("no sqlite3 handle");
     return *static_cast<sqlite3 *const *>(V.constData());
@@ -267,7 +267,7 @@ private:
 // A glossary posted through the glossary table, with Languages in slots 1, 2, ...
 inline int AddGlossary(const QString &Name, const QStringList &Languages)
 {
-    auto G = MakeTable<TGlosTable>();
+    auto G = MakeTable<TGlosTable>(TheDatabase());
     G->OpenAll();
     G->DataSet->Append();
     G->SetValue(QStringLiteral("cGlosName"), Name);

@@ -73,7 +73,7 @@ int MakeGlossary(int Rows)
 {
     const int GlosNum = AddGlossary(QStringLiteral("Large"), {QStringLiteral("English"), QStringLiteral("French"),
                                                               QStringLiteral("German"), QStringLiteral("Spanish")});
-    auto Sort = MakeTable<TSortConfTable>();
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
     // Accents and apostrophes give the sort rules work; the search looks for "cat".
     TTextMaker Maker(20240611u, {4000, 3, {{5, "cat"}, {8, "bobcat"}}, false});
     Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
@@ -373,7 +373,7 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
     const int GlosNum = MakeGlossary(Rows);
     std::printf("\n-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
     std::printf("%-50s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
-    auto Sort = MakeTable<TSortConfTable>();
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
 
     std::vector<double> Open, OpenBase, OpenAll, Post, PostBase, PostCount, Search, SearchBase, SearchAll, SortMs, SortBase,
         SortAll, Scroll, PageScroll, Peak, Held, After;
@@ -564,6 +564,6 @@ int main(int argc, char *argv[])
         App.exit();
     });
     App.exec();
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return Result;
 }

@@ -57,7 +57,7 @@ QStringList RawTableStatements(qint64 GlosNum)
 // Writes a glossary row and its table with raw statements; returns its number.
 qint64 RawGlossary(const QString &Name)
 {
-    const QString Sort = MakeTable<TSortConfTable>()->MakeSortKey(Name);
+    const QString Sort = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Name);
     RawExec(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) Values (%1, %2, "
                            "'English', 'French', 'German', 0)")
                 .arg(Quoted(Name), Quoted(Sort)));
@@ -77,7 +77,7 @@ void FillExisting(int Count)
 
 double OursNewGlossary(const QString &Name)
 {
-    auto G = MakeTable<TGlosTable>();
+    auto G = MakeTable<TGlosTable>(TheDatabase());
     G->OpenAll();
     QElapsedTimer T;
     T.start();
@@ -144,7 +144,7 @@ double OursImport(const QString &File, const std::vector<TSmallGlossary> &Glossa
 
 double RawImport(const std::vector<TSmallGlossary> &Glossaries)
 {
-    auto Sort = MakeTable<TSortConfTable>();
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
     std::vector<std::vector<QStringList>> Keys;
     for (const TSmallGlossary &G : Glossaries) {
         Keys.emplace_back();
@@ -197,11 +197,11 @@ int main(int argc, char *argv[])
 
     const int Result = Reporting([&] {
         NewDatabase(Home.path(), QStringLiteral("Glossaries.qvdl2"));
-        ConfigRec.CheckForDuplicateExpressions = false;
+        TheDatabase().Config.CheckForDuplicateExpressions = false;
         QElapsedTimer Fill;
         Fill.start();
         FillExisting(Existing);
-        TDbQuery Sync(DatabaseConnection.get());
+        TDbQuery Sync(TheDatabase().Connection.get());
         Sync.SetSQL(QStringLiteral("PRAGMA synchronous"));
         Sync.Open();
         std::printf("Glossaries benchmark: SQLite %s, synchronous = %s, %d existing glossaries (made in %.0f ms)\n",
@@ -226,6 +226,6 @@ int main(int argc, char *argv[])
         }
         CloseDatabase();
     });
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return Result;
 }

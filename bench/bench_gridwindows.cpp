@@ -69,8 +69,8 @@ void WaitForPaint(TPaintWatch &Watch)
 
 void MakeGlossaries(int Count)
 {
-    TDbTransaction Transaction(DatabaseConnection.get());
-    QSqlQuery Q(DatabaseConnection->Database());
+    TDbTransaction Transaction(TheDatabase().Connection.get());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     Q.prepare(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) "
                              "Values (?, ?, ?, ?, ?, 0)"));
     for (int I = 0; I < Count; ++I) {
@@ -90,7 +90,7 @@ double RawSelect()
 {
     QElapsedTimer T;
     T.start();
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     Q.setForwardOnly(true);
     Q.exec(QStringLiteral("select * from GLOS order by upper(cGlosSort)"));
     qint64 Sum = 0;
@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
         Main->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Main.reset();
-        FinalizeGlobal();
+        TheDatabase().Reset();
     } catch (const Exception &E) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(E.Message()));
         return 1;

@@ -66,7 +66,7 @@ std::vector<TStatement> Ran;
 
 class TNotedExpTable : public TExpTable {
 public:
-    explicit TNotedExpTable(qint64 Glossary) : TExpTable(Glossary) {}
+    TNotedExpTable(TDatabase &Db, qint64 Glossary) : TExpTable(Db, Glossary) {}
     ~TNotedExpTable() override
     {
         if (Query && !Query->SQL().isEmpty())
@@ -96,7 +96,7 @@ int Run(int Rows, int Small, int Repeats)
     QElapsedTimer Gen;
     Gen.start();
     {
-        auto Sort = MakeTable<TSortConfTable>();
+        auto Sort = MakeTable<TSortConfTable>(TheDatabase());
         std::vector<int> Glossaries{AddGlossary(QStringLiteral("Large"), LanguageNames)};
         for (int G = 0; G < Small; ++G)
             Glossaries.push_back(AddGlossary(QStringLiteral("Small %1").arg(G, 3, 10, QLatin1Char('0')), LanguageNames));
@@ -109,7 +109,9 @@ int Run(int Rows, int Small, int Repeats)
                 Languages, Ms(Gen));
 
     auto W = MakeForm<TfrmMultiGlossarySearch>();
-    W->ExpTableFactory = [](qint64 GlosNum) -> std::unique_ptr<TExpTable> { return MakeTable<TNotedExpTable>(GlosNum); };
+    W->ExpTableFactory = [](qint64 GlosNum) -> std::unique_ptr<TExpTable> {
+        return MakeTable<TNotedExpTable>(TheDatabase(), GlosNum);
+    };
     W->resize(1000, 600);
     W->show();
     Settle();
@@ -192,6 +194,6 @@ int main(int argc, char *argv[])
         App.exit();
     });
     App.exec();
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return Result;
 }

@@ -50,8 +50,8 @@ QString Cell(int Row, int Col)
 int MakeGlossary(int Rows)
 {
     const int GlosNum = NewGlossary(QStringLiteral("Bench"), Languages);
-    DatabaseConnection->StartTransaction();
-    QSqlQuery Q(DatabaseConnection->Database());
+    TheDatabase().Connection->StartTransaction();
+    QSqlQuery Q(TheDatabase().Connection->Database());
     Q.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3, cExp4, cSort4) "
                              "values (?, ?, ?, ?, ?, ?, ?, ?)").arg(GlosNum));
     for (int R = 0; R < Rows; ++R) {
@@ -62,7 +62,7 @@ int MakeGlossary(int Rows)
         if (!Q.exec())
             throw Exception(QStringLiteral("insert failed"));
     }
-    DatabaseConnection->Commit();
+    TheDatabase().Connection->Commit();
     return GlosNum;
 }
 
@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
         CreateDatabase(Dir + QStringLiteral("/bench.qvdl2"));
         OpenDatabase(Dir + QStringLiteral("/bench.qvdl2"));
         const QStringList Glossary{QString::number(MakeGlossary(Rows))};
-        ConfigRec.RunningOnAMac = true;
+        TheDatabase().Config.RunningOnAMac = true;
 
         // The same table as CSV and as an HTML table for the baselines.
         QString Csv = Languages.join(QLatin1Char(',')) + QLatin1Char('\n');

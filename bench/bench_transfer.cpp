@@ -116,7 +116,7 @@ double RawImport(const QString &File, qint64 &GlosNum, qint64 &Rows)
 {
     QElapsedTimer T;
     T.start();
-    const TSortConfTable &Sort = *MakeTable<TSortConfTable>();
+    const TSortConfTable &Sort = *MakeTable<TSortConfTable>(TheDatabase());
     const std::string Bytes = ReadFile(File);
     const auto L = Lines(Bytes);
     const QString Name = QString::fromUtf8(L.at(1).first, qsizetype(L.at(1).second)) + QStringLiteral(" raw");
@@ -137,7 +137,7 @@ double RawImport(const QString &File, qint64 &GlosNum, qint64 &Rows)
     Check(sqlite3_step(Glos));
     sqlite3_finalize(Glos);
     GlosNum = sqlite3_last_insert_rowid(Handle());
-    const TSchemaDialect Dialect = TSchemaDialect::Current();
+    const TSchemaDialect Dialect = TheDatabase().Dialect;
     QStringList Schema = TExpTable::CreateTableSQL(GlosNum, Dialect);
     for (int N = 1; N <= Languages; ++N)
         Schema << TExpTable::AddLanguageSQL(GlosNum, N, false, Dialect);
@@ -229,7 +229,7 @@ double OursExport(const QString &File, qint64 GlosNum, qint64 &Rows)
 
 double RawExport(const QString &File, qint64 GlosNum, qint64 &Rows)
 {
-    auto E = MakeTable<TExpTable>(GlosNum);
+    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     E->OpenAll();
     const TStatement St = StatementOf(*E);
     const QList<int> Slots = E->UsedSlots();
@@ -321,7 +321,7 @@ int main(int argc, char *argv[])
         const QString Raw = Home.filePath(QStringLiteral("raw.txt"));
         for (int Run = 0; Run < Runs; ++Run) {
             const QString File = NewDatabase(Home.path(), QStringLiteral("transfer.qvdl2"));
-            ConfigRec.CheckForDuplicateExpressions = false;
+            TheDatabase().Config.CheckForDuplicateExpressions = false;
             // Alternating which goes first, so that neither always finds the file cached.
             qint64 RawGlos = 0, RawRows = 0;
             const auto Base = [&] { ImportBase.push_back(RawImport(Text, RawGlos, RawRows)); };
@@ -347,6 +347,6 @@ int main(int argc, char *argv[])
         Print("import text file into a new glossary", ImportRows, Best(Import), Best(ImportBase), 1.5);
         Print("export glossary to a text file", ExportRows, Best(Export), Best(ExportBase), 1.5);
     });
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return Result;
 }

@@ -56,7 +56,7 @@ TTextShape Shape()
 std::vector<TRow> MakeRows(int Count, quint32 Seed)
 {
     TTextMaker Maker(Seed, Shape());
-    auto Sort = MakeTable<TSortConfTable>();
+    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
     std::vector<TRow> Rows(static_cast<size_t>(Count));
     for (TRow &R : Rows)
         for (int L = 0; L < Languages; ++L) {
@@ -70,11 +70,11 @@ std::vector<TRow> MakeRows(int Count, quint32 Seed)
 
 double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
 {
-    auto E = MakeTable<TExpTable>(GlosNum);
+    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     E->OpenAll();
     QElapsedTimer T;
     T.start();
-    TDbTransaction Transaction(DatabaseConnection.get());
+    TDbTransaction Transaction(TheDatabase().Connection.get());
     for (const TRow &R : Rows) {
         E->DataSet->Append();
         for (int L = 0; L < Languages; ++L)
@@ -108,7 +108,7 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
 {
     QElapsedTimer T;
     T.start();
-    QSqlDatabase Db = DatabaseConnection->Database();
+    QSqlDatabase Db = TheDatabase().Connection->Database();
     Db.transaction();
     QSqlQuery Q(Db);
     Q.prepare(InsertSql(Table, Languages));
@@ -129,11 +129,11 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
 // Changes the first language of the first Count rows, in the default order.
 double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
 {
-    auto E = MakeTable<TExpTable>(GlosNum);
+    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     E->OpenAll();
     QElapsedTimer T;
     T.start();
-    DatabaseConnection->StartTransaction();
+    TheDatabase().Connection->StartTransaction();
     E->DataSet->First();
     for (int I = 0; I < Count && !E->DataSet->Eof(); ++I) {
         E->DataSet->Edit();
@@ -141,7 +141,7 @@ double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
         E->DataSet->Post();
         E->DataSet->Next();
     }
-    DatabaseConnection->Commit();
+    TheDatabase().Connection->Commit();
     return Ms(T);
 }
 
@@ -170,7 +170,7 @@ double SelectRawQt(const TStatement &St, qint64 &RowCount)
 {
     QElapsedTimer T;
     T.start();
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     Q.setForwardOnly(true);
     Q.prepare(St.Sql);
     for (int I = 0; I < St.Params.size(); ++I)
@@ -259,7 +259,7 @@ int AddGlossary(const QString &Name)
 void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
 {
     const QString File = NewDatabase(Folder, QStringLiteral("bench%1.qvdl2").arg(Count));
-    ConfigRec.CheckForDuplicateExpressions = false;
+    TheDatabase().Config.CheckForDuplicateExpressions = false;
 
     std::printf("\n-- %d expressions in %d languages\n", Count, Languages);
     QElapsedTimer Gen;
@@ -292,7 +292,7 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
     Edit.Ours = EditOurs(Ours, Rows, int(Edit.Rows));
     Print(Edit);
 
-    auto E = MakeTable<TExpTable>(Ours);
+    auto E = MakeTable<TExpTable>(TheDatabase(), Ours);
     const int Repeats = Count > 200000 ? 3 : 5;
 
     // 3. Opening the whole glossary: on a new table object (as a window does), and
@@ -301,13 +301,14 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
         E->OpenAll();
         const TStatement St = StatementOf(*E);
         std::unique_ptr<TExpTable> Fresh;
-        Print(Compare(QStringLiteral("OpenAll, new object vs raw select *"), St,
-                      [&] {
-                          Fresh = MakeTable<TExpTable>(Ours);
-                          Fresh->OpenAll();
-                          return qint64(Fresh->DataSet->RecordCount());
-                      },
-                      Repeats, [&] { Fresh.reset(); }));
+        Print(Compare(
+            QStringLiteral("OpenAll, new object vs raw select *"), St,
+            [&] {
+                Fresh = MakeTable<TExpTable>(TheDatabase(), Ours);
+                Fresh->OpenAll();
+                return qint64(Fresh->DataSet->RecordCount());
+            },
+            Repeats, [&] { Fresh.reset(); }));
         Print(Compare(QStringLiteral("OpenAll again, open object vs raw select *"), St,
                       [&] {
                           E->OpenAll();
@@ -372,6 +373,6 @@ int main(int argc, char *argv[])
         }))
         return 1;
     std::printf("\ntotal %.1f s\n", Ms(Total) / 1000);
-    FinalizeGlobal();
+    TheDatabase().Reset();
     return 0;
 }

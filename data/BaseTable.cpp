@@ -1,13 +1,14 @@
 #include "BaseTable.h"
+#include "Database.h"
 #include "Global.h"
 #include "db/DbConnection.h"
 #include "db/DbValue.h"
 
 #include <utility>
 
-TBaseTable::TBaseTable()
+TBaseTable::TBaseTable(TDatabase &Db) : Database(Db)
 {
-    FQuery = std::make_unique<TDbQuery>(DatabaseConnection.get());
+    FQuery = std::make_unique<TDbQuery>(Database.Connection.get());
     Query = FQuery.get();
     BindHooks();
     DataSet = Query;

@@ -1,8 +1,8 @@
 #pragma once
-// The table object: one query on the shared connection, four clause strings, a
-// queue of named parameters, a statement list and the dataset hooks as virtual
-// operations. Construct every table object through MakeTable<T>(), which runs
-// the class's structure upgrade once the object is complete.
+// The table object: one query on its database's connection, four clause strings,
+// a queue of named parameters, a statement list and the dataset hooks as virtual
+// operations. Construct every table object through MakeTable<T>(Database, ...).
+// The structure upgrades run once, when the database opens (TDatabase::Open).
 
 #include "db/DbDataSet.h"
 
@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+class TDatabase;
+
 struct TParamRec {
     QString Name;
     QVariant Value;
@@ -21,11 +23,13 @@ struct TParamRec {
 
 class TBaseTable {
 public:
-    TBaseTable();
+    explicit TBaseTable(TDatabase &Database);
     virtual ~TBaseTable();
     TBaseTable(const TBaseTable &) = delete;
     TBaseTable &operator=(const TBaseTable &) = delete;
 
+    // The database the table object works on.
+    TDatabase &Database;
     QList<TParamRec> ParamQueue;
     TDbDataSource *DataSource = nullptr;
     TDbDataSet *DataSet = nullptr;
@@ -64,7 +68,7 @@ public:
     // Rebinds the dataset hooks to this object's virtual operations.
     void BindHooks();
 
-    // Runs UpdateStructure with every error swallowed (MakeTable calls it).
+    // Runs UpdateStructure with every error swallowed (the database's upgrade calls it).
     void RunUpdateStructure() noexcept;
     // The statement Open gives the query.
     QString SelectText() const;
@@ -80,12 +84,9 @@ private:
     std::unique_ptr<TDbDataSource> FDataSource;
 };
 
-template <class T, class... A>
-std::unique_ptr<T> MakeTable(A &&...Args)
+template <class T, class... A> std::unique_ptr<T> MakeTable(TDatabase &Database, A &&...Args)
 {
-    auto P = std::make_unique<T>(std::forward<A>(Args)...);
-    P->RunUpdateStructure();
-    return P;
+    return std::make_unique<T>(Database, std::forward<A>(Args)...);
 }
 
 // Holds an installed dataset hook and puts the previous one back when it ends.

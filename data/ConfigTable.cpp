@@ -61,7 +61,7 @@ void TConfigTable::UpdateStructure()
     if (TableExists(QStringLiteral("CONFIG"), QStringLiteral("cConfigMemo")))
         return;
     SQLList.clear();
-    SQLList << QStringLiteral("alter table CONFIG add cConfigMemo ") + SQLMemoType();
+    SQLList << QStringLiteral("alter table CONFIG add cConfigMemo ") + Database.Dialect.MemoType;
     ExecSQLList();
 }
 
@@ -78,7 +78,7 @@ void TConfigTable::CreateTable()
 {
     SQLList.clear();
     SQLList << QStringLiteral("create table CONFIG (cConfigName %1, cConfigValue %1, cConfigMemo %2)")
-                   .arg(SQLVarCharType(), SQLMemoType());
+                   .arg(Database.Dialect.TextType, Database.Dialect.MemoType);
     SQLList << QStringLiteral("create unique index CONFIG_1 on CONFIG (cConfigName)");
     ExecSQLList();
 }
@@ -105,37 +105,36 @@ void TConfigTable::ReadConfig()
         return Default;
     };
 
-    ConfigRec.UnlimitedFieldWidth = Flag(KeyUnlimitedFieldWidth);
-    ConfigRec.DefaultGridFontSize = Number(KeyDefaultGridFontSize, 12);
-    ConfigRec.DefaultExpressionColumnWidth = Number(KeyDefaultExpressionColumnWidth, 20);
-    ConfigRec.DefaultExpressionRowHeight = Number(KeyDefaultExpressionRowHeight, 1);
+    Database.Config.UnlimitedFieldWidth = Flag(KeyUnlimitedFieldWidth);
+    Database.Config.DefaultGridFontSize = Number(KeyDefaultGridFontSize, 12);
+    Database.Config.DefaultExpressionColumnWidth = Number(KeyDefaultExpressionColumnWidth, 20);
+    Database.Config.DefaultExpressionRowHeight = Number(KeyDefaultExpressionRowHeight, 1);
     {
         QString Text;
-        ConfigRec.CheckForDuplicateExpressions =
-            Value(KeyCheckForDuplicateExpressions, Text) && !Text.isEmpty()
-            && QStringLiteral("YyTt").contains(Text.front());
+        Database.Config.CheckForDuplicateExpressions = Value(KeyCheckForDuplicateExpressions, Text) && !Text.isEmpty()
+                                                       && QStringLiteral("YyTt").contains(Text.front());
     }
-    ConfigRec.MultiGlossarySearchGlosNums = DbValue::EmptyText();
+    Database.Config.MultiGlossarySearchGlosNums = DbValue::EmptyText();
     if (FindConfig(KeyMultiGlossarySearchGlosNums)) {
         const QVariant V = DataSet->FieldByName(QStringLiteral("cConfigMemo"))->Value();
         if (!DbValue::IsNull(V))
-            ConfigRec.MultiGlossarySearchGlosNums = DbValue::NonNull(
+            Database.Config.MultiGlossarySearchGlosNums = DbValue::NonNull(
                 V.typeId() == QMetaType::QByteArray ? QString::fromUtf8(V.toByteArray()) : V.toString());
     }
-    ConfigRec.ChooseFontStylesByLanguage = Flag(KeyChooseFontStylesByLanguage);
+    Database.Config.ChooseFontStylesByLanguage = Flag(KeyChooseFontStylesByLanguage);
     DataSet->Close();
 
-    ConfigRec.UseLegacyFind = ReadUseLegacyFind();
-    ConfigRec.CheckForUpdatesFrequency = ReadCheckForUpdatesFrequency();
-    ConfigRec.DatabaseBackupsToKeep = ReadDatabaseBackupsToKeep();
-    ConfigRec.OfficePackage = ReadOfficePackage();
-    ConfigRec.RunningOnAMac = ReadRunningOnAMac();
-    ConfigRec.DisableMinimizeOnMac = ConfigRec.RunningOnAMac && ReadDisableMinimizeOnMac();
-    ConfigRec.CursorOnExpressionsOpen = ReadCursorOnExpressionsOpen();
-    ConfigRec.CheckForNewsFrequency = ReadCheckForNewsFrequency();
-    ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
-    ConfigRec.DoExpressionCountInGlossaryIndex = ReadDoExpressionCount();
-    ConfigRec.EnableQuickEditingInGrids = ReadEnableQuickEditing();
+    Database.Config.UseLegacyFind = ReadUseLegacyFind();
+    Database.Config.CheckForUpdatesFrequency = ReadCheckForUpdatesFrequency();
+    Database.Config.DatabaseBackupsToKeep = ReadDatabaseBackupsToKeep();
+    Database.Config.OfficePackage = ReadOfficePackage();
+    Database.Config.RunningOnAMac = ReadRunningOnAMac();
+    Database.Config.DisableMinimizeOnMac = Database.Config.RunningOnAMac && ReadDisableMinimizeOnMac();
+    Database.Config.CursorOnExpressionsOpen = ReadCursorOnExpressionsOpen();
+    Database.Config.CheckForNewsFrequency = ReadCheckForNewsFrequency();
+    Database.Config.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
+    Database.Config.DoExpressionCountInGlossaryIndex = ReadDoExpressionCount();
+    Database.Config.EnableQuickEditingInGrids = ReadEnableQuickEditing();
 }
 
 void TConfigTable::WriteConfig()
@@ -147,13 +146,13 @@ void TConfigTable::WriteConfig()
         bool Found;
     };
     TEntry Entries[] = {
-        {KeyUnlimitedFieldWidth, YesNo(ConfigRec.UnlimitedFieldWidth), false, false},
-        {KeyDefaultGridFontSize, QString::number(ConfigRec.DefaultGridFontSize), false, false},
-        {KeyDefaultExpressionColumnWidth, QString::number(ConfigRec.DefaultExpressionColumnWidth), false, false},
-        {KeyDefaultExpressionRowHeight, QString::number(ConfigRec.DefaultExpressionRowHeight), false, false},
-        {KeyCheckForDuplicateExpressions, YesNo(ConfigRec.CheckForDuplicateExpressions), false, false},
-        {KeyMultiGlossarySearchGlosNums, DbValue::NonNull(ConfigRec.MultiGlossarySearchGlosNums), true, false},
-        {KeyChooseFontStylesByLanguage, YesNo(ConfigRec.ChooseFontStylesByLanguage), false, false},
+        {KeyUnlimitedFieldWidth, YesNo(Database.Config.UnlimitedFieldWidth), false, false},
+        {KeyDefaultGridFontSize, QString::number(Database.Config.DefaultGridFontSize), false, false},
+        {KeyDefaultExpressionColumnWidth, QString::number(Database.Config.DefaultExpressionColumnWidth), false, false},
+        {KeyDefaultExpressionRowHeight, QString::number(Database.Config.DefaultExpressionRowHeight), false, false},
+        {KeyCheckForDuplicateExpressions, YesNo(Database.Config.CheckForDuplicateExpressions), false, false},
+        {KeyMultiGlossarySearchGlosNums, DbValue::NonNull(Database.Config.MultiGlossarySearchGlosNums), true, false},
+        {KeyChooseFontStylesByLanguage, YesNo(Database.Config.ChooseFontStylesByLanguage), false, false},
     };
 
     // Every lookup runs before the statements are built: a lookup consumes the parameter queue.
@@ -178,24 +177,24 @@ void TConfigTable::WriteConfig()
         }
     }
 
-    WriteUseLegacyFind(ConfigRec.UseLegacyFind);
-    WriteCheckForUpdatesFrequency(ConfigRec.CheckForUpdatesFrequency);
-    WriteDatabaseBackupsToKeep(ConfigRec.DatabaseBackupsToKeep);
-    WriteOfficePackage(ConfigRec.OfficePackage);
-    WriteRunningOnAMac(ConfigRec.RunningOnAMac);
-    WriteDisableMinimizeOnMac(ConfigRec.DisableMinimizeOnMac);
-    WriteCursorOnExpressionsOpen(ConfigRec.CursorOnExpressionsOpen);
-    WriteCheckForNewsFrequency(ConfigRec.CheckForNewsFrequency);
-    WriteDatabaseVersionForNewDatabases(ConfigRec.DatabaseVersionForNewDatabases);
-    WriteDoExpressionCount(ConfigRec.DoExpressionCountInGlossaryIndex);
-    WriteEnableQuickEditing(ConfigRec.EnableQuickEditingInGrids);
+    WriteUseLegacyFind(Database.Config.UseLegacyFind);
+    WriteCheckForUpdatesFrequency(Database.Config.CheckForUpdatesFrequency);
+    WriteDatabaseBackupsToKeep(Database.Config.DatabaseBackupsToKeep);
+    WriteOfficePackage(Database.Config.OfficePackage);
+    WriteRunningOnAMac(Database.Config.RunningOnAMac);
+    WriteDisableMinimizeOnMac(Database.Config.DisableMinimizeOnMac);
+    WriteCursorOnExpressionsOpen(Database.Config.CursorOnExpressionsOpen);
+    WriteCheckForNewsFrequency(Database.Config.CheckForNewsFrequency);
+    WriteDatabaseVersionForNewDatabases(Database.Config.DatabaseVersionForNewDatabases);
+    WriteDoExpressionCount(Database.Config.DoExpressionCountInGlossaryIndex);
+    WriteEnableQuickEditing(Database.Config.EnableQuickEditingInGrids);
 
-    const bool Transaction = IsSQLiteDatabase();
+    const bool Transaction = Database.IsSQLite();
     if (!Transaction) {
         ExecSQLList();
         return;
     }
-    TDbTransaction T(DatabaseConnection.get());
+    TDbTransaction T(Database.Connection.get());
     ExecSQLList();
     T.Commit();
 }

@@ -47,6 +47,10 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext)
     return FileName + QLatin1Char('.') + Ext;
 }
 
+TDatabaseSession::TDatabaseSession(TDatabase &Db) : Database(Db) {}
+
+TDatabaseSession::TDatabaseSession() : TDatabaseSession(TheDatabase()) {}
+
 QDateTime TDatabaseSession::Now() const
 {
     return Clock ? Clock() : QDateTime::currentDateTime();
@@ -60,7 +64,7 @@ void TDatabaseSession::Status(const QString &Text) const
 
 void TDatabaseSession::CloseDatabase()
 {
-    ::CloseDatabase();
+    Database.Close();
     if (OnClosed)
         OnClosed();
 }
@@ -88,15 +92,15 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
     bool OpenedHere = false;
     if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
         try {
-            ::OpenDatabase(FileName, false);
+            Database.Open(FileName, false);
             if (OnOpened)
                 OnOpened(FileName);
         } catch (...) {
             if (OnRecentListRead)
                 OnRecentListRead(FileName);
             // The owner's no-database state and the data layer must agree.
-            if (!CurrentDatabaseName.isEmpty())
-                ::CloseDatabase();
+            if (!Database.FileName.isEmpty())
+                Database.Close();
             if (OnClosed)
                 OnClosed();
             throw;
@@ -113,7 +117,7 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         else if (QFileInfo(Docs + QStringLiteral("Sample.qvdl")).isFile())
             OpenDatabase(Docs + QStringLiteral("Sample.qvdl"), false);
         else
-            ConfigRec.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
+            Database.Config.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
     } else {
         ChooseDatabase();
     }
@@ -130,9 +134,9 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
 
 void TDatabaseSession::WarnIfReadOnly(const QString &FileName) const
 {
-    if (!DatabaseConnection)
+    if (!Database.Connection)
         return;
-    switch (DatabaseConnection->WriteBlock()) {
+    switch (Database.Connection->WriteBlock()) {
     case TDbConnection::wbFile:
         MessageDlg(QStringLiteral("The Database File '") + FileName
                        + QStringLiteral("' Is Read-Only, So Changes To It Cannot Be Saved.  To Make Changes, Allow "
@@ -181,7 +185,8 @@ void TDatabaseSession::NewDatabase()
 {
     if (CheckOpenWindows && CheckOpenWindows(NewRefusal))
         return;
-    const QString Ext = ConfigRec.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const QString Ext =
+        Database.Config.DatabaseVersionForNewDatabases != 0 ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
     const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
     const QString Name = AskDatabaseName(Ext);
     if (Name.isEmpty())
@@ -201,10 +206,10 @@ void TDatabaseSession::NewDatabase()
     Status(QStringLiteral("Creating Database ") + Name);
     QCoreApplication::processEvents();
     try {
-        ::CreateDatabase(Name);
+        Database.Create(Name);
     } catch (...) {
         // Half a database is no database: it would fail at every later open.
-        if (CurrentDatabaseName.isEmpty())
+        if (Database.FileName.isEmpty())
             QFile::remove(Name);
         throw;
     }
@@ -215,10 +220,10 @@ void TDatabaseSession::SaveDatabaseAs()
 {
     if (CheckOpenWindows && CheckOpenWindows(SaveAsRefusal))
         return;
-    const QString Source = CurrentDatabaseName;
+    const QString Source = Database.FileName;
     if (Source.isEmpty())
         return;
-    const QString Ext = IsSQLiteDatabase(Source) ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
+    const QString Ext = Database.IsSQLite() ? QStringLiteral("qvdl2") : QStringLiteral("qvdl");
     const auto ClearStatus = qScopeGuard([this] { Status(QString()); });
     const QString Name = AskDatabaseName(Ext);
     if (Name.isEmpty())
@@ -257,12 +262,12 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
     if (OnPleaseWait)
         OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
     QCoreApplication::processEvents();
-    RotateBackups(FileName, ConfigRec.DatabaseBackupsToKeep, Now());
+    RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now());
 }
 
 void TDatabaseSession::EndSession()
 {
-    const QString Name = CurrentDatabaseName;
+    const QString Name = Database.FileName;
     RecentList.clear();
     CloseDatabase();
     if (!Name.isEmpty())

@@ -23,8 +23,17 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext);
 // The open-windows guard's refusal of the commands that open another database.
 extern const QString OpenDatabaseRefusal;
 
+class TDatabase;
+
 class TDatabaseSession {
 public:
+    // The session works on Database (the program's database object when none is given).
+    explicit TDatabaseSession(TDatabase &Database);
+    TDatabaseSession();
+
+    // The database object the session opens, closes and backs up.
+    TDatabase &Database;
+
     // The recent list as read at the last OpenDatabase (five entries, empty ones included).
     QStringList RecentList;
 

@@ -1,4 +1,5 @@
 #include "ExpSchema.h"
+#include "Database.h"
 #include "db/Exceptions.h"
 
 TSlotColumnNames SlotColumnNames(const char *Prefix)
@@ -88,8 +89,8 @@ QStringList TExpSchema::DropTableSQL(qint64 GlosNum)
 
 // ---------------------------------------------------------------- TExpSchema
 
-TExpSchema::TExpSchema(qint64 Num, bool MemoExp)
-    : GlosNum(Num), Dialect(TSchemaDialect::Current()), FMemoExp(MemoExp)
+TExpSchema::TExpSchema(TDatabase &Db, qint64 Num, bool MemoExp)
+    : TBaseTable(Db), GlosNum(Num), Dialect(Db.Dialect), FMemoExp(MemoExp)
 {
 }
 

@@ -16,7 +16,7 @@
 class TExpSchema : public TBaseTable {
 public:
     // MemoExp: the glossary's unlimited-width flag, which sets the first format's column types.
-    TExpSchema(qint64 GlosNum, bool MemoExp);
+    TExpSchema(TDatabase &Database, qint64 GlosNum, bool MemoExp);
 
     qint64 GlosNum = 0;
     TSchemaDialect Dialect;

@@ -1,7 +1,7 @@
 #include "ExpTable.h"
 #include "GlosColumns.h"
 #include "Global.h"
-#include "GlossaryEvents.h"
+#include "Database.h"
 #include "SortConfTable.h"
 #include "ZRXFunc.h"
 #include "db/DbValue.h"
@@ -114,17 +114,17 @@ QStringList TExpTable::SplitLanguageOrder(const QString &Text)
 
 // ---------------------------------------------------------------- TExpTable
 
-TExpTable::TExpTable(qint64 Number) : TExpSchema(Number, false)
+TExpTable::TExpTable(TDatabase &Db, qint64 Number) : TExpSchema(Db, Number, false)
 {
-    FDeletions = TGlossaryEvents::Instance().Deletions(GlosNum);
-    GlosTable = TGlosTable::OpenStored(GlosNum);
+    FDeletions = Database.Deletions(GlosNum);
+    GlosTable = TGlosTable::OpenStored(Database, GlosNum);
     CheckNumber(GlosNum);
     FUsedSlots = TGlosTable::UsedLanguages(*GlosTable->DataSet);
     FMemoExp = GlosTable->DataSet->FieldByName(MemoExpField)->AsBoolean();
     FGlossaryName = GlosTable->GetText(GlosNameField);
     // Rows of a deleted glossary are not shown any longer: the next glossary made may
     // take its number, and its rows would be read in their place.
-    QObject::connect(&TGlossaryEvents::Instance(), &TGlossaryEvents::GlossaryDeleted, Query, [this](qint64 Num) {
+    QObject::connect(&Database, &TDatabase::GlossaryDeleted, Query, [this](qint64 Num) {
         if (Num == this->GlosNum)
             Query->Close();
     });
@@ -135,7 +135,7 @@ TExpTable::TExpTable(qint64 Number) : TExpSchema(Number, false)
 
 bool TExpTable::GlossaryDeleted() const
 {
-    return TGlossaryEvents::Instance().Deletions(GlosNum) != FDeletions;
+    return Database.Deletions(GlosNum) != FDeletions;
 }
 
 void TExpTable::CheckGlossary() const
@@ -343,9 +343,9 @@ void TExpTable::SetLanguageOrder(const QStringList &Order)
 
 QString TExpTable::SortKey(const QString &Text)
 {
-    // The rules live in SortConfList, so one rule object serves every post and search.
+    // The rules live in Database.SortRules, so one rule object serves every post and search.
     if (!FSortConf)
-        FSortConf = MakeTable<TSortConfTable>();
+        FSortConf = MakeTable<TSortConfTable>(Database);
     return FSortConf->MakeSortKey(Text);
 }
 
@@ -354,7 +354,7 @@ bool TExpTable::DuplicateExists()
     // Equality over no languages at all would make every row a duplicate.
     if (FUsedSlots.isEmpty())
         return false;
-    auto Other = MakeTable<TExpTable>(GlosNum);
+    auto Other = MakeTable<TExpTable>(Database, GlosNum);
     Other->SelectClause = QStringLiteral("select iExpNum");
     Other->FromClause = QStringLiteral("from ") + TableName();
     Other->WhereClause = QStringLiteral("where ");
@@ -398,7 +398,7 @@ void TExpTable::BeforePost(TDbDataSet &D)
         }
         Sort->SetValue(Key);
     }
-    if (ConfigRec.CheckForDuplicateExpressions && DuplicateExists()) {
+    if (Database.Config.CheckForDuplicateExpressions && DuplicateExists()) {
         D.Cancel();
         throw EDuplicatesNotAllowed();
     }
@@ -408,7 +408,7 @@ QString TExpTable::BuildSearchCondition(int Lang, const QString &Text, bool Full
 {
     const QString K = SortKey(Text);
     // The longest pattern is the key and two characters, four for a full word.
-    const int Limit = DatabaseConnection ? DatabaseConnection->LikePatternLimit() : 0;
+    const int Limit = Database.Connection ? Database.Connection->LikePatternLimit() : 0;
     if (Limit > 0 && K.toUtf8().size() + (FullWord ? 4 : 2) > Limit)
         throw ESearchTextTooLong();
     const QString C = SortColumn(Lang);

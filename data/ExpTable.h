@@ -24,7 +24,7 @@ public:
 class TExpTable : public TExpSchema {
 public:
     // Throws "Glossary Number N Not Found" when GLOS has no such row.
-    explicit TExpTable(qint64 GlosNum);
+    TExpTable(TDatabase &Database, qint64 GlosNum);
     ~TExpTable() override;
 
     // The glossary's row as it was read at construction.

@@ -83,7 +83,7 @@ bool TFontStylesTable::Open()
 {
     DataSet->Close();
     DataSet->ClearFields();
-    const int Size = WideStringFieldSize();
+    const int Size = Database.Dialect.WideStringSize;
     TDbField *Code = DataSet->AddField(QStringLiteral("cCode"), TFieldType::ftWideString, Size);
     Code->SetDisplayLabel(QStringLiteral("Font Styles Code"));
     Code->DisplayWidth = 2;
@@ -112,8 +112,8 @@ void TFontStylesTable::UpdateStructure()
         return;
     try {
         // One transaction on version 2, so that the table never exists without its rows.
-        const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && IsSQLiteDatabase();
-        TDbTransaction T(Transaction ? DatabaseConnection.get() : nullptr);
+        const bool Transaction = Database.Connection && Database.Connection->Connected() && Database.IsSQLite();
+        TDbTransaction T(Transaction ? Database.Connection.get() : nullptr);
         CreateTable();
         InsertDefaults();
         T.Commit();
@@ -127,7 +127,8 @@ void TFontStylesTable::UpdateStructure()
 void TFontStylesTable::CreateTable()
 {
     SQLList.clear();
-    SQLList << QStringLiteral("create table FONTSTYLES (cCode %1, cDesc %1, cFontAttr %2)").arg(SQLVarCharType(), SQLBlobType());
+    SQLList << QStringLiteral("create table FONTSTYLES (cCode %1, cDesc %1, cFontAttr %2)")
+                   .arg(Database.Dialect.TextType, Database.Dialect.BlobType);
     SQLList << QStringLiteral("create unique index FONTSTYLES_1 on FONTSTYLES (cCode)");
     ExecSQLList();
 }

@@ -38,6 +38,7 @@ void ResetFontAttr(TFontAttrRec &Attr);
 
 class TFontStylesTable : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     // Defines cCode (read-only), cDesc and the hidden cFontAttr, then opens.
     bool Open() override;
     // Every style, ordered by code (the default style first).

@@ -1,10 +1,5 @@
 #include "Global.h"
 
-std::unique_ptr<TDbConnection> DatabaseConnection;
-QString CurrentDatabaseName;
-QList<TSortConfRec> SortConfList;
-TConfigRec ConfigRec;
-
 QString UpperAscii(const QString &S)
 {
     QString R = S;
@@ -52,26 +47,10 @@ QString TrimRightBlanks(const QString &S)
 
 bool IsSQLiteDatabase(const QString &FileName)
 {
-    const QString Name = UpperAscii(FileName.isEmpty() ? CurrentDatabaseName : FileName);
+    const QString Name = UpperAscii(FileName);
     const qsizetype Slash = Name.lastIndexOf(QLatin1Char('/'));
     const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
     if (Dot < 0 || Dot < Slash)
         return false;
     return Name.mid(Dot) == QLatin1String(".QVDL2");
-}
-
-QString SQLVarCharType() { return IsSQLiteDatabase() ? QStringLiteral("WideChar") : QStringLiteral("VarChar"); }
-QString SQLMemoType() { return IsSQLiteDatabase() ? QStringLiteral("Text") : QStringLiteral("LongChar"); }
-QString SQLAutoIncType() { return IsSQLiteDatabase() ? QStringLiteral("Integer Primary Key") : QStringLiteral("Counter"); }
-QString SQLBooleanType() { return QStringLiteral("Bit"); }
-QString SQLBlobType() { return IsSQLiteDatabase() ? QStringLiteral("Blob") : QStringLiteral("OLEObject"); }
-
-int WideStringFieldSize() { return IsSQLiteDatabase() ? 2000 : 255; }
-
-void FinalizeGlobal()
-{
-    DatabaseConnection.reset();
-    SortConfList.clear();
-    ConfigRec = TConfigRec();
-    CurrentDatabaseName.clear();
 }

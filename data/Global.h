@@ -1,24 +1,13 @@
 #pragma once
-// State shared by the whole program: the one connection, the open database's
-// name, the sort rules, the configuration record and the data layer's exceptions.
+// The data layer's exceptions, the file-name rule of the database format and
+// the text helpers shared by the whole program.
 
-#include "ConfigRec.h"
-#include "db/DbConnection.h"
+#include "Database.h"
 #include "db/Exceptions.h"
 
 #include <QList>
 #include <QString>
 #include <memory>
-
-struct TSortConfRec {
-    QString FromString;
-    QString ToString;
-};
-
-extern std::unique_ptr<TDbConnection> DatabaseConnection;
-extern QString CurrentDatabaseName;
-extern QList<TSortConfRec> SortConfList;
-extern TConfigRec ConfigRec;
 
 class EDuplicatesNotAllowed : public Exception {
 public:
@@ -36,22 +25,9 @@ public:
     ESearchTextTooLong() : Exception(QStringLiteral("Search Text Too Long")) {}
 };
 
-// Version 2 (SQLite) when the extension is ".qvdl2" in any ASCII letter case.
-// An empty name asks about the open database.
-bool IsSQLiteDatabase(const QString &FileName = QString());
-
-// Dialect words of the open database (version 1's with no database open).
-QString SQLVarCharType();
-QString SQLMemoType();
-QString SQLAutoIncType();
-QString SQLBooleanType();
-QString SQLBlobType();
-
-// Size of wide-string fields defined in memory: 2000 on version 2, 255 on version 1.
-int WideStringFieldSize();
-
-// Finalisation: frees the connection and empties the shared state (no close steps).
-void FinalizeGlobal();
+// Whether a file of this name is opened as version 2 (SQLite): the extension is
+// ".qvdl2" in any ASCII letter case. The open database's format is its dialect.
+bool IsSQLiteDatabase(const QString &FileName);
 
 // Removes code units up to U+0020 at both ends (or one end).
 QString TrimBlanks(const QString &S);

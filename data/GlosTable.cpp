@@ -1,6 +1,6 @@
 #include "GlosTable.h"
 #include "GlosColumns.h"
-#include "GlossaryEvents.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "ExpSchema.h"
 #include "Global.h"
@@ -21,11 +21,11 @@ QString LanguageText(const QVariant &V)
 
 
 // The expression table of the stored glossary GlosNum.
-std::unique_ptr<TExpSchema> StoredExpSchema(qint64 GlosNum)
+std::unique_ptr<TExpSchema> StoredExpSchema(TDatabase &Db, qint64 GlosNum)
 {
-    const auto Row = TGlosTable::OpenStored(GlosNum);
+    const auto Row = TGlosTable::OpenStored(Db, GlosNum);
     TExpSchema::CheckNumber(GlosNum);
-    return MakeTable<TExpSchema>(GlosNum, Row->DataSet->FieldByName(MemoExpField)->AsBoolean());
+    return MakeTable<TExpSchema>(Db, GlosNum, Row->DataSet->FieldByName(MemoExpField)->AsBoolean());
 }
 
 } // namespace
@@ -83,7 +83,7 @@ QString TGlosTable::OrderByFor(bool Ascending, const TSchemaDialect &D)
 
 // ---------------------------------------------------------------- TGlosTable
 
-TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
+TGlosTable::TGlosTable(TDatabase &Db) : TBaseTable(Db), Dialect(Db.Dialect)
 {
     Query->AfterWrite = [this](TDbDataSet &D) {
         // A new glossary's table is made with its row, before the commit.
@@ -100,7 +100,7 @@ TGlosTable::TGlosTable() : Dialect(TSchemaDialect::Current())
     Query->AfterDeleteWrite = [this](TDbDataSet &) {
         FinishRowTransaction(true);
         if (const qint64 Num = std::exchange(FDeletingNum, 0))
-            TGlossaryEvents::Instance().NotifyDeleted(Num);
+            Database.NotifyDeleted(Num);
     };
     Query->OnDeleteError = [this](TDbDataSet &) {
         FDeletingNum = 0;
@@ -122,9 +122,9 @@ QList<int> TGlosTable::UsedLanguages(const TDbDataSet &GlosRow)
     return Slots;
 }
 
-std::unique_ptr<TGlosTable> TGlosTable::OpenStored(qint64 GlosNum)
+std::unique_ptr<TGlosTable> TGlosTable::OpenStored(TDatabase &Db, qint64 GlosNum)
 {
-    auto Row = MakeTable<TGlosTable>();
+    auto Row = MakeTable<TGlosTable>(Db);
     if (!Row->OpenGlossary(GlosNum))
         throw Exception(QStringLiteral("Glossary Number ") + QString::number(GlosNum) + QStringLiteral(" Not Found"));
     return Row;
@@ -139,9 +139,10 @@ void TGlosTable::CreateTable()
 void TGlosTable::UpdateStructure()
 {
     // One transaction, so that an upgrade that stops part way leaves GLOS as it was
-    // and the next construction runs it again.
-    const bool Transaction = DatabaseConnection && DatabaseConnection->Connected() && DatabaseConnection->DdlInTransactions();
-    TDbTransaction T(Transaction ? DatabaseConnection.get() : nullptr);
+    // and the next open runs it again.
+    const bool Transaction =
+        Database.Connection && Database.Connection->Connected() && Database.Connection->DdlInTransactions();
+    TDbTransaction T(Transaction ? Database.Connection.get() : nullptr);
     const QStringList Columns = AddFontCodesSQL(Dialect);
     try {
         // On an upgraded table the first column exists: nothing has changed, so the
@@ -179,7 +180,7 @@ bool TGlosTable::OpenSorted(bool Ascending)
         F = Query->AddField(LangFieldName(N), TFieldType::ftWideString, Size);
         F->SetDisplayLabel(QStringLiteral("Language ") + QString::number(N));
         F->DisplayWidth = 15;
-        if (ConfigRec.ChooseFontStylesByLanguage) {
+        if (Database.Config.ChooseFontStylesByLanguage) {
             F = Query->AddField(FontCodeFieldName(N), TFieldType::ftWideString, Size);
             F->SetDisplayLabel(QStringLiteral("Font Code ") + QString::number(N));
             F->DisplayWidth = 2;
@@ -244,7 +245,7 @@ bool TGlosTable::AskUnlimitedWidth(const QString &Name)
 {
     if (WidthQuestionMode == wqmAlwaysUnlimited || WidthQuestionMode == wqmYesToAllChosen)
         return true;
-    if (Dialect.Version2 || !ConfigRec.UnlimitedFieldWidth)
+    if (Dialect.Version2 || !Database.Config.UnlimitedFieldWidth)
         return false;
     if (WidthQuestionMode == wqmNeverUnlimited || WidthQuestionMode == wqmNoToAllChosen)
         return false;
@@ -273,9 +274,9 @@ bool TGlosTable::AskUnlimitedWidth(const QString &Name)
 
 void TGlosTable::StartRowTransaction()
 {
-    if (FRowTransaction || !DatabaseConnection || !DatabaseConnection->DdlInTransactions())
+    if (FRowTransaction || !Database.Connection || !Database.Connection->DdlInTransactions())
         return;
-    FRowTransaction = std::make_unique<TDbTransaction>(DatabaseConnection.get());
+    FRowTransaction = std::make_unique<TDbTransaction>(Database.Connection.get());
 }
 
 void TGlosTable::FinishRowTransaction(bool Commit)
@@ -290,8 +291,8 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 {
     TBaseTable::BeforePost(D);
     // Both are made before the first step, so their structure upgrades run first.
-    auto Other = MakeTable<TGlosTable>();
-    auto Fonts = MakeTable<TFontStylesTable>();
+    auto Other = MakeTable<TGlosTable>(Database);
+    auto Fonts = MakeTable<TFontStylesTable>(Database);
     RefuseBlankName(D);
     const QString Name = D.FieldByName(GlosNameField)->AsString();
     if (D.State() == dsEdit) {
@@ -321,7 +322,7 @@ void TGlosTable::RefuseBlankName(TDbDataSet &D)
 // that names no style.
 void TGlosTable::CheckFontCodes(TDbDataSet &D, TFontStylesTable &Fonts)
 {
-    if (!ConfigRec.ChooseFontStylesByLanguage)
+    if (!Fonts.Database.Config.ChooseFontStylesByLanguage)
         return;
     for (int N = 1; N <= 12; ++N) {
         TDbField *Code = D.FindField(FontCodeFieldName(N));
@@ -357,7 +358,7 @@ void TGlosTable::RefuseDuplicateName(TDbDataSet &D, TGlosTable &Other, const QSt
 // with their font attributes) and adds those of the languages it fills in.
 void TGlosTable::ChangeLanguages(TDbDataSet &D)
 {
-    auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
+    auto Exp = StoredExpSchema(Database, D.FieldByName(GlosNumField)->AsLargeInt());
     QList<int> Removed, Added;
     QString RemovedNames;
     for (int N = 1; N <= 12; ++N) {
@@ -445,13 +446,13 @@ void TGlosTable::ResetAllFontAttrs()
 
 void TGlosTable::SetSortKey(TDbDataSet &D)
 {
-    auto SortConf = MakeTable<TSortConfTable>();
+    auto SortConf = MakeTable<TSortConfTable>(Database);
     D.FieldByName(GlosSortField)->SetValue(SortConf->MakeSortKey(D.FieldByName(GlosNameField)->AsString()));
 }
 
 void TGlosTable::MakeExpressionTable(TDbDataSet &D)
 {
-    auto Exp = StoredExpSchema(D.FieldByName(GlosNumField)->AsLargeInt());
+    auto Exp = StoredExpSchema(Database, D.FieldByName(GlosNumField)->AsLargeInt());
     // A table left behind by a failed drop of a deleted glossary with the same number.
     if (Dialect.Version2) {
         if (TableExists(Exp->TableName()))
@@ -486,7 +487,7 @@ void TGlosTable::BeforeDelete(TDbDataSet &D)
     StartRowTransaction();
     FDeletingNum = Num;
     try {
-        auto Exp = StoredExpSchema(Num);
+        auto Exp = StoredExpSchema(Database, Num);
         Exp->DropTable();
     } catch (const Exception &) {
     }

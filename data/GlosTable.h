@@ -26,7 +26,7 @@ enum TWidthQuestionMode : quint8 {
 
 class TGlosTable : public TBaseTable {
 public:
-    TGlosTable();
+    explicit TGlosTable(TDatabase &Database);
 
     TWidthQuestionMode WidthQuestionMode = wqmAsk;
     TSchemaDialect Dialect;
@@ -51,7 +51,7 @@ public:
     static QList<int> UsedLanguages(const TDbDataSet &GlosRow);
     // A new table object on the stored row of glossary GlosNum; throws
     // "Glossary Number N Not Found" when GLOS has no such row.
-    static std::unique_ptr<TGlosTable> OpenStored(qint64 GlosNum);
+    static std::unique_ptr<TGlosTable> OpenStored(TDatabase &Database, qint64 GlosNum);
 
     static QStringList CreateTableSQL(const TSchemaDialect &D);
     // The structure upgrade: the column list, then the default font codes.
@@ -69,7 +69,7 @@ private:
     static void FillBlankLanguages(TDbDataSet &DataSet);
     void AskMemoExp(TDbDataSet &DataSet);
     void ResetAllFontAttrs();
-    static void SetSortKey(TDbDataSet &DataSet);
+    void SetSortKey(TDbDataSet &DataSet);
 
     // A post that changes the schema writes the row and the schema as one unit
     // where the database keeps schema statements in transactions.

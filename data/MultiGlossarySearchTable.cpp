@@ -25,7 +25,7 @@ public:
 
 } // namespace
 
-TMultiGlossarySearchTable::TMultiGlossarySearchTable()
+TMultiGlossarySearchTable::TMultiGlossarySearchTable(TDatabase &Db) : TBaseTable(Db)
 {
     FMemTable = std::make_unique<TCompactMemTable>();
     MemTable = FMemTable.get();
@@ -35,7 +35,7 @@ TMultiGlossarySearchTable::TMultiGlossarySearchTable()
     F->Visible = false;
 
     // The name's size follows the format of the database open now.
-    F = MemTable->AddField(QStringLiteral("cGlosName"), TFieldType::ftWideString, WideStringFieldSize());
+    F = MemTable->AddField(QStringLiteral("cGlosName"), TFieldType::ftWideString, Database.Dialect.WideStringSize);
     F->SetDisplayLabel(QStringLiteral("Glossary Name"));
     F->DisplayWidth = 35;
 

@@ -11,7 +11,7 @@ public:
     // Number of expression columns cMgsExp1 … cMgsExp300.
     static constexpr int MgsExpCount = 300;
 
-    TMultiGlossarySearchTable();
+    explicit TMultiGlossarySearchTable(TDatabase &Database);
     ~TMultiGlossarySearchTable() override;
 
     // The table is always open: does nothing.

@@ -1,5 +1,4 @@
 #include "SchemaDialect.h"
-#include "Global.h"
 
 TSchemaDialect TSchemaDialect::Of(bool Version2)
 {
@@ -19,18 +18,5 @@ TSchemaDialect TSchemaDialect::Of(bool Version2)
         D.WideStringSize = 255;
     }
     D.BooleanType = QStringLiteral("Bit");
-    return D;
-}
-
-TSchemaDialect TSchemaDialect::Current()
-{
-    TSchemaDialect D;
-    D.Version2 = IsSQLiteDatabase();
-    D.TextType = SQLVarCharType();
-    D.MemoType = SQLMemoType();
-    D.AutoIncType = SQLAutoIncType();
-    D.BooleanType = SQLBooleanType();
-    D.BlobType = SQLBlobType();
-    D.WideStringSize = WideStringFieldSize();
     return D;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The SQL words of one database format. Table objects take the open database's at
+// The SQL words of one database format. Table objects take their database's at
 // construction; the statement builders take any format, so both can be checked.
 struct TSchemaDialect {
     bool Version2 = true;
@@ -14,5 +14,4 @@ struct TSchemaDialect {
     int WideStringSize = 2000; // size of wide-string fields defined in memory
 
     static TSchemaDialect Of(bool Version2);
-    static TSchemaDialect Current();
 };

@@ -51,7 +51,7 @@ bool TSortConfTable::Open()
 {
     DataSet->Close();
     DataSet->ClearFields();
-    const int Size = WideStringFieldSize();
+    const int Size = Database.Dialect.WideStringSize;
     TDbField *From = DataSet->AddField(QStringLiteral("cFromString"), TFieldType::ftWideString, Size);
     From->SetDisplayLabel(QStringLiteral("From String"));
     From->DisplayWidth = 20;
@@ -73,7 +73,7 @@ bool TSortConfTable::OpenAll()
 void TSortConfTable::CreateTable()
 {
     SQLList.clear();
-    SQLList << QStringLiteral("create table SORTCONF (cFromString %1, cToString %1)").arg(SQLVarCharType());
+    SQLList << QStringLiteral("create table SORTCONF (cFromString %1, cToString %1)").arg(Database.Dialect.TextType);
     SQLList << QStringLiteral("create unique index SORTCONF_1 on SORTCONF (cFromString, cToString)");
     ExecSQLList();
 }
@@ -93,7 +93,7 @@ void TSortConfTable::InsertDefaults()
 
 void TSortConfTable::LoadSortConf()
 {
-    SortConfList.clear();
+    Database.SortRules.clear();
     OpenAll();
     const TDbField *From = DataSet->FieldByName(QStringLiteral("cFromString"));
     const TDbField *To = DataSet->FieldByName(QStringLiteral("cToString"));
@@ -101,15 +101,15 @@ void TSortConfTable::LoadSortConf()
         const QVariant V = DataSet->ValueAt(Row, F);
         return DbValue::IsNull(V) ? QStringLiteral(" ") : DbValue::NonNull(V.toString());
     };
-    SortConfList.reserve(DataSet->RecordCount());
+    Database.SortRules.reserve(DataSet->RecordCount());
     for (int Row = 0; Row < DataSet->RecordCount(); ++Row)
-        SortConfList << TSortConfRec{Side(Row, From), Side(Row, To)};
+        Database.SortRules << TSortConfRec{Side(Row, From), Side(Row, To)};
 }
 
 QString TSortConfTable::MakeSortKey(const QString &Text) const
 {
     QString Key = Text;
-    for (const TSortConfRec &Rule : std::as_const(SortConfList)) {
+    for (const TSortConfRec &Rule : std::as_const(Database.SortRules)) {
         const QString &From = Rule.FromString;
         if (From.isEmpty())
             continue;

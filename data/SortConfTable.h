@@ -5,6 +5,7 @@
 
 class TSortConfTable : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     // Defines the two persistent text fields, then opens.
     bool Open() override;
     // Every rule, ordered by find-text and then replacement.
@@ -12,9 +13,9 @@ public:
     void CreateTable();
     // The 17 default rules of a new database.
     void InsertDefaults();
-    // Refills SortConfList from the open database; a NULL side reads as one space.
+    // Refills the database's sort rules from the open database; a NULL side reads as one space.
     void LoadSortConf();
-    // Applies the rules of SortConfList in order, then upper-cases each UTF-16 unit.
-    // Reads only SortConfList; never touches the query.
+    // Applies the database's sort rules in order, then upper-cases each UTF-16 unit.
+    // Reads only the database's sort rules; never touches the query.
     QString MakeSortKey(const QString &Text) const;
 };

@@ -81,12 +81,12 @@ QString EmailSystemDetails()
 
 void AppendEmailDatabaseDetails(QString &Body)
 {
-    auto Glossaries = MakeTable<TGlosTable>();
+    auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
     Glossaries->OpenAll();
     const TDbDataSet *D = Glossaries->DataSet;
-    const double SizeMB = EmailSizeInMB(GetFileSizeByName(CurrentDatabaseName));
+    const double SizeMB = EmailSizeInMB(GetFileSizeByName(TheDatabase().FileName));
     Body += QStringLiteral("Database Information:") + CR;
-    Body += QStringLiteral("  Name = ") + CurrentDatabaseName + CR;
+    Body += QStringLiteral("  Name = ") + TheDatabase().FileName + CR;
     Body += QStringLiteral("  Size = ") + EmailNumberText(SizeMB) + QStringLiteral(" MB") + CR;
     Body += QStringLiteral("  Number Of Glossaries = ") + QString::number(D->RecordCount()) + CR;
     Body += QStringLiteral("  Glossary Listing:") + CR;
@@ -95,7 +95,7 @@ void AppendEmailDatabaseDetails(QString &Body)
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
         const QVariant N = D->ValueAt(Row, Name);
         const qint64 Number = D->ValueAt(Row, Num).toLongLong();
-        auto Expressions = MakeTable<TExpTable>(Number);
+        auto Expressions = MakeTable<TExpTable>(TheDatabase(), Number);
         Expressions->OpenAll();
         Body += QStringLiteral("    '") + (DbValue::IsNull(N) ? QString() : N.toString()) + QStringLiteral("' = ") +
                 QString::number(Expressions->DataSet->RecordCount()) + QStringLiteral(" Records") + CR;
@@ -234,7 +234,7 @@ void TfrmSendEmail::ValidateInput()
 QString TfrmSendEmail::BuildBody()
 {
     QString Body = EmailMessageLines(memoEmailBody->toPlainText()) + CR + CR + EmailSystemDetails();
-    if (chbSendDatabaseDetails->isChecked() && !CurrentDatabaseName.isEmpty()) {
+    if (chbSendDatabaseDetails->isChecked() && !TheDatabase().FileName.isEmpty()) {
         try {
             AppendEmailDatabaseDetails(Body);
         } catch (const EAbort &) {

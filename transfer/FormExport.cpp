@@ -45,8 +45,8 @@ void TfrmExport::FormCreate()
     TfrmTransfer::FormCreate();
     GlosNums.clear();
     lstGlossaries->clear();
-    if (DatabaseConnection) {
-        auto Glos = MakeTable<TGlosTable>();
+    if (TheDatabase().Connection) {
+        auto Glos = MakeTable<TGlosTable>(TheDatabase());
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
@@ -79,7 +79,7 @@ void TfrmExport::InitTextFile(const QString &FileName, bool Append)
 
 void TfrmExport::InitExcel(const QString &FileName)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitExporter(std::make_unique<TExportExcel>(FileName));
     else
         InitExporter(std::make_unique<TExportOOCalc>(FileName));
@@ -87,7 +87,7 @@ void TfrmExport::InitExcel(const QString &FileName)
 
 void TfrmExport::InitWord(const QString &Folder)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitExporter(std::make_unique<TExportWord>(Folder));
     else
         InitExporter(std::make_unique<TExportOOWriter>(Folder));

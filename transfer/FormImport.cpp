@@ -7,10 +7,8 @@
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/db/Exceptions.h"
-#include "ui/grid/FormBaseGrid.h"
 #include "ui/base/Guard.h"
 #include "ui/base/SortedList.h"
-#include "ui/base/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,14 +67,14 @@ void TfrmImport::FormCreate()
     ToolBarBase->setVisible(false);
     SetControlsEnabled(true);
 
-    chbDisableCheckForDups->setVisible(ConfigRec.CheckForDuplicateExpressions);
+    chbDisableCheckForDups->setVisible(TheDatabase().Config.CheckForDuplicateExpressions);
     chbImportIntoExistingGlossary->setVisible(false);
     cmbGlos->setVisible(false);
 
     GlosNums.clear();
     cmbGlos->clear();
-    if (DatabaseConnection) {
-        auto Glos = MakeTable<TGlosTable>();
+    if (TheDatabase().Connection) {
+        auto Glos = MakeTable<TGlosTable>(TheDatabase());
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
@@ -104,7 +102,7 @@ void TfrmImport::InitTextFile(const QString &FileName)
 
 void TfrmImport::InitExcel(const QString &FileName)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitImporter(std::make_unique<TImportExcel>(FileName));
     else
         InitImporter(std::make_unique<TImportOOCalc>(FileName));
@@ -112,7 +110,7 @@ void TfrmImport::InitExcel(const QString &FileName)
 
 void TfrmImport::InitWord(const QString &Folder)
 {
-    if (ConfigRec.OfficePackage == 1)
+    if (TheDatabase().Config.OfficePackage == 1)
         InitImporter(std::make_unique<TImportWord>(Folder));
     else
         InitImporter(std::make_unique<TImportOOWriter>(Folder));
@@ -173,12 +171,12 @@ void TfrmImport::btnDoImportClick()
     if (!Importer)
         return;
 
-    const bool SavedCheck = ConfigRec.CheckForDuplicateExpressions;
+    const bool SavedCheck = TheDatabase().Config.CheckForDuplicateExpressions;
     if (chbDisableCheckForDups->isChecked())
-        ConfigRec.CheckForDuplicateExpressions = false;
+        TheDatabase().Config.CheckForDuplicateExpressions = false;
     RunTransfer([this, SavedCheck] {
         const auto RestoreCheck =
-            qScopeGuard([SavedCheck] { ConfigRec.CheckForDuplicateExpressions = SavedCheck; });
+            qScopeGuard([SavedCheck] { TheDatabase().Config.CheckForDuplicateExpressions = SavedCheck; });
         const QStringList Names = SelectedGlossaries();
         qint64 Target = -1;
         if (chbImportIntoExistingGlossary->isChecked()) {
@@ -195,9 +193,12 @@ void TfrmImport::btnDoImportClick()
 
     MessageDlg(Importer->Aborted ? QStringLiteral("Import Aborted By User.") : QStringLiteral("Import Complete."),
                mtInformation, mbOK);
-    if (WindowHost() && WindowHost()->GlossaryIndexForm())
-        if (auto *Index = dynamic_cast<TfrmBaseGrid *>(WindowHost()->GlossaryIndexForm()); Index && Index->miGridRefresh)
-            Index->miGridRefresh->trigger();
+    // The windows that show glossaries hear what the import wrote.
+    for (const qint64 Num : std::as_const(Importer->GlossariesWritten))
+        if (Importer->TargetGlosNum == -1)
+            TheDatabase().NotifyAdded(Num);
+        else
+            TheDatabase().NotifyExpressionsChanged(Num);
     SetModalResult(mrOk);
 }
 

@@ -43,7 +43,7 @@ void RunImport(const std::function<void(TfrmImport &)> &Setup)
 
 QString OfficeProgram(const QString &Microsoft, const QString &OpenOffice)
 {
-    return ConfigRec.OfficePackage == 1 ? Microsoft : OpenOffice;
+    return TheDatabase().Config.OfficePackage == 1 ? Microsoft : OpenOffice;
 }
 
 void WarnOfficeUse(const QString &Operation, const QString &Program)
@@ -59,7 +59,8 @@ void WarnOfficeUse(const QString &Operation, const QString &Program)
 QString AskWordFolder(const QString &Title, const QString &Operation)
 {
     // On a Mac the picker starts without a folder.
-    const QString Folder = UserDialogs()->BrowseFolder(Title, ConfigRec.RunningOnAMac ? QString() : ReadLastImportExportPath());
+    const QString Folder =
+        UserDialogs()->BrowseFolder(Title, TheDatabase().Config.RunningOnAMac ? QString() : ReadLastImportExportPath());
     if (Folder.isEmpty())
         return Folder;
     RememberSetting([&] { WriteLastImportExportPath(Folder); });

@@ -65,6 +65,7 @@ void TWindowTestBase::StartTest(const QString &FileName)
 {
     Dir = std::make_unique<QTemporaryDir>();
     Dialogs = std::make_unique<TScriptedDialogs>();
+    RunState = std::make_unique<TRunState>();
     DbFile.clear();
     if (FileName.isEmpty())
         return;
@@ -81,8 +82,10 @@ void TWindowTestBase::BeginTearDown()
 
 void TWindowTestBase::EndTearDown()
 {
-    FreeEditMemoDialog();
-    FinalizeGlobal();
+    // A test that never started ends as well.
+    if (!RunState)
+        RunState = std::make_unique<TRunState>();
+    RunState.reset();
     Dialogs.reset();
     Dir.reset();
 }

@@ -5,6 +5,7 @@
 #include "tests/common/TestEnv.h"
 
 #include "ui/shell/FormMain.h"
+#include "ui/shell/RunState.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -49,6 +50,8 @@ class TWindowTestBase : public QObject {
 protected:
     std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TScriptedDialogs> Dialogs;
+    // The shared state of the test's run, ended as the program ends it.
+    std::unique_ptr<TRunState> RunState;
     // The database of the test, in Dir.
     QString DbFile;
 
@@ -56,7 +59,8 @@ protected:
     // database FileName made in the folder and opened.
     void StartTest(const QString &FileName = QString());
     // For cleanup(): fails the test on questions left unasked, drops pending modal
-    // answers and open menus, frees the shared dialogs and closes the database.
+    // answers and open menus; then ends the run's shared state (the shared dialogs, the
+    // database) as the program does.
     void BeginTearDown();
     void EndTearDown();
 };

@@ -17,7 +17,7 @@
 
 QVariant Scalar(const QString &Sql, const QString &Param)
 {
-    TDbQuery Q(DatabaseConnection.get());
+    TDbQuery Q(TheDatabase().Connection.get());
     Q.SetSQL(Sql);
     if (!Param.isNull()) {
         TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
@@ -30,7 +30,7 @@ QVariant Scalar(const QString &Sql, const QString &Param)
 
 QStringList SqlColumn(const QString &Sql)
 {
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     if (!Q.exec(Sql))
         return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
     QStringList R;
@@ -41,7 +41,7 @@ QStringList SqlColumn(const QString &Sql)
 
 int GlosNumOf(const QString &Name)
 {
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
     Q.bindValue(QStringLiteral(":Name"), Name);
     if (!Q.exec() || !Q.next())
@@ -54,7 +54,7 @@ namespace {
 qint64 PostGlossary(qint64 Number, const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
                     TWidthQuestionMode Mode)
 {
-    auto T = MakeTable<TGlosTable>();
+    auto T = MakeTable<TGlosTable>(TheDatabase());
     T->WidthQuestionMode = Mode;
     T->OpenAll();
     T->DataSet->Append();
@@ -122,7 +122,7 @@ bool MakeDatabaseFile(const QString &Path)
 
 QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSlots Placing, const QString &NullMark)
 {
-    auto E = MakeTable<TExpTable>(GlosNum);
+    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     E->OpenAll();
     QList<int> Slots;
     if (Placing == TRowSlots::Used)
@@ -131,7 +131,7 @@ QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSl
         for (int S = 1; S <= 12; ++S)
             Slots << S;
     QList<int> Numbers;
-    DatabaseConnection->StartTransaction();
+    TheDatabase().Connection->StartTransaction();
     try {
         for (const QStringList &Row : Rows) {
             E->DataSet->Append();
@@ -142,16 +142,16 @@ QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSl
             Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
         }
     } catch (...) {
-        DatabaseConnection->Rollback();
+        TheDatabase().Connection->Rollback();
         throw;
     }
-    DatabaseConnection->Commit();
+    TheDatabase().Connection->Commit();
     return Numbers;
 }
 
 QStringList StoredRows(int GlosNum, const QList<int> &Slots)
 {
-    TDbQuery Q(DatabaseConnection.get());
+    TDbQuery Q(TheDatabase().Connection.get());
     QStringList Cols;
     for (int S : Slots)
         Cols << ExpFieldName(S) << SortFieldName(S);
@@ -171,7 +171,7 @@ QStringList StoredRows(int GlosNum, const QList<int> &Slots)
 
 TCommitCounter::TCommitCounter()
 {
-    const QVariant V = DatabaseConnection->Database().driver()->handle();
+    const QVariant V = TheDatabase().Connection->Database().driver()->handle();
     if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
         qFatal("TCommitCounter needs a version-2 database");
     FHandle = *static_cast<sqlite3 *const *>(V.constData());
@@ -192,19 +192,19 @@ TCommitCounter::~TCommitCounter()
 void TDatabaseTest::NewDatabase(const QString &Name)
 {
     OpenNewDatabase(Dir.filePath(Name));
-    ConfigRec = TConfigRec();
+    TheDatabase().Config = TConfigRec();
 }
 
 void TDatabaseTest::EndDatabaseTest()
 {
     Dialogs.VerifyDone();
     CloseDatabase();
-    ConfigRec = TConfigRec();
+    TheDatabase().Config = TConfigRec();
 }
 
 QString SortKey(const QString &Text)
 {
-    return MakeTable<TSortConfTable>()->MakeSortKey(Text);
+    return MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
 }
 
 bool TableExists(const QString &Name)

@@ -25,7 +25,7 @@ const QString HeldText = QStringLiteral("Another program has the database open (
 // or on a second, independent connection to a file.
 class TProbe {
 public:
-    TProbe() : FName(DatabaseConnection->ConnectionName()), FOwn(false) {}
+    TProbe() : FName(TheDatabase().Connection->ConnectionName()), FOwn(false) {}
     explicit TProbe(const QString &File)
     {
         FName = QStringLiteral("probe_%1").arg(++Counter);
@@ -62,6 +62,7 @@ private:
 // A table object over a free-form test table.
 class TTestTable : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     bool OpenAll() override
     {
         SelectClause = QStringLiteral("select *");
@@ -111,7 +112,7 @@ class TestDataAccess : public QObject {
         CloseDatabase();
         QFile::remove(Path(Name));
         OpenDatabase(Path(Name), true);
-        DatabaseConnection->ExecDirect(
+        TheDatabase().Connection->ExecDirect(
             QStringLiteral("create table T (id Integer Primary Key, name WideChar, note WideChar, n Integer, b Blob)"));
     }
 
@@ -141,25 +142,25 @@ private slots:
     void dialectWords()
     {
         CloseDatabase();
-        QCOMPARE(SQLVarCharType(), QStringLiteral("VarChar"));
-        QCOMPARE(SQLMemoType(), QStringLiteral("LongChar"));
-        QCOMPARE(SQLAutoIncType(), QStringLiteral("Counter"));
-        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
-        QCOMPARE(SQLBlobType(), QStringLiteral("OLEObject"));
-        QCOMPARE(WideStringFieldSize(), 255);
+        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("VarChar"));
+        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("LongChar"));
+        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Counter"));
+        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("OLEObject"));
+        QCOMPARE(TheDatabase().Dialect.WideStringSize, 255);
         OpenScratch(QStringLiteral("dialect.qvdl2"));
-        QCOMPARE(SQLVarCharType(), QStringLiteral("WideChar"));
-        QCOMPARE(SQLMemoType(), QStringLiteral("Text"));
-        QCOMPARE(SQLAutoIncType(), QStringLiteral("Integer Primary Key"));
-        QCOMPARE(SQLBooleanType(), QStringLiteral("Bit"));
-        QCOMPARE(SQLBlobType(), QStringLiteral("Blob"));
-        QCOMPARE(WideStringFieldSize(), 2000);
+        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("WideChar"));
+        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("Text"));
+        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Integer Primary Key"));
+        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("Blob"));
+        QCOMPARE(TheDatabase().Dialect.WideStringSize, 2000);
     }
 
     void statementTextAndParameterNumbering()
     {
         OpenScratch(QStringLiteral("stmt.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause.clear();
         QCOMPARE(T->AddParam(QStringLiteral("a"), TFieldType::ftWideString), QStringLiteral(":Param1"));
         QCOMPARE(T->AddParam(7, TFieldType::ftInteger), QStringLiteral(":Param2"));
@@ -181,7 +182,7 @@ private slots:
     void unknownParameterKeepsQueue()
     {
         OpenScratch(QStringLiteral("param.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name = :Param1");
@@ -199,9 +200,9 @@ private slots:
     void parameterCarryOverOnReopen()
     {
         OpenScratch(QStringLiteral("carry.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name like ") + T->AddParam(QStringLiteral("%o%"), TFieldType::ftWideString);
@@ -217,7 +218,7 @@ private slots:
     void nullAndEmptyRoundTrip()
     {
         OpenScratch(QStringLiteral("null.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         T->DataSet->Append();
         T->SetValue(QStringLiteral("name"), QVariant(QString()));      // a null QString is still text
@@ -248,7 +249,7 @@ private slots:
     void unicodeAndEncoding()
     {
         OpenScratch(QStringLiteral("utf16.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         const QString Text = QStringLiteral("Ā Ж 日本 \U0001F600");
         T->DataSet->Append();
@@ -263,7 +264,7 @@ private slots:
     void postCancelDeleteRefreshCycle()
     {
         OpenScratch(QStringLiteral("cycle.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         QVERIFY(!T->OpenAll());
         TDbDataSet *D = T->DataSet;
         QCOMPARE(D->State(), dsBrowse);
@@ -287,10 +288,10 @@ private slots:
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->OldValue().toString(), QStringLiteral("one"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->NewValue().toString(), QStringLiteral("ONE"));
-        DatabaseConnection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
-        const quint64 Before = DatabaseConnection->StatementCount();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
+        const quint64 Before = TheDatabase().Connection->StatementCount();
         D->Post();
-        QCOMPARE(DatabaseConnection->StatementCount(), Before + 1);
+        QCOMPARE(TheDatabase().Connection->StatementCount(), Before + 1);
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select name || '/' || note from T where id = 1")), QStringList({"ONE/theirs"}));
 
@@ -298,9 +299,9 @@ private slots:
         T->Events.clear();
         D->Edit();
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
-        const quint64 Before2 = DatabaseConnection->StatementCount();
+        const quint64 Before2 = TheDatabase().Connection->StatementCount();
         D->Post();
-        QCOMPARE(DatabaseConnection->StatementCount(), Before2);
+        QCOMPARE(TheDatabase().Connection->StatementCount(), Before2);
         QCOMPARE(T->Events, QStringList({"BeforePost", "AfterPost"}));
 
         // Cancel restores an edit and removes an insert.
@@ -333,7 +334,7 @@ private slots:
 
         // Refresh re-runs the statement and keeps the current row by key.
         D->Last();
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
         D->Refresh();
         QCOMPARE(D->RecordCount(), 3);
         QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("two"));
@@ -352,8 +353,8 @@ private slots:
     void afterScrollOnInsertAndCancelledInsert()
     {
         OpenScratch(QStringLiteral("scroll.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         QList<int> Rows;
         T->DataSet->AfterScroll = [&](TDbDataSet &D) { Rows << D.RecNo(); };
@@ -370,8 +371,9 @@ private slots:
     {
         OpenScratch(QStringLiteral("bm.qvdl2"));
         for (const char *N : {"alpha", "Beta", "gamma"})
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
-        auto T = MakeTable<TTestTable>();
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
         D->Last();
@@ -406,8 +408,9 @@ private slots:
         QFETCH(int, Layouts);
         OpenScratch(QStringLiteral("announce.qvdl2"));
         for (const char *N : {"a", "b", "c"})
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
-        auto T = MakeTable<TTestTable>();
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
         QSignalSpy AboutToReset(T->DataSource, &TDbDataSource::DataSetAboutToReset);
@@ -417,7 +420,7 @@ private slots:
         QSignalSpy Current(T->DataSource, &TDbDataSource::CurrentRowChanged);
         if (Action == QStringLiteral("refresh")) {
             D->SetRecNo(1);
-            DatabaseConnection->ExecDirect(QStringLiteral("delete from T where name = 'a'"));
+            TheDatabase().Connection->ExecDirect(QStringLiteral("delete from T where name = 'a'"));
             D->Refresh();
             QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("b"));
         } else if (Action == QStringLiteral("open")) {
@@ -447,8 +450,8 @@ private slots:
     void suspendedNotificationsNestAndSaturate()
     {
         OpenScratch(QStringLiteral("notify.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->OpenAll();
         int Resets = 0, Rows = 0;
         QObject::connect(T->DataSource, &TDbDataSource::DataSetReset, [&] { ++Resets; });
@@ -473,10 +476,10 @@ private slots:
     void keylessRowsLocatedByAllValues()
     {
         OpenScratch(QStringLiteral("keyless.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
-        TDbQuery Q(DatabaseConnection.get());
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
+        TDbQuery Q(TheDatabase().Connection.get());
         Q.SetSQL(QStringLiteral("select * from K order by b"));
         Q.Open();
         Q.Edit(); // the row with b NULL
@@ -515,11 +518,14 @@ private slots:
         OpenScratch(QStringLiteral("upgrade.qvdl2"));
         TTestTable::DoUpgrade = true;
         {
-            auto T = MakeTable<TTestTable>();
+            // Making a table object runs no upgrade; the database runs them once, at open.
+            auto T = MakeTable<TTestTable>(TheDatabase());
+            QCOMPARE(T->Upgrades, 0);
+            T->RunUpdateStructure();
             QCOMPARE(T->Upgrades, 1);
         }
-        // Second construction: the first statement fails, the second is not run.
-        auto T2 = MakeTable<TTestTable>();
+        // Second run: the first statement fails, the second is not run, nothing is thrown.
+        MakeTable<TTestTable>(TheDatabase())->RunUpdateStructure();
         TTestTable::DoUpgrade = false;
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select count(*) from T where name = 'upgraded'")), QStringList({"1"}));
@@ -548,9 +554,9 @@ private slots:
         QFETCH(QString, Column);
         QFETCH(bool, Exists);
         OpenScratch(QStringLiteral("exists.qvdl2"));
-        DatabaseConnection->ExecDirect(QStringLiteral("create index T_NAME on T (name)"));
-        DatabaseConnection->ExecDirect(QStringLiteral("create view V as select name from T"));
-        QCOMPARE(DatabaseConnection->TableExists(Table, Column), Exists);
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create index T_NAME on T (name)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create view V as select name from T"));
+        QCOMPARE(TheDatabase().Connection->TableExists(Table, Column), Exists);
         TDbConnection Closed;
         QVERIFY(!Closed.TableExists(Table, Column));
     }
@@ -558,7 +564,7 @@ private slots:
     void execSQLListStopsAtFirstFailure()
     {
         OpenScratch(QStringLiteral("list.qvdl2"));
-        auto T = MakeTable<TTestTable>();
+        auto T = MakeTable<TTestTable>(TheDatabase());
         T->SQLList = QStringList{QStringLiteral("insert into T (name) Values ('a')"), QStringLiteral("insert into NOPE Values (1)"),
                                  QStringLiteral("insert into T (name) Values ('c')")};
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->ExecSQLList());
@@ -573,8 +579,8 @@ private slots:
         const QString File = Path(QStringLiteral("new.qvdl2"));
         QFile::remove(File);
         CreateDatabase(File);
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(!TheDatabase().Connection);
         QCOMPARE(ReadRecentDatabases().value(0), File);
         {
             TProbe P(File);
@@ -585,10 +591,10 @@ private slots:
             QVERIFY(!Objects.join(',').contains(QLatin1String("EXP")));
         }
         OpenDatabase(File);
-        QCOMPARE(CurrentDatabaseName, File);
-        QVERIFY(IsSQLiteDatabase());
+        QCOMPARE(TheDatabase().FileName, File);
+        QVERIFY(TheDatabase().IsSQLite());
         CloseDatabase();
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
         CloseDatabase(); // twice is harmless
         QCOMPARE(ReadRecentDatabases().value(0), File);
     }
@@ -611,7 +617,7 @@ private slots:
         const QString File = Path(QStringLiteral("taken.qvdl2"));
         QFile::remove(File);
         OpenDatabase(File, true);
-        DatabaseConnection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
         CloseDatabase();
         try {
             CreateDatabase(File);
@@ -619,7 +625,7 @@ private slots:
         } catch (const Exception &E) {
             QVERIFY2(E.Message().startsWith(QStringLiteral("Error Creating New Database.\r")), qPrintable(E.Message()));
         }
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(!TheDatabase().Connection);
         TProbe P(File);
         QCOMPARE(P.Column(QStringLiteral("select name from sqlite_master order by name")), QStringList({"SORTCONF"}));
     }
@@ -630,7 +636,7 @@ private slots:
         QFile::remove(File);
         CreateDatabase(File);
         OpenDatabase(File);
-        auto G = MakeTable<TGlosTable>();
+        auto G = MakeTable<TGlosTable>(TheDatabase());
         G->SQLList = {QStringLiteral("insert into GLOS (cGlosName) Values ('x')")};
         G->ExecSQLList();
         TProbe P(File);
@@ -670,8 +676,8 @@ private slots:
                      qPrintable(E.Message()));
             QVERIFY(E.Message().size() > QStringLiteral("Problem Opening Database '").size() + File.size() + 3);
         }
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QVERIFY(!DatabaseConnection);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(!TheDatabase().Connection);
         QCOMPARE(ReadLastDatabasePath(), Dir.path());
         if (content == "-")
             QVERIFY(!QFile::exists(File));
@@ -692,7 +698,7 @@ private slots:
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r") + HeldText);
         }
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
     }
 
     // SQLite's failures that a user meets, each made real on a file in a temporary
@@ -778,7 +784,7 @@ private slots:
             QCOMPARE(E.Message(), QStringLiteral("Empty database '") + ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty' not found"));
         }
         QVERIFY(!QFile::exists(File));
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
     }
 
     void trimHelpers_data()

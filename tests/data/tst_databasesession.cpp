@@ -54,7 +54,7 @@ private slots:
         Session->OnClosed = [this] { Log << QStringLiteral("Closed"); };
         Session->OnOpened = [this](const QString &F) { Log << "Opened:" + QFileInfo(F).fileName(); };
         Session->OnRecentListRead = [this](const QString &F) { Log << "Recent:" + QFileInfo(F).fileName(); };
-        Session->OnOpenFinished = [this] { Log << "Finished:" + QFileInfo(CurrentDatabaseName).fileName(); };
+        Session->OnOpenFinished = [this] { Log << "Finished:" + QFileInfo(TheDatabase().FileName).fileName(); };
         Session->OnStatus = [this](const QString &T) { Log << "Status:" + QString(T).replace(Dir->path(), "~"); };
         Session->OnPleaseWait = [this](const QString &T) { Log << "Wait:" + T; };
     }
@@ -63,7 +63,7 @@ private slots:
     {
         Dialogs->VerifyDone();
         Session.reset();
-        FinalizeGlobal();
+        TheDatabase().Reset();
         Dialogs.reset();
         Dir.reset();
         QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl2"));
@@ -136,17 +136,18 @@ private slots:
             Dialogs->ExpectFileName(Dir->filePath(Chosen));
         for (const QString &Q : Questions)
             Dialogs->Expect(Q, mrOk, mbOK, -2, Q == WelcomeMessage ? mtInformation : mtWarning);
-        ConfigRec.DatabaseVersionForNewDatabases = 7;
+        TheDatabase().Config.DatabaseVersionForNewDatabases = 7;
         WriteDatabaseVersionForNewDatabases(0);
 
         Session->OpenDatabase(Argument == "<none>" ? QString() : Dir->filePath(Argument), Welcome);
 
-        QCOMPARE(QFileInfo(CurrentDatabaseName).fileName(), Opened);
+        QCOMPARE(QFileInfo(TheDatabase().FileName).fileName(), Opened);
         QCOMPARE(Log, Told);
         QCOMPARE(Session->RecentList.size(), qsizetype(RecentDatabaseCount));
         // The stored format for New Database comes with an open database's settings, and
         // with the welcome message when there is nothing to open.
-        QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
+        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases,
+                 Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
     }
 
     void openNotADatabase()
@@ -160,8 +161,8 @@ private slots:
 
         const QString Error = ErrorOf([&] { Session->OpenDatabase(Bad, false); });
         QVERIFY2(Error.startsWith("Problem Opening Database '" + Bad + "'.\r"), qPrintable(Error));
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        QVERIFY(DatabaseConnection == nullptr);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TheDatabase().Connection == nullptr);
         // The menu is rebuilt and the owner is back in its no-database state; the sequence stops.
         QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
         QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
@@ -192,7 +193,7 @@ private slots:
         Dialogs->ExpectFileName(Dir->filePath("Other.qvdl2"));
         RunCommand(Command);
         QCOMPARE(Log, QStringList{"Guard:" + Refusal});
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         QVERIFY(!QFile::exists(Dir->filePath("Other.qvdl2")));
     }
 
@@ -216,11 +217,11 @@ private slots:
         const QString Old = NewDb("Old.qvdl2");
         Session->OpenDatabase(Old, false);
         Log.clear();
-        ConfigRec.DatabaseVersionForNewDatabases = Version;
+        TheDatabase().Config.DatabaseVersionForNewDatabases = Version;
         Dialogs->ExpectFileName(Dir->filePath(Typed));
         Session->NewDatabase();
         const QString Path = Dir->filePath(Made);
-        QCOMPARE(CurrentDatabaseName, Path);
+        QCOMPARE(TheDatabase().FileName, Path);
         QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
         const QString Name = QFileInfo(Path).fileName();
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!",
@@ -249,13 +250,13 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
         Log.clear();
-        ConfigRec.DatabaseVersionForNewDatabases = Version;
+        TheDatabase().Config.DatabaseVersionForNewDatabases = Version;
         if (!Typed.isEmpty())
             Dialogs->ExpectFileName(Dir->filePath(Typed));
         if (!Message.isEmpty())
             Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
         Session->NewDatabase();
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
         QCOMPARE(Log.last(), QStringLiteral("Status:"));
     }
@@ -280,18 +281,18 @@ private slots:
         Session->OpenDatabase(Db, false);
         if (OverOpen)
             NewGlossary("Kept", {"English"});
-        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Target);
         Dialogs->Expect(Overwrite, Answer, mbYes | mbNo, mrNo, mtInformation);
         Session->NewDatabase();
         if (Answer == mrNo) {
-            QCOMPARE(CurrentDatabaseName, Db);
+            QCOMPARE(TheDatabase().FileName, Db);
             if (OverOpen)
                 QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 1);
             else
                 QCOMPARE(ReadFile(Target), QByteArray("keep me"));
         } else {
-            QCOMPARE(CurrentDatabaseName, Target);
+            QCOMPARE(TheDatabase().FileName, Target);
             QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 0);
         }
     }
@@ -301,11 +302,11 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
         Log.clear();
-        ConfigRec.DatabaseVersionForNewDatabases = 1;
+        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Dir->filePath("no/such/folder/New.qvdl2"));
         const QString Error = ErrorOf([&] { Session->NewDatabase(); });
         QVERIFY2(Error.startsWith("Error Creating New Database.\r"), qPrintable(Error));
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
         QVERIFY(!QFile::exists(Dir->filePath("no/such/folder/New.qvdl2")));
         QCOMPARE(Log.last(), QStringLiteral("Status:"));
         QCOMPARE(ReadRecentDatabases().value(0), Db);
@@ -336,7 +337,7 @@ private slots:
         Log.clear();
         Dialogs->ExpectFileName(Dir->filePath(Typed));
         Session->SaveDatabaseAs();
-        QCOMPARE(CurrentDatabaseName, Copy);
+        QCOMPARE(TheDatabase().FileName, Copy);
         QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
         QCOMPARE(ReadFile(Copy), ReadFile(Db));
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
@@ -367,7 +368,7 @@ private slots:
         if (!Message.isEmpty())
             Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
         Session->SaveDatabaseAs();
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
     }
 
@@ -375,7 +376,7 @@ private slots:
     {
         Dialogs->ExpectFileName(Dir->filePath("Copy.qvdl2"));
         Session->SaveDatabaseAs();
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
         QVERIFY(QDir(Dir->path()).isEmpty());
     }
 
@@ -433,7 +434,7 @@ private slots:
         const QString Error = ErrorOf([&] { Session->SaveDatabaseAs(); });
         Bind.reset();
         QCOMPARE(Error, "Unable To Save The Database As '" + Copy + "'.\r" + QString(Cause).replace("~", Folder));
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
                                    "Closed", "Status:Saving Database As ~/" + Target, "Closed", "Opened:Terms.qvdl2",
                                    "Recent:Terms.qvdl2", "Finished:Terms.qvdl2", "Status:"}));
@@ -475,7 +476,7 @@ private slots:
         TPermissionsBind Bind;
         Dialogs->Expect(QString(Warning).replace("~", Db), mrOk, mbOK, -2, mtWarning);
         Session->OpenDatabase(Db, false);
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
     }
 
@@ -547,10 +548,10 @@ private slots:
         for (int Day = 1; Day <= 4; ++Day)
             WriteFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day)), "old");
         Session->OpenDatabase(Db, false);
-        ConfigRec.DatabaseBackupsToKeep = Keep;
+        TheDatabase().Config.DatabaseBackupsToKeep = Keep;
         Log.clear();
         Session->EndSession();
-        QVERIFY(CurrentDatabaseName.isEmpty());
+        QVERIFY(TheDatabase().FileName.isEmpty());
         QVERIFY(Session->RecentList.isEmpty());
         QCOMPARE(ReadRecentDatabases().value(0), Db);
         QCOMPARE(Log, (QStringList{"Closed", "Wait:" + PleaseWait, "Wait:"}));
@@ -576,7 +577,7 @@ private slots:
             Session->OpenDatabase(NewDb(Open), false);
         }
         const QStringList Before = QDir(Dir->path()).entryList(QDir::Files);
-        ConfigRec.DatabaseBackupsToKeep = 1;
+        TheDatabase().Config.DatabaseBackupsToKeep = 1;
         Log.clear();
         Session->EndSession();
         QCOMPARE(Log, QStringList{"Closed"});

@@ -21,7 +21,7 @@ private slots:
     void newObjectIsOpenAndEmpty()
     {
         OpenDatabase(Dir.filePath(QStringLiteral("A.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>();
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
         QVERIFY(T->MemTable);
         QCOMPARE(T->DataSet, static_cast<TDbDataSet *>(T->MemTable));
         QCOMPARE(T->DataSource->DataSet(), static_cast<TDbDataSet *>(T->MemTable));
@@ -43,7 +43,7 @@ private slots:
     void fieldDefinitions()
     {
         OpenDatabase(Dir.filePath(QStringLiteral("B.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>();
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
         const TDbDataSet *D = T->DataSet;
 
         const TDbField *F = D->Fields(0);
@@ -78,15 +78,15 @@ private slots:
     void nameSizeOfVersion1()
     {
         // With no version-2 database open the version-1 sizes apply.
-        QVERIFY(CurrentDatabaseName.isEmpty());
-        auto T = MakeTable<TMultiGlossarySearchTable>();
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
         QCOMPARE(T->DataSet->FieldByName(QStringLiteral("cGlosName"))->Size(), 255);
     }
 
     void rowsStayInMemory()
     {
         OpenDatabase(Dir.filePath(QStringLiteral("C.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>();
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
         TDbDataSet *D = T->DataSet;
         for (int I = 1; I <= 3; ++I) {
@@ -125,7 +125,7 @@ private slots:
         QFETCH(QString, Text);
         QFETCH(bool, Post);
         OpenDatabase(Dir.filePath(QStringLiteral("D.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>();
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
         TDbDataSet *D = T->DataSet;
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
         for (int I = 1; I <= 2; ++I)

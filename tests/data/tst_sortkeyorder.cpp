@@ -16,7 +16,7 @@ namespace {
 
 QList<qint64> Keys(const QString &Sql)
 {
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     QList<qint64> R;
     if (Q.exec(Sql))
         while (Q.next())
@@ -62,8 +62,8 @@ class TestSortKeyOrder : public QObject {
 
     std::unique_ptr<TExpTable> Filled(const QStringList &Texts)
     {
-        DatabaseConnection->ExecDirect(QStringLiteral("delete from ") + Table);
-        auto E = MakeTable<TExpTable>(GlosNum);
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from ") + Table);
+        auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
         E->OpenAll();
         for (const QString &T : Texts)
             Append(*E, T);
@@ -146,7 +146,8 @@ private slots:
                     Chosen << T;
             auto E = Filled(Chosen);
             // Keys stored in lower case by other programs order as upper case.
-            DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
             for (const bool Ascending : {true, false}) {
                 const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
                 for (int Slot : {-1, 0, 1, 2}) {
@@ -177,7 +178,8 @@ private slots:
             Texts << QString(3, QLatin1Char(C));
         auto E = Filled(Texts);
         if (FarKeys)
-            DatabaseConnection->ExecDirect(QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
+            TheDatabase().Connection->ExecDirect(
+                QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
         E->OpenSorted(1, Ascending);
         TDbDataSet &D = *E->DataSet;
         // A row read again is a new row to the dataset: its bookmark's identity changes.
@@ -204,7 +206,7 @@ private slots:
         QVERIFY(D.GotoBookmark(Current));
 
         // A full re-read gives the same rows in the same order.
-        auto Fresh = MakeTable<TExpTable>(GlosNum);
+        auto Fresh = MakeTable<TExpTable>(TheDatabase(), GlosNum);
         Fresh->OpenAll();
         Fresh->OpenSorted(1, Ascending);
         QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
@@ -234,7 +236,7 @@ private slots:
         E->SetValue(ExpFieldName(1), QStringLiteral("zzz"));
         if (OthersWrote)
             for (const char *Text : {"aab", "aac"})
-                DatabaseConnection->ExecDirect(
+                TheDatabase().Connection->ExecDirect(
                     QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('%2', '%3', ' ', ' ')")
                         .arg(Table, QLatin1String(Text), QString::fromLatin1(Text).toUpper()));
         D.SetRecNo(3);
@@ -249,7 +251,8 @@ private slots:
         auto E = Filled({"apple", "cherry", "banana"});
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
-        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
         D.First();
         D.Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("zucchini"));
@@ -259,7 +262,8 @@ private slots:
         QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("zucchini"));
 
         // Nor is a result put in another order without reading it again.
-        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
         E->Resort(2, true);
         QCOMPARE(Rows(D).filter(QStringLiteral("|second|")).size(), 1);
     }
@@ -269,14 +273,15 @@ private slots:
     void resortMovesTheFetchedRows()
     {
         auto E = Filled({"pear", "apple", "fig", "cherry", "banana"});
-        DatabaseConnection->ExecDirect(QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
         QVERIFY(D.Locate(ExpFieldName(1), QStringLiteral("fig")));
         const quint64 Fig = D.GetBookmark().RowId;
         for (const auto &[Slot, Ascending] : {std::pair{2, true}, std::pair{2, false}, std::pair{0, false}, std::pair{-1, true}}) {
             E->Resort(Slot, Ascending);
-            auto Fresh = MakeTable<TExpTable>(GlosNum);
+            auto Fresh = MakeTable<TExpTable>(TheDatabase(), GlosNum);
             Fresh->OpenAll();
             Fresh->OpenSorted(Slot, Ascending);
             QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
@@ -301,8 +306,9 @@ private slots:
         TDbDataSet &D = *E->DataSet;
         QCOMPARE(D.RecordCount(), 1);
         // A row added elsewhere that the search finds.
-        DatabaseConnection->ExecDirect(
-            QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('orange', 'ORANGE', ' ', ' ')").arg(Table));
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('orange', 'ORANGE', ' ', ' ')")
+                .arg(Table));
         D.Edit();
         E->SetValue(ExpFieldName(1), QStringLiteral("bananas"));
         D.Post();

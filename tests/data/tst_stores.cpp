@@ -23,7 +23,7 @@ const QVariant Null;
 // Raw SQL on the program's own connection (the file is held in exclusive mode).
 QSqlQuery Raw(const QString &Sql, const QVariantList &Values = {})
 {
-    QSqlQuery Q(DatabaseConnection->Database());
+    QSqlQuery Q(TheDatabase().Connection->Database());
     if (!Q.prepare(Sql))
         qFatal("prepare failed: %s: %s", qPrintable(Sql), qPrintable(Q.lastError().text()));
     for (const QVariant &V : Values)
@@ -107,7 +107,7 @@ class TestStores : public QObject {
         Raw(QStringLiteral("delete from SORTCONF"));
         for (qsizetype I = 0; I + 1 < Pairs.size(); I += 2)
             Raw(QStringLiteral("insert into SORTCONF (cFromString, cToString) Values (?, ?)"), {Pairs[I], Pairs[I + 1]});
-        MakeTable<TSortConfTable>()->LoadSortConf();
+        MakeTable<TSortConfTable>(TheDatabase())->LoadSortConf();
     }
 
     void StoreConfig(const QString &Key, const QVariant &Value, bool Memo = false)
@@ -159,11 +159,11 @@ private slots:
         QCOMPARE(One(QStringLiteral("select count(*) from CONFIG")), QStringLiteral("0"));
 
         // Opening loaded the rules in the database's order.
-        QCOMPARE(SortConfList.size(), 17);
-        QCOMPARE(SortConfList.first().FromString, QStringLiteral("\""));
-        QCOMPARE(SortConfList.at(1).FromString, QStringLiteral("'"));
-        QCOMPARE(SortConfList.last().FromString, QStringLiteral("ü"));
-        QCOMPARE(File, CurrentDatabaseName);
+        QCOMPARE(TheDatabase().SortRules.size(), 17);
+        QCOMPARE(TheDatabase().SortRules.first().FromString, QStringLiteral("\""));
+        QCOMPARE(TheDatabase().SortRules.at(1).FromString, QStringLiteral("'"));
+        QCOMPARE(TheDatabase().SortRules.last().FromString, QStringLiteral("ü"));
+        QCOMPARE(File, TheDatabase().FileName);
     }
 
     // ------------------------------------------------------------ sort keys
@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, key);
         NewDatabase();
-        QCOMPARE(MakeTable<TSortConfTable>()->MakeSortKey(text), key);
+        QCOMPARE(MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(text), key);
     }
 
     void customSortRules_data()
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QString, key);
         NewDatabase();
         UseRules(rules);
-        QCOMPARE(MakeTable<TSortConfTable>()->MakeSortKey(text), key);
+        QCOMPARE(MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(text), key);
     }
 
     void defaultRuleStatementsAreBound()
@@ -228,7 +228,7 @@ private slots:
         const QString File = Dir.filePath(QStringLiteral("rules%1.qvdl2").arg(++Counter));
         QFile::remove(File);
         OpenDatabase(File, true);
-        auto T = MakeTable<TSortConfTable>();
+        auto T = MakeTable<TSortConfTable>(TheDatabase());
         T->CreateTable();
         T->InsertDefaults();
         QCOMPARE(T->SQLList.size(), 17);
@@ -241,7 +241,7 @@ private slots:
     void makeSortKeySpeed()
     {
         NewDatabase();
-        auto T = MakeTable<TSortConfTable>();
+        auto T = MakeTable<TSortConfTable>(TheDatabase());
         const QStringList Texts = {QStringLiteral("Straßenbahnhaltestelle"), QStringLiteral("L'été indien à Montréal"),
                                    QStringLiteral("plain ascii expression of some length"), QStringLiteral("über")};
         QString Last;
@@ -271,10 +271,10 @@ private slots:
         QFETCH(bool, nested);
         NewDatabase();
         UseRules({Null, QStringLiteral("x"), Null, QStringLiteral("x")});
-        auto T = MakeTable<TSortConfTable>();
+        auto T = MakeTable<TSortConfTable>(TheDatabase());
         T->OpenAll();
         if (nested) {
-            DatabaseConnection->StartTransaction();
+            TheDatabase().Connection->StartTransaction();
             Raw(QStringLiteral("insert into SORTCONF (cFromString, cToString) Values ('a', 'b')"));
         }
         try {
@@ -290,10 +290,10 @@ private slots:
             QCOMPARE(E.Message(), QStringLiteral("Update affected 2 rows instead of one"));
         }
         if (nested) {
-            QVERIFY(DatabaseConnection->InTransaction());
-            DatabaseConnection->Commit();
+            QVERIFY(TheDatabase().Connection->InTransaction());
+            TheDatabase().Connection->Commit();
         }
-        QVERIFY(!DatabaseConnection->InTransaction());
+        QVERIFY(!TheDatabase().Connection->InTransaction());
         QCOMPARE(Rows(QStringLiteral("select cFromString, cToString from SORTCONF order by rowid")),
                  nested ? QStringList({"<NULL>|x", "<NULL>|x", "a|b"}) : QStringList({"<NULL>|x", "<NULL>|x"}));
     }
@@ -302,24 +302,24 @@ private slots:
     {
         NewDatabase();
         UseRules({"ß", "ss", "ss", "s", Null, "x"});
-        QCOMPARE(SortConfList.size(), 3);
-        QCOMPARE(SortConfList.at(0).FromString, QStringLiteral(" "));
-        QCOMPARE(SortConfList.at(1).FromString, QStringLiteral("ss"));
-        QCOMPARE(SortConfList.at(2).FromString, QStringLiteral("ß"));
+        QCOMPARE(TheDatabase().SortRules.size(), 3);
+        QCOMPARE(TheDatabase().SortRules.at(0).FromString, QStringLiteral(" "));
+        QCOMPARE(TheDatabase().SortRules.at(1).FromString, QStringLiteral("ss"));
+        QCOMPARE(TheDatabase().SortRules.at(2).FromString, QStringLiteral("ß"));
     }
 
     void noRulesOnlyUpperCases()
     {
-        SortConfList.clear();
+        TheDatabase().SortRules.clear();
         CloseDatabase();
-        auto T = MakeTable<TSortConfTable>();
+        auto T = MakeTable<TSortConfTable>(TheDatabase());
         QCOMPARE(T->MakeSortKey(QStringLiteral("àbß")), QStringLiteral("ÀBß"));
     }
 
     void makeSortKeyLeavesQueryAlone()
     {
         NewDatabase();
-        auto T = MakeTable<TSortConfTable>();
+        auto T = MakeTable<TSortConfTable>(TheDatabase());
         T->LoadSortConf();
         QVERIFY(T->DataSet->Active());
         const int Row = T->DataSet->RecNo();
@@ -409,7 +409,7 @@ private slots:
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = ? where cCode = 'E '"), {QByteArray::fromHex("AABBCC0007")});
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = NULL where cCode = 'F '"));
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = ? where cCode = 'G '"), {QByteArray("")});
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         TFontAttrRec R = MakeAttr(1, 2, 1, 1, 1, 1);
         T->GetFontAttr(code, R);
         QCOMPARE(AttrText(R), expected);
@@ -419,7 +419,7 @@ private slots:
     void findStyle()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         QVERIFY(T->FindStyle(QStringLiteral("Q ")));
         QCOMPARE(T->GetText(QStringLiteral("cDesc")), QStringLiteral("Font Style Q"));
         QVERIFY(!T->FindStyle(QStringLiteral("q ")));
@@ -431,7 +431,7 @@ private slots:
     void fontStyleFields()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         QVERIFY(T->OpenAll());
         QCOMPARE(T->DataSet->RecordCount(), 27);
         const TDbField *Code = T->DataSet->Fields(0);
@@ -451,7 +451,7 @@ private slots:
     void writeFontAttrInEdit()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         QVERIFY(T->FindStyle(QStringLiteral("C ")));
         T->DataSet->Edit();
         const TFontAttrRec Red = MakeAttr(0x0000FF, -1, 0, 0, 0, 0);
@@ -470,7 +470,7 @@ private slots:
     void writeFontAttrOutsideEdit()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         QVERIFY(T->FindStyle(QStringLiteral("D ")));
         const TFontAttrRec Styled = MakeAttr(0x00FF00, 20, 1, 1, 0, 1);
         T->WriteFontAttr(Styled);
@@ -478,7 +478,7 @@ private slots:
         QCOMPARE(One(QStringLiteral("select hex(cFontAttr) from FONTSTYLES where cCode = 'D '")),
                  QStringLiteral("00FF00001400000001010001"));
         TFontAttrRec Back;
-        MakeTable<TFontStylesTable>()->GetFontAttr(QStringLiteral("D "), Back);
+        MakeTable<TFontStylesTable>(TheDatabase())->GetFontAttr(QStringLiteral("D "), Back);
         QVERIFY(Back == Styled);
     }
 
@@ -501,7 +501,7 @@ private slots:
         QFETCH(int, stateAfter);
         NewDatabase();
         const QStringList Before = Rows(QStringLiteral("select cCode, cDesc, cFontAttr from FONTSTYLES order by cCode"));
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         T->OpenAll();
         Dialogs.Expect(message, mrOk, mbOK, -2, mtError);
         bool Aborted = false;
@@ -533,7 +533,7 @@ private slots:
     void editingOtherStylesIsAllowed()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>();
+        auto T = MakeTable<TFontStylesTable>(TheDatabase());
         QVERIFY(T->FindStyle(QStringLiteral("K ")));
         T->DataSet->Edit();
         T->SetValue(QStringLiteral("cDesc"), QStringLiteral("Kursiv, 'grau'"));
@@ -550,16 +550,17 @@ private slots:
         QFile::remove(File);
         OpenDatabase(File, true);
         QCOMPARE(One(QStringLiteral("select count(*) from sqlite_master where name = 'FONTSTYLES'")), QStringLiteral("0"));
-        auto Made = MakeTable<TFontStylesTable>();
+        auto Made = MakeTable<TFontStylesTable>(TheDatabase());
+        Made->UpdateStructure();
         QCOMPARE(Made->SQLList.size(), 27);
         QCOMPARE(Made->SQLList.first(), QStringLiteral("insert into FONTSTYLES (cCode, cDesc) Values (:Param1,:Param2)"));
         QVERIFY(!Made->DataSet->Active());
         QCOMPARE(One(QStringLiteral("select count(*) || '|' || count(distinct hex(cFontAttr)) || '|' || min(hex(cFontAttr)) "
                                     "from FONTSTYLES")),
                  QStringLiteral("27|1|00000000FFFFFFFF00000000"));
-        // A second construction finds the table and adds nothing.
+        // A second upgrade finds the table and adds nothing.
         Raw(QStringLiteral("update FONTSTYLES set cDesc = 'kept' where cCode = 'A '"));
-        MakeTable<TFontStylesTable>();
+        MakeTable<TFontStylesTable>(TheDatabase())->UpdateStructure();
         QCOMPARE(One(QStringLiteral("select count(*) from FONTSTYLES")), QStringLiteral("27"));
         QCOMPARE(One(QStringLiteral("select cDesc from FONTSTYLES where cCode = 'A '")), QStringLiteral("kept"));
     }
@@ -569,26 +570,26 @@ private slots:
     void emptyConfigReadsDefaults()
     {
         NewDatabase();
-        ConfigRec = TConfigRec();
-        MakeTable<TConfigTable>()->ReadConfig();
-        QCOMPARE(ConfigRec.UnlimitedFieldWidth, false);
-        QCOMPARE(ConfigRec.DefaultGridFontSize, 12);
-        QCOMPARE(ConfigRec.DefaultExpressionColumnWidth, 20);
-        QCOMPARE(ConfigRec.DefaultExpressionRowHeight, 1);
-        QCOMPARE(ConfigRec.CheckForDuplicateExpressions, false);
-        QVERIFY(ConfigRec.MultiGlossarySearchGlosNums.isEmpty());
-        QCOMPARE(ConfigRec.ChooseFontStylesByLanguage, false);
-        QCOMPARE(ConfigRec.UseLegacyFind, false);
-        QCOMPARE(ConfigRec.CheckForUpdatesFrequency, 30);
-        QCOMPARE(ConfigRec.DatabaseBackupsToKeep, 3);
-        QCOMPARE(ConfigRec.OfficePackage, 1);
-        QCOMPARE(ConfigRec.RunningOnAMac, false);
-        QCOMPARE(ConfigRec.DisableMinimizeOnMac, false);
-        QCOMPARE(ConfigRec.CursorOnExpressionsOpen, 0);
-        QCOMPARE(ConfigRec.CheckForNewsFrequency, 7);
-        QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, 1);
-        QCOMPARE(ConfigRec.DoExpressionCountInGlossaryIndex, true);
-        QCOMPARE(ConfigRec.EnableQuickEditingInGrids, false);
+        TheDatabase().Config = TConfigRec();
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, false);
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 12);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 20);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 1);
+        QCOMPARE(TheDatabase().Config.CheckForDuplicateExpressions, false);
+        QVERIFY(TheDatabase().Config.MultiGlossarySearchGlosNums.isEmpty());
+        QCOMPARE(TheDatabase().Config.ChooseFontStylesByLanguage, false);
+        QCOMPARE(TheDatabase().Config.UseLegacyFind, false);
+        QCOMPARE(TheDatabase().Config.CheckForUpdatesFrequency, 30);
+        QCOMPARE(TheDatabase().Config.DatabaseBackupsToKeep, 3);
+        QCOMPARE(TheDatabase().Config.OfficePackage, 1);
+        QCOMPARE(TheDatabase().Config.RunningOnAMac, false);
+        QCOMPARE(TheDatabase().Config.DisableMinimizeOnMac, false);
+        QCOMPARE(TheDatabase().Config.CursorOnExpressionsOpen, 0);
+        QCOMPARE(TheDatabase().Config.CheckForNewsFrequency, 7);
+        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, 1);
+        QCOMPARE(TheDatabase().Config.DoExpressionCountInGlossaryIndex, true);
+        QCOMPARE(TheDatabase().Config.EnableQuickEditingInGrids, false);
     }
 
     void configParseRules_data()
@@ -644,17 +645,17 @@ private slots:
         QFETCH(QString, expected);
         NewDatabase();
         StoreConfig(key, stored, key == QLatin1String("Multi Glossary Search Glos Nums"));
-        ConfigRec = TConfigRec();
-        MakeTable<TConfigTable>()->ReadConfig();
+        TheDatabase().Config = TConfigRec();
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
         const auto B = [](bool V) { return V ? QStringLiteral("true") : QStringLiteral("false"); };
         const QMap<QString, QString> Got = {
-            {"Unlimited Field Width", B(ConfigRec.UnlimitedFieldWidth)},
-            {"Default Grid Font Size", QString::number(ConfigRec.DefaultGridFontSize)},
-            {"Default Expression Column Width", QString::number(ConfigRec.DefaultExpressionColumnWidth)},
-            {"Default Expression Row Height", QString::number(ConfigRec.DefaultExpressionRowHeight)},
-            {"Check For Duplicate Expressions", B(ConfigRec.CheckForDuplicateExpressions)},
-            {"Choose Font Styles By Language", B(ConfigRec.ChooseFontStylesByLanguage)},
-            {"Multi Glossary Search Glos Nums", ConfigRec.MultiGlossarySearchGlosNums},
+            {"Unlimited Field Width", B(TheDatabase().Config.UnlimitedFieldWidth)},
+            {"Default Grid Font Size", QString::number(TheDatabase().Config.DefaultGridFontSize)},
+            {"Default Expression Column Width", QString::number(TheDatabase().Config.DefaultExpressionColumnWidth)},
+            {"Default Expression Row Height", QString::number(TheDatabase().Config.DefaultExpressionRowHeight)},
+            {"Check For Duplicate Expressions", B(TheDatabase().Config.CheckForDuplicateExpressions)},
+            {"Choose Font Styles By Language", B(TheDatabase().Config.ChooseFontStylesByLanguage)},
+            {"Multi Glossary Search Glos Nums", TheDatabase().Config.MultiGlossarySearchGlosNums},
         };
         QCOMPARE(Got.value(key), expected);
     }
@@ -664,9 +665,9 @@ private slots:
         NewDatabase();
         StoreConfig(QStringLiteral("Default Expression Column Width"), QStringLiteral("33"));
         StoreConfig(QStringLiteral("Default Expression Row Height"), QStringLiteral("x"));
-        MakeTable<TConfigTable>()->ReadConfig();
-        QCOMPARE(ConfigRec.DefaultExpressionColumnWidth, 33);
-        QCOMPARE(ConfigRec.DefaultExpressionRowHeight, 1);
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 33);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 1);
     }
 
     void disableMinimizeNeedsMac_data()
@@ -686,26 +687,26 @@ private slots:
         NewDatabase();
         WriteRunningOnAMac(mac);
         WriteDisableMinimizeOnMac(disable);
-        MakeTable<TConfigTable>()->ReadConfig();
-        QCOMPARE(ConfigRec.RunningOnAMac, mac);
-        QCOMPARE(ConfigRec.DisableMinimizeOnMac, expected);
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        QCOMPARE(TheDatabase().Config.RunningOnAMac, mac);
+        QCOMPARE(TheDatabase().Config.DisableMinimizeOnMac, expected);
     }
 
     void writeConfigTwiceUpdatesInPlace()
     {
         NewDatabase();
-        ConfigRec = TConfigRec();
-        MakeTable<TConfigTable>()->ReadConfig();
-        ConfigRec.UnlimitedFieldWidth = true;
-        ConfigRec.DefaultGridFontSize = 14;
-        ConfigRec.CheckForDuplicateExpressions = true;
-        ConfigRec.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
-        ConfigRec.CheckForUpdatesFrequency = 60;
-        ConfigRec.RunningOnAMac = true;
-        ConfigRec.DisableMinimizeOnMac = true;
-        ConfigRec.OfficePackage = 2;
+        TheDatabase().Config = TConfigRec();
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        TheDatabase().Config.UnlimitedFieldWidth = true;
+        TheDatabase().Config.DefaultGridFontSize = 14;
+        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TheDatabase().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
+        TheDatabase().Config.CheckForUpdatesFrequency = 60;
+        TheDatabase().Config.RunningOnAMac = true;
+        TheDatabase().Config.DisableMinimizeOnMac = true;
+        TheDatabase().Config.OfficePackage = 2;
         {
-            auto W = MakeTable<TConfigTable>();
+            auto W = MakeTable<TConfigTable>(TheDatabase());
             W->WriteConfig();
             QCOMPARE(W->SQLList.first(), QStringLiteral("insert into CONFIG (cConfigName, cConfigValue) Values (:Param1,:Param2)"));
             QCOMPARE(W->SQLList.at(5), QStringLiteral("insert into CONFIG (cConfigName, cConfigMemo) Values (:Param11,:Param12)"));
@@ -727,11 +728,11 @@ private slots:
         QCOMPARE(ReadRunningOnAMac(), true);
         QCOMPARE(ReadDisableMinimizeOnMac(), true);
 
-        ConfigRec.DefaultGridFontSize = 9;
-        ConfigRec.MultiGlossarySearchGlosNums.clear();
-        ConfigRec.ChooseFontStylesByLanguage = true;
+        TheDatabase().Config.DefaultGridFontSize = 9;
+        TheDatabase().Config.MultiGlossarySearchGlosNums.clear();
+        TheDatabase().Config.ChooseFontStylesByLanguage = true;
         {
-            auto W = MakeTable<TConfigTable>();
+            auto W = MakeTable<TConfigTable>(TheDatabase());
             W->WriteConfig();
             QCOMPARE(W->SQLList.first(), QStringLiteral("update CONFIG set cConfigValue = :Param1 where cConfigName = :Param2"));
             QCOMPARE(W->SQLList.at(5), QStringLiteral("update CONFIG set cConfigMemo = :Param11 where cConfigName = :Param12"));
@@ -747,41 +748,41 @@ private slots:
                             }));
 
         // The record read back is the record written.
-        const TConfigRec Written = ConfigRec;
-        ConfigRec = TConfigRec();
-        MakeTable<TConfigTable>()->ReadConfig();
-        QCOMPARE(ConfigRec.DefaultGridFontSize, Written.DefaultGridFontSize);
-        QCOMPARE(ConfigRec.ChooseFontStylesByLanguage, true);
-        QCOMPARE(ConfigRec.UnlimitedFieldWidth, true);
-        QCOMPARE(ConfigRec.CheckForDuplicateExpressions, true);
-        QCOMPARE(ConfigRec.MultiGlossarySearchGlosNums, QString());
-        QCOMPARE(ConfigRec.OfficePackage, 2);
+        const TConfigRec Written = TheDatabase().Config;
+        TheDatabase().Config = TConfigRec();
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, Written.DefaultGridFontSize);
+        QCOMPARE(TheDatabase().Config.ChooseFontStylesByLanguage, true);
+        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, true);
+        QCOMPARE(TheDatabase().Config.CheckForDuplicateExpressions, true);
+        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QString());
+        QCOMPARE(TheDatabase().Config.OfficePackage, 2);
     }
 
     void writeConfigFailureKeepsOldRows()
     {
         NewDatabase();
-        ConfigRec.DefaultGridFontSize = 14;
-        ConfigRec.ChooseFontStylesByLanguage = false;
-        MakeTable<TConfigTable>()->WriteConfig();
+        TheDatabase().Config.DefaultGridFontSize = 14;
+        TheDatabase().Config.ChooseFontStylesByLanguage = false;
+        MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
         const QStringList Before = Rows(QStringLiteral("select * from CONFIG order by rowid"));
         Raw(QStringLiteral("create trigger CONFIG_REFUSE before update on CONFIG when new.cConfigName = "
                            "'Choose Font Styles By Language' begin select raise(abort, 'refused'); end"));
-        ConfigRec.DefaultGridFontSize = 16;
-        ConfigRec.ChooseFontStylesByLanguage = true;
-        ConfigRec.CheckForNewsFrequency = 14;
+        TheDatabase().Config.DefaultGridFontSize = 16;
+        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TheDatabase().Config.CheckForNewsFrequency = 14;
         try {
-            MakeTable<TConfigTable>()->WriteConfig();
+            MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
             QFAIL("expected the trigger's error");
         } catch (const EDatabaseError &E) {
             QVERIFY2(E.Message().contains(QLatin1String("refused")), qPrintable(E.Message()));
         }
         QCOMPARE(Rows(QStringLiteral("select * from CONFIG order by rowid")), Before);
-        QVERIFY(!DatabaseConnection->InTransaction());
+        QVERIFY(!TheDatabase().Connection->InTransaction());
         // The per-user values were written before the statements ran.
         QCOMPARE(ReadCheckForNewsFrequency(), 14);
         Raw(QStringLiteral("drop trigger CONFIG_REFUSE"));
-        MakeTable<TConfigTable>()->WriteConfig();
+        MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
         QCOMPARE(One(QStringLiteral("select cConfigValue from CONFIG where cConfigName = 'Default Grid Font Size'")),
                  QStringLiteral("16"));
     }
@@ -789,10 +790,10 @@ private slots:
     void writeConfigNeedsDatabase()
     {
         CloseDatabase();
-        ConfigRec.CheckForNewsFrequency = 21;
+        TheDatabase().Config.CheckForNewsFrequency = 21;
         bool Failed = false;
         try {
-            MakeTable<TConfigTable>()->WriteConfig();
+            MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
         } catch (const Exception &) {
             Failed = true;
         }
@@ -808,12 +809,14 @@ private slots:
         OpenDatabase(File, true);
         Raw(QStringLiteral("create table CONFIG (cConfigName WideChar, cConfigValue WideChar)"));
         Raw(QStringLiteral("insert into CONFIG (cConfigName, cConfigValue) Values ('Default Grid Font Size', '18')"));
-        auto T = MakeTable<TConfigTable>();
+        Raw(QStringLiteral("create table SORTCONF (cFromString WideChar, cToString WideChar)"));
+        // The upgrade runs when the database opens, before the settings are read.
+        CloseDatabase();
+        OpenDatabase(File);
         QCOMPARE(One(QStringLiteral("select sql from sqlite_master where name = 'CONFIG'")),
                  QStringLiteral("CREATE TABLE CONFIG (cConfigName WideChar, cConfigValue WideChar, cConfigMemo Text)"));
-        T->ReadConfig();
-        QCOMPARE(ConfigRec.DefaultGridFontSize, 18);
-        QVERIFY(!T->OpenAll());
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 18);
+        QVERIFY(!MakeTable<TConfigTable>(TheDatabase())->OpenAll());
     }
 };
 

@@ -98,7 +98,7 @@ class TestRealInput : public TMainWindowFixture<> {
     QList<QStringList> Rows(const QString &Sql)
     {
         QList<QStringList> R;
-        QSqlQuery Q(DatabaseConnection->Database());
+        QSqlQuery Q(TheDatabase().Connection->Database());
         if (!Q.exec(Sql))
             return R;
         while (Q.next()) {

@@ -454,10 +454,11 @@ private slots:
         QString Body;
         AppendEmailDatabaseDetails(Body);
         const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
-        QCOMPARE(Body, QStringLiteral("Database Information:\r  Name = ") + CurrentDatabaseName +
-                           QStringLiteral("\r  Size = ") + Size +
-                           QStringLiteral(" MB\r  Number Of Glossaries = 3\r  Glossary Listing:\r"
-                                          "    'Empty' = 0 Records\r    'Legal' = 2 Records\r    'Zoology' = 0 Records\r"));
+        QCOMPARE(Body,
+                 QStringLiteral("Database Information:\r  Name = ") + TheDatabase().FileName
+                     + QStringLiteral("\r  Size = ") + Size
+                     + QStringLiteral(" MB\r  Number Of Glossaries = 3\r  Glossary Listing:\r"
+                                      "    'Empty' = 0 Records\r    'Legal' = 2 Records\r    'Zoology' = 0 Records\r"));
         // Ticked without an open database: the body ends after the Language line.
         CloseDatabase();
         auto Dlg = MakeForm<TfrmSendEmail>();
@@ -627,7 +628,7 @@ private slots:
         SetUserDialogs(&Dialogs);
         QTemporaryDir Dir;
         OpenNewDatabase(Dir.filePath(QStringLiteral("broken.qvdl2")));
-        DatabaseConnection->ExecDirect(QStringLiteral("drop table GLOS"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table GLOS"));
         Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         auto Dlg = MakeForm<TfrmSendEmail>();
         Dlg->memoEmailBody->setPlainText(QStringLiteral("X"));

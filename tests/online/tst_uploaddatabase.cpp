@@ -132,7 +132,7 @@ private slots:
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
         for (TfrmBase *W : Main->OwnedWindows())
             W->CloseWindow();
         QCoreApplication::processEvents();
@@ -153,7 +153,7 @@ private slots:
             if (!Dlg)
                 Dlg = qobject_cast<TfrmUploadDatabase *>(W);
             QVERIFY(Dlg);
-            DatabaseDuringUpload = CurrentDatabaseName;
+            DatabaseDuringUpload = TheDatabase().FileName;
             Dlg->Clock = [] { return When; };
             Dlg->ComputerName = QStringLiteral("PC1");
             Dlg->UserName = QStringLiteral("user1");
@@ -172,7 +172,7 @@ private slots:
         Main->miHelpUploadDatabase->trigger();
         Dialogs.VerifyDone();
         QCOMPARE(DatabaseDuringUpload, QString());
-        QCOMPARE(CurrentDatabaseName, Db);
+        QCOMPARE(TheDatabase().FileName, Db);
 
         const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
         const bool Uploaded = Case == QStringLiteral("uploaded") || Case == QStringLiteral("mail fails");

@@ -30,7 +30,7 @@ inline void FreshDatabase(const QString &File)
 inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, const QList<QStringList> &Rows)
 {
     const int GlosNum = NewGlossary(Name, Languages);
-    auto Exp = MakeTable<TExpTable>(GlosNum);
+    auto Exp = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     Exp->OpenAll();
     for (const QStringList &Row : Rows) {
         Exp->DataSet->Append();
@@ -42,8 +42,11 @@ inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, c
         const int ExpNum = Exp->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
         for (int C = 0; C < Row.size(); ++C)
             if (Row[C] == NullMark)
-                QSqlQuery(DatabaseConnection->Database())
-                    .exec(QStringLiteral("update EXP%1 set cExp%2 = NULL where iExpNum = %3").arg(GlosNum).arg(C + 1).arg(ExpNum));
+                QSqlQuery(TheDatabase().Connection->Database())
+                    .exec(QStringLiteral("update EXP%1 set cExp%2 = NULL where iExpNum = %3")
+                              .arg(GlosNum)
+                              .arg(C + 1)
+                              .arg(ExpNum));
     }
     return GlosNum;
 }
@@ -54,7 +57,7 @@ inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, c
 inline QStringList DumpGlossaries()
 {
     QStringList Lines;
-    QSqlQuery Glos(DatabaseConnection->Database());
+    QSqlQuery Glos(TheDatabase().Connection->Database());
     Glos.exec(QStringLiteral("select * from GLOS order by iGlosNum"));
     while (Glos.next()) {
         QStringList Languages;
@@ -68,7 +71,7 @@ inline QStringList DumpGlossaries()
         }
         const int GlosNum = Glos.value(QStringLiteral("iGlosNum")).toInt();
         Lines << Glos.value(QStringLiteral("cGlosName")).toString() + QStringLiteral(": ") + Languages.join(QLatin1Char('|'));
-        QSqlQuery Exp(DatabaseConnection->Database());
+        QSqlQuery Exp(TheDatabase().Connection->Database());
         Exp.exec(QStringLiteral("select * from EXP%1 order by iExpNum").arg(GlosNum));
         while (Exp.next()) {
             QStringList Values;

@@ -100,7 +100,7 @@ private slots:
         FakeFiles = TFakeFiles();
         StartFailure.clear();
         WaitTexts.clear();
-        ConfigRec = TConfigRec();
+        TheDatabase().Config = TConfigRec();
         FreshDatabase(Dir.filePath(QStringLiteral("office.qvdl2")));
     }
     void cleanup()
@@ -369,7 +369,7 @@ private slots:
     void releasePolicy()
     {
         QFETCH(bool, keepRunning);
-        ConfigRec.RunningOnAMac = keepRunning;
+        TheDatabase().Config.RunningOnAMac = keepRunning;
         Starts = 0;
         const QString Folder = Dir.path();
         { TImportOOWriter First(Folder); }
@@ -412,7 +412,7 @@ private slots:
         QFETCH(int, command);
         QFETCH(int, package);
         QFETCH(QString, warning);
-        ConfigRec.OfficePackage = package;
+        TheDatabase().Config.OfficePackage = package;
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString Folder = QDir(Dir.filePath(QStringLiteral("launch"))).absolutePath();
         QDir(Folder).removeRecursively();

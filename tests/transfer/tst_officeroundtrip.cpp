@@ -65,7 +65,7 @@ private:
     void UseDatabase(const QString &Name)
     {
         FreshDatabase(Dir.filePath(Name));
-        ConfigRec.RunningOnAMac = true;
+        TheDatabase().Config.RunningOnAMac = true;
     }
 
 private slots:
@@ -155,7 +155,7 @@ private slots:
         UseDatabase(QStringLiteral("limits.qvdl2"));
         const auto ManyRows = [](const QString &Name, int Count) {
             const int GlosNum = GlossaryWithRows(Name, {QStringLiteral("en")}, {});
-            QSqlDatabase Db = DatabaseConnection->Database();
+            QSqlDatabase Db = TheDatabase().Connection->Database();
             QVERIFY(Db.transaction());
             QSqlQuery Insert(Db);
             QVERIFY(Insert.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1) values (?, ?)").arg(GlosNum)));
@@ -337,7 +337,7 @@ private slots:
     // Without the keep-running setting the office ends with the importer that started it.
     void officeEndsWithItsUse()
     {
-        ConfigRec.RunningOnAMac = false;
+        TheDatabase().Config.RunningOnAMac = false;
         ShutdownOffice();
         qint64 Started = 0;
         {

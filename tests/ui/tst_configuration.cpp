@@ -1,5 +1,5 @@
 // The Configuration dialog on a real database: its controls and captions, filling
-// from ConfigRec, OK writing CONFIG and the user settings, Cancel and Escape
+// from the database's configuration record, OK writing CONFIG and the user settings, Cancel and Escape
 // writing nothing, the checks of the entered values, and a failed write.
 
 #include "tests/common/TestData.h"
@@ -31,7 +31,7 @@ namespace {
 
 QString ConfigValue(const QString &Key)
 {
-    TDbQuery Q(DatabaseConnection.get());
+    TDbQuery Q(TheDatabase().Connection.get());
     Q.SetSQL(QStringLiteral("select cConfigValue from CONFIG where cConfigName = :K"));
     Q.ParamByName(QStringLiteral("K")).DataType = TFieldType::ftWideString;
     Q.ParamByName(QStringLiteral("K")).Value = Key;
@@ -114,7 +114,7 @@ class TestConfiguration : public TMainWindowFixture<> {
     {
         ShowMainWindow(QSize(900, 600));
         Main->OpenDatabase(DbFile, false);
-        QCOMPARE(CurrentDatabaseName, DbFile);
+        QCOMPARE(TheDatabase().FileName, DbFile);
     }
     // A dialog shown on its own (not modal), active, so that focus can be checked.
     TFormPtr<TfrmConfiguration> ShownDialog()
@@ -141,7 +141,7 @@ private slots:
     void cleanup()
     {
         TearDown();
-        ConfigRec = TConfigRec();
+        TheDatabase().Config = TConfigRec();
     }
 
     void controlsAndCaptions()
@@ -267,7 +267,7 @@ private slots:
                 Flags;
         R.CursorOnExpressionsOpen = Flags ? 1 : 0;
         R.DatabaseVersionForNewDatabases = Flags ? 1 : 0;
-        ConfigRec = R;
+        TheDatabase().Config = R;
 
         auto Dlg = MakeForm<TfrmConfiguration>();
         QCOMPARE(Dlg->edtDefaultGridFontSize->text(), QStringLiteral("14"));
@@ -295,10 +295,11 @@ private slots:
 
     void unlimitedWidthShownForVersion1()
     {
-        const QString Saved = CurrentDatabaseName;
-        CurrentDatabaseName = Dir->filePath(QStringLiteral("Old.QVDL"));
+        // A version-1 database open, as its driver sets the dialect.
+        const TSchemaDialect Saved = TheDatabase().Dialect;
+        TheDatabase().Dialect = TSchemaDialect::Of(false);
         auto Dlg = MakeForm<TfrmConfiguration>();
-        CurrentDatabaseName = Saved;
+        TheDatabase().Dialect = Saved;
         QVERIFY(!Dlg->cmbUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth2->isHidden());
@@ -315,10 +316,10 @@ private slots:
     void everyLabelIsShownWhole()
     {
         QFETCH(QString, Database);
-        const QString Saved = CurrentDatabaseName;
-        CurrentDatabaseName = Dir->filePath(Database);
+        const QString Saved = TheDatabase().FileName;
+        TheDatabase().FileName = Dir->filePath(Database);
         auto Dlg = MakeForm<TfrmConfiguration>();
-        CurrentDatabaseName = Saved;
+        TheDatabase().FileName = Saved;
         QStringList Clipped;
         WhenModal([&](QWidget *M) {
             for (int Tab = 0; Tab < Dlg->PageControl1->count(); ++Tab) {
@@ -350,11 +351,11 @@ private slots:
     {
         WriteOfficePackage(1);
         OpenMain();
-        QCOMPARE(ConfigRec.OfficePackage, 1);
+        QCOMPARE(TheDatabase().Config.OfficePackage, 1);
         QVERIFY(Main->btnImportExcel->isVisible());
         QCOMPARE(ConfigRows(), 0);
-        const bool UnlimitedBefore = ConfigRec.UnlimitedFieldWidth;
-        ConfigRec.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
+        const bool UnlimitedBefore = TheDatabase().Config.UnlimitedFieldWidth;
+        TheDatabase().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
 
         bool Seen = false;
         bool Registered = false;
@@ -388,23 +389,23 @@ private slots:
         QVERIFY(Registered);
         QVERIFY(!Main->frmConfiguration);
 
-        QCOMPARE(ConfigRec.DefaultGridFontSize, 16);
-        QCOMPARE(ConfigRec.DefaultExpressionColumnWidth, 42);
-        QCOMPARE(ConfigRec.DefaultExpressionRowHeight, 3);
-        QVERIFY(ConfigRec.CheckForDuplicateExpressions);
-        QVERIFY(ConfigRec.ChooseFontStylesByLanguage);
-        QCOMPARE(ConfigRec.UnlimitedFieldWidth, UnlimitedBefore);
-        QVERIFY(ConfigRec.UseLegacyFind);
-        QCOMPARE(ConfigRec.CheckForUpdatesFrequency, 90);
-        QCOMPARE(ConfigRec.DatabaseBackupsToKeep, 10);
-        QCOMPARE(ConfigRec.OfficePackage, 0);
-        QVERIFY(ConfigRec.RunningOnAMac);
-        QVERIFY(ConfigRec.DisableMinimizeOnMac);
-        QCOMPARE(ConfigRec.CursorOnExpressionsOpen, 1);
-        QCOMPARE(ConfigRec.CheckForNewsFrequency, 21);
-        QCOMPARE(ConfigRec.DatabaseVersionForNewDatabases, 0);
-        QVERIFY(!ConfigRec.DoExpressionCountInGlossaryIndex);
-        QVERIFY(ConfigRec.EnableQuickEditingInGrids);
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 16);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 42);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 3);
+        QVERIFY(TheDatabase().Config.CheckForDuplicateExpressions);
+        QVERIFY(TheDatabase().Config.ChooseFontStylesByLanguage);
+        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, UnlimitedBefore);
+        QVERIFY(TheDatabase().Config.UseLegacyFind);
+        QCOMPARE(TheDatabase().Config.CheckForUpdatesFrequency, 90);
+        QCOMPARE(TheDatabase().Config.DatabaseBackupsToKeep, 10);
+        QCOMPARE(TheDatabase().Config.OfficePackage, 0);
+        QVERIFY(TheDatabase().Config.RunningOnAMac);
+        QVERIFY(TheDatabase().Config.DisableMinimizeOnMac);
+        QCOMPARE(TheDatabase().Config.CursorOnExpressionsOpen, 1);
+        QCOMPARE(TheDatabase().Config.CheckForNewsFrequency, 21);
+        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, 0);
+        QVERIFY(!TheDatabase().Config.DoExpressionCountInGlossaryIndex);
+        QVERIFY(TheDatabase().Config.EnableQuickEditingInGrids);
 
         QCOMPARE(ConfigRows(), 7);
         QCOMPARE(ConfigValue(QStringLiteral("Default Grid Font Size")), QStringLiteral("16"));
@@ -430,10 +431,10 @@ private slots:
         QVERIFY(Main->miFileDefineFontStyles->isVisible());
 
         // What was written reads back the same.
-        const TConfigRec Written = ConfigRec;
-        ConfigRec = TConfigRec();
-        MakeTable<TConfigTable>()->ReadConfig();
-        QVERIFY(SameRecord(ConfigRec, Written));
+        const TConfigRec Written = TheDatabase().Config;
+        TheDatabase().Config = TConfigRec();
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        QVERIFY(SameRecord(TheDatabase().Config, Written));
     }
 
     void cancelAndEscapeWriteNothing_data()
@@ -446,7 +447,7 @@ private slots:
     {
         QFETCH(bool, Escape);
         OpenMain();
-        const TConfigRec Before = ConfigRec;
+        const TConfigRec Before = TheDatabase().Config;
         const QStringList SettingsBefore = RawUserSettings();
         bool Seen = false;
         WhenModal([&](QWidget *M) {
@@ -465,7 +466,7 @@ private slots:
         Main->miUtilitiesConfigurationClick();
         QVERIFY(Seen);
         QVERIFY(!Main->frmConfiguration);
-        QVERIFY(SameRecord(ConfigRec, Before));
+        QVERIFY(SameRecord(TheDatabase().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings(), SettingsBefore);
     }
@@ -505,8 +506,8 @@ private slots:
         QFETCH(QString, Message);
         QFETCH(int, Tab);
         WriteDatabaseBackupsToKeep(4);
-        MakeTable<TConfigTable>()->ReadConfig();
-        const TConfigRec Before = ConfigRec;
+        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        const TConfigRec Before = TheDatabase().Config;
         const QStringList SettingsBefore = RawUserSettings();
         auto Dlg = ShownDialog();
         // The page shown is another one than the edit's, so the check has to turn it.
@@ -522,24 +523,26 @@ private slots:
             QCOMPARE(ConfigRows(), 7);
             int Value = 0;
             QVERIFY(WholeNumberInRange(Text, -100, 100, Value));
-            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize")       ? ConfigRec.DefaultGridFontSize
-                               : Edit == QLatin1String("edtDefaultExpressionColWidth") ? ConfigRec.DefaultExpressionColumnWidth
-                                                                                      : ConfigRec.DatabaseBackupsToKeep;
+            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize")
+                                   ? TheDatabase().Config.DefaultGridFontSize
+                               : Edit == QLatin1String("edtDefaultExpressionColWidth")
+                                   ? TheDatabase().Config.DefaultExpressionColumnWidth
+                                   : TheDatabase().Config.DatabaseBackupsToKeep;
             QCOMPARE(Stored, Value);
             return;
         }
         QCOMPARE(Dlg->PageControl1->currentIndex(), Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(E));
         QCOMPARE(E->selectedText(), Text);
-        QVERIFY(SameRecord(ConfigRec, Before));
+        QVERIFY(SameRecord(TheDatabase().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings(), SettingsBefore);
     }
 
     void listWithoutAChoiceIsRefusedUntilChosen()
     {
-        ConfigRec.DefaultExpressionRowHeight = 7;
-        ConfigRec.CheckForNewsFrequency = 7;
+        TheDatabase().Config.DefaultExpressionRowHeight = 7;
+        TheDatabase().Config.CheckForNewsFrequency = 7;
         auto Dlg = ShownDialog();
         QCOMPARE(Dlg->cmbDefaultExpressionRowHeight->currentIndex(), -1);
         Dialogs->Expect(QStringLiteral("Default Expression Row Height Must Be Chosen From Its List"), mrOk, mbOK, -2,
@@ -550,18 +553,18 @@ private slots:
         QCOMPARE(Dlg->PageControl1->currentIndex(), 0);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Dlg->cmbDefaultExpressionRowHeight));
         QCOMPARE(ConfigRows(), 0);
-        QCOMPARE(ConfigRec.DefaultExpressionRowHeight, 7);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 7);
 
         Choose(Dlg->cmbDefaultExpressionRowHeight, QStringLiteral("2"));
         Dlg->btnOk->click();
-        QCOMPARE(ConfigRec.DefaultExpressionRowHeight, 2);
+        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 2);
         QCOMPARE(ConfigValue(QStringLiteral("Default Expression Row Height")), QStringLiteral("2"));
     }
 
     void macListSwitchesDisableMinimize()
     {
-        ConfigRec.RunningOnAMac = false;
-        ConfigRec.DisableMinimizeOnMac = true;
+        TheDatabase().Config.RunningOnAMac = false;
+        TheDatabase().Config.DisableMinimizeOnMac = true;
         auto Dlg = ShownDialog();
         Dlg->PageControl1->setCurrentIndex(1);
         QVERIFY(!Dlg->cmbMacDisableMinimize->isEnabled());
@@ -583,8 +586,8 @@ private slots:
         QCOMPARE(Dlg->cmbMacDisableMinimize->currentText(), QStringLiteral("No"));
 
         Dlg->btnOk->click();
-        QVERIFY(!ConfigRec.RunningOnAMac);
-        QVERIFY(!ConfigRec.DisableMinimizeOnMac);
+        QVERIFY(!TheDatabase().Config.RunningOnAMac);
+        QVERIFY(!TheDatabase().Config.DisableMinimizeOnMac);
         QCOMPARE(RawSetting(RegName::DisableMinimizeOnMac), QStringLiteral("false"));
     }
 
@@ -593,9 +596,9 @@ private slots:
         WriteOfficePackage(2);
         WriteCheckForNewsFrequency(14);
         OpenMain();
-        DatabaseConnection->ExecDirect(QStringLiteral(
+        TheDatabase().Connection->ExecDirect(QStringLiteral(
             "create trigger LockConfig before insert on CONFIG begin select raise(abort, 'Config Locked'); end"));
-        const TConfigRec Before = ConfigRec;
+        const TConfigRec Before = TheDatabase().Config;
         const QStringList SettingsBefore = RawUserSettings();
         QCOMPARE(RawSetting(RegName::OfficePackage), QStringLiteral("2"));
 
@@ -619,13 +622,13 @@ private slots:
         QVERIFY(StillOpen);
         QCOMPARE(Dialogs->Asked.size(), 1);
         QVERIFY2(Dialogs->Asked.first().contains(QStringLiteral("Config Locked")), qPrintable(Dialogs->Asked.first()));
-        QVERIFY(SameRecord(ConfigRec, Before));
+        QVERIFY(SameRecord(TheDatabase().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings().filter(QStringLiteral("Office Package=")),
                  SettingsBefore.filter(QStringLiteral("Office Package=")));
         QCOMPARE(RawSetting(RegName::OfficePackage), QStringLiteral("2"));
         QCOMPARE(RawSetting(RegName::CheckForNewsFrequency), QStringLiteral("14"));
-        QVERIFY(!DatabaseConnection->InTransaction());
+        QVERIFY(!TheDatabase().Connection->InTransaction());
     }
 
     void wholeNumbers_data()

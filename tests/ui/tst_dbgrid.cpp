@@ -22,6 +22,7 @@ namespace {
 
 class TNames : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     bool OpenAll() override
     {
         SelectClause = QStringLiteral("select *");
@@ -57,16 +58,16 @@ class TestDbGrid : public QObject {
 
     void Populate(int Rows)
     {
-        DatabaseConnection->ExecDirect(QStringLiteral("delete from N"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N"));
         for (int I = 1; I <= Rows; ++I)
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into N (name) Values ('row %1')").arg(I));
+            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row %1')").arg(I));
         Table->OpenAll();
         Grid->GridModel()->RestoreDefaultColumns();
         Grid->ApplyColumnLayout();
     }
     QString Stored(int Id)
     {
-        TDbQuery Q(DatabaseConnection.get());
+        TDbQuery Q(TheDatabase().Connection.get());
         Q.SetSQL(QStringLiteral("select name from N where id = %1").arg(Id));
         Q.Open();
         return Q.IsEmpty() ? QStringLiteral("<none>") : Q.FieldByName(QStringLiteral("name"))->AsString();
@@ -77,8 +78,8 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("grid.qvdl2"));
         OpenDatabase(File, true);
-        DatabaseConnection->ExecDirect(QStringLiteral("create table N (id Integer Primary Key, name WideChar)"));
-        Table = MakeTable<TNames>();
+        TheDatabase().Connection->ExecDirect(QStringLiteral("create table N (id Integer Primary Key, name WideChar)"));
+        Table = MakeTable<TNames>(TheDatabase());
         Grid = std::make_unique<TZRXTNTDBGrid>();
         Grid->resize(400, 300);
         Grid->SetDataSource(Table->DataSource);
@@ -235,8 +236,8 @@ private slots:
         QVERIFY(Editor);
         QSignalSpy Resets(Grid->GridModel(), &QAbstractItemModel::modelReset);
 
-        DatabaseConnection->ExecDirect(QStringLiteral("delete from N where name = 'row 1'"));
-        DatabaseConnection->ExecDirect(QStringLiteral("insert into N (name) Values ('row 61')"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 1'"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row 61')"));
         D->Refresh();
         QCoreApplication::processEvents();
         QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 31"));
@@ -247,7 +248,7 @@ private slots:
         QVERIFY(Grid->EditorMode());
         QCOMPARE(Grid->indexWidget(Grid->currentIndex()), Editor.data());
 
-        DatabaseConnection->ExecDirect(QStringLiteral("delete from N where name = 'row 31'"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 31'"));
         D->Refresh();
         QCoreApplication::processEvents();
         QVERIFY(!Grid->EditorMode());
@@ -268,14 +269,14 @@ private slots:
         Populate(5);
         TDbDataSet *D = Table->DataSet;
         D->SetRecNo(3);
-        DatabaseConnection->ExecDirect(QStringLiteral("alter table N rename to N_away"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("alter table N rename to N_away"));
         bool Threw = false;
         try {
             D->Refresh();
         } catch (const std::exception &) {
             Threw = true;
         }
-        DatabaseConnection->ExecDirect(QStringLiteral("alter table N_away rename to N"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("alter table N_away rename to N"));
         QVERIFY(Threw);
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->RecordCount(), 0);
@@ -299,7 +300,7 @@ private slots:
     // A failed open leaves the dataset closed and empty, not half filled.
     void failedOpenLeavesTheDataSetClosed()
     {
-        TDbQuery Q(DatabaseConnection.get());
+        TDbQuery Q(TheDatabase().Connection.get());
         Q.SetSQL(QStringLiteral("select * from NoSuchTable"));
         QVERIFY_THROWS_EXCEPTION(std::exception, Q.Open());
         QVERIFY(!Q.Active());

@@ -202,9 +202,9 @@ private slots:
 
     void columnFontsStoredInTheGlossaryRow()
     {
-        ConfigRec.ChooseFontStylesByLanguage = false;
-        ConfigRec.DefaultGridFontSize = 12;
-        ConfigRec.DefaultExpressionRowHeight = 2;
+        TheDatabase().Config.ChooseFontStylesByLanguage = false;
+        TheDatabase().Config.DefaultGridFontSize = 12;
+        TheDatabase().Config.DefaultExpressionRowHeight = 2;
         QStringList Twelve;
         for (int N = 1; N <= 12; ++N)
             Twelve << QStringLiteral("L%1").arg(N);
@@ -270,9 +270,9 @@ private slots:
 
     void columnFontsFromFontStyles()
     {
-        ConfigRec.ChooseFontStylesByLanguage = true;
-        ConfigRec.DefaultGridFontSize = 12;
-        ConfigRec.DefaultExpressionRowHeight = 1;
+        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TheDatabase().Config.DefaultGridFontSize = 12;
+        TheDatabase().Config.DefaultExpressionRowHeight = 1;
         const int G = NewGlossaryWithGaps(
             QStringLiteral("Styled"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
         TFontAttrRec B;

@@ -44,7 +44,7 @@ public:
 class TTestGrid : public TfrmBaseGrid {
 public:
     TTestGrid() : TfrmBaseGrid(QStringLiteral("frmTestGrid")) { SetCaption(QStringLiteral("Test Grid")); }
-    void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(); }
+    void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(TheDatabase()); }
 };
 
 } // namespace
@@ -57,8 +57,8 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
     void AddExpressions(int GlosNum, int Count)
     {
         for (int I = 0; I < Count; ++I)
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
-                                           + QStringLiteral(" (cExp1) Values ('x')"));
+            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
+                                                 + QStringLiteral(" (cExp1) Values ('x')"));
     }
     // Closes the Glossary Index and opens it again, so that settings read at creation apply.
     TfrmGlossaryIndex *ReopenIndex()
@@ -121,8 +121,8 @@ private:
         NewGlossary(QStringLiteral("Beta"), {QStringLiteral("three"), QStringLiteral("xABCy"), QStringLiteral("")});
         NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
         // Beta's third language is NULL; a hidden field holds the text "secret".
-        DatabaseConnection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
-                                                      "where cGlosName = 'Beta'"));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
+                                                            "where cGlosName = 'Beta'"));
         Main->OpenDatabase(DbFile, false);
         return Index();
     }
@@ -138,6 +138,26 @@ private slots:
     void cleanup() { TearDown(); }
 
     // ---------------------------------------------------------------- base grid window
+
+    // The Glossary Index re-reads its rows when the database announces a glossary made,
+    // or filled, elsewhere (an import), as its Refresh command does; other announcements
+    // leave it as it is.
+    void glossaryIndexRefreshesOnAnnouncements()
+    {
+        Main->OpenDatabase(DbFile, false);
+        TfrmGlossaryIndex *GI = Index();
+        QVERIFY(GI);
+        const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        QCOMPARE(GI->DataSet()->RecordCount(), 0);
+        TheDatabase().NotifyRenamed(Alpha);
+        TheDatabase().NotifyLanguagesChanged(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 0);
+        TheDatabase().NotifyAdded(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 1);
+        NewGlossary(QStringLiteral("Beta"), {QStringLiteral("English")});
+        TheDatabase().NotifyExpressionsChanged(Alpha);
+        QCOMPARE(GI->DataSet()->RecordCount(), 2);
+    }
 
     void gridMenuMergesWithTheActiveChild()
     {
@@ -256,7 +276,7 @@ private slots:
         Main->OpenDatabase(DbFile, false);
         TfrmGlossaryIndex *GI = Index();
         const int Base = GI->BaseRowHeight;
-        QCOMPARE(Base, RowHeightForFontSize(ConfigRec.DefaultGridFontSize));
+        QCOMPARE(Base, RowHeightForFontSize(TheDatabase().Config.DefaultGridFontSize));
         GI->miGridDecreaseRowHeightClick();
         QCOMPARE(GI->TheGrid->DefaultRowHeight(), Base);
         for (int I = 0; I < 6; ++I)
@@ -382,7 +402,7 @@ private slots:
     {
         Main->OpenDatabase(DbFile, false);
         TfrmGlossaryIndex *GI = Index();
-        QCOMPARE(ConfigRec.DefaultGridFontSize, 12);
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 12);
         QCOMPARE(GI->BaseRowHeight, 23);
         const auto Popup = [&](int Column) {
             RightClickTitle(GI->TheGrid, Column);
@@ -736,7 +756,7 @@ private slots:
         GI->btnExpressions->trigger();
         PressKey(Qt::Key_Return);
         QVERIFY(Main->Opened.isEmpty());
-        QCOMPARE(GI->lblExpressionCount->text(), ConfigRec.DoExpressionCountInGlossaryIndex ? "0" : "");
+        QCOMPARE(GI->lblExpressionCount->text(), TheDatabase().Config.DoExpressionCountInGlossaryIndex ? "0" : "");
     }
 
     void newGlossaryInTheGridCreatesItsExpressionTable()
@@ -838,9 +858,9 @@ private slots:
         const int C = NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("German")});
         AddExpressions(A, 3);
         AddExpressions(B, 5);
-        DatabaseConnection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(C));
+        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(C));
         Main->OpenDatabase(DbFile, false);
-        ConfigRec.DoExpressionCountInGlossaryIndex = On;
+        TheDatabase().Config.DoExpressionCountInGlossaryIndex = On;
         TfrmGlossaryIndex *GI = ReopenIndex();
         const auto Labels = [&] { return GI->lblExpressionCountLabel->text() + "|" + GI->lblExpressionCount->text(); };
         const QString Label = On ? QStringLiteral("Number Of Expressions:|") : QStringLiteral("|");
@@ -872,10 +892,10 @@ private slots:
         AddExpressions(A, 3);
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("French")});
         for (int I = 0; I < 5; ++I)
-            DatabaseConnection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
-                                           + QStringLiteral(" (cExp1) Values ('x')"));
+            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
+                                                 + QStringLiteral(" (cExp1) Values ('x')"));
         Main->OpenDatabase(DbFile, false);
-        ConfigRec.DoExpressionCountInGlossaryIndex = true;
+        TheDatabase().Config.DoExpressionCountInGlossaryIndex = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         QVERIFY(GI->LocateGlossary(Big));
         QCOMPARE(GI->DataSet()->RecNo(), 1);
@@ -917,7 +937,7 @@ private slots:
         for (const char *Name : {"Alpha", "Beta", "Bravo", "Gamma"})
             NewGlossary(QLatin1String(Name), {QStringLiteral("English")});
         Main->OpenDatabase(DbFile, false);
-        ConfigRec.UseLegacyFind = true;
+        TheDatabase().Config.UseLegacyFind = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         QVERIFY(!GI->miGridFindAgain->isVisible());
         QVERIFY(!GI->miGridFindAgain->isEnabled());
@@ -942,7 +962,7 @@ private slots:
         QFETCH(bool, Ok);
         const int N = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
         Main->OpenDatabase(DbFile, false);
-        ConfigRec.ChooseFontStylesByLanguage = true;
+        TheDatabase().Config.ChooseFontStylesByLanguage = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         TZRXTNTDBGrid *G = GI->TheGrid;
         // Name, then each language followed by its font code.
@@ -1262,7 +1282,7 @@ private slots:
                     {QStringLiteral("Italian")});
         AddExpressions(A, 42);
         Main->OpenDatabase(DbFile, false);
-        ConfigRec.DoExpressionCountInGlossaryIndex = true;
+        TheDatabase().Config.DoExpressionCountInGlossaryIndex = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         GI->MdiSubWindow()->setGeometry(10, 10, 900, 420);
         RightClickTitle(GI->TheGrid, 1);

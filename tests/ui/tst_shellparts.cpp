@@ -18,6 +18,12 @@
 #include "ui/base/FormMessage.h"
 #include "ui/base/FormProgress.h"
 #include "ui/shell/FormSplash.h"
+#include "ui/shell/RunState.h"
+#include "ui/grid/FormEditMemo.h"
+#include "ui/grid/FormFind.h"
+#include "ui/windows/ExpressionPaste.h"
+#include "data/Func.h"
+#include "data/Global.h"
 #include "ui/base/Guard.h"
 #include "ui/base/Menus.h"
 #include "ui/base/MessageDialogs.h"
@@ -671,6 +677,46 @@ private slots:
         FreeSplash();
         QVERIFY(!frmSplash);
         FreeSplash();
+    }
+
+    // The end of a run frees the splash, the Find dialog and the memo editor, empties the
+    // expression copy buffer, runs the ending of the layers above the shell once, and
+    // leaves the database object as a program that has opened nothing has it: no
+    // connection, no name, no sort rules, default settings, and no recent-list entry.
+    void runStateEndsTheSharedState()
+    {
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath(QStringLiteral("Run.qvdl2"));
+        int EndsAbove = 0;
+        QStringList RecentBefore;
+        {
+            TRunState Run;
+            Run.EndAboveShell = [&] {
+                ++EndsAbove;
+                // The windows are gone before, the database after.
+                QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
+                QVERIFY(TheDatabase().IsOpen());
+            };
+            CreateDatabase(File);
+            OpenDatabase(File);
+            RecentBefore = ReadRecentDatabases();
+            TheDatabase().Config.DefaultGridFontSize = 31;
+            ShowSplash({"-noLOGO"});
+            CreateFindDialog();
+            CreateEditMemoDialog();
+            ExpressionCopyBuffer << TLangOrExpArray();
+            QVERIFY(frmSplash && frmFind && frmEditMemo);
+            QVERIFY(!TheDatabase().SortRules.isEmpty());
+        }
+        QCOMPARE(EndsAbove, 1);
+        QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
+        QVERIFY(ExpressionCopyBuffer.isEmpty());
+        QVERIFY(!TheDatabase().Connection);
+        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TheDatabase().SortRules.isEmpty());
+        QVERIFY(!TheDatabase().IsSQLite());
+        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, TConfigRec().DefaultGridFontSize);
+        QCOMPARE(ReadRecentDatabases(), RecentBefore);
     }
 
     void aboutBox()

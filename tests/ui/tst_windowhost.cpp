@@ -149,8 +149,8 @@ private slots:
     void sortConfReloadsTheRulesUnlessTheProgramEnds()
     {
         QFETCH(bool, Ending);
-        MakeTable<TSortConfTable>()->LoadSortConf();
-        const qsizetype Loaded = SortConfList.size();
+        MakeTable<TSortConfTable>(TheDatabase())->LoadSortConf();
+        const qsizetype Loaded = TheDatabase().SortRules.size();
         auto *W = MakeMdiChild<TfrmSortConf>();
         Host->SortConf = W;
         QCOMPARE(SortConfWindow(), W);
@@ -158,7 +158,7 @@ private slots:
         Scalar(QStringLiteral("insert into SORTCONF (cFromString, cToString) values ('ph', 'f')"));
         Host->Ending = Ending;
         QVERIFY(W->CloseWindow());
-        QCOMPARE(SortConfList.size(), Ending ? Loaded : Loaded + 1);
+        QCOMPARE(TheDatabase().SortRules.size(), Ending ? Loaded : Loaded + 1);
     }
 
     void helpWindowBelongsToTheHostWindow()

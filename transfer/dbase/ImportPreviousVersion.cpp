@@ -221,7 +221,7 @@ void TImportPrevVer::ReadLanguages()
 {
     for (int N = 1; N <= 12; ++N)
         Languages[N] = AnsiToString(GlosTable->FieldBytes(SlotField("LANGUAGE", N)));
-    if (IsSQLiteDatabase())
+    if (TheDatabase().IsSQLite())
         WidthQuestionMode = wqmNeverUnlimited;
     else if (GlosTable->AsBoolean(QStringLiteral("MEMOEXP")))
         WidthQuestionMode = wqmAlwaysUnlimited;

@@ -30,7 +30,10 @@ bool LessNoCase(const QString &A, const QString &B)
 // count as imported. On failure or cancel the rows posted so far are kept.
 class TRowBatch {
 public:
-    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && DatabaseConnection), FImported(Imported) { Start(); }
+    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && TheDatabase().Connection), FImported(Imported)
+    {
+        Start();
+    }
     ~TRowBatch()
     {
         try {
@@ -65,7 +68,7 @@ private:
     void Start()
     {
         if (FEnabled)
-            FTransaction.emplace(DatabaseConnection.get());
+            FTransaction.emplace(TheDatabase().Connection.get());
     }
     bool FEnabled;
     std::optional<TDbTransaction> FTransaction;
@@ -90,6 +93,7 @@ void TBaseImport::Import(QStringList SelectedNames, qint64 Target, const TImport
 {
     TargetGlosNum = Target;
     ErrorLogFileName.clear();
+    GlossariesWritten.clear();
     FirstGlossary();
     WidthQuestionMode = wqmAskWithAll;
     std::sort(SelectedNames.begin(), SelectedNames.end(), LessNoCase);
@@ -112,7 +116,7 @@ void TBaseImport::Import(QStringList SelectedNames, qint64 Target, const TImport
 void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 {
     // A new glossary is committed with its rows; its own transaction nests inside.
-    TRowBatch Batch(IsSQLiteDatabase(), RowsImported);
+    TRowBatch Batch(TheDatabase().IsSQLite(), RowsImported);
     CurrentBatch = &Batch;
     struct TReset {
         ~TReset() { CurrentBatch = nullptr; }
@@ -133,7 +137,7 @@ void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 
 void TBaseImport::PrepareTargetGlossary()
 {
-    auto Glos = MakeTable<TGlosTable>();
+    auto Glos = MakeTable<TGlosTable>(TheDatabase());
     TDbDataSet *D = Glos->DataSet;
     if (TargetGlosNum == -1) {
         Glos->WidthQuestionMode = WidthQuestionMode;
@@ -159,15 +163,17 @@ void TBaseImport::PrepareTargetGlossary()
     WidthQuestionMode = Glos->WidthQuestionMode;
 
     const qint64 GlosNum = D->FieldByName(GlosNumField)->AsLargeInt();
+    if (!GlossariesWritten.contains(GlosNum))
+        GlossariesWritten << GlosNum;
     ExpTable.reset();
-    ExpTable = MakeTable<TExpTable>(GlosNum);
+    ExpTable = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     // Rows are only added: the table object is opened on none of the glossary's rows.
     ExpTable->SelectClause = QStringLiteral("select *");
     ExpTable->FromClause = QStringLiteral("from ") + ExpTable->TableName();
     ExpTable->WhereClause = QStringLiteral("where 0 = 1");
     ExpTable->OpenSorted(-1, true);
 
-    FCheckWidth = !IsSQLiteDatabase() && !ExpTable->MemoExp();
+    FCheckWidth = !TheDatabase().IsSQLite() && !ExpTable->MemoExp();
     FSlotCopies.clear();
     for (int N = 1; N <= SlotCount; ++N) {
         const int Source = TargetGlosNum == -1 ? (IsBlank(Languages[N]) ? 0 : N) : Matchup->SourceSlot(N);

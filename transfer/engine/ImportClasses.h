@@ -68,6 +68,8 @@ public:
     QString ErrorLogFileName;
     // Rows posted by runs of this importer.
     int RowsImported = 0;
+    // The glossaries the last run made or wrote into, in the order it reached them.
+    QList<qint64> GlossariesWritten;
 
 protected:
     virtual void FirstGlossary() = 0;

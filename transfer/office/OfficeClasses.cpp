@@ -77,7 +77,7 @@ void TOfficeUse::Release() noexcept
     if (!FHeld)
         return;
     FHeld = false;
-    ReleaseOffice(ConfigRec.RunningOnAMac);
+    ReleaseOffice(TheDatabase().Config.RunningOnAMac);
 }
 
 // ---------------------------------------------------------------------------

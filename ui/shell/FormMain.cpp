@@ -450,21 +450,21 @@ QList<QAction *> TfrmMain::OfficeCommands() const
 
 void TfrmMain::UpdateDatabaseCommands()
 {
-    const bool Open = !CurrentDatabaseName.isEmpty();
+    const bool Open = !TheDatabase().FileName.isEmpty();
     for (QAction *A : DatabaseCommands())
         A->setEnabled(Open);
 }
 
 void TfrmMain::ApplyOfficeVisibility()
 {
-    const bool Show = ConfigRec.OfficePackage != 0;
+    const bool Show = TheDatabase().Config.OfficePackage != 0;
     for (QAction *A : OfficeCommands())
         A->setVisible(Show);
 }
 
 void TfrmMain::ApplyFontStylesVisibility()
 {
-    miFileDefineFontStyles->setVisible(ConfigRec.ChooseFontStylesByLanguage);
+    miFileDefineFontStyles->setVisible(TheDatabase().Config.ChooseFontStylesByLanguage);
 }
 
 // ---- Database lifecycle -------------------------------------------------------------
@@ -485,7 +485,7 @@ void TfrmMain::ConnectSession()
         UpdateDatabaseCommands();
         ApplyFontStylesVisibility();
         ApplyOfficeVisibility();
-        if (!CurrentDatabaseName.isEmpty())
+        if (!TheDatabase().FileName.isEmpty())
             miFileGlossaryIndexClick();
     };
     Session.OnStatus = [this](const QString &Text) { SetStatusText(1, Text); };
@@ -552,7 +552,7 @@ void TfrmMain::miHelpUploadDatabaseClick()
                                   "Take A Long Time Depending On Your Internet Connection."),
                    mtConfirmation, mbYes | mbNo) != mrYes)
         return;
-    const QString Name = CurrentDatabaseName;
+    const QString Name = TheDatabase().FileName;
     CloseDatabase();
     try {
         ShowUploadDatabase(Name);
@@ -600,7 +600,7 @@ void TfrmMain::closeEvent(QCloseEvent *E)
 void TfrmMain::changeEvent(QEvent *E)
 {
     TfrmBase::changeEvent(E);
-    if (E->type() != QEvent::WindowStateChange || !ConfigRec.DisableMinimizeOnMac || !isMinimized())
+    if (E->type() != QEvent::WindowStateChange || !TheDatabase().Config.DisableMinimizeOnMac || !isMinimized())
         return;
     const Qt::WindowStates Old = static_cast<QWindowStateChangeEvent *>(E)->oldState() & ~Qt::WindowMinimized;
     QTimer::singleShot(0, this, [this, Old] { setWindowState(Old); });
@@ -691,7 +691,7 @@ void TfrmMain::AskStartUpQuestions()
     if (ReadFtpSettings().Host.isEmpty())
         return;
     const QDate Today = Now().date();
-    const int UpdateDays = ConfigRec.CheckForUpdatesFrequency;
+    const int UpdateDays = TheDatabase().Config.CheckForUpdatesFrequency;
     if (IsCheckDue(UpdateDays, ReadLastCheckedForUpdates().date(), Today)) {
         RememberSetting([&] { WriteLastCheckedForUpdates(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForUpdatesQuestion(Today.addDays(UpdateDays)), mtConfirmation, mbYes | mbNo) == mrYes) {
@@ -702,7 +702,7 @@ void TfrmMain::AskStartUpQuestions()
             miFileGlossaryIndexClick();
         }
     }
-    const int NewsDays = ConfigRec.CheckForNewsFrequency;
+    const int NewsDays = TheDatabase().Config.CheckForNewsFrequency;
     if (IsCheckDue(NewsDays, ReadLastCheckedForNews().date(), Today)) {
         RememberSetting([&] { WriteLastCheckedForNews(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForNewsQuestion(Today.addDays(NewsDays)), mtConfirmation, mbYes | mbNo) == mrYes)

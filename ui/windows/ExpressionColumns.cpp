@@ -61,7 +61,7 @@ QString TExpressionColumns::LanguageName(int Slot) const
 void TExpressionColumns::ShowNewTable()
 {
     if (const TExpTable *E = FTable(); E && E->DataSet) {
-        const int Width = ConfigRec.DefaultExpressionColumnWidth;
+        const int Width = TheDatabase().Config.DefaultExpressionColumnWidth;
         if (Width > 0)
             for (TDbField *F : E->DataSet->FieldList())
                 if (F->Visible)
@@ -258,14 +258,14 @@ bool TExpressionColumns::MoveColumn(int FromIndex, int ToIndex)
 
 int TExpressionColumns::ReadColumnFonts(QList<TColFontAtt> &Atts) const
 {
-    const int Default = ConfigRec.DefaultGridFontSize;
+    const int Default = TheDatabase().Config.DefaultGridFontSize;
     int Largest = Default;
     const TGlosTable *G = GlossaryRow(FTable());
     if (!G)
         return Largest;
-    if (ConfigRec.ChooseFontStylesByLanguage) {
+    if (TheDatabase().Config.ChooseFontStylesByLanguage) {
         Atts.clear();
-        auto Styles = MakeTable<TFontStylesTable>();
+        auto Styles = MakeTable<TFontStylesTable>(TheDatabase());
         for (int N = 1; N <= 12; ++N) {
             if (!TGlosTable::LanguageUsed(G->DataSet->FieldByName(LangFieldName(N))->Value()))
                 continue;
@@ -299,7 +299,7 @@ int TExpressionColumns::ReadColumnFonts(QList<TColFontAtt> &Atts) const
 
 void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
 {
-    if (ConfigRec.ChooseFontStylesByLanguage)
+    if (TheDatabase().Config.ChooseFontStylesByLanguage)
         return;
     TGlosTable *G = GlossaryRow(FTable());
     if (!G)
@@ -307,7 +307,7 @@ void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
     // The records of the other languages stay as stored, also when another window
     // changed them after this one read the row.
     FTable()->RefreshGlossaryRow();
-    const int Default = ConfigRec.DefaultGridFontSize;
+    const int Default = TheDatabase().Config.DefaultGridFontSize;
     TFontAttrArray Attrs;
     G->ReadFontAttrs(Attrs);
     for (const TColFontAtt &A : Atts) {

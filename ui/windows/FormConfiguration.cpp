@@ -250,7 +250,7 @@ void TfrmConfiguration::FormCreate()
 
 void TfrmConfiguration::FillControls()
 {
-    const TConfigRec &R = ConfigRec;
+    const TConfigRec &R = TheDatabase().Config;
     edtDefaultGridFontSize->setText(QString::number(R.DefaultGridFontSize));
     edtDefaultExpressionColWidth->setText(QString::number(R.DefaultExpressionColumnWidth));
     edtNumDbBackupsToKeep->setText(QString::number(R.DatabaseBackupsToKeep));
@@ -275,7 +275,7 @@ void TfrmConfiguration::FillControls()
     cmbMacDisableMinimize->setEnabled(R.RunningOnAMac);
     lblMacDisableMinimize->setEnabled(R.RunningOnAMac);
 
-    const bool Version2 = IsSQLiteDatabase(CurrentDatabaseName);
+    const bool Version2 = TheDatabase().IsSQLite();
     for (QWidget *W : {static_cast<QWidget *>(cmbUnlimitedFieldWidth), static_cast<QWidget *>(lblUnlimitedFieldWidth),
                        static_cast<QWidget *>(lblUnlimitedFieldWidth2)})
         W->setVisible(!Version2);
@@ -399,14 +399,14 @@ TConfigRec TfrmConfiguration::RecordFromControls(const TConfigRec &Base) const
 void TfrmConfiguration::btnOkClick()
 {
     ValidateInput();
-    const TConfigRec Saved = ConfigRec;
-    ConfigRec = RecordFromControls(Saved);
+    const TConfigRec Saved = TheDatabase().Config;
+    TheDatabase().Config = RecordFromControls(Saved);
     try {
-        auto Config = MakeTable<TConfigTable>();
+        auto Config = MakeTable<TConfigTable>(TheDatabase());
         Config->WriteConfig();
     } catch (...) {
         // CONFIG is written in one transaction, after the user's values: put those back too.
-        ConfigRec = Saved;
+        TheDatabase().Config = Saved;
         try {
             WriteUserSettings(Saved);
         } catch (...) {

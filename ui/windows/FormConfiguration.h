@@ -1,7 +1,7 @@
 #pragma once
-// TfrmConfiguration: the modal dialog over every setting of ConfigRec, the open
+// TfrmConfiguration: the modal dialog over every setting of the database's configuration record, the open
 // database's (CONFIG) and the user's. The controls hold a copy; OK checks them,
-// copies them into ConfigRec and writes the whole record; Cancel changes nothing.
+// copies them into the database's configuration record and writes the whole record; Cancel changes nothing.
 
 #include "ui/base/FormBase.h"
 

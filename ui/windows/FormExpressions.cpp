@@ -27,6 +27,7 @@ const QString NoLanguagesMessage = QStringLiteral("No Langauges Defined In The S
 // The table object of a window whose database holds no glossary: it opens nothing.
 class TNoGlossaryTable : public TBaseTable {
 public:
+    using TBaseTable::TBaseTable;
     bool OpenAll() override { return false; }
 };
 
@@ -154,11 +155,11 @@ void TfrmExpressions::FormCreate()
     } else {
         ShowOpenedTable();
     }
-    if (ConfigRec.UseLegacyFind) {
+    if (TheDatabase().Config.UseLegacyFind) {
         miGridFindAgain->setVisible(false);
         miGridFindAgain->setEnabled(false);
     }
-    if (ConfigRec.CursorOnExpressionsOpen != 0)
+    if (TheDatabase().Config.CursorOnExpressionsOpen != 0)
         edtSearchText->setFocus();
     else
         TheGrid->setFocus();
@@ -180,7 +181,7 @@ void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
     const auto Done = qScopeGuard([this] { FFillingList = false; });
     cmbGlos->clear();
     GlossaryNumbers.clear();
-    auto Glossaries = MakeTable<TGlosTable>();
+    auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
     Glossaries->OpenAll();
     const TDbDataSet *D = Glossaries->DataSet;
     const TDbField *Name = D->FieldByName(GlosNameField);
@@ -235,13 +236,13 @@ void TfrmExpressions::CreateTableObject()
     if (Index < 0 || Index >= GlossaryNumbers.size()) {
         // Nothing to show; the window's creation still needs an object to bind.
         if (!Created() && !Table)
-            Table = std::make_unique<TNoGlossaryTable>();
+            Table = std::make_unique<TNoGlossaryTable>(TheDatabase());
         SearchPanel->BuildSearchLanguages(GlosRow());
         return;
     }
     DetachViews();
     Table.reset();
-    Table = MakeTable<TExpTable>(GlossaryNumbers[Index].toLongLong());
+    Table = MakeTable<TExpTable>(TheDatabase(), GlossaryNumbers[Index].toLongLong());
     SearchPanel->BuildSearchLanguages(GlosRow());
 }
 
@@ -312,7 +313,7 @@ void TfrmExpressions::UpdateTableCommands()
     const bool Open = D && D->Active();
     for (QAction *A : {miGridFind, miGridRefresh, PrintGrid1})
         A->setEnabled(Open);
-    miGridFindAgain->setEnabled(Open && !ConfigRec.UseLegacyFind);
+    miGridFindAgain->setEnabled(Open && !TheDatabase().Config.UseLegacyFind);
 }
 
 // ---------------------------------------------------------------- dataset events
@@ -549,7 +550,7 @@ bool TfrmExpressions::FormKeyDown(QKeyEvent *Key)
 void TfrmExpressions::TheGridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &GlobalPos)
 {
     if (Button == Qt::RightButton) {
-        const bool ByLanguage = ConfigRec.ChooseFontStylesByLanguage;
+        const bool ByLanguage = TheDatabase().Config.ChooseFontStylesByLanguage;
         for (QAction *A : {miColColor->menuAction(), miColFontSize, miColResetSizeToDefault, miColSizeIncrease,
                            miColSizeDecrease, miColItalics, miColBold, miColUnderLine, miColStrikeOut})
             A->setVisible(!ByLanguage);
@@ -661,7 +662,7 @@ void TfrmExpressions::InitColumnFonts()
 void TfrmExpressions::ApplyRowHeights()
 {
     SetBaseRowHeight(FLineHeight);
-    TheGrid->SetDefaultRowHeight(FLineHeight * std::max(1, ConfigRec.DefaultExpressionRowHeight));
+    TheGrid->SetDefaultRowHeight(FLineHeight * std::max(1, TheDatabase().Config.DefaultExpressionRowHeight));
     RowHeight = TheGrid->DefaultRowHeight();
     TheGrid->viewport()->update();
 }
@@ -674,7 +675,7 @@ void TfrmExpressions::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value,
 
 void TfrmExpressions::miColResetSizeToDefaultClick()
 {
-    SetColumnFontAtt(fakSize, ConfigRec.DefaultGridFontSize, false);
+    SetColumnFontAtt(fakSize, TheDatabase().Config.DefaultGridFontSize, false);
 }
 
 // ---------------------------------------------------------------- search panel
@@ -720,15 +721,15 @@ void TfrmExpressions::AfterReopen()
 
 void TfrmExpressions::FindText(const QString &Text)
 {
-    const QString Key = MakeTable<TSortConfTable>()->MakeSortKey(Text);
-    if (ConfigRec.UseLegacyFind && SortLanguage == 0) {
+    const QString Key = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
+    if (TheDatabase().Config.UseLegacyFind && SortLanguage == 0) {
         MessageDlg(QStringLiteral("Cannot Use Legacy Find When Sorting Chronologically!"), mtError, mbOK);
         return;
     }
     TDbDataSet *D = DataSet();
     if (!D || !D->Active())
         return;
-    if (ConfigRec.UseLegacyFind) {
+    if (TheDatabase().Config.UseLegacyFind) {
         if (SortLanguage >= 1 && SortLanguage <= 12 && D->FindField(ExpFieldName(SortLanguage)))
             D->Locate(ExpFieldName(SortLanguage), QVariant(DbValue::NonNull(Key)), loCaseInsensitive | loPartialKey);
         return;

@@ -52,7 +52,7 @@ TfrmFontStyles::TfrmFontStyles() : TfrmBaseGrid(QStringLiteral("frmFontStyles"))
 
 void TfrmFontStyles::CreateTableObject()
 {
-    Table = MakeTable<TFontStylesTable>();
+    Table = MakeTable<TFontStylesTable>(TheDatabase());
     OrdinaryMouseDown = false;
 }
 
@@ -100,7 +100,7 @@ TColFontAtt TfrmFontStyles::AttOfRecord(const TFontAttrRec &Rec)
 {
     TColFontAtt Att;
     Att.Color = Rec.Color;
-    Att.Size = Rec.Size == -1 ? ConfigRec.DefaultGridFontSize : Rec.Size;
+    Att.Size = Rec.Size == -1 ? TheDatabase().Config.DefaultGridFontSize : Rec.Size;
     Att.Italic = Rec.Italic;
     Att.Bold = Rec.Bold;
     Att.Underline = Rec.Underline;
@@ -133,7 +133,7 @@ void TfrmFontStyles::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, 
 {
     TFontAttrRec Rec;
     FontStylesTable()->ReadFontAttr(Rec);
-    const int Default = ConfigRec.DefaultGridFontSize;
+    const int Default = TheDatabase().Config.DefaultGridFontSize;
     switch (Kind) {
     case fakSize:
         Rec.Size = ClampFontSize(Relative ? (Rec.Size == -1 ? Default : Rec.Size) + Value.toInt() : Default);
@@ -163,7 +163,7 @@ void TfrmFontStyles::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, 
 
 void TfrmFontStyles::miColResetSizeToDefaultClick()
 {
-    SetColumnFontAtt(fakSize, ConfigRec.DefaultGridFontSize, false);
+    SetColumnFontAtt(fakSize, TheDatabase().Config.DefaultGridFontSize, false);
 }
 
 void TfrmFontStyles::TheGridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &)

@@ -28,6 +28,13 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 {
     SetCaption(QStringLiteral("Glossary Index"));
     setWindowIcon(StripIcon(siGlossaryIndex));
+    // Glossaries made or filled elsewhere (an import) show as the Refresh command shows them.
+    const auto RefreshOnChange = [this] {
+        if (miGridRefresh)
+            miGridRefresh->trigger();
+    };
+    connect(&TheDatabase(), &TDatabase::GlossaryAdded, this, RefreshOnChange);
+    connect(&TheDatabase(), &TDatabase::ExpressionsChanged, this, RefreshOnChange);
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expressions For The Selected Glossary"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -75,7 +82,7 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 
 void TfrmGlossaryIndex::CreateTableObject()
 {
-    Table = MakeTable<TGlosTable>();
+    Table = MakeTable<TGlosTable>(TheDatabase());
 }
 
 void TfrmGlossaryIndex::FormCreate()
@@ -88,7 +95,7 @@ void TfrmGlossaryIndex::FormCreate()
     DataSet()->First();
     UpdateExpressionCount();
     PanelGridBase->setFixedHeight(lblExpressionCountLabel->geometry().bottom() + 1 + 5);
-    if (ConfigRec.UseLegacyFind) {
+    if (TheDatabase().Config.UseLegacyFind) {
         miGridFindAgain->setVisible(false);
         miGridFindAgain->setEnabled(false);
     }
@@ -105,7 +112,7 @@ void TfrmGlossaryIndex::InstallCountHooks()
 
 void TfrmGlossaryIndex::UpdateExpressionCount()
 {
-    if (!ConfigRec.DoExpressionCountInGlossaryIndex) {
+    if (!TheDatabase().Config.DoExpressionCountInGlossaryIndex) {
         lblExpressionCountLabel->clear();
         lblExpressionCount->clear();
         return;
@@ -116,7 +123,7 @@ void TfrmGlossaryIndex::UpdateExpressionCount()
         const TDbDataSet *D = DataSet();
         const TDbField *Num = D && D->RecNo() >= 0 ? D->FindField(GlosNumField) : nullptr;
         if (Num && !Num->IsNull()) {
-            TDbQuery Q(DatabaseConnection.get());
+            TDbQuery Q(TheDatabase().Connection.get());
             Q.SetSQL(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(Num->AsLargeInt()));
             Q.Open();
             if (!Q.IsEmpty())
@@ -250,7 +257,7 @@ void TfrmGlossaryIndex::FindText(const QString &Text)
         return;
     {
         const THookGuard NoCount(D->AfterScroll, nullptr);
-        if (ConfigRec.UseLegacyFind)
+        if (TheDatabase().Config.UseLegacyFind)
             D->Locate(GlosNameField, QVariant(DbValue::NonNull(Text)), loCaseInsensitive | loPartialKey);
         else
             TfrmBaseGrid::FindText(Text);

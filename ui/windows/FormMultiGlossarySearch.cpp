@@ -58,7 +58,7 @@ TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral
     SetCaption(QStringLiteral("Multi Glossary Search"));
     setWindowIcon(StripIcon(siMultiGlossarySearch));
     setMinimumSize(MinimumWidth, MinimumHeight);
-    ExpTableFactory = [](qint64 GlosNum) { return MakeTable<TExpTable>(GlosNum); };
+    ExpTableFactory = [](qint64 GlosNum) { return MakeTable<TExpTable>(TheDatabase(), GlosNum); };
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -135,7 +135,7 @@ void TfrmMultiGlossarySearch::BuildControls()
 
 void TfrmMultiGlossarySearch::CreateTableObject()
 {
-    Table = MakeTable<TMultiGlossarySearchTable>();
+    Table = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
 }
 
 TMultiGlossarySearchTable *TfrmMultiGlossarySearch::ResultTable() const
@@ -157,7 +157,7 @@ void TfrmMultiGlossarySearch::FormCreate()
 
     clbGlossariesToSearch->clear();
     {
-        auto Glossaries = MakeTable<TGlosTable>();
+        auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
         Glossaries->OpenAll();
         const TDbDataSet *D = Glossaries->DataSet;
         const TDbField *Name = D->FieldByName(GlosNameField);
@@ -265,7 +265,7 @@ void TfrmMultiGlossarySearch::btnSearchClick()
     });
     bool Completed = false;
     {
-        auto Glos = MakeTable<TGlosTable>();
+        auto Glos = MakeTable<TGlosTable>(TheDatabase());
         TBusyScope BusyScope(this);
         FSearching = true;
         UpdateSearchButtons();
@@ -458,13 +458,13 @@ QString TfrmMultiGlossarySearch::GlossarySelection() const
 
 void TfrmMultiGlossarySearch::SaveGlossarySelection()
 {
-    ConfigRec.MultiGlossarySearchGlosNums = GlossarySelection();
-    MakeTable<TConfigTable>()->WriteConfig();
+    TheDatabase().Config.MultiGlossarySearchGlosNums = GlossarySelection();
+    MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
 }
 
 void TfrmMultiGlossarySearch::LoadGlossarySelection()
 {
-    const QString Stored = ConfigRec.MultiGlossarySearchGlosNums;
+    const QString Stored = TheDatabase().Config.MultiGlossarySearchGlosNums;
     for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
         QListWidgetItem *Item = clbGlossariesToSearch->item(I);
         const QString Pair =

@@ -23,11 +23,11 @@ const QString ResortQuestion =
 // "Check For Duplicate Expressions" is off in memory for the scope's lifetime.
 class TDuplicateCheckOff {
 public:
-    TDuplicateCheckOff() : FSaved(ConfigRec.CheckForDuplicateExpressions)
+    TDuplicateCheckOff() : FSaved(TheDatabase().Config.CheckForDuplicateExpressions)
     {
-        ConfigRec.CheckForDuplicateExpressions = false;
+        TheDatabase().Config.CheckForDuplicateExpressions = false;
     }
-    ~TDuplicateCheckOff() { ConfigRec.CheckForDuplicateExpressions = FSaved; }
+    ~TDuplicateCheckOff() { TheDatabase().Config.CheckForDuplicateExpressions = FSaved; }
     TDuplicateCheckOff(const TDuplicateCheckOff &) = delete;
     TDuplicateCheckOff &operator=(const TDuplicateCheckOff &) = delete;
 
@@ -82,14 +82,14 @@ TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
 
 void TfrmSortConf::CreateTableObject()
 {
-    Table = MakeTable<TSortConfTable>();
+    Table = MakeTable<TSortConfTable>(TheDatabase());
 }
 
 void TfrmSortConf::ReloadSortRules()
 {
-    if (!DatabaseConnection || !DatabaseConnection->Connected())
+    if (!TheDatabase().Connection || !TheDatabase().Connection->Connected())
         return;
-    auto Rules = MakeTable<TSortConfTable>();
+    auto Rules = MakeTable<TSortConfTable>(TheDatabase());
     Rules->LoadSortConf();
 }
 
@@ -115,7 +115,7 @@ void TfrmSortConf::miGridResortAllGlossariesClick()
     TDuplicateCheckOff DuplicateCheckOff;
     auto Progress = MakeForm<TfrmProgress>();
     Progress->SetCaption(QStringLiteral("Resorting All Of The Glossaries"));
-    auto Glos = MakeTable<TGlosTable>();
+    auto Glos = MakeTable<TGlosTable>(TheDatabase());
 
     if (MessageDlgDef(ResortQuestion, mtConfirmation, mbYes | mbNo, mrYes) != mrYes)
         return;
@@ -146,17 +146,17 @@ void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
 {
     const TDbField *NumField = Glos.DataSet->FieldByName(GlosNumField);
     const qint64 GlosNum = NumField->AsLargeInt();
-    auto Exp = MakeTable<TExpTable>(GlosNum);
+    auto Exp = MakeTable<TExpTable>(TheDatabase(), GlosNum);
     Exp->OpenAll();
     TDbDataSet *D = Exp->DataSet;
 
     // Version 1 stays without: the Access engine caps the locks of one transaction.
-    TDbTransaction Transaction(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
+    TDbTransaction Transaction(TheDatabase().SQLiteConnection());
 
     const TDbField *NameField = Glos.DataSet->FieldByName(GlosNameField);
-    const QString Key = MakeTable<TSortConfTable>()->MakeSortKey(NameField->AsString());
+    const QString Key = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(NameField->AsString());
     if (!DbValue::SameValue(Glos.DataSet->FieldByName(GlosSortField)->Value(), QVariant(Key))) {
-        TDbQuery Update(DatabaseConnection.get());
+        TDbQuery Update(TheDatabase().Connection.get());
         Update.SetSQL(QStringLiteral("update GLOS set cGlosSort = :Key where iGlosNum = :Num"));
         TDbParam &KeyParam = Update.ParamByName(QStringLiteral("Key"));
         KeyParam.DataType = TFieldType::ftWideString;

@@ -24,7 +24,7 @@ public:
     void CreateTableObject() override;
     void miGridResortAllGlossariesClick();
 
-    // Refills SortConfList from the open database (nothing without one).
+    // Refills the database's sort rules from the open database (nothing without one).
     static void ReloadSortRules();
 
 protected:

@@ -112,7 +112,7 @@ bool CopyRows(TExpTable &Source, TExpTable &Target, const QList<TSlotCopy> &Slot
 {
     TDbDataSet *S = Source.DataSet;
     TDbDataSet *T = Target.DataSet;
-    TPasteBatch Batch(IsSQLiteDatabase() ? DatabaseConnection.get() : nullptr);
+    TPasteBatch Batch(TheDatabase().SQLiteConnection());
     QElapsedTimer SincePump;
     SincePump.start();
     int Done = 0;
@@ -175,7 +175,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
         return;
     const TRunningFlag RunningFlag;
 
-    auto Source = MakeTable<TGlosTable>();
+    auto Source = MakeTable<TGlosTable>(TheDatabase());
     auto Matchup = MakeForm<TfrmLanguageMatchup>();
     std::unique_ptr<TExpTable> SourceExp, TargetExp;
     TFormPtr<TfrmProgress> Progress;
@@ -198,7 +198,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
     if (MessageDlgDef(Question, mtConfirmation, mbYes | mbNo, mrYes) != mrYes)
         return;
 
-    SourceExp = MakeTable<TExpTable>(W.ClipboardGlosNum);
+    SourceExp = MakeTable<TExpTable>(TheDatabase(), W.ClipboardGlosNum);
 
     Matchup->TargetGlosTable = W.GlosTable();
     for (int N = 1; N <= 12; ++N)
@@ -209,7 +209,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
     AddNewLanguages(W, *Matchup);
 
     SourceExp->OpenAll();
-    TargetExp = MakeTable<TExpTable>(TargetNum);
+    TargetExp = MakeTable<TExpTable>(TheDatabase(), TargetNum);
     TargetExp->OpenAll();
 
     QList<TSlotCopy> Slots;

@@ -1,0 +1,17 @@
+#include "ui/shell/RunState.h"
+#include "data/Database.h"
+#include "ui/grid/FormEditMemo.h"
+#include "ui/grid/FormFind.h"
+#include "ui/shell/FormSplash.h"
+#include "ui/windows/ExpressionPaste.h"
+
+TRunState::~TRunState()
+{
+    FreeSplash();
+    FreeEditMemoDialog();
+    FreeFindDialog();
+    if (EndAboveShell)
+        EndAboveShell();
+    ClearExpressionCopyBuffer();
+    TheDatabase().Reset();
+}
