@@ -579,22 +579,39 @@ TDbBookmark TDbDataSet::BookmarkOf(int Row) const
 
 int TDbDataSet::RowOfBookmark(const TDbBookmark &B) const
 {
+    return RowOfBookmark(B, -1);
+}
+
+int TDbDataSet::RowOfBookmark(const TDbBookmark &B, int Hint) const
+{
     if (!B.Valid)
         return -1;
-    if (TDbField *K = KeyField(); K && B.Key.isValid()) {
-        const int No = K->FieldNo();
-        bool IsKey = false;
-        const qint64 Wanted = B.Key.toLongLong(&IsKey);
-        for (int I = 0; I < FRows.Count(); ++I) {
-            const TRecord &R = FRows[I];
-            if (R.Values.isEmpty() ? R.Keyed && IsKey && R.Key == Wanted : DbValue::SameValue(R.Values.value(No), B.Key))
+    const TDbField *K = KeyField();
+    const int No = K && B.Key.isValid() ? K->FieldNo() : -1;
+    bool IsKey = false;
+    const qint64 Wanted = No >= 0 ? B.Key.toLongLong(&IsKey) : 0;
+    const auto Holds = [&](int I) {
+        const TRecord &R = FRows[I];
+        if (No < 0)
+            return R.Id == B.RowId;
+        return R.Values.isEmpty() ? R.Keyed && IsKey && R.Key == Wanted : DbValue::SameValue(R.Values.value(No), B.Key);
+    };
+    const int N = FRows.Count();
+    if (Hint < 0 || N == 0) {
+        for (int I = 0; I < N; ++I)
+            if (Holds(I))
                 return I;
-        }
         return -1;
     }
-    for (int I = 0; I < FRows.Count(); ++I)
-        if (FRows[I].Id == B.RowId)
-            return I;
+    if (FCurrent >= 0 && FCurrent < N && Holds(FCurrent))
+        return FCurrent;
+    Hint = std::min(Hint, N - 1);
+    for (int Step = 0; Hint - Step >= 0 || Hint + Step < N; ++Step) {
+        if (Hint + Step < N && Holds(Hint + Step))
+            return Hint + Step;
+        if (Step > 0 && Hint - Step >= 0 && Holds(Hint - Step))
+            return Hint - Step;
+    }
     return -1;
 }
 

@@ -153,6 +153,9 @@ public:
     TDbBookmark BookmarkOf(int Row) const;
     bool GotoBookmark(const TDbBookmark &B);
     int RowOfBookmark(const TDbBookmark &B) const;
+    // The same row, looked for first at the current row, then outward from Hint
+    // (where the row was before a change of order, say).
+    int RowOfBookmark(const TDbBookmark &B, int Hint) const;
     bool Locate(const QString &FieldName, const QVariant &Value, int Options = 0);
 
     // Suspends change notifications; nests and saturates at zero.

@@ -389,6 +389,38 @@ private slots:
         QCOMPARE(Paged->DataSet->RecNo(), Row);
     }
 
+    // A bookmark is found at its row from wherever the search starts (the current
+    // row, a hint before or after it, out of range), on a paged result and a whole one;
+    // the bookmark of a row no longer among the rows is found nowhere.
+    void bookmarkFoundFromAnyHint_data()
+    {
+        QTest::addColumn<bool>("Whole");
+        QTest::newRow("paged") << false;
+        QTest::newRow("whole") << true;
+    }
+    void bookmarkFoundFromAnyHint()
+    {
+        QFETCH(bool, Whole);
+        auto Paged = Opened();
+        const auto Read = OpenWhole(*Paged);
+        TDbDataSet &D = Whole ? static_cast<TDbDataSet &>(*Read) : *Paged->DataSet;
+        const int Last = D.RecordCount() - 1;
+        QVERIFY(Last > 100);
+        for (const int Row : {0, 1, Last / 2, Last - 1, Last}) {
+            const TDbBookmark B = D.BookmarkOf(Row);
+            for (const int Current : {0, Row, Last}) {
+                D.SetRecNo(Current);
+                for (const int Hint : {-1, 0, Row - 1, Row, Row + 1, Last / 3, Last, Last + 50})
+                    QCOMPARE(D.RowOfBookmark(B, Hint), Row);
+            }
+        }
+        TDbBookmark Gone = D.BookmarkOf(Last / 2);
+        Gone.Key = QVariant(qint64(-7));
+        Gone.RowId = 0;
+        for (const int Hint : {-1, 0, Last / 2, Last})
+            QCOMPARE(D.RowOfBookmark(Gone, Hint), -1);
+    }
+
     // A row deleted elsewhere before its page was read shows blank with its key, and
     // an edit of it is refused rather than written to nothing.
     void rowGoneBeforeItsPageWasRead()

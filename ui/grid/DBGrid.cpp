@@ -129,7 +129,7 @@ void TDbGridModel::OnLayoutChanged()
     for (qsizetype N = 0; N < FLayoutFrom.size(); ++N) {
         const int Old = FLayoutFrom.at(N).row();
         if (!NewRow.contains(Old)) {
-            const int Row = D && D->Active() ? D->RowOfBookmark(FLayoutRecords.at(N)) : -1;
+            const int Row = D && D->Active() ? D->RowOfBookmark(FLayoutRecords.at(N), Old) : -1;
             NewRow.insert(Old, Row);
             if (Row < 0)
                 emit RowLeavingLayout(Old);
