@@ -707,7 +707,7 @@ QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
         if (R.Keyed && F == KeyField())
             return QVariant(R.Key);
         try {
-            return Fetched(Row).Values.value(F->FieldNo());
+            return ReadValueAt(Row, F);
         } catch (const EDatabaseError &) {
             // A view painting a row that cannot be read shows it blank.
             return QVariant();
