@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     int Rc = 1;
     {
         TFormPtr<TfrmMain> Main;
-        const bool Created = Guarded([&] { Main = MakeForm<TfrmMain>(Arguments); });
+        const bool Created = Guarded([&] { Main = MakeForm<TfrmMain>(Run.Session, Arguments); });
         // The Find dialog and the memo editor live for the whole run.
         if (Created)
             Guarded([] {

@@ -118,7 +118,8 @@ int main(int argc, char *argv[])
         const QString File = NewDatabase(H, QStringLiteral("Grids.qvdl2"));
         MakeGlossaries(Glossaries);
 
-        auto Main = MakeForm<TfrmMain>();
+        TDatabaseSession Session;
+        auto Main = MakeForm<TfrmMain>(Session);
         Main->RunStartUpOnShow = false;
         Main->resize(1200, 800);
         Main->show();

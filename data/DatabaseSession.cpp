@@ -47,9 +47,9 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext)
     return FileName + QLatin1Char('.') + Ext;
 }
 
-TDatabaseSession::TDatabaseSession(TDatabase &Db) : Database(Db) {}
+TDatabaseSession::TDatabaseSession() : Database(TheDatabase()) {}
 
-TDatabaseSession::TDatabaseSession() : TDatabaseSession(TheDatabase()) {}
+TDatabaseSession::~TDatabaseSession() = default;
 
 QDateTime TDatabaseSession::Now() const
 {

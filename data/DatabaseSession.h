@@ -9,6 +9,8 @@
 // owner, which the session tells through its hooks; a session without hooks
 // works on its own.
 
+#include "Database.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -23,15 +25,15 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext);
 // The open-windows guard's refusal of the commands that open another database.
 extern const QString OpenDatabaseRefusal;
 
-class TDatabase;
-
 class TDatabaseSession {
 public:
-    // The session works on Database (the program's database object when none is given).
-    explicit TDatabaseSession(TDatabase &Database);
     TDatabaseSession();
+    ~TDatabaseSession();
+    TDatabaseSession(const TDatabaseSession &) = delete;
+    TDatabaseSession &operator=(const TDatabaseSession &) = delete;
 
-    // The database object the session opens, closes and backs up.
+    // The open database (and, with none open, the per-user settings): the session owns
+    // it; windows and table objects are handed it.
     TDatabase &Database;
 
     // The recent list as read at the last OpenDatabase (five entries, empty ones included).

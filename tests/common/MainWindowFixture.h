@@ -54,6 +54,8 @@ protected:
     std::unique_ptr<TRunState> RunState;
     // The database of the test, in Dir.
     QString DbFile;
+    // The run's database object (the main window's and its windows').
+    TDatabase &Db() { return RunState->Database(); }
 
     // For init(): a new folder, the scripted questions and, unless FileName is empty, the
     // database FileName made in the folder and opened.
@@ -74,7 +76,7 @@ protected:
 
     void ShowMainWindow(const QSize &Size)
     {
-        Main = MakeForm<TMain>();
+        Main = MakeForm<TMain>(RunState->Session);
         ShowMainForm(Main.get(), Size);
     }
     void ActivateChild(TfrmBase *W, QWidget *Focus = nullptr) { ActivateMdiChild(Main.get(), W, Focus); }

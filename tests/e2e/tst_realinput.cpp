@@ -164,7 +164,7 @@ private slots:
         StartTest(QStringLiteral("Typing.qvdl2"));
         NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("German")});
         CloseDatabase();
-        Main = MakeForm<TfrmMain>();
+        Main = MakeForm<TfrmMain>(RunState->Session);
         Main->RunStartUpOnShow = false;
         Main->setGeometry(40, 40, 1100, 760);
         Main->show();

@@ -27,7 +27,8 @@ TfrmNews *OpenNews(TfrmMain *Main)
 
 // A main window shown, with a News window opened from it whose fetch has ended.
 struct TNewsRun {
-    TFormPtr<TfrmMain> Main = MakeForm<TfrmMain>();
+    TDatabaseSession Session;
+    TFormPtr<TfrmMain> Main = MakeForm<TfrmMain>(Session);
     TfrmNews *News = nullptr;
     bool Open()
     {

@@ -154,7 +154,8 @@ private slots:
         const QString Remote = QStringLiteral("PC1_user1_My Terms.qvdl2_110305_140709");
 
         TScriptedDialogs Dialogs;
-        auto Main = MakeForm<TfrmMain>();
+        TDatabaseSession Session;
+        auto Main = MakeForm<TfrmMain>(Session);
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });

@@ -905,7 +905,8 @@ private slots:
         CreateDatabase(Db);
         CloseDatabase();
         WriteLastImportExportPath(QStringLiteral("/nowhere"));
-        auto Main = MakeForm<TfrmMain>();
+        TDatabaseSession Session;
+        auto Main = MakeForm<TfrmMain>(Session);
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         auto *Index = dynamic_cast<TfrmBaseGrid *>(Main->frmGlossaryIndex.data());

@@ -632,7 +632,7 @@ private slots:
                 QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
                 + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
         WriteReportColumnWidth(0);
-        auto Main = MakeForm<TfrmMain>();
+        auto Main = MakeForm<TfrmMain>(RunState->Session);
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         QVERIFY(W);
@@ -683,7 +683,7 @@ private slots:
                                              + QStringLiteral(" (") + Marks.join(QLatin1Char(','))
                                              + QStringLiteral(") Values (") + Values.join(QLatin1Char(','))
                                              + QLatin1Char(')'));
-        auto Main = MakeForm<TfrmMain>();
+        auto Main = MakeForm<TfrmMain>(RunState->Session);
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         TfrmPrinterSelect::Execute = [&](TfrmPrinterSelect &Dlg) {
@@ -747,7 +747,7 @@ private slots:
             TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + Table
                                                  + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
                                                        .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
-        auto Main = MakeForm<TfrmMain>();
+        auto Main = MakeForm<TfrmMain>(RunState->Session);
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
         QVERIFY(W);

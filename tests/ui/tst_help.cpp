@@ -6,6 +6,7 @@
 
 #include "ui/base/FormBase.h"
 #include "ui/base/HelpWindow.h"
+#include "data/Database.h"
 #include "ui/base/WindowHost.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ public:
     QMdiSubWindow *AddMdiChild(TfrmBase *) override { return nullptr; }
     void FitIntoMdiArea(QMdiSubWindow *) const override {}
     void SetAllWindowsEnabled(bool) override {}
+    TDatabase &Database() override { return TheDatabase(); }
 
     QWidget Owner;
 };

@@ -88,7 +88,7 @@ private slots:
         WriteCheckForNewsFrequency(0);
         RegWriteString(rrCurrentUser, RegName::FtpServer, QStringLiteral("ftp.maker.example"));
         StartTest();
-        Main = MakeForm<TTestMain>();
+        Main = MakeForm<TTestMain>(RunState->Session);
         Main->RunStartUpOnShow = false;
         Main->Clock = [] { return QDateTime(Today, QTime(9, 30, 5)); };
     }
@@ -146,7 +146,7 @@ private slots:
         // Cancelled: no database and no welcome message.
         Main.reset();
         TheDatabase().Reset();
-        Main = MakeForm<TTestMain>(QStringList{Dir->filePath("Missing.qvdl2")});
+        Main = MakeForm<TTestMain>(RunState->Session, QStringList{Dir->filePath("Missing.qvdl2")});
         Main->StartUpSequence();
         QVERIFY(TheDatabase().FileName.isEmpty());
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));

@@ -27,6 +27,7 @@
 #include "ui/base/Guard.h"
 #include "ui/base/Menus.h"
 #include "ui/base/MessageDialogs.h"
+#include "data/Database.h"
 #include "ui/base/WindowHost.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ public:
     }
     void FitIntoMdiArea(QMdiSubWindow *Sub) const override { Fitted << Sub; }
     void SetAllWindowsEnabled(bool Enabled) override { Log << (Enabled ? "enable all" : "disable all"); }
+    TDatabase &Database() override { return TheDatabase(); }
 
     QWidget Owner;
     QMdiArea *Area;

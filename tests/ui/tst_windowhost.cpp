@@ -12,6 +12,7 @@
 #include "ui/windows/FormMultiGlossarySearch.h"
 #include "ui/windows/FormSortConf.h"
 #include "ui/base/HelpWindow.h"
+#include "data/Database.h"
 #include "ui/base/WindowHost.h"
 
 #include <QAction>
@@ -51,6 +52,7 @@ public:
     }
     void FitIntoMdiArea(QMdiSubWindow *) const override {}
     void SetAllWindowsEnabled(bool) override {}
+    TDatabase &Database() override { return TheDatabase(); }
 
     void OpenExpressions(qint64 GlosNum) override
     {

@@ -735,6 +735,14 @@ QWidget *ModalParentWindow()
     return InstalledHost ? InstalledHost->OwnerWindow() : nullptr;
 }
 
+TDatabase &TfrmBase::Db() const
+{
+    IWindowHost *Host = WindowHost();
+    if (!Host)
+        throw Exception(QStringLiteral("There Is No Main Window To Hold The Database."));
+    return Host->Database();
+}
+
 void FormFactory::HostInMainWindow(std::unique_ptr<TfrmBase> Form)
 {
     IWindowHost *Host = WindowHost();

@@ -50,6 +50,7 @@ class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
+class TDatabase;
 class QVBoxLayout;
 class TDbDataSet;
 class TfrmBase;
@@ -103,6 +104,8 @@ public:
     QWidget *HostWindow() const;
     // The main window owns this window (counted by the open-windows guard and the pending-edit scan).
     bool OwnedByMain() const { return FOwnedByMain; }
+    // The database the window works on: its host's. Throws when no host is installed.
+    TDatabase &Db() const;
 
     // Busy state for long operations. Derived windows extend SetControlsEnabled to
     // their own controls and call this one.

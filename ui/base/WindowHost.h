@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class QMdiSubWindow;
+class TDatabase;
 class QWidget;
 class TfrmBase;
 
@@ -25,6 +26,8 @@ public:
     virtual void FitIntoMdiArea(QMdiSubWindow *Sub) const = 0;
     // Every hosted window, then the host itself, enabled or disabled.
     virtual void SetAllWindowsEnabled(bool Enabled) = 0;
+    // The open database (with none open, the per-user settings) the hosted windows work on.
+    virtual TDatabase &Database() = 0;
 
     // What the windows ask of the main window; a host without it answers as no host would.
     // Opens one more Expressions window on the glossary GlosNum.

@@ -89,7 +89,8 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally)
     return Rects;
 }
 
-TfrmMain::TfrmMain(const QStringList &Args) : TfrmBase(QStringLiteral("frmMain")), Arguments(Args)
+TfrmMain::TfrmMain(TDatabaseSession &DbSession, const QStringList &Args)
+    : TfrmBase(QStringLiteral("frmMain")), Arguments(Args), Session(DbSession)
 {
     frmMain = this;
     SetWindowHost(this);
@@ -128,6 +129,20 @@ TfrmMain::~TfrmMain()
         frmMain = nullptr;
     if (WindowHost() == this)
         SetWindowHost(nullptr);
+    // The session outlives the window: it must not call back into it.
+    Session.Clock = nullptr;
+    Session.CheckOpenWindows = nullptr;
+    Session.OnClosed = nullptr;
+    Session.OnOpened = nullptr;
+    Session.OnRecentListRead = nullptr;
+    Session.OnOpenFinished = nullptr;
+    Session.OnStatus = nullptr;
+    Session.OnPleaseWait = nullptr;
+}
+
+TDatabase &TfrmMain::Database()
+{
+    return Session.Database;
 }
 
 QAction *TfrmMain::AddToolButton(const char *Name, const QString &Hint, int Image, void (TfrmMain::*Handler)())

@@ -49,8 +49,9 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally);
 class TfrmMain : public TfrmBase, public IWindowHost {
     Q_OBJECT
 public:
-    // Arguments: the program's arguments after its own name.
-    explicit TfrmMain(const QStringList &Arguments = QStringList());
+    // Session: the run's database session, which outlives the window. Arguments: the
+    // program's arguments after its own name.
+    explicit TfrmMain(TDatabaseSession &Session, const QStringList &Arguments = QStringList());
     ~TfrmMain() override;
 
     QStringList Arguments;
@@ -60,7 +61,7 @@ public:
     bool RunStartUpOnShow = true;
 
     // The open database, its recent list and backups.
-    TDatabaseSession Session;
+    TDatabaseSession &Session;
 
     // Single-instance windows; a pointer may outlive the window's close only as null.
     QPointer<TfrmBase> frmGlossaryIndex;
@@ -126,6 +127,7 @@ public:
     QMdiSubWindow *AddMdiChild(TfrmBase *Form) override;
     void FitIntoMdiArea(QMdiSubWindow *Sub) const override;
     void SetAllWindowsEnabled(bool Enabled) override;
+    TDatabase &Database() override;
     // The owned window Form, if it is still open, is shown and brought forward: true.
     bool ShowIfOpen(TfrmBase *Form);
     // The open-windows guard: true means that the command must stop.

@@ -1,5 +1,4 @@
 #include "ui/shell/RunState.h"
-#include "data/Database.h"
 #include "ui/grid/FormEditMemo.h"
 #include "ui/grid/FormFind.h"
 #include "ui/shell/FormSplash.h"
@@ -13,5 +12,5 @@ TRunState::~TRunState()
     if (EndAboveShell)
         EndAboveShell();
     ClearExpressionCopyBuffer();
-    TheDatabase().Reset();
+    Session.Database.Reset();
 }
