@@ -120,8 +120,8 @@ inline QString NewDatabase(const QString &Folder, const QString &Name)
 {
     const QString File = QDir(Folder).filePath(Name);
     QFile::remove(File);
-    CreateDatabase(File);
-    OpenDatabase(File);
+    TheDatabase().Create(File);
+    TheDatabase().Open(File);
     return File;
 }
 

@@ -513,7 +513,7 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
     Curve.push_back({"search", Rows, Median(Search), Median(SearchBase)});
     Curve.push_back({"rss-open", Rows, Median(Held), 0});
     Curve.push_back({"rss-closed", Rows, Median(After), 0});
-    CloseDatabase();
+    TheDatabase().Close();
     QFile::remove(File);
 }
 

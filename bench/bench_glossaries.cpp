@@ -224,7 +224,7 @@ int main(int argc, char *argv[])
             const QByteArray Name = QStringLiteral("import %1 glossaries of %2 rows vs raw").arg(ImportCount).arg(RowsEach).toUtf8();
             Print(Name.constData(), O, B, 0);
         }
-        CloseDatabase();
+        TheDatabase().Close();
     });
     TheDatabase().Reset();
     return Result;

@@ -189,7 +189,7 @@ int main(int argc, char *argv[])
             NewDatabase(H, QStringLiteral("mgs.qvdl2"));
             if (Run(Rows, Small, Repeats) != 0)
                 throw std::runtime_error("failed");
-            CloseDatabase();
+            TheDatabase().Close();
         });
         App.exit();
     });

@@ -191,8 +191,8 @@ int main(int argc, char *argv[])
         const QString Raw = Dir + QStringLiteral("/raw");
         QDir().mkpath(Out);
         QDir().mkpath(Raw);
-        CreateDatabase(Dir + QStringLiteral("/bench.qvdl2"));
-        OpenDatabase(Dir + QStringLiteral("/bench.qvdl2"));
+        TheDatabase().Create(Dir + QStringLiteral("/bench.qvdl2"));
+        TheDatabase().Open(Dir + QStringLiteral("/bench.qvdl2"));
         const QStringList Glossary{QString::number(MakeGlossary(Rows))};
         TheDatabase().Config.RunningOnAMac = true;
 
@@ -287,7 +287,7 @@ int main(int argc, char *argv[])
         const int Imported = Scalar(QStringLiteral("select count(*) from GLOS")).toInt();
         std::printf("\nglossaries after the imports: %d (expected %d)\n", Imported, 1 + Imports);
         ShutdownOffice();
-        CloseDatabase();
+        TheDatabase().Close();
         return Imported == 1 + Imports ? 0 : 1;
     } catch (const Exception &E) {
         ShutdownOffice();

@@ -341,7 +341,7 @@ int main(int argc, char *argv[])
             Export.push_back(OursExport(Ours, GlosNum, ExportRows));
             if (ExportRows != RawExported || Contents(Ours) != Contents(Raw))
                 throw Exception(QStringLiteral("export: the files differ"));
-            CloseDatabase();
+            TheDatabase().Close();
             QFile::remove(File);
         }
         Print("import text file into a new glossary", ImportRows, Best(Import), Best(ImportBase), 1.5);

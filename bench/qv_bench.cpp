@@ -348,7 +348,7 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
                   },
                   Repeats));
     E.reset();
-    CloseDatabase();
+    TheDatabase().Close();
     QFile::remove(File);
 }
 

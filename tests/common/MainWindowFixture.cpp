@@ -65,7 +65,9 @@ void TWindowTestBase::StartTest(const QString &FileName)
 {
     Dir = std::make_unique<QTemporaryDir>();
     Dialogs = std::make_unique<TScriptedDialogs>();
+    SessionScope.reset();
     RunState = std::make_unique<TRunState>();
+    SessionScope = std::make_unique<TTestSessionScope>(RunState->Session);
     DbFile.clear();
     if (FileName.isEmpty())
         return;
@@ -85,6 +87,7 @@ void TWindowTestBase::EndTearDown()
     // A test that never started ends as well.
     if (!RunState)
         RunState = std::make_unique<TRunState>();
+    SessionScope.reset();
     RunState.reset();
     Dialogs.reset();
     Dir.reset();

@@ -2,6 +2,7 @@
 // The main window of the window tests: shown on a fresh database with the questions
 // scripted, and taken down with its children after each test.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "ui/shell/FormMain.h"
@@ -52,10 +53,10 @@ protected:
     std::unique_ptr<TScriptedDialogs> Dialogs;
     // The shared state of the test's run, ended as the program ends it.
     std::unique_ptr<TRunState> RunState;
+    // Makes the run state's session the test's own.
+    std::unique_ptr<TTestSessionScope> SessionScope;
     // The database of the test, in Dir.
     QString DbFile;
-    // The run's database object (the main window's and its windows').
-    TDatabase &Db() { return RunState->Database(); }
 
     // For init(): a new folder, the scripted questions and, unless FileName is empty, the
     // database FileName made in the folder and opened.

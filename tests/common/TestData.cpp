@@ -15,9 +15,35 @@
 
 #include <sqlite3.h>
 
+namespace {
+QList<TDatabaseSession *> TestSessions;
+}
+
+TTestSessionScope::TTestSessionScope(TDatabaseSession &Session) : FSession(&Session)
+{
+    TestSessions.append(FSession);
+}
+
+TTestSessionScope::~TTestSessionScope()
+{
+    TestSessions.removeOne(FSession);
+}
+
+TDatabaseSession &TestSession()
+{
+    if (TestSessions.isEmpty())
+        qFatal("The test has made no database session (TTestSession or a window test's run state).");
+    return *TestSessions.last();
+}
+
+TDatabase &TestDb()
+{
+    return TestSession().Database;
+}
+
 QVariant Scalar(const QString &Sql, const QString &Param)
 {
-    TDbQuery Q(TheDatabase().Connection.get());
+    TDbQuery Q(TestDb().Connection.get());
     Q.SetSQL(Sql);
     if (!Param.isNull()) {
         TDbParam &P = Q.ParamByName(QStringLiteral("Param1"));
@@ -30,7 +56,7 @@ QVariant Scalar(const QString &Sql, const QString &Param)
 
 QStringList SqlColumn(const QString &Sql)
 {
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(TestDb().Connection->Database());
     if (!Q.exec(Sql))
         return {QStringLiteral("<error: %1>").arg(Q.lastError().text())};
     QStringList R;
@@ -41,7 +67,7 @@ QStringList SqlColumn(const QString &Sql)
 
 int GlosNumOf(const QString &Name)
 {
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(TestDb().Connection->Database());
     Q.prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = :Name"));
     Q.bindValue(QStringLiteral(":Name"), Name);
     if (!Q.exec() || !Q.next())
@@ -54,7 +80,7 @@ namespace {
 qint64 PostGlossary(qint64 Number, const QString &Name, const QMap<int, QString> &Langs, const QVariant &Order,
                     TWidthQuestionMode Mode)
 {
-    auto T = MakeTable<TGlosTable>(TheDatabase());
+    auto T = MakeTable<TGlosTable>(TestDb());
     T->WidthQuestionMode = Mode;
     T->OpenAll();
     T->DataSet->Append();
@@ -103,16 +129,16 @@ int NewGlossaryInSlots(const QString &Name, const QMap<int, QString> &Langs, con
 
 void OpenNewDatabase(const QString &File)
 {
-    CloseDatabase();
+    TestDb().Close();
     QFile::remove(File);
-    CreateDatabase(File);
-    OpenDatabase(File);
+    TestDb().Create(File);
+    TestDb().Open(File);
 }
 
 bool MakeDatabaseFile(const QString &Path)
 {
     try {
-        CreateDatabase(Path);
+        TestDb().Create(Path);
     } catch (const Exception &E) {
         qWarning("%s", qPrintable(E.Message()));
         return false;
@@ -120,9 +146,15 @@ bool MakeDatabaseFile(const QString &Path)
     return true;
 }
 
+QString NewDatabaseFile(const QTemporaryDir &Dir, const QString &Name)
+{
+    const QString Path = Dir.filePath(Name);
+    return MakeDatabaseFile(Path) ? Path : QString();
+}
+
 QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSlots Placing, const QString &NullMark)
 {
-    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
     E->OpenAll();
     QList<int> Slots;
     if (Placing == TRowSlots::Used)
@@ -131,7 +163,7 @@ QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSl
         for (int S = 1; S <= 12; ++S)
             Slots << S;
     QList<int> Numbers;
-    TheDatabase().Connection->StartTransaction();
+    TestDb().Connection->StartTransaction();
     try {
         for (const QStringList &Row : Rows) {
             E->DataSet->Append();
@@ -142,16 +174,16 @@ QList<int> AddExpressionRows(int GlosNum, const QList<QStringList> &Rows, TRowSl
             Numbers << E->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
         }
     } catch (...) {
-        TheDatabase().Connection->Rollback();
+        TestDb().Connection->Rollback();
         throw;
     }
-    TheDatabase().Connection->Commit();
+    TestDb().Connection->Commit();
     return Numbers;
 }
 
 QStringList StoredRows(int GlosNum, const QList<int> &Slots)
 {
-    TDbQuery Q(TheDatabase().Connection.get());
+    TDbQuery Q(TestDb().Connection.get());
     QStringList Cols;
     for (int S : Slots)
         Cols << ExpFieldName(S) << SortFieldName(S);
@@ -171,7 +203,7 @@ QStringList StoredRows(int GlosNum, const QList<int> &Slots)
 
 TCommitCounter::TCommitCounter()
 {
-    const QVariant V = TheDatabase().Connection->Database().driver()->handle();
+    const QVariant V = TestDb().Connection->Database().driver()->handle();
     if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
         qFatal("TCommitCounter needs a version-2 database");
     FHandle = *static_cast<sqlite3 *const *>(V.constData());
@@ -192,19 +224,19 @@ TCommitCounter::~TCommitCounter()
 void TDatabaseTest::NewDatabase(const QString &Name)
 {
     OpenNewDatabase(Dir.filePath(Name));
-    TheDatabase().Config = TConfigRec();
+    TestDb().Config = TConfigRec();
 }
 
 void TDatabaseTest::EndDatabaseTest()
 {
     Dialogs.VerifyDone();
-    CloseDatabase();
-    TheDatabase().Config = TConfigRec();
+    TestDb().Close();
+    TestDb().Config = TConfigRec();
 }
 
 QString SortKey(const QString &Text)
 {
-    return MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
+    return MakeTable<TSortConfTable>(TestDb())->MakeSortKey(Text);
 }
 
 bool TableExists(const QString &Name)

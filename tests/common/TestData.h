@@ -3,6 +3,7 @@
 
 #include "tests/common/TestEnv.h"
 
+#include "data/DatabaseSession.h"
 #include "data/GlosTable.h"
 
 #include <QList>
@@ -11,6 +12,34 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+// The database session of the running test: the one its fixture owns (a window test's run
+// state, a TTestSession). Fails the test run when no fixture has made one.
+TDatabaseSession &TestSession();
+// The database of that session: the one the test's windows and table objects work on.
+TDatabase &TestDb();
+
+// Makes a session the test's own while it lives (the innermost one counts).
+class TTestSessionScope {
+public:
+    explicit TTestSessionScope(TDatabaseSession &Session);
+    ~TTestSessionScope();
+    TTestSessionScope(const TTestSessionScope &) = delete;
+    TTestSessionScope &operator=(const TTestSessionScope &) = delete;
+
+private:
+    TDatabaseSession *FSession;
+};
+
+// A database session owned by a test that has no main window, the test's own while it lives.
+class TTestSession {
+public:
+    TDatabaseSession Session;
+    TDatabase &Db() { return Session.Database; }
+
+private:
+    TTestSessionScope FScope{Session};
+};
 
 // The first column of the first row of Sql on the program's connection (invalid when empty);
 // a Param that is not null is the text of :Param1.
@@ -43,6 +72,8 @@ void OpenNewDatabase(const QString &File);
 // Makes a database file at Path as the program makes one, without opening it; false
 // (with the reason as a warning) when it cannot be made.
 bool MakeDatabaseFile(const QString &Path);
+// The same for the file Name in Dir: its path, or empty when it cannot be made.
+QString NewDatabaseFile(const QTemporaryDir &Dir, const QString &Name);
 
 // Where AddExpressionRows puts the texts of a row: text i in slot i + 1, or in the
 // glossary's used slots in slot order.
@@ -73,6 +104,7 @@ private:
 // anew where a test asks for one.
 class TDatabaseTest : public QObject {
 protected:
+    TTestSession Test;
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
 

@@ -25,7 +25,7 @@ const QString HeldText = QStringLiteral("Another program has the database open (
 // or on a second, independent connection to a file.
 class TProbe {
 public:
-    TProbe() : FName(TheDatabase().Connection->ConnectionName()), FOwn(false) {}
+    TProbe() : FName(TestDb().Connection->ConnectionName()), FOwn(false) {}
     explicit TProbe(const QString &File)
     {
         FName = QStringLiteral("probe_%1").arg(++Counter);
@@ -104,20 +104,23 @@ public:
 
 class TestDataAccess : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
 
     void OpenScratch(const QString &Name)
     {
-        CloseDatabase();
+        TestDb().Close();
         QFile::remove(Path(Name));
-        OpenDatabase(Path(Name), true);
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Open(Path(Name), true);
+        TestDb().Connection->ExecDirect(
             QStringLiteral("create table T (id Integer Primary Key, name WideChar, note WideChar, n Integer, b Blob)"));
     }
 
 private slots:
-    void cleanup() { CloseDatabase(); }
+    void cleanup() { TestDb().Close(); }
 
     void formatDetection_data()
     {
@@ -141,26 +144,26 @@ private slots:
 
     void dialectWords()
     {
-        CloseDatabase();
-        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("VarChar"));
-        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("LongChar"));
-        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Counter"));
-        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
-        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("OLEObject"));
-        QCOMPARE(TheDatabase().Dialect.WideStringSize, 255);
+        TestDb().Close();
+        QCOMPARE(TestDb().Dialect.TextType, QStringLiteral("VarChar"));
+        QCOMPARE(TestDb().Dialect.MemoType, QStringLiteral("LongChar"));
+        QCOMPARE(TestDb().Dialect.AutoIncType, QStringLiteral("Counter"));
+        QCOMPARE(TestDb().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TestDb().Dialect.BlobType, QStringLiteral("OLEObject"));
+        QCOMPARE(TestDb().Dialect.WideStringSize, 255);
         OpenScratch(QStringLiteral("dialect.qvdl2"));
-        QCOMPARE(TheDatabase().Dialect.TextType, QStringLiteral("WideChar"));
-        QCOMPARE(TheDatabase().Dialect.MemoType, QStringLiteral("Text"));
-        QCOMPARE(TheDatabase().Dialect.AutoIncType, QStringLiteral("Integer Primary Key"));
-        QCOMPARE(TheDatabase().Dialect.BooleanType, QStringLiteral("Bit"));
-        QCOMPARE(TheDatabase().Dialect.BlobType, QStringLiteral("Blob"));
-        QCOMPARE(TheDatabase().Dialect.WideStringSize, 2000);
+        QCOMPARE(TestDb().Dialect.TextType, QStringLiteral("WideChar"));
+        QCOMPARE(TestDb().Dialect.MemoType, QStringLiteral("Text"));
+        QCOMPARE(TestDb().Dialect.AutoIncType, QStringLiteral("Integer Primary Key"));
+        QCOMPARE(TestDb().Dialect.BooleanType, QStringLiteral("Bit"));
+        QCOMPARE(TestDb().Dialect.BlobType, QStringLiteral("Blob"));
+        QCOMPARE(TestDb().Dialect.WideStringSize, 2000);
     }
 
     void statementTextAndParameterNumbering()
     {
         OpenScratch(QStringLiteral("stmt.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         T->SelectClause.clear();
         QCOMPARE(T->AddParam(QStringLiteral("a"), TFieldType::ftWideString), QStringLiteral(":Param1"));
         QCOMPARE(T->AddParam(7, TFieldType::ftInteger), QStringLiteral(":Param2"));
@@ -182,7 +185,7 @@ private slots:
     void unknownParameterKeepsQueue()
     {
         OpenScratch(QStringLiteral("param.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name = :Param1");
@@ -200,9 +203,9 @@ private slots:
     void parameterCarryOverOnReopen()
     {
         OpenScratch(QStringLiteral("carry.qvdl2"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('cat')"));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('dog')"));
+        auto T = MakeTable<TTestTable>(TestDb());
         T->SelectClause = QStringLiteral("select *");
         T->FromClause = QStringLiteral("from T");
         T->WhereClause = QStringLiteral("where name like ") + T->AddParam(QStringLiteral("%o%"), TFieldType::ftWideString);
@@ -218,7 +221,7 @@ private slots:
     void nullAndEmptyRoundTrip()
     {
         OpenScratch(QStringLiteral("null.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         T->DataSet->Append();
         T->SetValue(QStringLiteral("name"), QVariant(QString()));      // a null QString is still text
@@ -249,7 +252,7 @@ private slots:
     void unicodeAndEncoding()
     {
         OpenScratch(QStringLiteral("utf16.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         const QString Text = QStringLiteral("Ā Ж 日本 \U0001F600");
         T->DataSet->Append();
@@ -264,7 +267,7 @@ private slots:
     void postCancelDeleteRefreshCycle()
     {
         OpenScratch(QStringLiteral("cycle.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         QVERIFY(!T->OpenAll());
         TDbDataSet *D = T->DataSet;
         QCOMPARE(D->State(), dsBrowse);
@@ -288,10 +291,10 @@ private slots:
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->OldValue().toString(), QStringLiteral("one"));
         QCOMPARE(D->FieldByName(QStringLiteral("name"))->NewValue().toString(), QStringLiteral("ONE"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
-        const quint64 Before = TheDatabase().Connection->StatementCount();
+        TestDb().Connection->ExecDirect(QStringLiteral("update T set note = 'theirs' where id = 1"));
+        const quint64 Before = TestDb().Connection->StatementCount();
         D->Post();
-        QCOMPARE(TheDatabase().Connection->StatementCount(), Before + 1);
+        QCOMPARE(TestDb().Connection->StatementCount(), Before + 1);
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select name || '/' || note from T where id = 1")), QStringList({"ONE/theirs"}));
 
@@ -299,9 +302,9 @@ private slots:
         T->Events.clear();
         D->Edit();
         T->SetValue(QStringLiteral("name"), QStringLiteral("ONE"));
-        const quint64 Before2 = TheDatabase().Connection->StatementCount();
+        const quint64 Before2 = TestDb().Connection->StatementCount();
         D->Post();
-        QCOMPARE(TheDatabase().Connection->StatementCount(), Before2);
+        QCOMPARE(TestDb().Connection->StatementCount(), Before2);
         QCOMPARE(T->Events, QStringList({"BeforePost", "AfterPost"}));
 
         // Cancel restores an edit and removes an insert.
@@ -334,7 +337,7 @@ private slots:
 
         // Refresh re-runs the statement and keeps the current row by key.
         D->Last();
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into T (id, name) Values (0, 'zero')"));
         D->Refresh();
         QCOMPARE(D->RecordCount(), 3);
         QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("two"));
@@ -353,8 +356,8 @@ private slots:
     void afterScrollOnInsertAndCancelledInsert()
     {
         OpenScratch(QStringLiteral("scroll.qvdl2"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         QList<int> Rows;
         T->DataSet->AfterScroll = [&](TDbDataSet &D) { Rows << D.RecNo(); };
@@ -371,9 +374,8 @@ private slots:
     {
         OpenScratch(QStringLiteral("bm.qvdl2"));
         for (const char *N : {"alpha", "Beta", "gamma"})
-            TheDatabase().Connection->ExecDirect(
-                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
         D->Last();
@@ -408,9 +410,8 @@ private slots:
         QFETCH(int, Layouts);
         OpenScratch(QStringLiteral("announce.qvdl2"));
         for (const char *N : {"a", "b", "c"})
-            TheDatabase().Connection->ExecDirect(
-                QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('%1')").arg(QLatin1String(N)));
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         TDbDataSet *D = T->DataSet;
         QSignalSpy AboutToReset(T->DataSource, &TDbDataSource::DataSetAboutToReset);
@@ -420,7 +421,7 @@ private slots:
         QSignalSpy Current(T->DataSource, &TDbDataSource::CurrentRowChanged);
         if (Action == QStringLiteral("refresh")) {
             D->SetRecNo(1);
-            TheDatabase().Connection->ExecDirect(QStringLiteral("delete from T where name = 'a'"));
+            TestDb().Connection->ExecDirect(QStringLiteral("delete from T where name = 'a'"));
             D->Refresh();
             QCOMPARE(T->GetText(QStringLiteral("name")), QStringLiteral("b"));
         } else if (Action == QStringLiteral("open")) {
@@ -450,8 +451,8 @@ private slots:
     void suspendedNotificationsNestAndSaturate()
     {
         OpenScratch(QStringLiteral("notify.qvdl2"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into T (name) Values ('a')"));
+        auto T = MakeTable<TTestTable>(TestDb());
         T->OpenAll();
         int Resets = 0, Rows = 0;
         QObject::connect(T->DataSource, &TDbDataSource::DataSetReset, [&] { ++Resets; });
@@ -476,10 +477,10 @@ private slots:
     void keylessRowsLocatedByAllValues()
     {
         OpenScratch(QStringLiteral("keyless.qvdl2"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
-        TDbQuery Q(TheDatabase().Connection.get());
+        TestDb().Connection->ExecDirect(QStringLiteral("create table K (a WideChar, b WideChar)"));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', null)"));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into K Values ('x', 'y')"));
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("select * from K order by b"));
         Q.Open();
         Q.Edit(); // the row with b NULL
@@ -519,13 +520,13 @@ private slots:
         TTestTable::DoUpgrade = true;
         {
             // Making a table object runs no upgrade; the database runs them once, at open.
-            auto T = MakeTable<TTestTable>(TheDatabase());
+            auto T = MakeTable<TTestTable>(TestDb());
             QCOMPARE(T->Upgrades, 0);
             T->RunUpdateStructure();
             QCOMPARE(T->Upgrades, 1);
         }
         // Second run: the first statement fails, the second is not run, nothing is thrown.
-        MakeTable<TTestTable>(TheDatabase())->RunUpdateStructure();
+        MakeTable<TTestTable>(TestDb())->RunUpdateStructure();
         TTestTable::DoUpgrade = false;
         TProbe P;
         QCOMPARE(P.Column(QStringLiteral("select count(*) from T where name = 'upgraded'")), QStringList({"1"}));
@@ -554,9 +555,9 @@ private slots:
         QFETCH(QString, Column);
         QFETCH(bool, Exists);
         OpenScratch(QStringLiteral("exists.qvdl2"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create index T_NAME on T (name)"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create view V as select name from T"));
-        QCOMPARE(TheDatabase().Connection->TableExists(Table, Column), Exists);
+        TestDb().Connection->ExecDirect(QStringLiteral("create index T_NAME on T (name)"));
+        TestDb().Connection->ExecDirect(QStringLiteral("create view V as select name from T"));
+        QCOMPARE(TestDb().Connection->TableExists(Table, Column), Exists);
         TDbConnection Closed;
         QVERIFY(!Closed.TableExists(Table, Column));
     }
@@ -564,7 +565,7 @@ private slots:
     void execSQLListStopsAtFirstFailure()
     {
         OpenScratch(QStringLiteral("list.qvdl2"));
-        auto T = MakeTable<TTestTable>(TheDatabase());
+        auto T = MakeTable<TTestTable>(TestDb());
         T->SQLList = QStringList{QStringLiteral("insert into T (name) Values ('a')"), QStringLiteral("insert into NOPE Values (1)"),
                                  QStringLiteral("insert into T (name) Values ('c')")};
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, T->ExecSQLList());
@@ -578,9 +579,9 @@ private slots:
     {
         const QString File = Path(QStringLiteral("new.qvdl2"));
         QFile::remove(File);
-        CreateDatabase(File);
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        QVERIFY(!TheDatabase().Connection);
+        TestDb().Create(File);
+        QVERIFY(TestDb().FileName.isEmpty());
+        QVERIFY(!TestDb().Connection);
         QCOMPARE(ReadRecentDatabases().value(0), File);
         {
             TProbe P(File);
@@ -590,12 +591,12 @@ private slots:
                 QVERIFY2(Objects.contains(QLatin1String(N)), N);
             QVERIFY(!Objects.join(',').contains(QLatin1String("EXP")));
         }
-        OpenDatabase(File);
-        QCOMPARE(TheDatabase().FileName, File);
-        QVERIFY(TheDatabase().IsSQLite());
-        CloseDatabase();
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        CloseDatabase(); // twice is harmless
+        TestDb().Open(File);
+        QCOMPARE(TestDb().FileName, File);
+        QVERIFY(TestDb().IsSQLite());
+        TestDb().Close();
+        QVERIFY(TestDb().FileName.isEmpty());
+        TestDb().Close(); // twice is harmless
         QCOMPARE(ReadRecentDatabases().value(0), File);
     }
 
@@ -616,16 +617,16 @@ private slots:
     {
         const QString File = Path(QStringLiteral("taken.qvdl2"));
         QFile::remove(File);
-        OpenDatabase(File, true);
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
-        CloseDatabase();
+        TestDb().Open(File, true);
+        TestDb().Connection->ExecDirect(QStringLiteral("create table SORTCONF (x Integer)"));
+        TestDb().Close();
         try {
-            CreateDatabase(File);
+            TestDb().Create(File);
             QFAIL("the create should fail");
         } catch (const Exception &E) {
             QVERIFY2(E.Message().startsWith(QStringLiteral("Error Creating New Database.\r")), qPrintable(E.Message()));
         }
-        QVERIFY(!TheDatabase().Connection);
+        QVERIFY(!TestDb().Connection);
         TProbe P(File);
         QCOMPARE(P.Column(QStringLiteral("select name from sqlite_master order by name")), QStringList({"SORTCONF"}));
     }
@@ -634,15 +635,15 @@ private slots:
     {
         const QString File = Path(QStringLiteral("lock.qvdl2"));
         QFile::remove(File);
-        CreateDatabase(File);
-        OpenDatabase(File);
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        TestDb().Create(File);
+        TestDb().Open(File);
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->SQLList = {QStringLiteral("insert into GLOS (cGlosName) Values ('x')")};
         G->ExecSQLList();
         TProbe P(File);
         QCOMPARE(P.Column(QStringLiteral("select count(*) from GLOS")), QStringList({"<error>"}));
         G.reset();
-        CloseDatabase();
+        TestDb().Close();
         TProbe P2(File);
         QCOMPARE(P2.Column(QStringLiteral("select count(*) from GLOS")), QStringList({"1"}));
     }
@@ -669,15 +670,15 @@ private slots:
         }
         WriteLastDatabasePath(QStringLiteral("/somewhere/else"));
         try {
-            OpenDatabase(File);
+            TestDb().Open(File);
             QFAIL("open should fail");
         } catch (const Exception &E) {
             QVERIFY2(E.Message().startsWith(QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r")),
                      qPrintable(E.Message()));
             QVERIFY(E.Message().size() > QStringLiteral("Problem Opening Database '").size() + File.size() + 3);
         }
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        QVERIFY(!TheDatabase().Connection);
+        QVERIFY(TestDb().FileName.isEmpty());
+        QVERIFY(!TestDb().Connection);
         QCOMPARE(ReadLastDatabasePath(), Dir.path());
         if (content == "-")
             QVERIFY(!QFile::exists(File));
@@ -687,18 +688,18 @@ private slots:
     {
         const QString File = Path(QStringLiteral("held.qvdl2"));
         QFile::remove(File);
-        CreateDatabase(File);
+        TestDb().Create(File);
         // Another holder of the file in exclusive mode, with a write done.
         TDbConnection Other;
         Other.OpenSQLite(File);
         Other.ExecDirect(QStringLiteral("insert into GLOS (cGlosName) Values ('held')"));
         try {
-            OpenDatabase(File);
+            TestDb().Open(File);
             QFAIL("open should fail");
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r") + HeldText);
         }
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
     }
 
     // SQLite's failures that a user meets, each made real on a file in a temporary
@@ -750,12 +751,12 @@ private slots:
         });
         QString Error;
         if (Condition == QLatin1String("new database in a missing folder")) {
-            Error = ErrorOf([&] { CreateDatabase(File); });
+            Error = ErrorOf([&] { TestDb().Create(File); });
         } else {
-            CreateDatabase(File);
-            OpenDatabase(File);
+            TestDb().Create(File);
+            TestDb().Open(File);
             const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English")});
-            CloseDatabase();
+            TestDb().Close();
             if (Condition == QLatin1String("unreadable file"))
                 QVERIFY(QFile::setPermissions(File, {}));
             else if (Condition == QLatin1String("read-only file"))
@@ -764,7 +765,7 @@ private slots:
                 QVERIFY(QFile::setPermissions(Folder.path(), QFile::ReadOwner | QFile::ExeOwner));
             TPermissionsBind Bind;
             Error = ErrorOf([&] {
-                OpenDatabase(File);
+                TestDb().Open(File);
                 QList<QStringList> Rows;
                 for (int I = 0; I < 5000; ++I)
                     Rows << QStringList{QStringLiteral("an expression of some length, number %1").arg(I)};
@@ -778,13 +779,13 @@ private slots:
     {
         const QString File = Path(QStringLiteral("v1.qvdl"));
         try {
-            CreateDatabase(File);
+            TestDb().Create(File);
             QFAIL("create should fail");
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Empty database '") + ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty' not found"));
         }
         QVERIFY(!QFile::exists(File));
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
     }
 
     void trimHelpers_data()

@@ -46,6 +46,7 @@ private slots:
         Log.clear();
         Refuse = false;
         Session = std::make_unique<TDatabaseSession>();
+        SessionScope = std::make_unique<TTestSessionScope>(*Session);
         Session->Clock = [] { return Now; };
         Session->CheckOpenWindows = [this](const QString &Refusal) {
             Log << "Guard:" + Refusal;
@@ -54,7 +55,7 @@ private slots:
         Session->OnClosed = [this] { Log << QStringLiteral("Closed"); };
         Session->OnOpened = [this](const QString &F) { Log << "Opened:" + QFileInfo(F).fileName(); };
         Session->OnRecentListRead = [this](const QString &F) { Log << "Recent:" + QFileInfo(F).fileName(); };
-        Session->OnOpenFinished = [this] { Log << "Finished:" + QFileInfo(TheDatabase().FileName).fileName(); };
+        Session->OnOpenFinished = [this] { Log << "Finished:" + QFileInfo(TestDb().FileName).fileName(); };
         Session->OnStatus = [this](const QString &T) { Log << "Status:" + QString(T).replace(Dir->path(), "~"); };
         Session->OnPleaseWait = [this](const QString &T) { Log << "Wait:" + T; };
     }
@@ -62,8 +63,9 @@ private slots:
     void cleanup()
     {
         Dialogs->VerifyDone();
+        Session->Database.Reset();
+        SessionScope.reset();
         Session.reset();
-        TheDatabase().Reset();
         Dialogs.reset();
         Dir.reset();
         QFile::remove(DocumentsFolder() + QStringLiteral("Sample.qvdl2"));
@@ -136,17 +138,17 @@ private slots:
             Dialogs->ExpectFileName(Dir->filePath(Chosen));
         for (const QString &Q : Questions)
             Dialogs->Expect(Q, mrOk, mbOK, -2, Q == WelcomeMessage ? mtInformation : mtWarning);
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 7;
+        TestDb().Config.DatabaseVersionForNewDatabases = 7;
         WriteDatabaseVersionForNewDatabases(0);
 
         Session->OpenDatabase(Argument == "<none>" ? QString() : Dir->filePath(Argument), Welcome);
 
-        QCOMPARE(QFileInfo(TheDatabase().FileName).fileName(), Opened);
+        QCOMPARE(QFileInfo(TestDb().FileName).fileName(), Opened);
         QCOMPARE(Log, Told);
         QCOMPARE(Session->RecentList.size(), qsizetype(RecentDatabaseCount));
         // The stored format for New Database comes with an open database's settings, and
         // with the welcome message when there is nothing to open.
-        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases,
+        QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases,
                  Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
     }
 
@@ -161,8 +163,8 @@ private slots:
 
         const QString Error = ErrorOf([&] { Session->OpenDatabase(Bad, false); });
         QVERIFY2(Error.startsWith("Problem Opening Database '" + Bad + "'.\r"), qPrintable(Error));
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        QVERIFY(TheDatabase().Connection == nullptr);
+        QVERIFY(TestDb().FileName.isEmpty());
+        QVERIFY(TestDb().Connection == nullptr);
         // The menu is rebuilt and the owner is back in its no-database state; the sequence stops.
         QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
         QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
@@ -193,7 +195,7 @@ private slots:
         Dialogs->ExpectFileName(Dir->filePath("Other.qvdl2"));
         RunCommand(Command);
         QCOMPARE(Log, QStringList{"Guard:" + Refusal});
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QVERIFY(!QFile::exists(Dir->filePath("Other.qvdl2")));
     }
 
@@ -217,11 +219,11 @@ private slots:
         const QString Old = NewDb("Old.qvdl2");
         Session->OpenDatabase(Old, false);
         Log.clear();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = Version;
+        TestDb().Config.DatabaseVersionForNewDatabases = Version;
         Dialogs->ExpectFileName(Dir->filePath(Typed));
         Session->NewDatabase();
         const QString Path = Dir->filePath(Made);
-        QCOMPARE(TheDatabase().FileName, Path);
+        QCOMPARE(TestDb().FileName, Path);
         QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
         const QString Name = QFileInfo(Path).fileName();
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!",
@@ -250,13 +252,13 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
         Log.clear();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = Version;
+        TestDb().Config.DatabaseVersionForNewDatabases = Version;
         if (!Typed.isEmpty())
             Dialogs->ExpectFileName(Dir->filePath(Typed));
         if (!Message.isEmpty())
             Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
         Session->NewDatabase();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
         QCOMPARE(Log.last(), QStringLiteral("Status:"));
     }
@@ -281,18 +283,18 @@ private slots:
         Session->OpenDatabase(Db, false);
         if (OverOpen)
             NewGlossary("Kept", {"English"});
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Target);
         Dialogs->Expect(Overwrite, Answer, mbYes | mbNo, mrNo, mtInformation);
         Session->NewDatabase();
         if (Answer == mrNo) {
-            QCOMPARE(TheDatabase().FileName, Db);
+            QCOMPARE(TestDb().FileName, Db);
             if (OverOpen)
                 QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 1);
             else
                 QCOMPARE(ReadFile(Target), QByteArray("keep me"));
         } else {
-            QCOMPARE(TheDatabase().FileName, Target);
+            QCOMPARE(TestDb().FileName, Target);
             QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 0);
         }
     }
@@ -302,11 +304,11 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Session->OpenDatabase(Db, false);
         Log.clear();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Dir->filePath("no/such/folder/New.qvdl2"));
         const QString Error = ErrorOf([&] { Session->NewDatabase(); });
         QVERIFY2(Error.startsWith("Error Creating New Database.\r"), qPrintable(Error));
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(!QFile::exists(Dir->filePath("no/such/folder/New.qvdl2")));
         QCOMPARE(Log.last(), QStringLiteral("Status:"));
         QCOMPARE(ReadRecentDatabases().value(0), Db);
@@ -337,7 +339,7 @@ private slots:
         Log.clear();
         Dialogs->ExpectFileName(Dir->filePath(Typed));
         Session->SaveDatabaseAs();
-        QCOMPARE(TheDatabase().FileName, Copy);
+        QCOMPARE(TestDb().FileName, Copy);
         QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
         QCOMPARE(ReadFile(Copy), ReadFile(Db));
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
@@ -368,7 +370,7 @@ private slots:
         if (!Message.isEmpty())
             Dialogs->Expect(Message, mrOk, mbOK, -2, mtError);
         Session->SaveDatabaseAs();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms.qvdl2"});
     }
 
@@ -376,7 +378,7 @@ private slots:
     {
         Dialogs->ExpectFileName(Dir->filePath("Copy.qvdl2"));
         Session->SaveDatabaseAs();
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(QDir(Dir->path()).isEmpty());
     }
 
@@ -434,7 +436,7 @@ private slots:
         const QString Error = ErrorOf([&] { Session->SaveDatabaseAs(); });
         Bind.reset();
         QCOMPARE(Error, "Unable To Save The Database As '" + Copy + "'.\r" + QString(Cause).replace("~", Folder));
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
                                    "Closed", "Status:Saving Database As ~/" + Target, "Closed", "Opened:Terms.qvdl2",
                                    "Recent:Terms.qvdl2", "Finished:Terms.qvdl2", "Status:"}));
@@ -476,7 +478,7 @@ private slots:
         TPermissionsBind Bind;
         Dialogs->Expect(QString(Warning).replace("~", Db), mrOk, mbOK, -2, mtWarning);
         Session->OpenDatabase(Db, false);
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(Scalar("select count(*) from SORTCONF").toInt(), 17);
     }
 
@@ -548,10 +550,10 @@ private slots:
         for (int Day = 1; Day <= 4; ++Day)
             WriteFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day)), "old");
         Session->OpenDatabase(Db, false);
-        TheDatabase().Config.DatabaseBackupsToKeep = Keep;
+        TestDb().Config.DatabaseBackupsToKeep = Keep;
         Log.clear();
         Session->EndSession();
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(Session->RecentList.isEmpty());
         QCOMPARE(ReadRecentDatabases().value(0), Db);
         QCOMPARE(Log, (QStringList{"Closed", "Wait:" + PleaseWait, "Wait:"}));
@@ -577,7 +579,7 @@ private slots:
             Session->OpenDatabase(NewDb(Open), false);
         }
         const QStringList Before = QDir(Dir->path()).entryList(QDir::Files);
-        TheDatabase().Config.DatabaseBackupsToKeep = 1;
+        TestDb().Config.DatabaseBackupsToKeep = 1;
         Log.clear();
         Session->EndSession();
         QCOMPARE(Log, QStringList{"Closed"});
@@ -589,6 +591,7 @@ private:
     std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TScriptedDialogs> Dialogs;
     std::unique_ptr<TDatabaseSession> Session;
+    std::unique_ptr<TTestSessionScope> SessionScope;
     QStringList Log;
     bool Refuse = false;
 
@@ -605,9 +608,10 @@ private:
     // A new database file; making it enters it in the recent list, which is emptied again.
     QString NewDb(const QString &Name)
     {
-        const QString Path = Dir->filePath(Name);
-        if (!MakeDatabaseFile(Path))
+        const QString Path = NewDatabaseFile(*Dir, Name);
+        if (Path.isEmpty())
             return QString();
+        // Making the file put it on the recent list.
         for (int I = 1; I <= RecentDatabaseCount; ++I)
             WriteRecentDatabase(I, QString());
         return Path;

@@ -57,7 +57,7 @@ QStringList Values(const TExpTable &E, const QString &Field)
 
 QString Key(const QString &Text)
 {
-    return MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
+    return MakeTable<TSortConfTable>(TestDb())->MakeSortKey(Text);
 }
 
 } // namespace
@@ -147,7 +147,7 @@ private slots:
         for (int N = 1; N <= 12; ++N)
             Statements << QStringLiteral("create index %1_%2 on %1 (cSort%2 collate nocase)").arg(T).arg(N);
         for (const QString &S : std::as_const(Statements))
-            TheDatabase().Connection->ExecDirect(S);
+            TestDb().Connection->ExecDirect(S);
         const QStringList Built = SqlColumn(Master);
 
         QCOMPARE(Made.filter(QStringLiteral("|") + T + QStringLiteral("|")).size(), 14);
@@ -157,14 +157,14 @@ private slots:
     void operationsRunTheirStatements()
     {
         NewDatabase();
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenAll();
         G->DataSet->Append();
         G->SetValue(QStringLiteral("iGlosNum"), 7);
         G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Seven"));
         G->SetValue(LangFieldName(1), QStringLiteral("English"));
         G->DataSet->Post();
-        auto E = MakeTable<TExpTable>(TheDatabase(), 7);
+        auto E = MakeTable<TExpTable>(TestDb(), 7);
         QCOMPARE(E->TableName(), QStringLiteral("EXP7"));
         QCOMPARE(E->SQLList, QStringList());
         E->AddLanguage(3);
@@ -196,10 +196,10 @@ private slots:
         NewDatabase();
         if (number == 0) {
             number = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
-            TheDatabase().Connection->ExecDirect(QStringLiteral("delete from GLOS"));
+            TestDb().Connection->ExecDirect(QStringLiteral("delete from GLOS"));
         }
         try {
-            MakeTable<TExpTable>(TheDatabase(), number);
+            MakeTable<TExpTable>(TestDb(), number);
             QFAIL("expected a failure");
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Glossary Number %1 Not Found").arg(number));
@@ -241,7 +241,7 @@ private slots:
         QFETCH(QString, orderBy);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed(used), order);
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         QCOMPARE(E->UsedSlots(), used);
         QVERIFY(!E->OpenAll());
         QCOMPARE(VisibleTags(*E), columns);
@@ -302,7 +302,7 @@ private slots:
         QFETCH(QString, stored);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Ordered"), SlotsNamed({1, 2, 3}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->SetLanguageOrder(items);
         QCOMPARE(SqlColumn(QStringLiteral("select '[' || cLangOrder || ']' from GLOS")), QStringList({'[' + stored + ']'}));
         QCOMPARE(E->GlosTable->DataSet->State(), dsBrowse);
@@ -314,7 +314,7 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Posting"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         Append(*E, {{1, QStringLiteral("L'été")}});
         const QString T = E->TableName();
@@ -354,10 +354,10 @@ private slots:
         QFETCH(bool, refused);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         Append(*E, {{1, stored[0]}, {2, stored[1]}});
-        TheDatabase().Config.CheckForDuplicateExpressions = check;
+        TestDb().Config.CheckForDuplicateExpressions = check;
         QMap<int, QString> Row{{1, posted[0]}};
         if (!posted[1].isNull())
             Row[2] = posted[1];
@@ -381,12 +381,12 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Dups"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         E->OpenSorted(0, true);
         Append(*E, {{1, "cat"}, {2, "chat"}});
         Append(*E, {{1, "dog"}, {2, "chien"}});
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         // An unchanged row is not its own duplicate.
         E->DataSet->First();
         E->DataSet->Edit();
@@ -425,7 +425,7 @@ private slots:
         QFETCH(QStringList, found);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Cats"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         for (const char *V : {"Cat", "CATALOG", "Bobcat", "scatter", "cat food", "black cat", "the cat sat", "cat.", "cat,",
                               "a cat! here", "cats", "(cat)"})
@@ -468,7 +468,7 @@ private slots:
         QFETCH(QStringList, params);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Where"), SlotsNamed(used));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         QVERIFY(!E->Search(-1, QStringLiteral("cat"), fullWord));
         QCOMPARE(E->WhereClause, where);
         QStringList Bound;
@@ -500,7 +500,7 @@ private slots:
         QFETCH(QStringList, found);
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Awkward"), SlotsNamed({1}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         for (const char *V : {"cat", "cut", "bat", "l'été"})
             Append(*E, {{1, QString::fromUtf8(V)}});
@@ -535,7 +535,7 @@ private slots:
         for (int N = 1; N <= languages; ++N)
             Slots << N;
         const int Num = NewGlossaryInSlots(QStringLiteral("Many"), SlotsNamed(Slots));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         QMap<int, QString> Row;
         for (int N = 1; N <= languages; ++N)
@@ -591,9 +591,9 @@ private slots:
         QFETCH(bool, fullWord);
         QFETCH(bool, refused);
         NewDatabase();
-        QCOMPARE(TheDatabase().Connection->LikePatternLimit(), 50000);
+        QCOMPARE(TestDb().Connection->LikePatternLimit(), 50000);
         const int Num = NewGlossaryInSlots(QStringLiteral("Long"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         const QString Text = unit.repeated(count);
         Append(*E, {{1, Text}, {2, QStringLiteral("x")}});
@@ -618,7 +618,7 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Resort"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         Append(*E, {{1, "cat a"}, {2, "z"}});
         Append(*E, {{1, "dog"}, {2, "y"}});
@@ -638,12 +638,12 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Empty"), {});
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         QVERIFY(!E->OpenAll());
         QCOMPARE(E->OrderByClause, QStringLiteral("order by iExpNum"));
         QVERIFY(!E->Search(-1, QStringLiteral("cat"), true));
         QVERIFY(!E->Search(-1, QStringLiteral("cat"), false));
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         Append(*E, {});
         Append(*E, {});
         QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({"2"}));
@@ -653,8 +653,8 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Broken"), SlotsNamed({1}));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        TestDb().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         for (int Attempt = 0; Attempt < 2; ++Attempt) {
             try {
                 E->OpenAll();
@@ -675,7 +675,7 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Wide"), SlotsNamed({1, 2}), QVariant(), wqmAlwaysUnlimited);
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         QVERIFY(E->MemoExp());
         E->OpenAll();
         Append(*E, {{1, "long text"}});
@@ -695,16 +695,16 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Changing"), SlotsNamed({1, 2}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
-        auto Schema = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
+        auto Schema = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         Append(*E, {{1, "one"}, {2, "un"}});
         Schema->RemoveLanguage(2);
         Schema->AddLanguage(3);
         Append(*E, {{1, "two"}, {2, "deux"}});
-        TheDatabase().Connection->StartTransaction();
+        TestDb().Connection->StartTransaction();
         Append(*E, {{1, "three"}, {2, "trois"}});
-        TheDatabase().Connection->Rollback();
+        TestDb().Connection->Rollback();
         Schema->DropTable();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Append(*E, {{1, "lost"}}));
         E->DataSet->Cancel();
@@ -742,11 +742,11 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QStringList, stored);
         NewDatabase();
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        TestDb().Config.CheckForDuplicateExpressions = false;
         const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), SlotsNamed({1, 2}));
         AddExpressionRows(Num, {{"one", "un"}, {"two", "deux"}});
-        auto A = MakeTable<TExpTable>(TheDatabase(), Num);
-        auto B = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto A = MakeTable<TExpTable>(TestDb(), Num);
+        auto B = MakeTable<TExpTable>(TestDb(), Num);
         A->SelectAll();
         A->OpenSorted(0, true);
         B->SelectAll();
@@ -818,10 +818,10 @@ private slots:
             return QString::fromLatin1(B.toHex().toUpper());
         };
         NewDatabase();
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        TestDb().Config.CheckForDuplicateExpressions = false;
         const int Num = NewGlossaryInSlots(text + QStringLiteral(" glossary"), SlotsNamed({1, 2}));
         QCOMPARE(SqlColumn(QStringLiteral("select hex(cGlosName) from GLOS")), QStringList({Units(text + QStringLiteral(" glossary"))}));
-        auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto E = MakeTable<TExpTable>(TestDb(), Num);
         E->OpenAll();
         // Inserted, and written by an edit.
         Append(*E, {{1, text}, {2, QStringLiteral("x")}});
@@ -835,7 +835,7 @@ private slots:
                  QStringList({Units(Key(text)), Units(Key(text + text))}));
 
         // Read back by another table object, and found by searching for it.
-        auto Fresh = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto Fresh = MakeTable<TExpTable>(TestDb(), Num);
         Fresh->SelectAll();
         Fresh->OpenSorted(0, true);
         QCOMPARE(Values(*Fresh, ExpFieldName(1)), QStringList({text, text + text}));
@@ -847,19 +847,18 @@ private slots:
     void definedFieldsReadLikeResultFields()
     {
         NewDatabase();
-        TheDatabase().Connection->ExecDirect(
-            QStringLiteral("create table V (k Integer Primary Key, t WideChar, b Blob)"));
+        TestDb().Connection->ExecDirect(QStringLiteral("create table V (k Integer Primary Key, t WideChar, b Blob)"));
         const QStringList Rows{"null, null", "'', x''", "' ', x'00ff'", "'Ā 日本 \U0001F600', null", "12, 3", "1.5, 'text'"};
         for (const QString &R : Rows)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into V (t, b) Values (%1)").arg(R));
-        TDbQuery Defined(TheDatabase().Connection.get());
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into V (t, b) Values (%1)").arg(R));
+        TDbQuery Defined(TestDb().Connection.get());
         Defined.AddField(QStringLiteral("k"), TFieldType::ftInteger);
         Defined.AddField(QStringLiteral("t"), TFieldType::ftWideString, 2000);
         Defined.AddField(QStringLiteral("b"), TFieldType::ftBlob);
         Defined.SetSQL(QStringLiteral("select * from V where k > :Low order by k"));
         Defined.ParamByName(QStringLiteral("Low")).DataType = TFieldType::ftInteger;
         Defined.ParamByName(QStringLiteral("Low")).Value = 0;
-        TDbQuery FromResult(TheDatabase().Connection.get());
+        TDbQuery FromResult(TestDb().Connection.get());
         FromResult.SetSQL(Defined.SQL());
         FromResult.ParamByName(QStringLiteral("Low")).DataType = TFieldType::ftInteger;
         FromResult.ParamByName(QStringLiteral("Low")).Value = 0;

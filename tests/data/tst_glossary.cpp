@@ -18,7 +18,7 @@ namespace {
 
 void Exec(const QString &Sql)
 {
-    TheDatabase().Connection->ExecDirect(Sql);
+    TestDb().Connection->ExecDirect(Sql);
 }
 
 QStringList IndexesOf(const QString &Table)
@@ -28,7 +28,7 @@ QStringList IndexesOf(const QString &Table)
 
 QStringList ColumnsOf(const QString &Table)
 {
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(TestDb().Connection->Database());
     Q.exec(QStringLiteral("pragma table_info(%1)").arg(Table));
     QStringList R;
     while (Q.next())
@@ -69,10 +69,10 @@ private:
     // added to its columns.
     void OldDatabase(const QString &Extra = QString())
     {
-        CloseDatabase();
+        TestDb().Close();
         const QString File = Dir.filePath(QStringLiteral("old.qvdl2"));
         QFile::remove(File);
-        OpenDatabase(File, true);
+        TestDb().Open(File, true);
         QString Old = QStringLiteral("create table GLOS (iGlosNum Integer Primary Key, cGlosName WideChar, cGlosSort WideChar");
         for (int N = 1; N <= 12; ++N)
             Old += QStringLiteral(", cLang%1 WideChar").arg(N);
@@ -133,7 +133,7 @@ private slots:
         for (const QString &S : TGlosTable::CreateTableSQL(TSchemaDialect::Of(true)))
             Expected << S.toLower();
         QCOMPARE(Stored, Expected);
-        const TSchemaDialect Current = TheDatabase().Dialect;
+        const TSchemaDialect Current = TestDb().Dialect;
         const TSchemaDialect V2 = TSchemaDialect::Of(true);
         QCOMPARE(Current.TextType, V2.TextType);
         QCOMPARE(Current.MemoType, V2.MemoType);
@@ -145,16 +145,16 @@ private slots:
     void upgradeAddsFontCodesOnce()
     {
         OldDatabase();
-        TheDatabase().UpgradeStructure();
+        TestDb().UpgradeStructure();
         {
-            auto G = MakeTable<TGlosTable>(TheDatabase());
+            auto G = MakeTable<TGlosTable>(TestDb());
             QCOMPARE(G->WidthQuestionMode, wqmAsk);
         }
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
         QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
         QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
         Exec(QStringLiteral("update GLOS set cFontCode1 = 'A '"));
-        TheDatabase().UpgradeStructure(); // the first statement fails, nothing else runs
+        TestDb().UpgradeStructure(); // the first statement fails, nothing else runs
         QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 from GLOS")), QStringList({"A "}));
         QCOMPARE(ColumnsOf(QStringLiteral("GLOS")).size(), Cols.size());
     }
@@ -164,21 +164,21 @@ private slots:
     void openRunsTheUpgradesOnce()
     {
         OldDatabase();
-        MakeTable<TConfigTable>(TheDatabase())->CreateTable();
-        MakeTable<TSortConfTable>(TheDatabase())->CreateTable();
-        const QString File = TheDatabase().FileName;
-        CloseDatabase();
-        OpenDatabase(File);
+        MakeTable<TConfigTable>(TestDb())->CreateTable();
+        MakeTable<TSortConfTable>(TestDb())->CreateTable();
+        const QString File = TestDb().FileName;
+        TestDb().Close();
+        TestDb().Open(File);
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
         QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
         QCOMPARE(SqlColumn(QStringLiteral("select count(*) from FONTSTYLES")), QStringList({"27"}));
-        const quint64 Before = TheDatabase().Connection->StatementCount();
+        const quint64 Before = TestDb().Connection->StatementCount();
         for (int I = 0; I < 3; ++I) {
-            MakeTable<TGlosTable>(TheDatabase());
-            MakeTable<TFontStylesTable>(TheDatabase());
-            MakeTable<TConfigTable>(TheDatabase());
+            MakeTable<TGlosTable>(TestDb());
+            MakeTable<TFontStylesTable>(TestDb());
+            MakeTable<TConfigTable>(TestDb());
         }
-        QCOMPARE(TheDatabase().Connection->StatementCount(), Before);
+        QCOMPARE(TestDb().Connection->StatementCount(), Before);
     }
 
     // An upgrade that fails part way leaves GLOS as it was, so that a later
@@ -204,12 +204,12 @@ private slots:
             Exec(sabotage);
         const QString Schema = QStringLiteral("select sql from sqlite_master where name = 'GLOS'");
         const QStringList Before = SqlColumn(Schema);
-        TheDatabase().UpgradeStructure();
+        TestDb().UpgradeStructure();
         QCOMPARE(SqlColumn(Schema), Before);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
 
         Exec(undo);
-        TheDatabase().UpgradeStructure();
+        TestDb().UpgradeStructure();
         const QStringList Cols = ColumnsOf(QStringLiteral("GLOS"));
         QCOMPARE(Cols.mid(Cols.size() - 12), FontCodeColumns());
         QCOMPARE(SqlColumn(QStringLiteral("select cFontCode1 || '|' || cFontCode12 from GLOS")), QStringList({"  |  "}));
@@ -221,7 +221,7 @@ private slots:
         NewGlossaryInSlots(QStringLiteral("beta"), {{1, "English"}});
         NewGlossaryInSlots(QStringLiteral("Alpha"), {{1, "English"}});
         const int Gamma = NewGlossaryInSlots(QStringLiteral("gamma"), {{1, "English"}});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         QVERIFY(G->OpenAll());
         QStringList Names;
         for (G->DataSet->First(); !G->DataSet->Eof(); G->DataSet->Next())
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(!G->DataSet->FindField(QStringLiteral("cFontCode1")));
         QCOMPARE(G->DataSet->FieldByName(QStringLiteral("cGlosName"))->Size(), 2000);
 
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
         G->OpenAll();
         const TDbField *Code = G->DataSet->FieldByName(QStringLiteral("cFontCode3"));
         QCOMPARE(Code->DisplayLabel(), QStringLiteral("Font Code 3"));
@@ -280,7 +280,7 @@ private slots:
             if (langs[I].isValid())
                 L[I + 1] = langs[I].toString();
         const int Num = NewGlossaryInSlots(QStringLiteral("G"), L);
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         QVERIFY(G->OpenGlossary(Num));
         QCOMPARE(G->LanguageCount(), count);
     }
@@ -305,8 +305,8 @@ private slots:
         QCOMPARE(SqlColumn("select typeof(cFontCode1) || '|' || typeof(cLangOrder) || '|' || lMemoExp" + Where),
                  QStringList({"null|null|0"}));
         QCOMPARE(SqlColumn("select cGlosSort" + Where),
-                 QStringList({MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey("Medical")}));
-        QSqlQuery Q(TheDatabase().Connection->Database());
+                 QStringList({MakeTable<TSortConfTable>(TestDb())->MakeSortKey("Medical")}));
+        QSqlQuery Q(TestDb().Connection->Database());
         QVERIFY(Q.exec("select cFontAttr" + Where));
         QVERIFY(Q.next());
         QCOMPARE(Q.value(0).toByteArray(), DefaultRecordBytes().repeated(12));
@@ -318,7 +318,7 @@ private slots:
         const int Num = NewGlossaryInSlots(QStringLiteral("Legal"), {{1, "English"}, {2, "German"}, {3, "French"}});
         const QString T = QStringLiteral("EXP%1").arg(Num);
         AddExpressionRows(Num, {{"law", "Recht", "droit"}});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         TFontAttrArray Attrs;
         Attrs[3].Bold = 1;
@@ -338,13 +338,13 @@ private slots:
         QCOMPARE(G->DataSet->State(), dsEdit);
         QCOMPARE(G->GetText(LangFieldName(3)), QStringLiteral(" "));
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_PRI"}));
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
 
         // Confirmed: slot 3 removed (values a single space, font record reset), slot 5 added.
         Dialogs.Expect(Question, mrYes, mbYes | mbNo, mrYes, mtConfirmation);
         G->DataSet->Post();
         QCOMPARE(G->DataSet->State(), dsBrowse);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_5", T + "_PRI"}));
         QCOMPARE(SqlColumn("select cExp1 || '|' || cExp3 || '|' || cSort3 from " + T), QStringList({"law| | "}));
         QCOMPARE(SqlColumn(QStringLiteral("select cLang3 || '|' || cLang5 from GLOS where iGlosNum = %1").arg(Num)),
@@ -387,14 +387,14 @@ private slots:
         const QString RowSql = QStringLiteral("select cGlosName || cLang1 || cLang2 || cLang3 || ifnull(cLang5, '-') || hex(cFontAttr) from GLOS");
         const QStringList RowBefore = SqlColumn(RowSql);
 
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         G->DataSet->Edit();
         G->SetValue(LangFieldName(2), QStringLiteral(""));
         G->SetValue(LangFieldName(5), QStringLiteral("Italian"));
         Dialogs.Expect(QString(), mrYes);
         PostFails(G->DataSet, message);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsEdit);
         QCOMPARE(IndexesOf(T), IndexesBefore);
         QCOMPARE(SqlColumn("select cExp2 || '|' || cSort2 from " + T), QStringList({"Recht|RECHT"}));
@@ -432,14 +432,14 @@ private slots:
         const QString Objects = QStringLiteral("select count(*) from sqlite_master where tbl_name = '%1'").arg(T);
         const QStringList ObjectsBefore = SqlColumn(Objects);
 
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenAll();
         G->DataSet->Append();
         G->SetValue(QStringLiteral("cGlosName"), QStringLiteral("Medical"));
         G->SetValue(LangFieldName(1), QStringLiteral("English"));
         G->SetValue(LangFieldName(3), QStringLiteral("French"));
         PostFails(G->DataSet, message);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(G->DataSet->State(), dsInsert);
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"Legal"}));
         QCOMPARE(SqlColumn(Objects), ObjectsBefore);
@@ -461,21 +461,21 @@ private slots:
     {
         NewDatabase();
         Exec(QStringLiteral("create index EXP2_1 on SORTCONF (cToString)"));
-        TheDatabase().Connection->StartTransaction();
+        TestDb().Connection->StartTransaction();
         QCOMPARE(NewGlossaryInSlots(QStringLiteral("First"), {{1, "English"}}), 1);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, NewGlossaryInSlots(QStringLiteral("Second"), {{1, "English"}}));
-        QVERIFY(TheDatabase().Connection->InTransaction());
-        TheDatabase().Connection->Commit();
+        QVERIFY(TestDb().Connection->InTransaction());
+        TestDb().Connection->Commit();
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
         QCOMPARE(IndexesOf(QStringLiteral("EXP1")), QStringList({"EXP1_1", "EXP1_PRI"}));
         QVERIFY(!TableExists(QStringLiteral("EXP2")));
 
         Exec(QStringLiteral("drop index EXP2_1"));
-        TheDatabase().Connection->StartTransaction();
+        TestDb().Connection->StartTransaction();
         QCOMPARE(NewGlossaryInSlots(QStringLiteral("Third"), {{2, "German"}}), 2);
         QVERIFY(TableExists(QStringLiteral("EXP2")));
-        TheDatabase().Connection->Rollback();
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        TestDb().Connection->Rollback();
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList({"First"}));
         QVERIFY(!TableExists(QStringLiteral("EXP2")));
     }
@@ -521,7 +521,7 @@ private slots:
     {
         QFETCH(QVariant, name);
         NewDatabase();
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenAll();
         G->DataSet->Append();
         G->SetValue(QStringLiteral("cGlosName"), name);
@@ -560,7 +560,7 @@ private slots:
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
         NewGlossaryInSlots(QStringLiteral("Technical"), {{1, "English"}});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         G->DataSet->Edit();
         G->SetValue(QStringLiteral("cGlosName"), newName);
@@ -573,7 +573,7 @@ private slots:
         } else {
             G->DataSet->Post();
             QCOMPARE(SqlColumn("select cGlosName || '|' || cGlosSort" + Where),
-                     QStringList({newName + '|' + MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(newName)}));
+                     QStringList({newName + '|' + MakeTable<TSortConfTable>(TestDb())->MakeSortKey(newName)}));
         }
     }
 
@@ -613,8 +613,8 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, modeAfter);
         NewDatabase();
-        TheDatabase().Config.UnlimitedFieldWidth = setting;
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        TestDb().Config.UnlimitedFieldWidth = setting;
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->Dialect = TSchemaDialect::Of(version2);
         G->WidthQuestionMode = TWidthQuestionMode(mode);
         const QString Plain = QStringLiteral("Create Glossary 'Legal' With Unlimited Expression Field Width?\r\rNote: Doing So "
@@ -632,7 +632,7 @@ private slots:
     void widthModeReachesTheRow()
     {
         NewDatabase();
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->WidthQuestionMode = wqmAlwaysUnlimited;
         G->OpenAll();
         G->DataSet->Append();
@@ -660,9 +660,9 @@ private slots:
         QFETCH(QVariant, typed);
         QFETCH(QString, stored);
         NewDatabase();
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
         const int Num = NewGlossaryInSlots(QStringLiteral("Styled"), {{1, "English"}, {2, "French"}});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         G->DataSet->Edit();
         G->SetValue(FontCodeFieldName(2), typed);
@@ -688,7 +688,7 @@ private slots:
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Fonts"), {{1, "English"}});
         Exec(QStringLiteral("update GLOS set cFontAttr = null"));
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         TFontAttrArray Mine;
         Mine[2].Color = 0x123456;
@@ -703,7 +703,7 @@ private slots:
         QCOMPARE(G->DataSet->State(), dsEdit);
         QCOMPARE(SqlColumn(QStringLiteral("select typeof(cFontAttr) from GLOS")), QStringList({"null"}));
         G->DataSet->Post();
-        QSqlQuery Q(TheDatabase().Connection->Database());
+        QSqlQuery Q(TestDb().Connection->Database());
         QVERIFY(Q.exec(QStringLiteral("select cFontAttr from GLOS")));
         QVERIFY(Q.next());
         QCOMPARE(Q.value(0).toByteArray(), Mine.ToBytes());
@@ -733,7 +733,7 @@ private slots:
             Exec("drop table " + T);
         if (nullName)
             Exec(QStringLiteral("update GLOS set cGlosName = null"));
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         Dialogs.Expect(QStringLiteral("Delete Glossary '%1' And Associated Expressions?").arg(nullName ? "<NULL>" : "Medical"),
                        answer, mbYes | mbNo, mrYes, mtConfirmation);
@@ -758,11 +758,11 @@ private slots:
         const QString T = QStringLiteral("EXP%1").arg(Num);
         AddExpressionRows(Num, {{"heart"}});
         Exec(QStringLiteral("create trigger NoDelete before delete on GLOS begin select raise(abort, 'row kept'); end"));
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         Dialogs.Expect(QString(), mrYes);
         PostFails(G->DataSet, QStringLiteral("row kept"), true);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(SqlColumn("select cExp1 from " + T), QStringList({"heart"}));
         QCOMPARE(SqlColumn(QStringLiteral("select cGlosName from GLOS")), QStringList({"Medical"}));
         QCOMPARE(G->DataSet->RecordCount(), 1);
@@ -781,11 +781,11 @@ private slots:
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}, {2, "German"}});
         AddExpressionRows(Num, {{"fever", "Fieber"}});
-        auto Window = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto Window = MakeTable<TExpTable>(TestDb(), Num);
         Window->OpenAll();
         QCOMPARE(Window->DataSet->RecordCount(), 1);
 
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         Dialogs.Expect(QString(), mrYes);
         G->DataSet->Delete();
@@ -812,7 +812,7 @@ private slots:
         QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '=' || cExp2 from EXP%1").arg(Num)), QStringList({"court=tribunal"}));
         QCOMPARE(SqlColumn(QStringLiteral("select coalesce(cLangOrder, '<none>') from GLOS")), QStringList({"<none>"}));
         // A new object on the number is one of the new glossary.
-        auto Now = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto Now = MakeTable<TExpTable>(TestDb(), Num);
         QVERIFY(!Now->GlossaryDeleted());
         QVERIFY(Now->OpenAll());
     }
@@ -825,12 +825,12 @@ private slots:
         NewGlossaryInSlots(QStringLiteral("Sound"), {{1, "English"}});
         Exec(QStringLiteral("insert into GLOS (iGlosNum, cGlosName, cGlosSort, cLang1) Values (-3, 'Damaged', 'DAMAGED', 'English')"));
         try {
-            MakeTable<TExpTable>(TheDatabase(), -3);
+            MakeTable<TExpTable>(TestDb(), -3);
             QFAIL("a table object was made");
         } catch (const Exception &X) {
             QCOMPARE(X.Message(), QStringLiteral("Glossary Number -3 Is Not Valid. The Database May Be Damaged."));
         }
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(-3);
         Dialogs.Expect(QString(), mrYes);
         G->DataSet->Delete();
@@ -863,7 +863,7 @@ private slots:
     {
         QFETCH(qint64, number);
         NewDatabase();
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         const int One = NewGlossaryInSlots(QStringLiteral("One"), {{1, "English"}});
         AddExpressionRows(One, {{"kept"}});
         const QString Big = QStringLiteral("EXP%1").arg(number);
@@ -878,7 +878,7 @@ private slots:
         // An expression keyed beyond 32 bits is edited as itself, not as a duplicate of itself.
         const qint64 ExpNum = (Q_INT64_C(1) << 32) + 5;
         Exec(QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'word', 'WORD')").arg(Big).arg(ExpNum));
-        auto E = MakeTable<TExpTable>(TheDatabase(), number);
+        auto E = MakeTable<TExpTable>(TestDb(), number);
         QCOMPARE(E->GlosNum, number);
         E->OpenAll();
         QVERIFY(E->DataSet->Locate(QStringLiteral("iExpNum"), ExpNum));
@@ -888,7 +888,7 @@ private slots:
         QCOMPARE(SqlColumn(QStringLiteral("select iExpNum || cExp1 from ") + Big), QStringList({QString::number(ExpNum) + "word"}));
         E.reset();
 
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenAll();
         QVERIFY(G->DataSet->Locate(QStringLiteral("iGlosNum"), number));
         Dialogs.Expect(QStringLiteral("Delete Glossary 'Big' And Associated Expressions?"), mrYes);
@@ -904,7 +904,7 @@ private slots:
     {
         NewDatabase();
         NewGlossaryNumbered((Q_INT64_C(1) << 32) + 1, QStringLiteral("Big"), {});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenAll();
         const TDbField *Num = G->DataSet->FieldByName(QStringLiteral("iGlosNum"));
         QCOMPARE(Num->AsLargeInt(), (Q_INT64_C(1) << 32) + 1);
@@ -915,12 +915,12 @@ private slots:
     {
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Gone"), {{1, "English"}});
-        auto G = MakeTable<TGlosTable>(TheDatabase());
+        auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
         Dialogs.Expect(QString(), mrYes);
         G->DataSet->Delete();
         try {
-            MakeTable<TExpTable>(TheDatabase(), Num);
+            MakeTable<TExpTable>(TestDb(), Num);
             QFAIL("the glossary is gone");
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Glossary Number %1 Not Found").arg(Num));

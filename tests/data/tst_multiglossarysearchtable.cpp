@@ -1,5 +1,6 @@
 // The Multi Glossary Search result table: an in-memory table behind the table-object interface.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -12,16 +13,19 @@
 class TestMultiGlossarySearchTable : public QObject {
     Q_OBJECT
 
+    // The test's database session.
+    TTestSession Test;
+
 private:
     QTemporaryDir Dir;
 
 private slots:
-    void cleanup() { CloseDatabase(); }
+    void cleanup() { TestDb().Close(); }
 
     void newObjectIsOpenAndEmpty()
     {
-        OpenDatabase(Dir.filePath(QStringLiteral("A.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TestDb().Open(Dir.filePath(QStringLiteral("A.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         QVERIFY(T->MemTable);
         QCOMPARE(T->DataSet, static_cast<TDbDataSet *>(T->MemTable));
         QCOMPARE(T->DataSource->DataSet(), static_cast<TDbDataSet *>(T->MemTable));
@@ -42,8 +46,8 @@ private slots:
 
     void fieldDefinitions()
     {
-        OpenDatabase(Dir.filePath(QStringLiteral("B.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TestDb().Open(Dir.filePath(QStringLiteral("B.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         const TDbDataSet *D = T->DataSet;
 
         const TDbField *F = D->Fields(0);
@@ -78,15 +82,15 @@ private slots:
     void nameSizeOfVersion1()
     {
         // With no version-2 database open the version-1 sizes apply.
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        QVERIFY(TestDb().FileName.isEmpty());
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         QCOMPARE(T->DataSet->FieldByName(QStringLiteral("cGlosName"))->Size(), 255);
     }
 
     void rowsStayInMemory()
     {
-        OpenDatabase(Dir.filePath(QStringLiteral("C.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TestDb().Open(Dir.filePath(QStringLiteral("C.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
         TDbDataSet *D = T->DataSet;
         for (int I = 1; I <= 3; ++I) {
@@ -124,8 +128,8 @@ private slots:
         QFETCH(QString, Field);
         QFETCH(QString, Text);
         QFETCH(bool, Post);
-        OpenDatabase(Dir.filePath(QStringLiteral("D.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TestDb().Open(Dir.filePath(QStringLiteral("D.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         TDbDataSet *D = T->DataSet;
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
         for (int I = 1; I <= 2; ++I)

@@ -50,7 +50,7 @@ QStringList FieldNames(const TDbDataSet &D)
 // The same statement with the same parameters, fetched whole (no order of keys given).
 std::unique_ptr<TDbQuery> OpenWhole(const TExpTable &E)
 {
-    auto Q = std::make_unique<TDbQuery>(TheDatabase().Connection.get());
+    auto Q = std::make_unique<TDbQuery>(TestDb().Connection.get());
     Q->SetSQL(E.Query->SQL());
     for (int I = 0; I < E.Query->ParamCount(); ++I) {
         TDbParam &P = Q->ParamByName(E.Query->Params(I).Name);
@@ -95,7 +95,7 @@ class TestPagedDataSet : public TDatabaseTest {
 
     std::unique_ptr<TExpTable> Opened(int Slot = 1, bool Ascending = true, const QString &Where = {})
     {
-        auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+        auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
         E->SelectClause = QStringLiteral("select *");
         E->FromClause = QStringLiteral("from ") + Table;
         E->WhereClause = Where;
@@ -113,9 +113,9 @@ private slots:
         NewDatabase(QStringLiteral("paged.qvdl2"));
         GlosNum = NewGlossary(QStringLiteral("Paged"), {QStringLiteral("English"), QStringLiteral("French")});
         Table = QStringLiteral("EXP%1").arg(GlosNum);
-        auto Rules = MakeTable<TSortConfTable>(TheDatabase());
-        TDbTransaction Batch(TheDatabase().Connection.get());
-        QSqlQuery Q(TheDatabase().Connection->Database());
+        auto Rules = MakeTable<TSortConfTable>(TestDb());
+        TDbTransaction Batch(TestDb().Connection.get());
+        QSqlQuery Q(TestDb().Connection->Database());
         QVERIFY(Q.prepare(QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) values (?, ?, ?, ?)").arg(Table)));
         for (int I = 0; I < RowCount; ++I) {
             const QString One = Word(I), Two = QStringLiteral("m%1").arg(RowCount - I);
@@ -182,8 +182,8 @@ private slots:
     {
         QFETCH(QString, Action);
         QFETCH(int, Row);
-        TheDatabase().Connection->StartTransaction();
-        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        TestDb().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TestDb().Connection->Rollback(); });
         auto E = Opened();
         TDbDataSet &D = *E->DataSet;
         const QStringList Names = FieldNames(D);
@@ -237,8 +237,8 @@ private slots:
     // rows between close up.
     void postMovesTheRowToAnotherPage()
     {
-        TheDatabase().Connection->StartTransaction();
-        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        TestDb().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TestDb().Connection->Rollback(); });
         auto E = Opened();
         TDbDataSet &D = *E->DataSet;
         const QStringList Names = FieldNames(D);
@@ -301,8 +301,8 @@ private slots:
         QFETCH(int, Row);
         QFETCH(QString, Text);
         QFETCH(bool, Stays);
-        TheDatabase().Connection->StartTransaction();
-        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        TestDb().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TestDb().Connection->Rollback(); });
         auto E = Opened(Slot, Ascending, Where);
         TDbDataSet &D = *E->DataSet;
         QVERIFY(E->Query->Paged());
@@ -425,13 +425,13 @@ private slots:
     // an edit of it is refused rather than written to nothing.
     void rowGoneBeforeItsPageWasRead()
     {
-        TheDatabase().Connection->StartTransaction();
-        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        TestDb().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TestDb().Connection->Rollback(); });
         auto E = Opened();
         TDbDataSet &D = *E->DataSet;
         const TDbField *Key = D.FieldByName(QStringLiteral("iExpNum"));
         const qint64 Gone = D.ValueAt(3000, Key).toLongLong();
-        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from %1 where iExpNum = %2").arg(Table).arg(Gone));
+        TestDb().Connection->ExecDirect(QStringLiteral("delete from %1 where iExpNum = %2").arg(Table).arg(Gone));
         QCOMPARE(D.ValueAt(3000, Key).toLongLong(), Gone);
         QVERIFY(D.ValueAt(3000, D.FieldByName(ExpFieldName(1))).isNull());
         D.SetRecNo(3000);
@@ -446,8 +446,8 @@ private slots:
     // moved, inserted, removed and read again.
     void gridModelOverAPagedResult()
     {
-        TheDatabase().Connection->StartTransaction();
-        const auto Undo = qScopeGuard([] { TheDatabase().Connection->Rollback(); });
+        TestDb().Connection->StartTransaction();
+        const auto Undo = qScopeGuard([] { TestDb().Connection->Rollback(); });
         auto E = Opened();
         TDbDataSet &D = *E->DataSet;
         TZRXTNTDBGrid Grid;

@@ -16,7 +16,7 @@ namespace {
 
 QList<qint64> Keys(const QString &Sql)
 {
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(TestDb().Connection->Database());
     QList<qint64> R;
     if (Q.exec(Sql))
         while (Q.next())
@@ -56,14 +56,17 @@ void Append(TExpTable &E, const QString &Text)
 
 class TestSortKeyOrder : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     qint64 GlosNum = 0;
     QString Table;
 
     std::unique_ptr<TExpTable> Filled(const QStringList &Texts)
     {
-        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from ") + Table);
-        auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+        TestDb().Connection->ExecDirect(QStringLiteral("delete from ") + Table);
+        auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
         E->OpenAll();
         for (const QString &T : Texts)
             Append(*E, T);
@@ -77,7 +80,7 @@ private slots:
         GlosNum = NewGlossary(QStringLiteral("Order"), {QStringLiteral("English"), QStringLiteral("French")});
         Table = TExpTable::TableNameOf(GlosNum);
     }
-    void cleanup() { CloseDatabase(); }
+    void cleanup() { TestDb().Close(); }
 
     // Same: whether the index (collate nocase) lists the keys MakeSortKey made from
     // the texts in the order of "order by upper(...)".
@@ -146,7 +149,7 @@ private slots:
                     Chosen << T;
             auto E = Filled(Chosen);
             // Keys stored in lower case by other programs order as upper case.
-            TheDatabase().Connection->ExecDirect(
+            TestDb().Connection->ExecDirect(
                 QStringLiteral("update %1 set cSort1 = lower(cSort1) where iExpNum % 3 = 0").arg(Table));
             for (const bool Ascending : {true, false}) {
                 const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
@@ -178,7 +181,7 @@ private slots:
             Texts << QString(3, QLatin1Char(C));
         auto E = Filled(Texts);
         if (FarKeys)
-            TheDatabase().Connection->ExecDirect(
+            TestDb().Connection->ExecDirect(
                 QStringLiteral("update %1 set iExpNum = 5000000000000 where cExp1 = 'xxx'").arg(Table));
         E->OpenSorted(1, Ascending);
         TDbDataSet &D = *E->DataSet;
@@ -206,7 +209,7 @@ private slots:
         QVERIFY(D.GotoBookmark(Current));
 
         // A full re-read gives the same rows in the same order.
-        auto Fresh = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+        auto Fresh = MakeTable<TExpTable>(TestDb(), GlosNum);
         Fresh->OpenAll();
         Fresh->OpenSorted(1, Ascending);
         QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
@@ -236,7 +239,7 @@ private slots:
         E->SetValue(ExpFieldName(1), QStringLiteral("zzz"));
         if (OthersWrote)
             for (const char *Text : {"aab", "aac"})
-                TheDatabase().Connection->ExecDirect(
+                TestDb().Connection->ExecDirect(
                     QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('%2', '%3', ' ', ' ')")
                         .arg(Table, QLatin1String(Text), QString::fromLatin1(Text).toUpper()));
         D.SetRecNo(3);
@@ -251,7 +254,7 @@ private slots:
         auto E = Filled({"apple", "cherry", "banana"});
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("update %1 set cExp1 = 'changed' where cExp1 = 'cherry'").arg(Table));
         D.First();
         D.Edit();
@@ -262,7 +265,7 @@ private slots:
         QCOMPARE(E->GetText(ExpFieldName(1)), QStringLiteral("zucchini"));
 
         // Nor is a result put in another order without reading it again.
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("update %1 set cExp2 = 'second' where cExp1 = 'banana'").arg(Table));
         E->Resort(2, true);
         QCOMPARE(Rows(D).filter(QStringLiteral("|second|")).size(), 1);
@@ -273,7 +276,7 @@ private slots:
     void resortMovesTheFetchedRows()
     {
         auto E = Filled({"pear", "apple", "fig", "cherry", "banana"});
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("update %1 set cExp2 = cExp1 || ' 2', cSort2 = upper(substr(cExp1, 2)) || ' 2'").arg(Table));
         E->OpenSorted(1, true);
         TDbDataSet &D = *E->DataSet;
@@ -281,7 +284,7 @@ private slots:
         const quint64 Fig = D.GetBookmark().RowId;
         for (const auto &[Slot, Ascending] : {std::pair{2, true}, std::pair{2, false}, std::pair{0, false}, std::pair{-1, true}}) {
             E->Resort(Slot, Ascending);
-            auto Fresh = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+            auto Fresh = MakeTable<TExpTable>(TestDb(), GlosNum);
             Fresh->OpenAll();
             Fresh->OpenSorted(Slot, Ascending);
             QCOMPARE(Rows(D), Rows(*Fresh->DataSet));
@@ -306,7 +309,7 @@ private slots:
         TDbDataSet &D = *E->DataSet;
         QCOMPARE(D.RecordCount(), 1);
         // A row added elsewhere that the search finds.
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2) Values ('orange', 'ORANGE', ' ', ' ')")
                 .arg(Table));
         D.Edit();

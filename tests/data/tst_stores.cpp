@@ -23,7 +23,7 @@ const QVariant Null;
 // Raw SQL on the program's own connection (the file is held in exclusive mode).
 QSqlQuery Raw(const QString &Sql, const QVariantList &Values = {})
 {
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(TestDb().Connection->Database());
     if (!Q.prepare(Sql))
         qFatal("prepare failed: %s: %s", qPrintable(Sql), qPrintable(Q.lastError().text()));
     for (const QVariant &V : Values)
@@ -89,6 +89,9 @@ void ClearUserSettings()
 
 class TestStores : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
     int Counter = 0;
@@ -107,7 +110,7 @@ class TestStores : public QObject {
         Raw(QStringLiteral("delete from SORTCONF"));
         for (qsizetype I = 0; I + 1 < Pairs.size(); I += 2)
             Raw(QStringLiteral("insert into SORTCONF (cFromString, cToString) Values (?, ?)"), {Pairs[I], Pairs[I + 1]});
-        MakeTable<TSortConfTable>(TheDatabase())->LoadSortConf();
+        MakeTable<TSortConfTable>(TestDb())->LoadSortConf();
     }
 
     void StoreConfig(const QString &Key, const QVariant &Value, bool Memo = false)
@@ -123,7 +126,7 @@ private slots:
     void cleanup()
     {
         Dialogs.VerifyDone();
-        CloseDatabase();
+        TestDb().Close();
     }
 
     // ------------------------------------------------------------ new database
@@ -159,11 +162,11 @@ private slots:
         QCOMPARE(One(QStringLiteral("select count(*) from CONFIG")), QStringLiteral("0"));
 
         // Opening loaded the rules in the database's order.
-        QCOMPARE(TheDatabase().SortRules.size(), 17);
-        QCOMPARE(TheDatabase().SortRules.first().FromString, QStringLiteral("\""));
-        QCOMPARE(TheDatabase().SortRules.at(1).FromString, QStringLiteral("'"));
-        QCOMPARE(TheDatabase().SortRules.last().FromString, QStringLiteral("ü"));
-        QCOMPARE(File, TheDatabase().FileName);
+        QCOMPARE(TestDb().SortRules.size(), 17);
+        QCOMPARE(TestDb().SortRules.first().FromString, QStringLiteral("\""));
+        QCOMPARE(TestDb().SortRules.at(1).FromString, QStringLiteral("'"));
+        QCOMPARE(TestDb().SortRules.last().FromString, QStringLiteral("ü"));
+        QCOMPARE(File, TestDb().FileName);
     }
 
     // ------------------------------------------------------------ sort keys
@@ -191,7 +194,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, key);
         NewDatabase();
-        QCOMPARE(MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(text), key);
+        QCOMPARE(MakeTable<TSortConfTable>(TestDb())->MakeSortKey(text), key);
     }
 
     void customSortRules_data()
@@ -219,16 +222,16 @@ private slots:
         QFETCH(QString, key);
         NewDatabase();
         UseRules(rules);
-        QCOMPARE(MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(text), key);
+        QCOMPARE(MakeTable<TSortConfTable>(TestDb())->MakeSortKey(text), key);
     }
 
     void defaultRuleStatementsAreBound()
     {
-        CloseDatabase();
+        TestDb().Close();
         const QString File = Dir.filePath(QStringLiteral("rules%1.qvdl2").arg(++Counter));
         QFile::remove(File);
-        OpenDatabase(File, true);
-        auto T = MakeTable<TSortConfTable>(TheDatabase());
+        TestDb().Open(File, true);
+        auto T = MakeTable<TSortConfTable>(TestDb());
         T->CreateTable();
         T->InsertDefaults();
         QCOMPARE(T->SQLList.size(), 17);
@@ -241,7 +244,7 @@ private slots:
     void makeSortKeySpeed()
     {
         NewDatabase();
-        auto T = MakeTable<TSortConfTable>(TheDatabase());
+        auto T = MakeTable<TSortConfTable>(TestDb());
         const QStringList Texts = {QStringLiteral("Straßenbahnhaltestelle"), QStringLiteral("L'été indien à Montréal"),
                                    QStringLiteral("plain ascii expression of some length"), QStringLiteral("über")};
         QString Last;
@@ -271,10 +274,10 @@ private slots:
         QFETCH(bool, nested);
         NewDatabase();
         UseRules({Null, QStringLiteral("x"), Null, QStringLiteral("x")});
-        auto T = MakeTable<TSortConfTable>(TheDatabase());
+        auto T = MakeTable<TSortConfTable>(TestDb());
         T->OpenAll();
         if (nested) {
-            TheDatabase().Connection->StartTransaction();
+            TestDb().Connection->StartTransaction();
             Raw(QStringLiteral("insert into SORTCONF (cFromString, cToString) Values ('a', 'b')"));
         }
         try {
@@ -290,36 +293,36 @@ private slots:
             QCOMPARE(E.Message(), QStringLiteral("Update affected 2 rows instead of one"));
         }
         if (nested) {
-            QVERIFY(TheDatabase().Connection->InTransaction());
-            TheDatabase().Connection->Commit();
+            QVERIFY(TestDb().Connection->InTransaction());
+            TestDb().Connection->Commit();
         }
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(Rows(QStringLiteral("select cFromString, cToString from SORTCONF order by rowid")),
                  nested ? QStringList({"<NULL>|x", "<NULL>|x", "a|b"}) : QStringList({"<NULL>|x", "<NULL>|x"}));
     }
 
-    void ruleOrderComesFromTheDatabase()
+    void ruleOrderComesFromTestDb()
     {
         NewDatabase();
         UseRules({"ß", "ss", "ss", "s", Null, "x"});
-        QCOMPARE(TheDatabase().SortRules.size(), 3);
-        QCOMPARE(TheDatabase().SortRules.at(0).FromString, QStringLiteral(" "));
-        QCOMPARE(TheDatabase().SortRules.at(1).FromString, QStringLiteral("ss"));
-        QCOMPARE(TheDatabase().SortRules.at(2).FromString, QStringLiteral("ß"));
+        QCOMPARE(TestDb().SortRules.size(), 3);
+        QCOMPARE(TestDb().SortRules.at(0).FromString, QStringLiteral(" "));
+        QCOMPARE(TestDb().SortRules.at(1).FromString, QStringLiteral("ss"));
+        QCOMPARE(TestDb().SortRules.at(2).FromString, QStringLiteral("ß"));
     }
 
     void noRulesOnlyUpperCases()
     {
-        TheDatabase().SortRules.clear();
-        CloseDatabase();
-        auto T = MakeTable<TSortConfTable>(TheDatabase());
+        TestDb().SortRules.clear();
+        TestDb().Close();
+        auto T = MakeTable<TSortConfTable>(TestDb());
         QCOMPARE(T->MakeSortKey(QStringLiteral("àbß")), QStringLiteral("ÀBß"));
     }
 
     void makeSortKeyLeavesQueryAlone()
     {
         NewDatabase();
-        auto T = MakeTable<TSortConfTable>(TheDatabase());
+        auto T = MakeTable<TSortConfTable>(TestDb());
         T->LoadSortConf();
         QVERIFY(T->DataSet->Active());
         const int Row = T->DataSet->RecNo();
@@ -409,7 +412,7 @@ private slots:
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = ? where cCode = 'E '"), {QByteArray::fromHex("AABBCC0007")});
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = NULL where cCode = 'F '"));
         Raw(QStringLiteral("update FONTSTYLES set cFontAttr = ? where cCode = 'G '"), {QByteArray("")});
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         TFontAttrRec R = MakeAttr(1, 2, 1, 1, 1, 1);
         T->GetFontAttr(code, R);
         QCOMPARE(AttrText(R), expected);
@@ -419,7 +422,7 @@ private slots:
     void findStyle()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         QVERIFY(T->FindStyle(QStringLiteral("Q ")));
         QCOMPARE(T->GetText(QStringLiteral("cDesc")), QStringLiteral("Font Style Q"));
         QVERIFY(!T->FindStyle(QStringLiteral("q ")));
@@ -431,7 +434,7 @@ private slots:
     void fontStyleFields()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         QVERIFY(T->OpenAll());
         QCOMPARE(T->DataSet->RecordCount(), 27);
         const TDbField *Code = T->DataSet->Fields(0);
@@ -451,7 +454,7 @@ private slots:
     void writeFontAttrInEdit()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         QVERIFY(T->FindStyle(QStringLiteral("C ")));
         T->DataSet->Edit();
         const TFontAttrRec Red = MakeAttr(0x0000FF, -1, 0, 0, 0, 0);
@@ -470,7 +473,7 @@ private slots:
     void writeFontAttrOutsideEdit()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         QVERIFY(T->FindStyle(QStringLiteral("D ")));
         const TFontAttrRec Styled = MakeAttr(0x00FF00, 20, 1, 1, 0, 1);
         T->WriteFontAttr(Styled);
@@ -478,7 +481,7 @@ private slots:
         QCOMPARE(One(QStringLiteral("select hex(cFontAttr) from FONTSTYLES where cCode = 'D '")),
                  QStringLiteral("00FF00001400000001010001"));
         TFontAttrRec Back;
-        MakeTable<TFontStylesTable>(TheDatabase())->GetFontAttr(QStringLiteral("D "), Back);
+        MakeTable<TFontStylesTable>(TestDb())->GetFontAttr(QStringLiteral("D "), Back);
         QVERIFY(Back == Styled);
     }
 
@@ -501,7 +504,7 @@ private slots:
         QFETCH(int, stateAfter);
         NewDatabase();
         const QStringList Before = Rows(QStringLiteral("select cCode, cDesc, cFontAttr from FONTSTYLES order by cCode"));
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         T->OpenAll();
         Dialogs.Expect(message, mrOk, mbOK, -2, mtError);
         bool Aborted = false;
@@ -533,7 +536,7 @@ private slots:
     void editingOtherStylesIsAllowed()
     {
         NewDatabase();
-        auto T = MakeTable<TFontStylesTable>(TheDatabase());
+        auto T = MakeTable<TFontStylesTable>(TestDb());
         QVERIFY(T->FindStyle(QStringLiteral("K ")));
         T->DataSet->Edit();
         T->SetValue(QStringLiteral("cDesc"), QStringLiteral("Kursiv, 'grau'"));
@@ -545,12 +548,12 @@ private slots:
 
     void upgradeCreatesFontStyles()
     {
-        CloseDatabase();
+        TestDb().Close();
         const QString File = Dir.filePath(QStringLiteral("old%1.qvdl2").arg(++Counter));
         QFile::remove(File);
-        OpenDatabase(File, true);
+        TestDb().Open(File, true);
         QCOMPARE(One(QStringLiteral("select count(*) from sqlite_master where name = 'FONTSTYLES'")), QStringLiteral("0"));
-        auto Made = MakeTable<TFontStylesTable>(TheDatabase());
+        auto Made = MakeTable<TFontStylesTable>(TestDb());
         Made->UpdateStructure();
         QCOMPARE(Made->SQLList.size(), 27);
         QCOMPARE(Made->SQLList.first(), QStringLiteral("insert into FONTSTYLES (cCode, cDesc) Values (:Param1,:Param2)"));
@@ -560,7 +563,7 @@ private slots:
                  QStringLiteral("27|1|00000000FFFFFFFF00000000"));
         // A second upgrade finds the table and adds nothing.
         Raw(QStringLiteral("update FONTSTYLES set cDesc = 'kept' where cCode = 'A '"));
-        MakeTable<TFontStylesTable>(TheDatabase())->UpdateStructure();
+        MakeTable<TFontStylesTable>(TestDb())->UpdateStructure();
         QCOMPARE(One(QStringLiteral("select count(*) from FONTSTYLES")), QStringLiteral("27"));
         QCOMPARE(One(QStringLiteral("select cDesc from FONTSTYLES where cCode = 'A '")), QStringLiteral("kept"));
     }
@@ -570,26 +573,26 @@ private slots:
     void emptyConfigReadsDefaults()
     {
         NewDatabase();
-        TheDatabase().Config = TConfigRec();
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, false);
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 12);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 20);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 1);
-        QCOMPARE(TheDatabase().Config.CheckForDuplicateExpressions, false);
-        QVERIFY(TheDatabase().Config.MultiGlossarySearchGlosNums.isEmpty());
-        QCOMPARE(TheDatabase().Config.ChooseFontStylesByLanguage, false);
-        QCOMPARE(TheDatabase().Config.UseLegacyFind, false);
-        QCOMPARE(TheDatabase().Config.CheckForUpdatesFrequency, 30);
-        QCOMPARE(TheDatabase().Config.DatabaseBackupsToKeep, 3);
-        QCOMPARE(TheDatabase().Config.OfficePackage, 1);
-        QCOMPARE(TheDatabase().Config.RunningOnAMac, false);
-        QCOMPARE(TheDatabase().Config.DisableMinimizeOnMac, false);
-        QCOMPARE(TheDatabase().Config.CursorOnExpressionsOpen, 0);
-        QCOMPARE(TheDatabase().Config.CheckForNewsFrequency, 7);
-        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, 1);
-        QCOMPARE(TheDatabase().Config.DoExpressionCountInGlossaryIndex, true);
-        QCOMPARE(TheDatabase().Config.EnableQuickEditingInGrids, false);
+        TestDb().Config = TConfigRec();
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        QCOMPARE(TestDb().Config.UnlimitedFieldWidth, false);
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, 12);
+        QCOMPARE(TestDb().Config.DefaultExpressionColumnWidth, 20);
+        QCOMPARE(TestDb().Config.DefaultExpressionRowHeight, 1);
+        QCOMPARE(TestDb().Config.CheckForDuplicateExpressions, false);
+        QVERIFY(TestDb().Config.MultiGlossarySearchGlosNums.isEmpty());
+        QCOMPARE(TestDb().Config.ChooseFontStylesByLanguage, false);
+        QCOMPARE(TestDb().Config.UseLegacyFind, false);
+        QCOMPARE(TestDb().Config.CheckForUpdatesFrequency, 30);
+        QCOMPARE(TestDb().Config.DatabaseBackupsToKeep, 3);
+        QCOMPARE(TestDb().Config.OfficePackage, 1);
+        QCOMPARE(TestDb().Config.RunningOnAMac, false);
+        QCOMPARE(TestDb().Config.DisableMinimizeOnMac, false);
+        QCOMPARE(TestDb().Config.CursorOnExpressionsOpen, 0);
+        QCOMPARE(TestDb().Config.CheckForNewsFrequency, 7);
+        QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 1);
+        QCOMPARE(TestDb().Config.DoExpressionCountInGlossaryIndex, true);
+        QCOMPARE(TestDb().Config.EnableQuickEditingInGrids, false);
     }
 
     void configParseRules_data()
@@ -645,17 +648,17 @@ private slots:
         QFETCH(QString, expected);
         NewDatabase();
         StoreConfig(key, stored, key == QLatin1String("Multi Glossary Search Glos Nums"));
-        TheDatabase().Config = TConfigRec();
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
+        TestDb().Config = TConfigRec();
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
         const auto B = [](bool V) { return V ? QStringLiteral("true") : QStringLiteral("false"); };
         const QMap<QString, QString> Got = {
-            {"Unlimited Field Width", B(TheDatabase().Config.UnlimitedFieldWidth)},
-            {"Default Grid Font Size", QString::number(TheDatabase().Config.DefaultGridFontSize)},
-            {"Default Expression Column Width", QString::number(TheDatabase().Config.DefaultExpressionColumnWidth)},
-            {"Default Expression Row Height", QString::number(TheDatabase().Config.DefaultExpressionRowHeight)},
-            {"Check For Duplicate Expressions", B(TheDatabase().Config.CheckForDuplicateExpressions)},
-            {"Choose Font Styles By Language", B(TheDatabase().Config.ChooseFontStylesByLanguage)},
-            {"Multi Glossary Search Glos Nums", TheDatabase().Config.MultiGlossarySearchGlosNums},
+            {"Unlimited Field Width", B(TestDb().Config.UnlimitedFieldWidth)},
+            {"Default Grid Font Size", QString::number(TestDb().Config.DefaultGridFontSize)},
+            {"Default Expression Column Width", QString::number(TestDb().Config.DefaultExpressionColumnWidth)},
+            {"Default Expression Row Height", QString::number(TestDb().Config.DefaultExpressionRowHeight)},
+            {"Check For Duplicate Expressions", B(TestDb().Config.CheckForDuplicateExpressions)},
+            {"Choose Font Styles By Language", B(TestDb().Config.ChooseFontStylesByLanguage)},
+            {"Multi Glossary Search Glos Nums", TestDb().Config.MultiGlossarySearchGlosNums},
         };
         QCOMPARE(Got.value(key), expected);
     }
@@ -665,9 +668,9 @@ private slots:
         NewDatabase();
         StoreConfig(QStringLiteral("Default Expression Column Width"), QStringLiteral("33"));
         StoreConfig(QStringLiteral("Default Expression Row Height"), QStringLiteral("x"));
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 33);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 1);
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        QCOMPARE(TestDb().Config.DefaultExpressionColumnWidth, 33);
+        QCOMPARE(TestDb().Config.DefaultExpressionRowHeight, 1);
     }
 
     void disableMinimizeNeedsMac_data()
@@ -687,26 +690,26 @@ private slots:
         NewDatabase();
         WriteRunningOnAMac(mac);
         WriteDisableMinimizeOnMac(disable);
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        QCOMPARE(TheDatabase().Config.RunningOnAMac, mac);
-        QCOMPARE(TheDatabase().Config.DisableMinimizeOnMac, expected);
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        QCOMPARE(TestDb().Config.RunningOnAMac, mac);
+        QCOMPARE(TestDb().Config.DisableMinimizeOnMac, expected);
     }
 
     void writeConfigTwiceUpdatesInPlace()
     {
         NewDatabase();
-        TheDatabase().Config = TConfigRec();
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        TheDatabase().Config.UnlimitedFieldWidth = true;
-        TheDatabase().Config.DefaultGridFontSize = 14;
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
-        TheDatabase().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
-        TheDatabase().Config.CheckForUpdatesFrequency = 60;
-        TheDatabase().Config.RunningOnAMac = true;
-        TheDatabase().Config.DisableMinimizeOnMac = true;
-        TheDatabase().Config.OfficePackage = 2;
+        TestDb().Config = TConfigRec();
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        TestDb().Config.UnlimitedFieldWidth = true;
+        TestDb().Config.DefaultGridFontSize = 14;
+        TestDb().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
+        TestDb().Config.CheckForUpdatesFrequency = 60;
+        TestDb().Config.RunningOnAMac = true;
+        TestDb().Config.DisableMinimizeOnMac = true;
+        TestDb().Config.OfficePackage = 2;
         {
-            auto W = MakeTable<TConfigTable>(TheDatabase());
+            auto W = MakeTable<TConfigTable>(TestDb());
             W->WriteConfig();
             QCOMPARE(W->SQLList.first(), QStringLiteral("insert into CONFIG (cConfigName, cConfigValue) Values (:Param1,:Param2)"));
             QCOMPARE(W->SQLList.at(5), QStringLiteral("insert into CONFIG (cConfigName, cConfigMemo) Values (:Param11,:Param12)"));
@@ -728,11 +731,11 @@ private slots:
         QCOMPARE(ReadRunningOnAMac(), true);
         QCOMPARE(ReadDisableMinimizeOnMac(), true);
 
-        TheDatabase().Config.DefaultGridFontSize = 9;
-        TheDatabase().Config.MultiGlossarySearchGlosNums.clear();
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.DefaultGridFontSize = 9;
+        TestDb().Config.MultiGlossarySearchGlosNums.clear();
+        TestDb().Config.ChooseFontStylesByLanguage = true;
         {
-            auto W = MakeTable<TConfigTable>(TheDatabase());
+            auto W = MakeTable<TConfigTable>(TestDb());
             W->WriteConfig();
             QCOMPARE(W->SQLList.first(), QStringLiteral("update CONFIG set cConfigValue = :Param1 where cConfigName = :Param2"));
             QCOMPARE(W->SQLList.at(5), QStringLiteral("update CONFIG set cConfigMemo = :Param11 where cConfigName = :Param12"));
@@ -748,52 +751,52 @@ private slots:
                             }));
 
         // The record read back is the record written.
-        const TConfigRec Written = TheDatabase().Config;
-        TheDatabase().Config = TConfigRec();
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, Written.DefaultGridFontSize);
-        QCOMPARE(TheDatabase().Config.ChooseFontStylesByLanguage, true);
-        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, true);
-        QCOMPARE(TheDatabase().Config.CheckForDuplicateExpressions, true);
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QString());
-        QCOMPARE(TheDatabase().Config.OfficePackage, 2);
+        const TConfigRec Written = TestDb().Config;
+        TestDb().Config = TConfigRec();
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, Written.DefaultGridFontSize);
+        QCOMPARE(TestDb().Config.ChooseFontStylesByLanguage, true);
+        QCOMPARE(TestDb().Config.UnlimitedFieldWidth, true);
+        QCOMPARE(TestDb().Config.CheckForDuplicateExpressions, true);
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QString());
+        QCOMPARE(TestDb().Config.OfficePackage, 2);
     }
 
     void writeConfigFailureKeepsOldRows()
     {
         NewDatabase();
-        TheDatabase().Config.DefaultGridFontSize = 14;
-        TheDatabase().Config.ChooseFontStylesByLanguage = false;
-        MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
+        TestDb().Config.DefaultGridFontSize = 14;
+        TestDb().Config.ChooseFontStylesByLanguage = false;
+        MakeTable<TConfigTable>(TestDb())->WriteConfig();
         const QStringList Before = Rows(QStringLiteral("select * from CONFIG order by rowid"));
         Raw(QStringLiteral("create trigger CONFIG_REFUSE before update on CONFIG when new.cConfigName = "
                            "'Choose Font Styles By Language' begin select raise(abort, 'refused'); end"));
-        TheDatabase().Config.DefaultGridFontSize = 16;
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
-        TheDatabase().Config.CheckForNewsFrequency = 14;
+        TestDb().Config.DefaultGridFontSize = 16;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.CheckForNewsFrequency = 14;
         try {
-            MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
+            MakeTable<TConfigTable>(TestDb())->WriteConfig();
             QFAIL("expected the trigger's error");
         } catch (const EDatabaseError &E) {
             QVERIFY2(E.Message().contains(QLatin1String("refused")), qPrintable(E.Message()));
         }
         QCOMPARE(Rows(QStringLiteral("select * from CONFIG order by rowid")), Before);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         // The per-user values were written before the statements ran.
         QCOMPARE(ReadCheckForNewsFrequency(), 14);
         Raw(QStringLiteral("drop trigger CONFIG_REFUSE"));
-        MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
+        MakeTable<TConfigTable>(TestDb())->WriteConfig();
         QCOMPARE(One(QStringLiteral("select cConfigValue from CONFIG where cConfigName = 'Default Grid Font Size'")),
                  QStringLiteral("16"));
     }
 
     void writeConfigNeedsDatabase()
     {
-        CloseDatabase();
-        TheDatabase().Config.CheckForNewsFrequency = 21;
+        TestDb().Close();
+        TestDb().Config.CheckForNewsFrequency = 21;
         bool Failed = false;
         try {
-            MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
+            MakeTable<TConfigTable>(TestDb())->WriteConfig();
         } catch (const Exception &) {
             Failed = true;
         }
@@ -803,20 +806,20 @@ private slots:
 
     void upgradeAddsConfigMemo()
     {
-        CloseDatabase();
+        TestDb().Close();
         const QString File = Dir.filePath(QStringLiteral("oldconfig%1.qvdl2").arg(++Counter));
         QFile::remove(File);
-        OpenDatabase(File, true);
+        TestDb().Open(File, true);
         Raw(QStringLiteral("create table CONFIG (cConfigName WideChar, cConfigValue WideChar)"));
         Raw(QStringLiteral("insert into CONFIG (cConfigName, cConfigValue) Values ('Default Grid Font Size', '18')"));
         Raw(QStringLiteral("create table SORTCONF (cFromString WideChar, cToString WideChar)"));
         // The upgrade runs when the database opens, before the settings are read.
-        CloseDatabase();
-        OpenDatabase(File);
+        TestDb().Close();
+        TestDb().Open(File);
         QCOMPARE(One(QStringLiteral("select sql from sqlite_master where name = 'CONFIG'")),
                  QStringLiteral("CREATE TABLE CONFIG (cConfigName WideChar, cConfigValue WideChar, cConfigMemo Text)"));
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 18);
-        QVERIFY(!MakeTable<TConfigTable>(TheDatabase())->OpenAll());
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, 18);
+        QVERIFY(!MakeTable<TConfigTable>(TestDb())->OpenAll());
     }
 };
 

@@ -98,7 +98,7 @@ class TestRealInput : public TMainWindowFixture<> {
     QList<QStringList> Rows(const QString &Sql)
     {
         QList<QStringList> R;
-        QSqlQuery Q(TheDatabase().Connection->Database());
+        QSqlQuery Q(TestDb().Connection->Database());
         if (!Q.exec(Sql))
             return R;
         while (Q.next()) {
@@ -163,7 +163,7 @@ private slots:
     {
         StartTest(QStringLiteral("Typing.qvdl2"));
         NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("German")});
-        CloseDatabase();
+        TestDb().Close();
         Main = MakeForm<TfrmMain>(RunState->Session);
         Main->RunStartUpOnShow = false;
         Main->setGeometry(40, 40, 1100, 760);

@@ -1,5 +1,6 @@
 // The News window from the main window, against a real FTP peer.
 
+#include "tests/common/TestData.h"
 #include "../common/TestEnv.h"
 #include "FtpPeer.h"
 #include "online/FormNews.h"
@@ -27,8 +28,8 @@ TfrmNews *OpenNews(TfrmMain *Main)
 
 // A main window shown, with a News window opened from it whose fetch has ended.
 struct TNewsRun {
-    TDatabaseSession Session;
-    TFormPtr<TfrmMain> Main = MakeForm<TfrmMain>(Session);
+    TTestSession Test;
+    TFormPtr<TfrmMain> Main = MakeForm<TfrmMain>(Test.Session);
     TfrmNews *News = nullptr;
     bool Open()
     {

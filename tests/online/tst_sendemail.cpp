@@ -1,5 +1,6 @@
 // Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
 
+#include "tests/common/TestData.h"
 #include "../common/TestData.h"
 #include "../common/TestEnv.h"
 #include "SmtpPeer.h"
@@ -41,6 +42,9 @@
 
 class TestSendEmail : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
 
     QString FPython;
 
@@ -455,12 +459,12 @@ private slots:
         AppendEmailDatabaseDetails(Body);
         const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
         QCOMPARE(Body,
-                 QStringLiteral("Database Information:\r  Name = ") + TheDatabase().FileName
-                     + QStringLiteral("\r  Size = ") + Size
+                 QStringLiteral("Database Information:\r  Name = ") + TestDb().FileName + QStringLiteral("\r  Size = ")
+                     + Size
                      + QStringLiteral(" MB\r  Number Of Glossaries = 3\r  Glossary Listing:\r"
                                       "    'Empty' = 0 Records\r    'Legal' = 2 Records\r    'Zoology' = 0 Records\r"));
         // Ticked without an open database: the body ends after the Language line.
-        CloseDatabase();
+        TestDb().Close();
         auto Dlg = MakeForm<TfrmSendEmail>();
         Dlg->memoEmailBody->setPlainText(QStringLiteral("X"));
         Dlg->chbSendDatabaseDetails->setChecked(true);
@@ -628,7 +632,7 @@ private slots:
         SetUserDialogs(&Dialogs);
         QTemporaryDir Dir;
         OpenNewDatabase(Dir.filePath(QStringLiteral("broken.qvdl2")));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table GLOS"));
+        TestDb().Connection->ExecDirect(QStringLiteral("drop table GLOS"));
         Dialogs.Expect(QString(), mrOk, mbOK, -2, mtError);
         auto Dlg = MakeForm<TfrmSendEmail>();
         Dlg->memoEmailBody->setPlainText(QStringLiteral("X"));
@@ -640,7 +644,7 @@ private slots:
         QVERIFY(Dialogs.Asked.at(0).size() > 40);
         QVERIFY(Body.endsWith(QStringLiteral("  Language = ") + SysInfo.LanguageName + QStringLiteral("\r\r")));
         Dialogs.VerifyDone();
-        CloseDatabase();
+        TestDb().Close();
         SetUserDialogs(nullptr);
     }
 };

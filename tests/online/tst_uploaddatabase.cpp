@@ -1,6 +1,7 @@
 // Upload Database from the main window, against real FTP and SMTP peers: the stored
 // file, the notice mail, Cancel, the failures, and the database reopened afterwards.
 
+#include "tests/common/TestData.h"
 #include "../common/TestEnv.h"
 #include "FtpPeer.h"
 #include "SmtpPeer.h"
@@ -32,6 +33,9 @@ QByteArray FileBytes(const QString &Name)
 
 class TestUploadDatabase : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
 
     QString FPython;
     QString FSmtpPython;
@@ -148,7 +152,7 @@ private slots:
 
         QTemporaryDir Dir;
         const QString Db = Dir.filePath(QStringLiteral("My Terms.qvdl2"));
-        CreateDatabase(Db);
+        TestDb().Create(Db);
         const QByteArray Content = FileBytes(Db);
         QVERIFY(Content.size() > 0);
         const QString Remote = QStringLiteral("PC1_user1_My Terms.qvdl2_110305_140709");
@@ -159,7 +163,7 @@ private slots:
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         for (TfrmBase *W : Main->OwnedWindows())
             W->CloseWindow();
         QCoreApplication::processEvents();
@@ -179,7 +183,7 @@ private slots:
             if (!Dlg)
                 Dlg = qobject_cast<TfrmUploadDatabase *>(W);
             QVERIFY(Dlg);
-            DatabaseDuringUpload = TheDatabase().FileName;
+            DatabaseDuringUpload = TestDb().FileName;
             Dlg->Clock = [] { return When; };
             Dlg->ComputerName = QStringLiteral("PC1");
             Dlg->UserName = QStringLiteral("user1");
@@ -198,7 +202,7 @@ private slots:
         Main->miHelpUploadDatabase->trigger();
         Dialogs.VerifyDone();
         QCOMPARE(DatabaseDuringUpload, QString());
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
 
         const QString Stored = QDir(Ftp.Uploads()).filePath(Remote);
         QCOMPARE(Result, int(Uploaded ? mrOk : mrCancel));
@@ -254,7 +258,7 @@ private slots:
         WriteFromEmailAddress(QStringLiteral("before@example.org"));
         QTemporaryDir Dir;
         const QString Db = Dir.filePath(QStringLiteral("Terms.qvdl2"));
-        CreateDatabase(Db);
+        TestDb().Create(Db);
 
         TScriptedDialogs Dialogs;
         auto Dlg = MakeForm<TfrmUploadDatabase>();

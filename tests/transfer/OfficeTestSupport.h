@@ -20,17 +20,17 @@ inline const QString NullMark = QStringLiteral("<NULL>");
 
 inline void FreshDatabase(const QString &File)
 {
-    CloseDatabase();
+    TestDb().Close();
     QFile::remove(File);
-    CreateDatabase(File);
-    OpenDatabase(File);
+    TestDb().Create(File);
+    TestDb().Open(File);
 }
 
 // A glossary with Languages in slots 1.. and Rows (NullMark for NULL).
 inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, const QList<QStringList> &Rows)
 {
     const int GlosNum = NewGlossary(Name, Languages);
-    auto Exp = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto Exp = MakeTable<TExpTable>(TestDb(), GlosNum);
     Exp->OpenAll();
     for (const QStringList &Row : Rows) {
         Exp->DataSet->Append();
@@ -42,7 +42,7 @@ inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, c
         const int ExpNum = Exp->DataSet->FieldByName(QStringLiteral("iExpNum"))->AsInteger();
         for (int C = 0; C < Row.size(); ++C)
             if (Row[C] == NullMark)
-                QSqlQuery(TheDatabase().Connection->Database())
+                QSqlQuery(TestDb().Connection->Database())
                     .exec(QStringLiteral("update EXP%1 set cExp%2 = NULL where iExpNum = %3")
                               .arg(GlosNum)
                               .arg(C + 1)
@@ -57,7 +57,7 @@ inline int GlossaryWithRows(const QString &Name, const QStringList &Languages, c
 inline QStringList DumpGlossaries()
 {
     QStringList Lines;
-    QSqlQuery Glos(TheDatabase().Connection->Database());
+    QSqlQuery Glos(TestDb().Connection->Database());
     Glos.exec(QStringLiteral("select * from GLOS order by iGlosNum"));
     while (Glos.next()) {
         QStringList Languages;
@@ -71,7 +71,7 @@ inline QStringList DumpGlossaries()
         }
         const int GlosNum = Glos.value(QStringLiteral("iGlosNum")).toInt();
         Lines << Glos.value(QStringLiteral("cGlosName")).toString() + QStringLiteral(": ") + Languages.join(QLatin1Char('|'));
-        QSqlQuery Exp(TheDatabase().Connection->Database());
+        QSqlQuery Exp(TestDb().Connection->Database());
         Exp.exec(QStringLiteral("select * from EXP%1 order by iExpNum").arg(GlosNum));
         while (Exp.next()) {
             QStringList Values;

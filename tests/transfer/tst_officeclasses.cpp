@@ -3,6 +3,7 @@
 // layouts, launch failures, the release policy and the Export dialog's failure
 // path; and the import engine's matchup question answered without widgets.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeFake.h"
 #include "tests/transfer/OfficeTestSupport.h"
@@ -71,6 +72,9 @@ public:
 
 class TestOfficeClasses : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
     int Starts = 0;
@@ -100,14 +104,14 @@ private slots:
         FakeFiles = TFakeFiles();
         StartFailure.clear();
         WaitTexts.clear();
-        TheDatabase().Config = TConfigRec();
+        TestDb().Config = TConfigRec();
         FreshDatabase(Dir.filePath(QStringLiteral("office.qvdl2")));
     }
     void cleanup()
     {
         Dialogs.VerifyDone();
         ShutdownOffice();
-        CloseDatabase();
+        TestDb().Close();
         QCOMPARE(FakeFiles.OpenDocuments, 0);
     }
 
@@ -369,7 +373,7 @@ private slots:
     void releasePolicy()
     {
         QFETCH(bool, keepRunning);
-        TheDatabase().Config.RunningOnAMac = keepRunning;
+        TestDb().Config.RunningOnAMac = keepRunning;
         Starts = 0;
         const QString Folder = Dir.path();
         { TImportOOWriter First(Folder); }
@@ -412,7 +416,7 @@ private slots:
         QFETCH(int, command);
         QFETCH(int, package);
         QFETCH(QString, warning);
-        TheDatabase().Config.OfficePackage = package;
+        TestDb().Config.OfficePackage = package;
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString Folder = QDir(Dir.filePath(QStringLiteral("launch"))).absolutePath();
         QDir(Folder).removeRecursively();

@@ -3,6 +3,7 @@
 // their names, languages and every cell; a failed store is reported as the
 // export's failure; and no soffice of ours outlives its use.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeTestSupport.h"
 
@@ -56,6 +57,9 @@ QStringList Normalized(const QStringList &Dump)
 
 class TestOfficeRoundTrip : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
     qint64 Pid = 0;
@@ -65,7 +69,7 @@ private:
     void UseDatabase(const QString &Name)
     {
         FreshDatabase(Dir.filePath(Name));
-        TheDatabase().Config.RunningOnAMac = true;
+        TestDb().Config.RunningOnAMac = true;
     }
 
 private slots:
@@ -79,7 +83,7 @@ private slots:
         Dialogs.VerifyDone();
         Dialogs.Asked.clear();
         Dialogs.OpenedDocuments.clear();
-        CloseDatabase();
+        TestDb().Close();
     }
     void cleanupTestCase()
     {
@@ -155,7 +159,7 @@ private slots:
         UseDatabase(QStringLiteral("limits.qvdl2"));
         const auto ManyRows = [](const QString &Name, int Count) {
             const int GlosNum = GlossaryWithRows(Name, {QStringLiteral("en")}, {});
-            QSqlDatabase Db = TheDatabase().Connection->Database();
+            QSqlDatabase Db = TestDb().Connection->Database();
             QVERIFY(Db.transaction());
             QSqlQuery Insert(Db);
             QVERIFY(Insert.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1) values (?, ?)").arg(GlosNum)));
@@ -337,7 +341,7 @@ private slots:
     // Without the keep-running setting the office ends with the importer that started it.
     void officeEndsWithItsUse()
     {
-        TheDatabase().Config.RunningOnAMac = false;
+        TestDb().Config.RunningOnAMac = false;
         ShutdownOffice();
         qint64 Started = 0;
         {

@@ -214,6 +214,9 @@ QStringList Rows(int GlosNum, const QString &Prefix = QStringLiteral("cExp"))
 
 class TestPreviousVersion : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     TScriptedDialogs Dialogs;
 
     QString NewFolder(QTemporaryDir &Dir, const QString &Name)
@@ -228,7 +231,7 @@ class TestPreviousVersion : public QObject {
 private slots:
     void cleanup()
     {
-        CloseDatabase();
+        TestDb().Close();
         SetPreviousVersionSettings(QVariant(), QVariant());
         SetPreviousVersionPath(QString());
         Dialogs.VerifyDone();

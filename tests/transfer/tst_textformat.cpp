@@ -64,7 +64,7 @@ QStringList Rows(int GlosNum, const QList<int> &Slots)
 
 void AddRow(int GlosNum, const QMap<int, QString> &Values)
 {
-    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
     E->OpenAll();
     E->DataSet->Append();
     for (auto It = Values.begin(); It != Values.end(); ++It)
@@ -146,7 +146,7 @@ private slots:
 
     void cleanup()
     {
-        const bool InTransaction = TheDatabase().Connection && TheDatabase().Connection->InTransaction();
+        const bool InTransaction = TestDb().Connection && TestDb().Connection->InTransaction();
         EndDatabaseTest();
         QVERIFY(!InTransaction);
     }
@@ -218,7 +218,7 @@ private slots:
         AddRow(G1, {{2, QStringLiteral("Haus")}, {5, QStringLiteral("σπίτι")}, {7, QStringLiteral("家")}});
         AddRow(G1, {{2, QStringLiteral("Apfel")}, {5, QStringLiteral("μήλο")}, {7, QStringLiteral("りんご")}});
         AddRow(G1, {{2, QStringLiteral("Zug")}, {5, QStringLiteral("τρένο ")}, {7, QStringLiteral("電車")}});
-        QSqlQuery(TheDatabase().Connection->Database())
+        QSqlQuery(TestDb().Connection->Database())
             .exec(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp2 = 'Zug'").arg(G1));
         const int G2 = NewGlossaryInSlots(QStringLiteral("Русский"), {{1, QStringLiteral("Русский")}, {3, QStringLiteral("العربية")}});
         AddRow(G2, {{1, QStringLiteral("да\tнет")}, {3, QStringLiteral("نعم")}});
@@ -257,14 +257,14 @@ private slots:
         const int G = NewGlossaryInSlots(QStringLiteral("Ties"), {{1, QStringLiteral("English")}, {3, QStringLiteral("Deutsch")}});
         for (const QString &W : QStringList{"b", "à", "A", "a", "á", "ä", "B", "c", "a"})
             AddRow(G, {{1, W}, {3, W + QStringLiteral("x")}});
-        QSqlQuery Q(TheDatabase().Connection->Database());
+        QSqlQuery Q(TestDb().Connection->Database());
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 42 where cExp1 = 'c'").arg(G)));
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = 2.5 where cExp1 = 'b'").arg(G)));
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp3 = NULL where cExp1 = 'B'").arg(G)));
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = '' where cExp1 = 'á'").arg(G)));
 
         QString Expected = QStringLiteral("New GLOSSARY\r\nTies\r\nEnglish\tDeutsch\r\n");
-        auto E = MakeTable<TExpTable>(TheDatabase(), G);
+        auto E = MakeTable<TExpTable>(TestDb(), G);
         E->OpenAll();
         for (E->DataSet->First(); !E->DataSet->Eof(); E->DataSet->Next()) {
             QStringList Cells;
@@ -359,8 +359,7 @@ private slots:
         WriteFile(File, "New GLOSSARY\r\nFirst\r\nA\tB\r\n1\t2\r\n3\t4\r\n"
                        "New GLOSSARY\r\nSecond\r\nA\tB\r\n5\t6\r\n"
                        "New GLOSSARY\r\nThird\r\nA\r\n7\r\n");
-        QSqlQuery(TheDatabase().Connection->Database())
-            .exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
+        QSqlQuery(TestDb().Connection->Database()).exec(QStringLiteral("create index EXP2_2 on SORTCONF (cToString)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(File, {"First", "Second", "Third"}));
         QCOMPARE(SqlColumn(QStringLiteral("select group_concat(cGlosName) from GLOS")), QStringList{"First"});
         QCOMPARE(Rows(1, {1, 2}), (QStringList{"1 |2 ", "3 |4 "}));
@@ -490,7 +489,7 @@ private slots:
         QFETCH(QStringList, rows);
         const QString File = Dir.filePath(QStringLiteral("dups.txt"));
         WriteFile(File, "New GLOSSARY\r\nD\r\nX\tY\r\na\tb\r\na\tc\r\na\tb\r\nNew GLOSSARY\r\nE\r\nZ\r\nz\r\n");
-        TheDatabase().Config.CheckForDuplicateExpressions = check;
+        TestDb().Config.CheckForDuplicateExpressions = check;
         int Into = -1;
         if (target > 0) {
             Into = NewGlossaryInSlots(QStringLiteral("Into"), {{1, QStringLiteral("X")}, {2, QStringLiteral("Y")}});
@@ -518,7 +517,7 @@ private slots:
     void manyRows()
     {
         QFETCH(bool, intoExisting);
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         const int Count = 4100;
         int Target = -1;
         QStringList Expected;
@@ -552,7 +551,7 @@ private slots:
         const int GlosNum = GlosNumOf(QStringLiteral("Many"));
         QVERIFY(!intoExisting || GlosNum == Target);
         QCOMPARE(Rows(GlosNum, {1, 2}), Expected);
-        auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+        auto Sort = MakeTable<TSortConfTable>(TestDb());
         QStringList Keys;
         for (const QString &Row : std::as_const(Expected))
             Keys << Sort->MakeSortKey(Row.section(QLatin1Char('|'), 1));
@@ -768,7 +767,7 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("launch-import.txt"));
         WriteFile(File, Utf8(QStringLiteral("New GLOSSARY\r\nÜber\r\nDeutsch\r\nja\r\nNew GLOSSARY\r\nZwei\r\nX\r\nx\r\n")));
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         Dialogs.ExpectFileName(File);
         Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
         bool Shown = false;
@@ -794,7 +793,7 @@ private slots:
         ImportFromTextFile();
         QVERIFY(Shown);
         QVERIFY(!frmImport);
-        QVERIFY(TheDatabase().Config.CheckForDuplicateExpressions);
+        QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Über")), {1}), QStringList{"ja "});
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zwei")), {1}), QStringList{"x "});
         QCOMPARE(ReadLastImportExportPath(), QDir(Dir.path()).absolutePath());
@@ -869,15 +868,15 @@ private slots:
 
         {
             const int Big = GlosNumOf(QStringLiteral("Big"));
-            TheDatabase().Connection->StartTransaction();
-            QSqlQuery Q(TheDatabase().Connection->Database());
+            TestDb().Connection->StartTransaction();
+            QSqlQuery Q(TestDb().Connection->Database());
             Q.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1) Values (:V, :S)").arg(Big));
             for (int K = 1; K <= 3000; ++K) {
                 Q.bindValue(QStringLiteral(":V"), QStringLiteral("more %1").arg(K));
                 Q.bindValue(QStringLiteral(":S"), QStringLiteral("MORE %1").arg(K));
                 QVERIFY(Q.exec());
             }
-            TheDatabase().Connection->Commit();
+            TestDb().Connection->Commit();
         }
         const QString Out = Dir.filePath(QStringLiteral("big-out.txt"));
         Dialogs.Expect(QStringLiteral("Export Aborted By User."), mrOk, mbOK, -2, mtInformation);
@@ -902,8 +901,8 @@ private slots:
     {
         const QString Db = Dir.filePath(QStringLiteral("main.qvdl2"));
         QFile::remove(Db);
-        CreateDatabase(Db);
-        CloseDatabase();
+        TestDb().Create(Db);
+        TestDb().Close();
         WriteLastImportExportPath(QStringLiteral("/nowhere"));
         TDatabaseSession Session;
         auto Main = MakeForm<TfrmMain>(Session);
@@ -937,7 +936,7 @@ private slots:
             W->CloseWindow();
         Main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CloseDatabase();
+        TestDb().Close();
     }
 
     // Both dialogs list glossaries as the platform's sorted lists do (letter case

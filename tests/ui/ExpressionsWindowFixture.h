@@ -18,7 +18,7 @@ protected:
     void StartExpressionsTest()
     {
         StartTest(QStringLiteral("Expressions.qvdl2"));
-        TheDatabase().Config.UseLegacyFind = false;
+        TestDb().Config.UseLegacyFind = false;
         ShowMainWindow(QSize(1100, 700));
     }
 
@@ -52,7 +52,7 @@ protected:
     }
     void Exec(const QString &Sql, const QVariantList &Values = {})
     {
-        QSqlQuery Q(TheDatabase().Connection->Database());
+        QSqlQuery Q(TestDb().Connection->Database());
         QVERIFY(Q.prepare(Sql));
         for (int I = 0; I < Values.size(); ++I)
             Q.bindValue(I, Values[I]);

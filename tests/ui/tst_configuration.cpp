@@ -31,7 +31,7 @@ namespace {
 
 QString ConfigValue(const QString &Key)
 {
-    TDbQuery Q(TheDatabase().Connection.get());
+    TDbQuery Q(TestDb().Connection.get());
     Q.SetSQL(QStringLiteral("select cConfigValue from CONFIG where cConfigName = :K"));
     Q.ParamByName(QStringLiteral("K")).DataType = TFieldType::ftWideString;
     Q.ParamByName(QStringLiteral("K")).Value = Key;
@@ -114,7 +114,7 @@ class TestConfiguration : public TMainWindowFixture<> {
     {
         ShowMainWindow(QSize(900, 600));
         Main->OpenDatabase(DbFile, false);
-        QCOMPARE(TheDatabase().FileName, DbFile);
+        QCOMPARE(TestDb().FileName, DbFile);
     }
     // A dialog shown on its own (not modal), active, so that focus can be checked.
     TFormPtr<TfrmConfiguration> ShownDialog()
@@ -138,11 +138,7 @@ private slots:
         StartTest(QStringLiteral("Settings.qvdl2"));
     }
 
-    void cleanup()
-    {
-        TearDown();
-        TheDatabase().Config = TConfigRec();
-    }
+    void cleanup() { TearDown(); }
 
     void controlsAndCaptions()
     {
@@ -267,7 +263,7 @@ private slots:
                 Flags;
         R.CursorOnExpressionsOpen = Flags ? 1 : 0;
         R.DatabaseVersionForNewDatabases = Flags ? 1 : 0;
-        TheDatabase().Config = R;
+        TestDb().Config = R;
 
         auto Dlg = MakeForm<TfrmConfiguration>();
         QCOMPARE(Dlg->edtDefaultGridFontSize->text(), QStringLiteral("14"));
@@ -296,10 +292,10 @@ private slots:
     void unlimitedWidthShownForVersion1()
     {
         // A version-1 database open, as its driver sets the dialect.
-        const TSchemaDialect Saved = TheDatabase().Dialect;
-        TheDatabase().Dialect = TSchemaDialect::Of(false);
+        const TSchemaDialect Saved = TestDb().Dialect;
+        TestDb().Dialect = TSchemaDialect::Of(false);
         auto Dlg = MakeForm<TfrmConfiguration>();
-        TheDatabase().Dialect = Saved;
+        TestDb().Dialect = Saved;
         QVERIFY(!Dlg->cmbUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth->isHidden());
         QVERIFY(!Dlg->lblUnlimitedFieldWidth2->isHidden());
@@ -316,10 +312,10 @@ private slots:
     void everyLabelIsShownWhole()
     {
         QFETCH(QString, Database);
-        const QString Saved = TheDatabase().FileName;
-        TheDatabase().FileName = Dir->filePath(Database);
+        const QString Saved = TestDb().FileName;
+        TestDb().FileName = Dir->filePath(Database);
         auto Dlg = MakeForm<TfrmConfiguration>();
-        TheDatabase().FileName = Saved;
+        TestDb().FileName = Saved;
         QStringList Clipped;
         WhenModal([&](QWidget *M) {
             for (int Tab = 0; Tab < Dlg->PageControl1->count(); ++Tab) {
@@ -351,11 +347,11 @@ private slots:
     {
         WriteOfficePackage(1);
         OpenMain();
-        QCOMPARE(TheDatabase().Config.OfficePackage, 1);
+        QCOMPARE(TestDb().Config.OfficePackage, 1);
         QVERIFY(Main->btnImportExcel->isVisible());
         QCOMPARE(ConfigRows(), 0);
-        const bool UnlimitedBefore = TheDatabase().Config.UnlimitedFieldWidth;
-        TheDatabase().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
+        const bool UnlimitedBefore = TestDb().Config.UnlimitedFieldWidth;
+        TestDb().Config.MultiGlossarySearchGlosNums = QStringLiteral(";3;;7;");
 
         bool Seen = false;
         bool Registered = false;
@@ -389,23 +385,23 @@ private slots:
         QVERIFY(Registered);
         QVERIFY(!Main->frmConfiguration);
 
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 16);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionColumnWidth, 42);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 3);
-        QVERIFY(TheDatabase().Config.CheckForDuplicateExpressions);
-        QVERIFY(TheDatabase().Config.ChooseFontStylesByLanguage);
-        QCOMPARE(TheDatabase().Config.UnlimitedFieldWidth, UnlimitedBefore);
-        QVERIFY(TheDatabase().Config.UseLegacyFind);
-        QCOMPARE(TheDatabase().Config.CheckForUpdatesFrequency, 90);
-        QCOMPARE(TheDatabase().Config.DatabaseBackupsToKeep, 10);
-        QCOMPARE(TheDatabase().Config.OfficePackage, 0);
-        QVERIFY(TheDatabase().Config.RunningOnAMac);
-        QVERIFY(TheDatabase().Config.DisableMinimizeOnMac);
-        QCOMPARE(TheDatabase().Config.CursorOnExpressionsOpen, 1);
-        QCOMPARE(TheDatabase().Config.CheckForNewsFrequency, 21);
-        QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, 0);
-        QVERIFY(!TheDatabase().Config.DoExpressionCountInGlossaryIndex);
-        QVERIFY(TheDatabase().Config.EnableQuickEditingInGrids);
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, 16);
+        QCOMPARE(TestDb().Config.DefaultExpressionColumnWidth, 42);
+        QCOMPARE(TestDb().Config.DefaultExpressionRowHeight, 3);
+        QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
+        QVERIFY(TestDb().Config.ChooseFontStylesByLanguage);
+        QCOMPARE(TestDb().Config.UnlimitedFieldWidth, UnlimitedBefore);
+        QVERIFY(TestDb().Config.UseLegacyFind);
+        QCOMPARE(TestDb().Config.CheckForUpdatesFrequency, 90);
+        QCOMPARE(TestDb().Config.DatabaseBackupsToKeep, 10);
+        QCOMPARE(TestDb().Config.OfficePackage, 0);
+        QVERIFY(TestDb().Config.RunningOnAMac);
+        QVERIFY(TestDb().Config.DisableMinimizeOnMac);
+        QCOMPARE(TestDb().Config.CursorOnExpressionsOpen, 1);
+        QCOMPARE(TestDb().Config.CheckForNewsFrequency, 21);
+        QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
+        QVERIFY(!TestDb().Config.DoExpressionCountInGlossaryIndex);
+        QVERIFY(TestDb().Config.EnableQuickEditingInGrids);
 
         QCOMPARE(ConfigRows(), 7);
         QCOMPARE(ConfigValue(QStringLiteral("Default Grid Font Size")), QStringLiteral("16"));
@@ -431,10 +427,10 @@ private slots:
         QVERIFY(Main->miFileDefineFontStyles->isVisible());
 
         // What was written reads back the same.
-        const TConfigRec Written = TheDatabase().Config;
-        TheDatabase().Config = TConfigRec();
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        QVERIFY(SameRecord(TheDatabase().Config, Written));
+        const TConfigRec Written = TestDb().Config;
+        TestDb().Config = TConfigRec();
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        QVERIFY(SameRecord(TestDb().Config, Written));
     }
 
     void cancelAndEscapeWriteNothing_data()
@@ -447,7 +443,7 @@ private slots:
     {
         QFETCH(bool, Escape);
         OpenMain();
-        const TConfigRec Before = TheDatabase().Config;
+        const TConfigRec Before = TestDb().Config;
         const QStringList SettingsBefore = RawUserSettings();
         bool Seen = false;
         WhenModal([&](QWidget *M) {
@@ -466,7 +462,7 @@ private slots:
         Main->miUtilitiesConfigurationClick();
         QVERIFY(Seen);
         QVERIFY(!Main->frmConfiguration);
-        QVERIFY(SameRecord(TheDatabase().Config, Before));
+        QVERIFY(SameRecord(TestDb().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings(), SettingsBefore);
     }
@@ -506,8 +502,8 @@ private slots:
         QFETCH(QString, Message);
         QFETCH(int, Tab);
         WriteDatabaseBackupsToKeep(4);
-        MakeTable<TConfigTable>(TheDatabase())->ReadConfig();
-        const TConfigRec Before = TheDatabase().Config;
+        MakeTable<TConfigTable>(TestDb())->ReadConfig();
+        const TConfigRec Before = TestDb().Config;
         const QStringList SettingsBefore = RawUserSettings();
         auto Dlg = ShownDialog();
         // The page shown is another one than the edit's, so the check has to turn it.
@@ -523,26 +519,25 @@ private slots:
             QCOMPARE(ConfigRows(), 7);
             int Value = 0;
             QVERIFY(WholeNumberInRange(Text, -100, 100, Value));
-            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize")
-                                   ? TheDatabase().Config.DefaultGridFontSize
+            const int Stored = Edit == QLatin1String("edtDefaultGridFontSize") ? TestDb().Config.DefaultGridFontSize
                                : Edit == QLatin1String("edtDefaultExpressionColWidth")
-                                   ? TheDatabase().Config.DefaultExpressionColumnWidth
-                                   : TheDatabase().Config.DatabaseBackupsToKeep;
+                                   ? TestDb().Config.DefaultExpressionColumnWidth
+                                   : TestDb().Config.DatabaseBackupsToKeep;
             QCOMPARE(Stored, Value);
             return;
         }
         QCOMPARE(Dlg->PageControl1->currentIndex(), Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(E));
         QCOMPARE(E->selectedText(), Text);
-        QVERIFY(SameRecord(TheDatabase().Config, Before));
+        QVERIFY(SameRecord(TestDb().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings(), SettingsBefore);
     }
 
     void listWithoutAChoiceIsRefusedUntilChosen()
     {
-        TheDatabase().Config.DefaultExpressionRowHeight = 7;
-        TheDatabase().Config.CheckForNewsFrequency = 7;
+        TestDb().Config.DefaultExpressionRowHeight = 7;
+        TestDb().Config.CheckForNewsFrequency = 7;
         auto Dlg = ShownDialog();
         QCOMPARE(Dlg->cmbDefaultExpressionRowHeight->currentIndex(), -1);
         Dialogs->Expect(QStringLiteral("Default Expression Row Height Must Be Chosen From Its List"), mrOk, mbOK, -2,
@@ -553,18 +548,18 @@ private slots:
         QCOMPARE(Dlg->PageControl1->currentIndex(), 0);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Dlg->cmbDefaultExpressionRowHeight));
         QCOMPARE(ConfigRows(), 0);
-        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 7);
+        QCOMPARE(TestDb().Config.DefaultExpressionRowHeight, 7);
 
         Choose(Dlg->cmbDefaultExpressionRowHeight, QStringLiteral("2"));
         Dlg->btnOk->click();
-        QCOMPARE(TheDatabase().Config.DefaultExpressionRowHeight, 2);
+        QCOMPARE(TestDb().Config.DefaultExpressionRowHeight, 2);
         QCOMPARE(ConfigValue(QStringLiteral("Default Expression Row Height")), QStringLiteral("2"));
     }
 
     void macListSwitchesDisableMinimize()
     {
-        TheDatabase().Config.RunningOnAMac = false;
-        TheDatabase().Config.DisableMinimizeOnMac = true;
+        TestDb().Config.RunningOnAMac = false;
+        TestDb().Config.DisableMinimizeOnMac = true;
         auto Dlg = ShownDialog();
         Dlg->PageControl1->setCurrentIndex(1);
         QVERIFY(!Dlg->cmbMacDisableMinimize->isEnabled());
@@ -586,8 +581,8 @@ private slots:
         QCOMPARE(Dlg->cmbMacDisableMinimize->currentText(), QStringLiteral("No"));
 
         Dlg->btnOk->click();
-        QVERIFY(!TheDatabase().Config.RunningOnAMac);
-        QVERIFY(!TheDatabase().Config.DisableMinimizeOnMac);
+        QVERIFY(!TestDb().Config.RunningOnAMac);
+        QVERIFY(!TestDb().Config.DisableMinimizeOnMac);
         QCOMPARE(RawSetting(RegName::DisableMinimizeOnMac), QStringLiteral("false"));
     }
 
@@ -596,9 +591,9 @@ private slots:
         WriteOfficePackage(2);
         WriteCheckForNewsFrequency(14);
         OpenMain();
-        TheDatabase().Connection->ExecDirect(QStringLiteral(
+        TestDb().Connection->ExecDirect(QStringLiteral(
             "create trigger LockConfig before insert on CONFIG begin select raise(abort, 'Config Locked'); end"));
-        const TConfigRec Before = TheDatabase().Config;
+        const TConfigRec Before = TestDb().Config;
         const QStringList SettingsBefore = RawUserSettings();
         QCOMPARE(RawSetting(RegName::OfficePackage), QStringLiteral("2"));
 
@@ -622,13 +617,13 @@ private slots:
         QVERIFY(StillOpen);
         QCOMPARE(Dialogs->Asked.size(), 1);
         QVERIFY2(Dialogs->Asked.first().contains(QStringLiteral("Config Locked")), qPrintable(Dialogs->Asked.first()));
-        QVERIFY(SameRecord(TheDatabase().Config, Before));
+        QVERIFY(SameRecord(TestDb().Config, Before));
         QCOMPARE(ConfigRows(), 0);
         QCOMPARE(RawUserSettings().filter(QStringLiteral("Office Package=")),
                  SettingsBefore.filter(QStringLiteral("Office Package=")));
         QCOMPARE(RawSetting(RegName::OfficePackage), QStringLiteral("2"));
         QCOMPARE(RawSetting(RegName::CheckForNewsFrequency), QStringLiteral("14"));
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void wholeNumbers_data()

@@ -1,5 +1,6 @@
 // The data grid, its model, the navigator and the column-font rules, driven headless.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
@@ -49,6 +50,9 @@ public:
 
 class TestDbGrid : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
     QTemporaryDir Dir;
     std::unique_ptr<TNames> Table;
     std::unique_ptr<TZRXTNTDBGrid> Grid;
@@ -58,16 +62,16 @@ class TestDbGrid : public QObject {
 
     void Populate(int Rows)
     {
-        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N"));
+        TestDb().Connection->ExecDirect(QStringLiteral("delete from N"));
         for (int I = 1; I <= Rows; ++I)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row %1')").arg(I));
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row %1')").arg(I));
         Table->OpenAll();
         Grid->GridModel()->RestoreDefaultColumns();
         Grid->ApplyColumnLayout();
     }
     QString Stored(int Id)
     {
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("select name from N where id = %1").arg(Id));
         Q.Open();
         return Q.IsEmpty() ? QStringLiteral("<none>") : Q.FieldByName(QStringLiteral("name"))->AsString();
@@ -77,9 +81,9 @@ private slots:
     void initTestCase()
     {
         const QString File = Dir.filePath(QStringLiteral("grid.qvdl2"));
-        OpenDatabase(File, true);
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create table N (id Integer Primary Key, name WideChar)"));
-        Table = MakeTable<TNames>(TheDatabase());
+        TestDb().Open(File, true);
+        TestDb().Connection->ExecDirect(QStringLiteral("create table N (id Integer Primary Key, name WideChar)"));
+        Table = MakeTable<TNames>(TestDb());
         Grid = std::make_unique<TZRXTNTDBGrid>();
         Grid->resize(400, 300);
         Grid->SetDataSource(Table->DataSource);
@@ -93,7 +97,7 @@ private slots:
         ModelTester.reset();
         Grid.reset();
         Table.reset();
-        CloseDatabase();
+        TestDb().Close();
     }
     void cleanup() { Dialogs.VerifyDone(); }
 
@@ -236,8 +240,8 @@ private slots:
         QVERIFY(Editor);
         QSignalSpy Resets(Grid->GridModel(), &QAbstractItemModel::modelReset);
 
-        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 1'"));
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row 61')"));
+        TestDb().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 1'"));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into N (name) Values ('row 61')"));
         D->Refresh();
         QCoreApplication::processEvents();
         QCOMPARE(Table->GetText(QStringLiteral("name")), QStringLiteral("row 31"));
@@ -248,7 +252,7 @@ private slots:
         QVERIFY(Grid->EditorMode());
         QCOMPARE(Grid->indexWidget(Grid->currentIndex()), Editor.data());
 
-        TheDatabase().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 31'"));
+        TestDb().Connection->ExecDirect(QStringLiteral("delete from N where name = 'row 31'"));
         D->Refresh();
         QCoreApplication::processEvents();
         QVERIFY(!Grid->EditorMode());
@@ -269,14 +273,14 @@ private slots:
         Populate(5);
         TDbDataSet *D = Table->DataSet;
         D->SetRecNo(3);
-        TheDatabase().Connection->ExecDirect(QStringLiteral("alter table N rename to N_away"));
+        TestDb().Connection->ExecDirect(QStringLiteral("alter table N rename to N_away"));
         bool Threw = false;
         try {
             D->Refresh();
         } catch (const std::exception &) {
             Threw = true;
         }
-        TheDatabase().Connection->ExecDirect(QStringLiteral("alter table N_away rename to N"));
+        TestDb().Connection->ExecDirect(QStringLiteral("alter table N_away rename to N"));
         QVERIFY(Threw);
         QCOMPARE(D->State(), dsBrowse);
         QCOMPARE(D->RecordCount(), 0);
@@ -300,7 +304,7 @@ private slots:
     // A failed open leaves the dataset closed and empty, not half filled.
     void failedOpenLeavesTheDataSetClosed()
     {
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("select * from NoSuchTable"));
         QVERIFY_THROWS_EXCEPTION(std::exception, Q.Open());
         QVERIFY(!Q.Active());

@@ -202,9 +202,9 @@ private slots:
 
     void columnFontsStoredInTheGlossaryRow()
     {
-        TheDatabase().Config.ChooseFontStylesByLanguage = false;
-        TheDatabase().Config.DefaultGridFontSize = 12;
-        TheDatabase().Config.DefaultExpressionRowHeight = 2;
+        TestDb().Config.ChooseFontStylesByLanguage = false;
+        TestDb().Config.DefaultGridFontSize = 12;
+        TestDb().Config.DefaultExpressionRowHeight = 2;
         QStringList Twelve;
         for (int N = 1; N <= 12; ++N)
             Twelve << QStringLiteral("L%1").arg(N);
@@ -270,9 +270,9 @@ private slots:
 
     void columnFontsFromFontStyles()
     {
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
-        TheDatabase().Config.DefaultGridFontSize = 12;
-        TheDatabase().Config.DefaultExpressionRowHeight = 1;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.DefaultGridFontSize = 12;
+        TestDb().Config.DefaultExpressionRowHeight = 1;
         const int G = NewGlossaryWithGaps(
             QStringLiteral("Styled"), {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
         TFontAttrRec B;

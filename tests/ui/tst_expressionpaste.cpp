@@ -94,7 +94,7 @@ private slots:
     void init()
     {
         StartTest(QStringLiteral("ExpPaste.qvdl2"));
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        TestDb().Config.CheckForDuplicateExpressions = false;
         ShowMainWindow(QSize(1100, 700));
     }
 
@@ -268,11 +268,11 @@ private slots:
         PickRows(W, {Nums[0], Nums[1]});
         W->miGridCopyExpressions->trigger();
         // One row changed, so it is no longer a duplicate of its copy.
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update ") + TExpTable::TableNameOf(A)
-                                             + QStringLiteral(" set cExp2 = 'matou', cSort2 = 'MATOU' where iExpNum = ")
-                                             + QString::number(Nums[1]));
+        TestDb().Connection->ExecDirect(QStringLiteral("update ") + TExpTable::TableNameOf(A)
+                                        + QStringLiteral(" set cExp2 = 'matou', cSort2 = 'MATOU' where iExpNum = ")
+                                        + QString::number(Nums[1]));
         W->miGridRefreshClick();
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
 
         Dialogs->Expect(SameGlossary, mrYes, mbYes | mbNo, mrYes, mtConfirmation);
         AnswerMatchup(nullptr);

@@ -126,8 +126,8 @@ private slots:
             Beta, {{QStringLiteral("Hund"), QStringLiteral("cane")}, {QStringLiteral("Apfel"), QStringLiteral("mela")}},
             TRowSlots::Used);
         // Opening Alpha would fail: the window must go to Beta straight away.
-        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(Alpha));
-        TheDatabase().Config.DefaultExpressionColumnWidth = 30;
+        TestDb().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(Alpha));
+        TestDb().Config.DefaultExpressionColumnWidth = 30;
 
         Main->OpenExpressions(Beta);
         auto *W = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
@@ -305,7 +305,7 @@ private slots:
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
         PressKey(Qt::Key_Down);
         QCOMPARE(W->DataSet()->State(), dsInsert);
@@ -374,7 +374,7 @@ private slots:
         AddExpressionRows(G, {{QStringLiteral("fever"), QStringLiteral("Fieber")}}, TRowSlots::Used);
         TfrmExpressions *W = Open(G);
         {
-            auto Glos = MakeTable<TGlosTable>(TheDatabase());
+            auto Glos = MakeTable<TGlosTable>(TestDb());
             Glos->OpenGlossary(G);
             Dialogs->Expect(QString(), mrYes);
             Glos->DataSet->Delete();
@@ -403,7 +403,7 @@ private slots:
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{QStringLiteral("apple"), QStringLiteral("pomme")}}, TRowSlots::Used);
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         TfrmExpressions *W = Open(G);
         QPointer<TfrmExpressions> Guard(W);
         W->DataSet()->Last();
@@ -585,7 +585,7 @@ private slots:
         QFETCH(int, LandsColumn);
         QFETCH(QStringList, Stored);
         const TStrayEditorWarnings Warnings;
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Food"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G,
@@ -705,8 +705,8 @@ private slots:
         const int G = NewGlossaryWithGaps(QStringLiteral("Many"),
                                           {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German")});
         {
-            TheDatabase().Connection->StartTransaction();
-            QSqlQuery Q(TheDatabase().Connection->Database());
+            TestDb().Connection->StartTransaction();
+            QSqlQuery Q(TestDb().Connection->Database());
             QVERIFY(Q.prepare(QStringLiteral("insert into %1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3) "
                                              "values (?, ?, ?, ?, ?, ?)")
                                   .arg(TExpTable::TableNameOf(G))));
@@ -718,7 +718,7 @@ private slots:
                     if (T.startsWith(QLatin1Char('g')))
                         QVERIFY(Q.exec());
                 }
-            TheDatabase().Connection->Commit();
+            TestDb().Connection->Commit();
         }
         TfrmExpressions *W = Open(G);
         TZRXTNTDBGrid *Grid = W->TheGrid;
@@ -797,7 +797,7 @@ private slots:
 
     void legacyFind()
     {
-        TheDatabase().Config.UseLegacyFind = true;
+        TestDb().Config.UseLegacyFind = true;
         const int G =
             NewGlossaryWithGaps(QStringLiteral("Legacy"), {QStringLiteral("English"), QStringLiteral("French")});
         AddExpressionRows(G, {{"apple", "pomme"}, {"Cafe", "café"}, {"cake", "tarte"}}, TRowSlots::Used);
@@ -973,7 +973,7 @@ private slots:
         Attrs[2].Italic = 1;
         Attrs[2].Color = clBlue;
         Exec(QStringLiteral("update GLOS set cFontAttr = ? where iGlosNum = ?"), {Attrs.ToBytes(), G});
-        TheDatabase().Config.ChooseFontStylesByLanguage = false;
+        TestDb().Config.ChooseFontStylesByLanguage = false;
         TfrmExpressions *W = Open(G);
         W->MdiSubWindow()->resize(900, 480);
         W->edtSearchText->setText(QStringLiteral("chat"));

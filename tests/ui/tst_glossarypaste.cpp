@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(Count(A), 3);
         QCOMPARE(GI->ClipboardMode, 0);
         QVERIFY(!GI->Busy());
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QVERIFY(!VisibleProgress());
 
         // Pasted once: a second paste needs a new copy.
@@ -194,7 +194,7 @@ private slots:
         // The third expression column is filled only when the language was added.
         const bool Third = Lang3 != QStringLiteral(" ");
         QStringList Got;
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("select * from ") + TExpTable::TableNameOf(B));
         Q.Open();
         for (Q.First(); !Q.Eof(); Q.Next()) {
@@ -291,13 +291,13 @@ private slots:
         QFETCH(int, Expected);
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "French"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English", "French"});
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        TestDb().Config.CheckForDuplicateExpressions = false;
         // A: one row already in B (stored there with a trailing blank), one twice in A itself.
         AddExpressionRows(A, {{"dog", "chien"}, {"cat", "chat"}, {"cat", "chat"}, {"bird", "oiseau"}});
         AddExpressionRows(B, {{"dog ", "chien"}});
 
         TfrmGlossaryIndex *GI = OpenIndex();
-        TheDatabase().Config.CheckForDuplicateExpressions = CheckDuplicates;
+        TestDb().Config.CheckForDuplicateExpressions = CheckDuplicates;
         Select(GI, A);
         GI->btnCopyGlossary->trigger();
         Select(GI, B);
@@ -310,7 +310,7 @@ private slots:
                      .toInt(),
                  CheckDuplicates ? 1 : 2);
         QCOMPARE(GI->ClipboardMode, 0);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void cancelInTheMiddle()
@@ -368,8 +368,8 @@ private slots:
         QCOMPARE(GI->ClipboardMode, 0);
         QVERIFY(!GI->Busy());
         QVERIFY(Index() == GI);
-        QVERIFY(!TheDatabase().Connection->InTransaction());
-        QVERIFY(!TheDatabase().FileName.isEmpty());
+        QVERIFY(!TestDb().Connection->InTransaction());
+        QVERIFY(!TestDb().FileName.isEmpty());
     }
 
     void failureKeepsRowsPostedSoFar()
@@ -378,10 +378,10 @@ private slots:
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
         AddExpressionRows(A, {{"a1"}, {"a2"}, {"boom"}, {"c"}});
-        TheDatabase().Connection->ExecDirect(QStringLiteral("create trigger RefuseBoom before insert on ")
-                                             + TExpTable::TableNameOf(B)
-                                             + QStringLiteral(" when new.cExp1 = 'boom' begin select raise(abort, "
-                                                              "'boom refused'); end"));
+        TestDb().Connection->ExecDirect(QStringLiteral("create trigger RefuseBoom before insert on ")
+                                        + TExpTable::TableNameOf(B)
+                                        + QStringLiteral(" when new.cExp1 = 'boom' begin select raise(abort, "
+                                                         "'boom refused'); end"));
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
         GI->btnCutGlossary->trigger();
@@ -393,7 +393,7 @@ private slots:
         Dialogs->VerifyDone();
         QVERIFY(Dialogs->Asked.last().contains(QStringLiteral("boom refused")));
         QCOMPARE(StoredRows(B, {1}), (QStringList{"a1|A1", "a2|A2"}));
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         // Nothing is deleted after a failure; everything switched off is on again.
         QCOMPARE(Count(A), 4);
         QCOMPARE(GI->ClipboardMode, 2);
@@ -408,7 +408,7 @@ private slots:
         const int A = NewGlossary(QStringLiteral("Alpha"), {"English", "German"});
         const int B = NewGlossary(QStringLiteral("Beta"), {"English"});
         AddExpressionRows(A, {{"dog", "Hund"}});
-        TheDatabase().Connection->ExecDirect(QStringLiteral(
+        TestDb().Connection->ExecDirect(QStringLiteral(
             "create trigger RefuseGlos before update on GLOS begin select raise(abort, 'glossary refused'); end"));
         TfrmGlossaryIndex *GI = OpenIndex();
         Select(GI, A);
@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(Count(B), 0);
         QCOMPARE(GI->ClipboardMode, 1);
         QVERIFY(!GI->Busy());
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void refusals_data()
@@ -450,7 +450,7 @@ private slots:
         if (Case != QStringLiteral("nothing"))
             GI->btnCopyGlossary->trigger();
         if (Case == QStringLiteral("gone"))
-            TheDatabase().Connection->ExecDirect(QStringLiteral("delete from GLOS where iGlosNum = %1").arg(A));
+            TestDb().Connection->ExecDirect(QStringLiteral("delete from GLOS where iGlosNum = %1").arg(A));
         if (Case != QStringLiteral("same"))
             Select(GI, B);
         if (Case == QStringLiteral("declined"))

@@ -76,7 +76,7 @@ QStringList TextsOf(const QList<TPrintItem> &Items)
 class TPrintTestGrid : public TfrmBaseGrid {
 public:
     TPrintTestGrid() : TfrmBaseGrid(QStringLiteral("frmPrintTestGrid")) { SetCaption(QStringLiteral("Glossary Index")); }
-    void CreateTableObject() override { Table = MakeTable<TGlosTable>(TheDatabase()); }
+    void CreateTableObject() override { Table = MakeTable<TGlosTable>(TestDb()); }
 };
 
 } // namespace
@@ -321,12 +321,11 @@ private slots:
         OpenTestDatabase();
         for (int I = 1; I <= 6; ++I)
             NewGlossary(QStringLiteral("Glossary %1").arg(I), {QStringLiteral("English"), QStringLiteral("French")});
-        TheDatabase().Connection->ExecDirect(
-            QStringLiteral("update GLOS set lMemoExp = 1 where cGlosName = 'Glossary 6'"));
-        const bool Saved = TheDatabase().Config.ChooseFontStylesByLanguage;
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Connection->ExecDirect(QStringLiteral("update GLOS set lMemoExp = 1 where cGlosName = 'Glossary 6'"));
+        const bool Saved = TestDb().Config.ChooseFontStylesByLanguage;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
         auto W = MakeForm<TPrintTestGrid>();
-        TheDatabase().Config.ChooseFontStylesByLanguage = Saved;
+        TestDb().Config.ChooseFontStylesByLanguage = Saved;
         QCOMPARE(W->TheGrid->GridModel()->columnCount(), 26);
         auto Report = MakeForm<TfrmReportExpressions>();
         Report->Table = W->Table.get();
@@ -404,9 +403,9 @@ private slots:
         OpenTestDatabase();
         const int Glos = NewGlossary(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("Spanish")});
         for (const char *E : {"heart", "lung", "liver"})
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
-                                                 + QStringLiteral(" (cExp1) Values ('%1')").arg(QLatin1String(E)));
-        auto T = MakeTable<TExpTable>(TheDatabase(), Glos);
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                                            + QStringLiteral(" (cExp1) Values ('%1')").arg(QLatin1String(E)));
+        auto T = MakeTable<TExpTable>(TestDb(), Glos);
         T->OpenAll();
         TZRXTNTDBGrid Grid;
         Grid.SetDataSource(T->DataSource);
@@ -628,7 +627,7 @@ private slots:
         OpenTestDatabase();
         const int Glos = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English"), QStringLiteral("Italian")});
         for (int I = 0; I < 5; ++I)
-            TheDatabase().Connection->ExecDirect(
+            TestDb().Connection->ExecDirect(
                 QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
                 + QStringLiteral(" (cExp1, cExp2) Values ('term %1', 'termine %1')").arg(I));
         WriteReportColumnWidth(0);
@@ -679,10 +678,10 @@ private slots:
         QStringList Values;
         for (const QString &W : Words)
             Values << QLatin1Char('\'') + W + QLatin1Char('\'');
-        TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
-                                             + QStringLiteral(" (") + Marks.join(QLatin1Char(','))
-                                             + QStringLiteral(") Values (") + Values.join(QLatin1Char(','))
-                                             + QLatin1Char(')'));
+        TestDb().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Glos)
+                                        + QStringLiteral(" (") + Marks.join(QLatin1Char(','))
+                                        + QStringLiteral(") Values (") + Values.join(QLatin1Char(','))
+                                        + QLatin1Char(')'));
         auto Main = MakeForm<TfrmMain>(RunState->Session);
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);
@@ -744,9 +743,9 @@ private slots:
         const int Glos = NewGlossary(QStringLiteral("Legal"), {QStringLiteral("English")});
         const QString Table = TExpTable::TableNameOf(Glos);
         for (const char *Term : {"alpha", "beta", "gamma", "delta"})
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + Table
-                                                 + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
-                                                       .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into ") + Table
+                                            + QStringLiteral(" (cExp1, cSort1) Values ('%1', '%2')")
+                                                  .arg(QLatin1String(Term), QString::fromLatin1(Term).toUpper()));
         auto Main = MakeForm<TfrmMain>(RunState->Session);
         ShowMainForm(Main.get(), QSize(1000, 640));
         auto *W = MakeMdiChild<TfrmExpressions>(Glos);

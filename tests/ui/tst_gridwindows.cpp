@@ -46,7 +46,7 @@ public:
 class TTestGrid : public TfrmBaseGrid {
 public:
     TTestGrid() : TfrmBaseGrid(QStringLiteral("frmTestGrid")) { SetCaption(QStringLiteral("Test Grid")); }
-    void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(TheDatabase()); }
+    void CreateTableObject() override { Table = MakeTable<TFontStylesTable>(TestDb()); }
 };
 
 } // namespace
@@ -59,8 +59,8 @@ class TestGridWindows : public TMainWindowFixture<TTestMain> {
     void AddExpressions(int GlosNum, int Count)
     {
         for (int I = 0; I < Count; ++I)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
-                                                 + QStringLiteral(" (cExp1) Values ('x')"));
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
+                                            + QStringLiteral(" (cExp1) Values ('x')"));
     }
     // Closes the Glossary Index and opens it again, so that settings read at creation apply.
     TfrmGlossaryIndex *ReopenIndex()
@@ -123,8 +123,8 @@ private:
         NewGlossary(QStringLiteral("Beta"), {QStringLiteral("three"), QStringLiteral("xABCy"), QStringLiteral("")});
         NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
         // Beta's third language is NULL; a hidden field holds the text "secret".
-        TheDatabase().Connection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
-                                                            "where cGlosName = 'Beta'"));
+        TestDb().Connection->ExecDirect(QStringLiteral("update GLOS set cLang3 = NULL, cLangOrder = 'secret' "
+                                                       "where cGlosName = 'Beta'"));
         Main->OpenDatabase(DbFile, false);
         return Index();
     }
@@ -151,13 +151,13 @@ private slots:
         QVERIFY(GI);
         const int Alpha = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English")});
         QCOMPARE(GI->DataSet()->RecordCount(), 0);
-        TheDatabase().NotifyRenamed(Alpha);
-        TheDatabase().NotifyLanguagesChanged(Alpha);
+        TestDb().NotifyRenamed(Alpha);
+        TestDb().NotifyLanguagesChanged(Alpha);
         QCOMPARE(GI->DataSet()->RecordCount(), 0);
-        TheDatabase().NotifyAdded(Alpha);
+        TestDb().NotifyAdded(Alpha);
         QCOMPARE(GI->DataSet()->RecordCount(), 1);
         NewGlossary(QStringLiteral("Beta"), {QStringLiteral("English")});
-        TheDatabase().NotifyExpressionsChanged(Alpha);
+        TestDb().NotifyExpressionsChanged(Alpha);
         QCOMPARE(GI->DataSet()->RecordCount(), 2);
     }
 
@@ -278,7 +278,7 @@ private slots:
         Main->OpenDatabase(DbFile, false);
         TfrmGlossaryIndex *GI = Index();
         const int Base = GI->BaseRowHeight;
-        QCOMPARE(Base, RowHeightForFontSize(TheDatabase().Config.DefaultGridFontSize));
+        QCOMPARE(Base, RowHeightForFontSize(TestDb().Config.DefaultGridFontSize));
         GI->miGridDecreaseRowHeightClick();
         QCOMPARE(GI->TheGrid->DefaultRowHeight(), Base);
         for (int I = 0; I < 6; ++I)
@@ -404,7 +404,7 @@ private slots:
     {
         Main->OpenDatabase(DbFile, false);
         TfrmGlossaryIndex *GI = Index();
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, 12);
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, 12);
         QCOMPARE(GI->BaseRowHeight, 23);
         const auto Popup = [&](int Column) {
             RightClickTitle(GI->TheGrid, Column);
@@ -787,7 +787,7 @@ private slots:
         GI->btnExpressions->trigger();
         PressKey(Qt::Key_Return);
         QVERIFY(Main->Opened.isEmpty());
-        QCOMPARE(GI->lblExpressionCount->text(), TheDatabase().Config.DoExpressionCountInGlossaryIndex ? "0" : "");
+        QCOMPARE(GI->lblExpressionCount->text(), TestDb().Config.DoExpressionCountInGlossaryIndex ? "0" : "");
     }
 
     void newGlossaryInTheGridCreatesItsExpressionTable()
@@ -889,9 +889,9 @@ private slots:
         const int C = NewGlossary(QStringLiteral("Gamma"), {QStringLiteral("German")});
         AddExpressions(A, 3);
         AddExpressions(B, 5);
-        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(C));
+        TestDb().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(C));
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.DoExpressionCountInGlossaryIndex = On;
+        TestDb().Config.DoExpressionCountInGlossaryIndex = On;
         TfrmGlossaryIndex *GI = ReopenIndex();
         const auto Labels = [&] { return GI->lblExpressionCountLabel->text() + "|" + GI->lblExpressionCount->text(); };
         const QString Label = On ? QStringLiteral("Number Of Expressions:|") : QStringLiteral("|");
@@ -923,10 +923,10 @@ private slots:
         AddExpressions(A, 3);
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("French")});
         for (int I = 0; I < 5; ++I)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
-                                                 + QStringLiteral(" (cExp1) Values ('x')"));
+            TestDb().Connection->ExecDirect(QStringLiteral("insert into ") + TExpTable::TableNameOf(Big)
+                                            + QStringLiteral(" (cExp1) Values ('x')"));
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.DoExpressionCountInGlossaryIndex = true;
+        TestDb().Config.DoExpressionCountInGlossaryIndex = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         QVERIFY(GI->LocateGlossary(Big));
         QCOMPARE(GI->DataSet()->RecNo(), 1);
@@ -968,7 +968,7 @@ private slots:
         for (const char *Name : {"Alpha", "Beta", "Bravo", "Gamma"})
             NewGlossary(QLatin1String(Name), {QStringLiteral("English")});
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.UseLegacyFind = true;
+        TestDb().Config.UseLegacyFind = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         QVERIFY(!GI->miGridFindAgain->isVisible());
         QVERIFY(!GI->miGridFindAgain->isEnabled());
@@ -993,7 +993,7 @@ private slots:
         QFETCH(bool, Ok);
         const int N = NewGlossary(QStringLiteral("Alpha"), {QStringLiteral("English"), QStringLiteral("French")});
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.ChooseFontStylesByLanguage = true;
+        TestDb().Config.ChooseFontStylesByLanguage = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         TZRXTNTDBGrid *G = GI->TheGrid;
         // Name, then each language followed by its font code.
@@ -1313,7 +1313,7 @@ private slots:
                     {QStringLiteral("Italian")});
         AddExpressions(A, 42);
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.DoExpressionCountInGlossaryIndex = true;
+        TestDb().Config.DoExpressionCountInGlossaryIndex = true;
         TfrmGlossaryIndex *GI = ReopenIndex();
         GI->MdiSubWindow()->setGeometry(10, 10, 900, 420);
         RightClickTitle(GI->TheGrid, 1);

@@ -2,6 +2,7 @@
 // the contents list, links between topics, nothing loaded from outside, and the
 // help window beside the dialogs: it never owns one, nor is owned by one of its own.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "ui/base/FormBase.h"
@@ -36,7 +37,7 @@ public:
     QMdiSubWindow *AddMdiChild(TfrmBase *) override { return nullptr; }
     void FitIntoMdiArea(QMdiSubWindow *) const override {}
     void SetAllWindowsEnabled(bool) override {}
-    TDatabase &Database() override { return TheDatabase(); }
+    TDatabase &Database() override { return TestDb(); }
 
     QWidget Owner;
 };
@@ -61,6 +62,9 @@ bool Within(const QWidget *W, const QWidget *Ancestor)
 
 class TestHelp : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
 
 private:
     // Shows the help window and makes it the active window, as the user's F1 leaves it.

@@ -73,7 +73,7 @@ private slots:
     void init()
     {
         StartTest(QStringLiteral("Matchup.qvdl2"));
-        Glos = MakeTable<TGlosTable>(TheDatabase());
+        Glos = MakeTable<TGlosTable>(TestDb());
         Glos->OpenAll();
     }
 

@@ -71,7 +71,7 @@ protected:
     void ShowUploadDatabase(const QString &DatabaseFile) override
     {
         UploadedName = DatabaseFile;
-        DatabaseDuringUpload = TheDatabase().FileName;
+        DatabaseDuringUpload = TestDb().FileName;
     }
 };
 
@@ -109,7 +109,7 @@ private slots:
         frmSplash = new TfrmSplash(false);
         Main->Arguments = QStringList{Db};
         Main->StartUpSequence();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Terms.qvdl2"));
         QVERIFY(CommandsEnabled());
         QVERIFY(Main->frmGlossaryIndex);
@@ -132,7 +132,7 @@ private slots:
         WriteRecentDatabase(1, Db);
         Main->Arguments = Args;
         Main->StartUpSequence();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
     }
 
     void startUpMissingFileShowsOpenDialog()
@@ -141,14 +141,14 @@ private slots:
         Main->Arguments = QStringList{Dir->filePath("Missing.qvdl2")};
         Dialogs->ExpectFileName(Other);
         Main->StartUpSequence();
-        QCOMPARE(TheDatabase().FileName, Other);
+        QCOMPARE(TestDb().FileName, Other);
 
         // Cancelled: no database and no welcome message.
         Main.reset();
-        TheDatabase().Reset();
+        TestDb().Reset();
         Main = MakeForm<TTestMain>(RunState->Session, QStringList{Dir->filePath("Missing.qvdl2")});
         Main->StartUpSequence();
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
         QVERIFY(!CommandsEnabled());
         QVERIFY(Dialogs->Asked.isEmpty());
@@ -174,15 +174,15 @@ private slots:
         if (StaleRecent)
             WriteRecentDatabase(1, Dir->filePath("Gone_qvdl_backup_20240101_000000.qvdl2"));
         WriteDatabaseVersionForNewDatabases(0);
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 7;
+        TestDb().Config.DatabaseVersionForNewDatabases = 7;
         Dialogs->Expect(Welcome, mrOk, mbOK, -2, mtInformation);
         Main->StartUpSequence();
         if (Sample.isEmpty()) {
-            QVERIFY(TheDatabase().FileName.isEmpty());
-            QCOMPARE(TheDatabase().Config.DatabaseVersionForNewDatabases, 0);
+            QVERIFY(TestDb().FileName.isEmpty());
+            QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
             QVERIFY(!CommandsEnabled());
         } else {
-            QCOMPARE(TheDatabase().FileName, DocumentsFolder() + Sample);
+            QCOMPARE(TestDb().FileName, DocumentsFolder() + Sample);
             QVERIFY(CommandsEnabled());
         }
     }
@@ -199,7 +199,7 @@ private slots:
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->StartUpSequence();
         QVERIFY(Dialogs->Asked.last().startsWith("Problem Opening Database '" + DocumentsFolder() + "Sample.qvdl'.\r"));
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(!frmSplash);
     }
 
@@ -214,12 +214,12 @@ private slots:
         WriteRecentDatabase(1, Good);
         frmSplash = new TfrmSplash(false);
         WriteCheckForUpdatesFrequency(1);
-        TheDatabase().Config.OfficePackage = 0;
+        TestDb().Config.OfficePackage = 0;
         Main->Arguments = QStringList{Bad};
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->StartUpSequence();
         QVERIFY(Dialogs->Asked.value(0).startsWith("Problem Opening Database '" + Bad + "'.\r"));
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
         QVERIFY(!CommandsEnabled());
         QVERIFY(!frmSplash);
@@ -376,12 +376,12 @@ private slots:
         MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
         Dialogs->Expect(OpenRefusal + CloseAll, mrNo);
         Main->miFileOpenDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(Main->OwnedWindows().size(), qsizetype(2));
         // Yes closes both and shows the dialog; cancelling it leaves the database open.
         Dialogs->Expect(OpenRefusal + CloseAll, mrYes);
         Main->miFileOpenDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QVERIFY(Main->OwnedWindows().isEmpty());
         QVERIFY(!Main->frmGlossaryIndex);
     }
@@ -391,28 +391,28 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Main->OpenDatabase(Db, false);
         CloseOwned();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 0;
+        TestDb().Config.DatabaseVersionForNewDatabases = 0;
         Dialogs->ExpectFileName(Dir->filePath("New.txt"));
         Dialogs->Expect("Database must be saved with extension .qvdl.", mrOk, mbOK, -2, mtError);
         Main->miFileNewDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QVERIFY(!QFile::exists(Dir->filePath("New.txt")));
         QVERIFY(Main->StatusText(1).isEmpty());
 
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Dir->filePath("New.QVDL"));
         Dialogs->Expect("Database must be saved with extension .qvdl2.", mrOk);
         Main->miFileNewDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
     }
 
     void newDatabaseCreatesAndOpens()
     {
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Dir->filePath("Fresh"));
         Main->miFileNewDatabase->trigger();
         const QString Made = Dir->filePath("Fresh.qvdl2");
-        QCOMPARE(TheDatabase().FileName, Made);
+        QCOMPARE(TestDb().FileName, Made);
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Fresh.qvdl2"));
         QVERIFY(Main->frmGlossaryIndex);
         QVERIFY(Main->StatusText(1).isEmpty());
@@ -429,12 +429,12 @@ private slots:
         }
         Main->OpenDatabase(Db, false);
         CloseOwned();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         const QString Question = QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?");
         Dialogs->ExpectFileName(Target);
         Dialogs->Expect(Question, mrNo, mbYes | mbNo, mrNo, mtInformation);
         Main->miFileNewDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         QFile Kept(Target);
         QVERIFY(Kept.open(QIODevice::ReadOnly));
         QCOMPARE(Kept.readAll(), QByteArray("keep me"));
@@ -443,14 +443,14 @@ private slots:
         Dialogs->ExpectFileName(Target);
         Dialogs->Expect(Question, mrYes, mbYes | mbNo, mrNo);
         Main->miFileNewDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Target);
+        QCOMPARE(TestDb().FileName, Target);
 
         // Over the open database itself: closed first, then replaced by an empty one.
         CloseOwned();
         Dialogs->ExpectFileName(Target);
         Dialogs->Expect(Question, mrYes);
         Main->miFileNewDatabase->trigger();
-        QCOMPARE(TheDatabase().FileName, Target);
+        QCOMPARE(TestDb().FileName, Target);
     }
 
     void newDatabaseFailedCreateLeavesNothingOpen()
@@ -458,12 +458,12 @@ private slots:
         const QString Db = NewDb("Terms.qvdl2");
         Main->OpenDatabase(Db, false);
         CloseOwned();
-        TheDatabase().Config.DatabaseVersionForNewDatabases = 1;
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
         Dialogs->ExpectFileName(Dir->filePath("no/such/folder/New.qvdl2"));
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->miFileNewDatabase->trigger();
         QVERIFY(Dialogs->Asked.last().startsWith("Error Creating New Database.\r"));
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(!CommandsEnabled());
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
         QVERIFY(Main->StatusText(1).isEmpty());
@@ -478,15 +478,15 @@ private slots:
         Dialogs->ExpectFileName(Db);
         Dialogs->Expect(Refused, mrOk, mbOK, -2, mtError);
         Main->miFileDatabaseSaveAs->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         Dialogs->ExpectFileName(Dir->path() + "/./Terms.qvdl2");
         Dialogs->Expect(Refused, mrOk);
         Main->miFileDatabaseSaveAs->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
         Dialogs->ExpectFileName(Dir->filePath("Copy.qvdl"));
         Dialogs->Expect("Database must be saved with extension .qvdl2.", mrOk);
         Main->miFileDatabaseSaveAs->trigger();
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
 
         const QString Copy = Dir->filePath("Copy.qvdl2");
         {
@@ -496,7 +496,7 @@ private slots:
         }
         Dialogs->ExpectFileName(Dir->filePath("Copy"));
         Main->miFileDatabaseSaveAs->trigger();
-        QCOMPARE(TheDatabase().FileName, Copy);
+        QCOMPARE(TestDb().FileName, Copy);
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Copy.qvdl2"));
         QVERIFY(QFileInfo(Db).size() > 0);
         QCOMPARE(QFileInfo(Copy).size(), QFileInfo(Db).size());
@@ -521,8 +521,8 @@ private slots:
         QCoreApplication::processEvents();
         Dialogs->VerifyDone();
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), Files);
-        QCOMPARE(TheDatabase().FileName, Db);
-        QVERIFY(TheDatabase().Connection && TheDatabase().Connection->Connected());
+        QCOMPARE(TestDb().FileName, Db);
+        QVERIFY(TestDb().Connection && TestDb().Connection->Connected());
         QVERIFY(Main->OwnedWindows() == Windows);
     }
 
@@ -543,7 +543,7 @@ private slots:
 
         Dialogs->Expect(OpenRefusal + CloseAll, mrYes);
         Main->miFileRecentDatabases->actions().at(1)->trigger();
-        QCOMPARE(TheDatabase().FileName, D);
+        QCOMPARE(TestDb().FileName, D);
         // A, now closed, heads the list; the menu holds the others that exist.
         QCOMPARE(ActionTexts(Main->miFileRecentDatabases), (QStringList{"0. " + A, "1. " + B}));
     }
@@ -555,7 +555,7 @@ private slots:
                         "'Database Save As...' Off Of The File Menu And Save It As Something Else.",
                         mrOk, mbOK, -2, mtWarning);
         Main->OpenDatabase(Backup, false);
-        QCOMPARE(TheDatabase().FileName, Backup);
+        QCOMPARE(TestDb().FileName, Backup);
         // Closing it makes no copy and deletes none.
         QVERIFY(Main->close());
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2"});
@@ -573,7 +573,7 @@ private slots:
         QSignalSpy Closed(Main.get(), &TfrmMain::MainWindowClosed);
         QVERIFY(Main->close());
         QCOMPARE(Closed.size(), 1);
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(Main->OwnedWindows().isEmpty());
         QCOMPARE(ReadRecentDatabases().value(0), Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files),
@@ -594,12 +594,12 @@ private slots:
         TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmMultiGlossarySearch"));
         Child->SetControlsEnabled(false);
         QVERIFY(!Main->close());
-        QVERIFY(!TheDatabase().FileName.isEmpty());
+        QVERIFY(!TestDb().FileName.isEmpty());
         QVERIFY(!Child->MdiSubWindow()->close());
         QVERIFY(Main->OwnedWindows().contains(Child));
         Child->SetControlsEnabled(true);
         QVERIFY(Main->close());
-        QVERIFY(TheDatabase().FileName.isEmpty());
+        QVERIFY(TestDb().FileName.isEmpty());
     }
 
     void singleInstanceAndExpressions()
@@ -865,7 +865,7 @@ private slots:
         Main->miHelpUploadDatabase->trigger();
         QCOMPARE(Main->UploadedName, Db);
         QCOMPARE(Main->DatabaseDuringUpload, QString());
-        QCOMPARE(TheDatabase().FileName, Db);
+        QCOMPARE(TestDb().FileName, Db);
     }
 
     // No position is stored: the main window opens at the centre of the screen, never off its work area.
@@ -934,13 +934,13 @@ private slots:
     {
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
-        TheDatabase().Config.DisableMinimizeOnMac = true;
+        TestDb().Config.DisableMinimizeOnMac = true;
         Main->showMinimized();
         QTRY_VERIFY(!Main->isMinimized());
         TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
         Child->MdiSubWindow()->showMinimized();
         QVERIFY(Child->MdiSubWindow()->isMinimized());
-        TheDatabase().Config.DisableMinimizeOnMac = false;
+        TestDb().Config.DisableMinimizeOnMac = false;
         Main->showMinimized();
         QTest::qWait(10);
         QVERIFY(Main->isMinimized());
@@ -955,7 +955,7 @@ private slots:
         const QString Second = NewDb("Second.qvdl2");
         const QString Third = NewDb("Third.qvdl2");
         Main->OpenDatabase(First, false);
-        QCOMPARE(TheDatabase().FileName, First);
+        QCOMPARE(TestDb().FileName, First);
         const QString Store = QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).fileName();
         const auto BreakStore = [&] {
             QFile::remove(Store);
@@ -970,7 +970,7 @@ private slots:
         Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
         Main->Arguments = QStringList{Second};
         Main->StartUpSequence();
-        QCOMPARE(TheDatabase().FileName, Second);
+        QCOMPARE(TestDb().FileName, Second);
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Second.qvdl2"));
         QVERIFY(CommandsEnabled());
         QVERIFY(Main->frmGlossaryIndex);
@@ -978,7 +978,7 @@ private slots:
 
         CloseOwned();
         Main->OpenDatabase(Third, false);
-        QCOMPARE(TheDatabase().FileName, Third);
+        QCOMPARE(TestDb().FileName, Third);
         QCOMPARE(Dialogs->Asked.size(), 1);
         QVERIFY_THROWS_EXCEPTION(Exception, WriteOfficePackage(2));
 
@@ -990,7 +990,7 @@ private slots:
         BreakStore();
         Dialogs->Expect(Refused, mrOk, mbOK, -2, mtWarning);
         Main->OpenDatabase(Second, false);
-        QCOMPARE(TheDatabase().FileName, Second);
+        QCOMPARE(TestDb().FileName, Second);
     }
 
     void exitCommandCloses()
@@ -1003,11 +1003,7 @@ private slots:
     }
 
 private:
-    QString NewDb(const QString &Name)
-    {
-        const QString Path = Dir->filePath(Name);
-        return MakeDatabaseFile(Path) ? Path : QString();
-    }
+    QString NewDb(const QString &Name) { return NewDatabaseFile(*Dir, Name); }
     bool CommandsEnabled() const
     {
         return Main->miFileGlossaryIndex->isEnabled() && Main->miUtilities->menuAction()->isEnabled()

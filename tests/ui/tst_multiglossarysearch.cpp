@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(Numbers.at(2), 3);
         QCOMPARE(Numbers.at(6), 7);
         Main->OpenDatabase(DbFile, false);
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QString());
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QString());
         TfrmMultiGlossarySearch *W = Open();
         QListWidget *List = W->clbGlossariesToSearch;
 
@@ -198,7 +198,7 @@ private slots:
         List->item(2)->setCheckState(Qt::Checked);
         List->item(6)->setCheckState(Qt::Checked);
         Search(W, QStringLiteral("x"));
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
         QCOMPARE(Scalar(QStringLiteral("select cConfigMemo from CONFIG where cConfigName = :Param1"),
                         QStringLiteral("Multi Glossary Search Glos Nums"))
                      .toString(),
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!List->isVisibleTo(W));
         for (int I = 0; I < List->count(); ++I)
             QCOMPARE(List->item(I)->checkState(), Qt::Checked);
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
 
         // Ticked again: the stored selection comes back.
         W->chbLimitSearchToCertainGlossaries->click();
@@ -221,9 +221,9 @@ private slots:
         QTest::mouseClick(W->btnUnselectAll, Qt::LeftButton);
         QCOMPARE(W->GlossarySelection(), QString());
         // Stored only when a search starts with the box ticked.
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
         Search(W, QStringLiteral("x"));
-        QCOMPARE(TheDatabase().Config.MultiGlossarySearchGlosNums, QString());
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QString());
     }
 
     void searchOverTwoGlossaries_data()
@@ -425,7 +425,7 @@ private slots:
         TfrmMultiGlossarySearch *W = Open();
         W->chbMakeSearchFaster->setChecked(true);
         // B's expressions are gone behind the window's back: the search stops there.
-        TheDatabase().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(B));
+        TestDb().Connection->ExecDirect(QStringLiteral("drop table ") + TExpTable::TableNameOf(B));
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Search(W, QStringLiteral("cat"));
         Dialogs->VerifyDone();
@@ -485,7 +485,7 @@ private slots:
         // "Seven" is searched as on a version-1 database, which refuses a full-word
         // search over more than six languages.
         W->ExpTableFactory = [S](int GlosNum) {
-            auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+            auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
             if (GlosNum == S)
                 E->Dialect = TSchemaDialect::Of(false);
             return E;
@@ -570,9 +570,9 @@ private slots:
         AddRows(A, {{"dog"}, {"cat"}});
         NewGlossaryNumbered(Big, QStringLiteral("Beta"), {QStringLiteral("English")});
         const QString T = TExpTable::TableNameOf(Big);
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (1, 'ant', 'ANT')").arg(T));
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("insert into %1 (iExpNum, cExp1, cSort1) Values (%2, 'wildcat', 'WILDCAT')")
                 .arg(T)
                 .arg(BigExp));
@@ -592,9 +592,9 @@ private slots:
     {
         const int A = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
         AddRows(A, {{"cat"}});
-        TheDatabase().Config.EnableQuickEditingInGrids = true;
+        TestDb().Config.EnableQuickEditingInGrids = true;
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.EnableQuickEditingInGrids = true;
+        TestDb().Config.EnableQuickEditingInGrids = true;
         TfrmMultiGlossarySearch *W = Open();
         Search(W, QStringLiteral("cat"));
         W->TheGrid->setFocus();

@@ -4,6 +4,7 @@
 // windows' cell pop-up, the base window's busy and modal behaviour, and the base
 // window under a host of the test's own.
 
+#include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
 #include "data/Settings.h"
@@ -121,7 +122,7 @@ public:
     }
     void FitIntoMdiArea(QMdiSubWindow *Sub) const override { Fitted << Sub; }
     void SetAllWindowsEnabled(bool Enabled) override { Log << (Enabled ? "enable all" : "disable all"); }
-    TDatabase &Database() override { return TheDatabase(); }
+    TDatabase &Database() override { return TestDb(); }
 
     QWidget Owner;
     QMdiArea *Area;
@@ -143,6 +144,9 @@ public:
 
 class TestShellParts : public QObject {
     Q_OBJECT
+
+    // The test's database session.
+    TTestSession Test;
 
 private slots:
     void init() { Dialogs = std::make_unique<TScriptedDialogs>(); }
@@ -697,27 +701,27 @@ private slots:
                 ++EndsAbove;
                 // The windows are gone before, the database after.
                 QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
-                QVERIFY(TheDatabase().IsOpen());
+                QVERIFY(TestDb().IsOpen());
             };
-            CreateDatabase(File);
-            OpenDatabase(File);
+            TestDb().Create(File);
+            TestDb().Open(File);
             RecentBefore = ReadRecentDatabases();
-            TheDatabase().Config.DefaultGridFontSize = 31;
+            TestDb().Config.DefaultGridFontSize = 31;
             ShowSplash({"-noLOGO"});
             CreateFindDialog();
             CreateEditMemoDialog();
             ExpressionCopyBuffer << TLangOrExpArray();
             QVERIFY(frmSplash && frmFind && frmEditMemo);
-            QVERIFY(!TheDatabase().SortRules.isEmpty());
+            QVERIFY(!TestDb().SortRules.isEmpty());
         }
         QCOMPARE(EndsAbove, 1);
         QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
         QVERIFY(ExpressionCopyBuffer.isEmpty());
-        QVERIFY(!TheDatabase().Connection);
-        QVERIFY(TheDatabase().FileName.isEmpty());
-        QVERIFY(TheDatabase().SortRules.isEmpty());
-        QVERIFY(!TheDatabase().IsSQLite());
-        QCOMPARE(TheDatabase().Config.DefaultGridFontSize, TConfigRec().DefaultGridFontSize);
+        QVERIFY(!TestDb().Connection);
+        QVERIFY(TestDb().FileName.isEmpty());
+        QVERIFY(TestDb().SortRules.isEmpty());
+        QVERIFY(!TestDb().IsSQLite());
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, TConfigRec().DefaultGridFontSize);
         QCOMPARE(ReadRecentDatabases(), RecentBefore);
     }
 

@@ -32,7 +32,7 @@ const QString ResortQuestion =
 
 QString Key(const QString &Text)
 {
-    return MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
+    return MakeTable<TSortConfTable>(TestDb())->MakeSortKey(Text);
 }
 
 // What a watcher saw while the re-sort ran.
@@ -58,7 +58,7 @@ class TestSortConf : public TMainWindowFixture<> {
     // Rows with stale sort keys, written past the table object.
     void AddRawExpressions(int GlosNum, const QStringList &Texts)
     {
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("insert into ") + TExpTable::TableNameOf(GlosNum)
                  + QStringLiteral(" (cExp1, cSort1, cExp2, cSort2) Values (:E1, 'STALE', :E2, 'STALE')"));
         for (const QString &T : Texts) {
@@ -71,7 +71,7 @@ class TestSortConf : public TMainWindowFixture<> {
     }
     void StaleGlossaryKey(int GlosNum, const QString &Stale)
     {
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("update GLOS set cGlosSort = :S where iGlosNum = :N"));
         Q.ParamByName(QStringLiteral("S")).DataType = TFieldType::ftWideString;
         Q.ParamByName(QStringLiteral("S")).Value = Stale;
@@ -88,7 +88,7 @@ class TestSortConf : public TMainWindowFixture<> {
     // Rows whose two keys are those of the rules now loaded.
     int FreshRows(int GlosNum)
     {
-        TDbQuery Q(TheDatabase().Connection.get());
+        TDbQuery Q(TestDb().Connection.get());
         Q.SetSQL(QStringLiteral("select cExp1, cSort1, cExp2, cSort2 from ") + TExpTable::TableNameOf(GlosNum));
         Q.Open();
         int N = 0;
@@ -145,7 +145,7 @@ class TestSortConf : public TMainWindowFixture<> {
         for (QMdiSubWindow *Sub : Main->MdiArea->subWindowList())
             O.ChildrenEnabled = O.ChildrenEnabled || Sub->isEnabled();
         O.SortConfBusy = W->Busy();
-        O.DuplicateCheck = TheDatabase().Config.CheckForDuplicateExpressions;
+        O.DuplicateCheck = TestDb().Config.CheckForDuplicateExpressions;
         O.Caption = P->Caption();
         O.SecondBar = !P->ProgressBar2->isHidden();
         O.Cancelable = !P->btnCancel->isHidden();
@@ -242,7 +242,7 @@ private slots:
         Main->OpenDatabase(DbFile, false);
         TfrmSortConf *W = OpenWindow();
         QVERIFY(W);
-        const qsizetype Loaded = TheDatabase().SortRules.size();
+        const qsizetype Loaded = TestDb().SortRules.size();
 
         // A new rule typed into the grid.
         W->TheDBNavigator->BtnClick(TDBNavigator::nbInsert);
@@ -270,10 +270,10 @@ private slots:
         QCOMPARE(Scalar(QStringLiteral("select count(*) from SORTCONF where cFromString = '\u00FC'")).toInt(), 0);
 
         // Until the window closes, keys are made with the rules loaded before.
-        QCOMPARE(TheDatabase().SortRules.size(), Loaded);
+        QCOMPARE(TestDb().SortRules.size(), Loaded);
         QCOMPARE(Key(QStringLiteral("Phosph\u00DF\u00FC")), QStringLiteral("PHOSPHSSU"));
         CloseWindow(W);
-        QCOMPARE(TheDatabase().SortRules.size(), Loaded);
+        QCOMPARE(TestDb().SortRules.size(), Loaded);
         QCOMPARE(Key(QStringLiteral("Phosph\u00DF\u00FC")), QStringLiteral("PHOSFSZ\u00DC"));
     }
 
@@ -283,11 +283,11 @@ private slots:
         TfrmSortConf *W = OpenWindow();
         QVERIFY(W);
         AddRule(W, QStringLiteral("ph"), QStringLiteral("f"));
-        const qsizetype Loaded = TheDatabase().SortRules.size();
+        const qsizetype Loaded = TestDb().SortRules.size();
         QVERIFY(Main->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(Main->Destroyed());
-        QCOMPARE(TheDatabase().SortRules.size(), Loaded);
+        QCOMPARE(TestDb().SortRules.size(), Loaded);
         QCOMPARE(Key(QStringLiteral("ph")), QStringLiteral("PH"));
     }
 
@@ -317,7 +317,7 @@ private slots:
             StaleGlossaryKey(N, QStringLiteral("STALE %1").arg(N));
 
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.CheckForDuplicateExpressions = DuplicateCheck;
+        TestDb().Config.CheckForDuplicateExpressions = DuplicateCheck;
         TfrmSortConf *W = OpenWindow();
         QVERIFY(W);
         // A rule left open in the grid is stored before the rules are read.
@@ -335,7 +335,7 @@ private slots:
         W->btnResortGlossaries->trigger();
         StopWatching();
 
-        QCOMPARE(TheDatabase().Config.CheckForDuplicateExpressions, DuplicateCheck);
+        QCOMPARE(TestDb().Config.CheckForDuplicateExpressions, DuplicateCheck);
         VerifyAllEnabled();
         QCOMPARE(Scalar(QStringLiteral("select count(*) from SORTCONF where cFromString = 'Ph'")).toInt(), 1);
         if (Answer != mrYes) {
@@ -370,7 +370,7 @@ private slots:
             const QString Name = Scalar(QStringLiteral("select cGlosName from GLOS where iGlosNum = %1").arg(N)).toString();
             QCOMPARE(Scalar(QStringLiteral("select cGlosSort from GLOS where iGlosNum = %1").arg(N)).toString(), Key(Name));
         }
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void resortWithoutGlossariesEndsAtOnce()
@@ -387,7 +387,7 @@ private slots:
         W->miGridResortAllGlossaries->trigger();
         StopWatching();
         VerifyAllEnabled();
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void cancelStopsWithinTenExpressions()
@@ -402,7 +402,7 @@ private slots:
         StaleGlossaryKey(Alpha, QStringLiteral("A STALE"));
         StaleGlossaryKey(Beta, QStringLiteral("B STALE"));
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         TfrmSortConf *W = OpenWindow();
         QVERIFY(W);
 
@@ -425,9 +425,9 @@ private slots:
         QCOMPARE(CountWhere(Beta, QStringLiteral("cSort1 = 'STALE' and cSort2 = 'STALE'")), 30);
         QCOMPARE(Scalar(QStringLiteral("select cGlosSort from GLOS where iGlosNum = %1").arg(Beta)).toString(),
                  QStringLiteral("B STALE"));
-        QVERIFY(TheDatabase().Config.CheckForDuplicateExpressions);
+        QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
         VerifyAllEnabled();
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
     }
 
     void failureRollsBackItsGlossaryAndRestoresEverything_data()
@@ -452,14 +452,14 @@ private slots:
         StaleGlossaryKey(Beta, QStringLiteral("B STALE"));
         StaleGlossaryKey(Gamma, QStringLiteral("C STALE"));
         if (MissingTable)
-            TheDatabase().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Beta));
+            TestDb().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Beta));
         else
-            TheDatabase().Connection->ExecDirect(QStringLiteral("create trigger RefuseItem12 before update on EXP%1 "
-                                                                "when new.cExp1 = 'item 12' begin select raise(abort, "
-                                                                "'Row Refused'); end")
-                                                     .arg(Beta));
+            TestDb().Connection->ExecDirect(QStringLiteral("create trigger RefuseItem12 before update on EXP%1 "
+                                                           "when new.cExp1 = 'item 12' begin select raise(abort, "
+                                                           "'Row Refused'); end")
+                                                .arg(Beta));
         Main->OpenDatabase(DbFile, false);
-        TheDatabase().Config.CheckForDuplicateExpressions = true;
+        TestDb().Config.CheckForDuplicateExpressions = true;
         TfrmSortConf *W = OpenWindow();
         QVERIFY(W);
 
@@ -470,9 +470,9 @@ private slots:
         if (!MissingTable)
             QVERIFY2(Dialogs->Asked.last().contains(QStringLiteral("Row Refused")), qPrintable(Dialogs->Asked.last()));
 
-        QVERIFY(TheDatabase().Config.CheckForDuplicateExpressions);
+        QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
         VerifyAllEnabled();
-        QVERIFY(!TheDatabase().Connection->InTransaction());
+        QVERIFY(!TestDb().Connection->InTransaction());
         QCOMPARE(FreshRows(Alpha), 15);
         QCOMPARE(Scalar(QStringLiteral("select cGlosSort from GLOS where iGlosNum = %1").arg(Alpha)).toString(),
                  QStringLiteral("ALPHA"));

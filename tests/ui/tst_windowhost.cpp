@@ -52,7 +52,7 @@ public:
     }
     void FitIntoMdiArea(QMdiSubWindow *) const override {}
     void SetAllWindowsEnabled(bool) override {}
-    TDatabase &Database() override { return TheDatabase(); }
+    TDatabase &Database() override { return TestDb(); }
 
     void OpenExpressions(qint64 GlosNum) override
     {
@@ -151,8 +151,8 @@ private slots:
     void sortConfReloadsTheRulesUnlessTheProgramEnds()
     {
         QFETCH(bool, Ending);
-        MakeTable<TSortConfTable>(TheDatabase())->LoadSortConf();
-        const qsizetype Loaded = TheDatabase().SortRules.size();
+        MakeTable<TSortConfTable>(TestDb())->LoadSortConf();
+        const qsizetype Loaded = TestDb().SortRules.size();
         auto *W = MakeMdiChild<TfrmSortConf>();
         Host->SortConf = W;
         QCOMPARE(SortConfWindow(), W);
@@ -160,7 +160,7 @@ private slots:
         Scalar(QStringLiteral("insert into SORTCONF (cFromString, cToString) values ('ph', 'f')"));
         Host->Ending = Ending;
         QVERIFY(W->CloseWindow());
-        QCOMPARE(TheDatabase().SortRules.size(), Ending ? Loaded : Loaded + 1);
+        QCOMPARE(TestDb().SortRules.size(), Ending ? Loaded : Loaded + 1);
     }
 
     void helpWindowBelongsToTheHostWindow()
