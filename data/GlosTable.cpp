@@ -95,7 +95,10 @@ TGlosTable::TGlosTable(TDatabase &Db) : TBaseTable(Db), Dialect(Db.Dialect)
         }
         FinishRowTransaction(true);
     };
-    Query->OnPostError = [this](TDbDataSet &) { FinishRowTransaction(false); };
+    Query->OnPostError = [this](TDbDataSet &) {
+        FPostChanges = {};
+        FinishRowTransaction(false);
+    };
     // A glossary's table is dropped and its row deleted in one transaction.
     Query->AfterDeleteWrite = [this](TDbDataSet &) {
         FinishRowTransaction(true);
@@ -293,12 +296,15 @@ void TGlosTable::BeforePost(TDbDataSet &D)
     // Both are made before the first step, so their structure upgrades run first.
     auto Other = MakeTable<TGlosTable>(Database);
     auto Fonts = MakeTable<TFontStylesTable>(Database);
+    FPostChanges = {};
     RefuseBlankName(D);
     const QString Name = D.FieldByName(GlosNameField)->AsString();
+    TPostChanges Changes;
     if (D.State() == dsEdit) {
         CheckFontCodes(D, *Fonts);
         RefuseDuplicateName(D, *Other, Name);
-        ChangeLanguages(D);
+        Changes.LanguagesChanged = ChangeLanguages(D);
+        Changes.Renamed = D.FieldByName(GlosNameField)->OldValue().toString() != Name;
     } else if (D.State() == dsInsert) {
         NumberDuplicateName(D, *Other, Name);
         FillBlankLanguages(D);
@@ -308,6 +314,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
     SetSortKey(D);
     if (D.State() == dsInsert)
         StartRowTransaction();
+    FPostChanges = Changes;
 }
 
 void TGlosTable::RefuseBlankName(TDbDataSet &D)
@@ -356,7 +363,7 @@ void TGlosTable::RefuseDuplicateName(TDbDataSet &D, TGlosTable &Other, const QSt
 
 // Removes the columns of the languages the edit clears (after the user agrees, and
 // with their font attributes) and adds those of the languages it fills in.
-void TGlosTable::ChangeLanguages(TDbDataSet &D)
+bool TGlosTable::ChangeLanguages(TDbDataSet &D)
 {
     auto Exp = StoredExpSchema(Database, D.FieldByName(GlosNumField)->AsLargeInt());
     QList<int> Removed, Added;
@@ -379,7 +386,7 @@ void TGlosTable::ChangeLanguages(TDbDataSet &D)
                != mrYes)
         Abort();
     if (Removed.isEmpty() && Added.isEmpty())
-        return;
+        return false;
     // The dataset's completion hooks commit or roll back.
     StartRowTransaction();
     for (int N = 1; N <= 12; ++N) {
@@ -393,6 +400,7 @@ void TGlosTable::ChangeLanguages(TDbDataSet &D)
             Exp->AddLanguage(N);
         }
     }
+    return true;
 }
 
 // A new glossary whose name is taken gets the first free "<name> - K".
@@ -472,6 +480,12 @@ void TGlosTable::AfterPost(TDbDataSet &D)
     // Without a transaction the row stays written when its table cannot be made.
     if (PostState == dsInsert && std::exchange(FTableAfterPost, false))
         MakeExpressionTable(D);
+    const TPostChanges Changes = std::exchange(FPostChanges, {});
+    const qint64 Num = D.FieldByName(GlosNumField)->AsLargeInt();
+    if (Changes.Renamed)
+        Database.NotifyRenamed(Num);
+    if (Changes.LanguagesChanged)
+        Database.NotifyLanguagesChanged(Num);
 }
 
 void TGlosTable::BeforeDelete(TDbDataSet &D)

@@ -64,7 +64,8 @@ private:
     static void RefuseBlankName(TDbDataSet &DataSet);
     static void CheckFontCodes(TDbDataSet &DataSet, TFontStylesTable &Fonts);
     static void RefuseDuplicateName(TDbDataSet &DataSet, TGlosTable &Other, const QString &Name);
-    void ChangeLanguages(TDbDataSet &DataSet);
+    // True when the edit adds or removes a language.
+    bool ChangeLanguages(TDbDataSet &DataSet);
     static void NumberDuplicateName(TDbDataSet &DataSet, TGlosTable &Other, const QString &Name);
     static void FillBlankLanguages(TDbDataSet &DataSet);
     void AskMemoExp(TDbDataSet &DataSet);
@@ -79,6 +80,13 @@ private:
     std::unique_ptr<TDbTransaction> FRowTransaction;
     qint64 FDeletingNum = 0; // the glossary whose row a delete is removing
     bool FTableAfterPost = false;
+    // What the edit being posted changes, announced once it is written. (A glossary
+    // added is announced by the work that adds it, once that work is done: an import
+    // adds its glossaries' rows after their table rows.)
+    struct TPostChanges {
+        bool Renamed = false;
+        bool LanguagesChanged = false;
+    } FPostChanges;
 };
 
 // Names of the per-slot columns, slot 1..12.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -324,8 +325,11 @@ private slots:
         Attrs[3].Bold = 1;
         Attrs[3].Color = 0x0000FF;
         Attrs[1].Italic = 1;
+        QSignalSpy LanguagesChanged(&TestDb(), &TDatabase::GlossaryLanguagesChanged);
+        QSignalSpy Renamed(&TestDb(), &TDatabase::GlossaryRenamed);
         G->WriteFontAttrs(Attrs); // outside an edit: posts at once
         QCOMPARE(G->DataSet->State(), dsBrowse);
+        QCOMPARE(LanguagesChanged.count(), 0);
 
         // Declined: nothing changes and the row stays in edit state.
         G->DataSet->Edit();
@@ -339,6 +343,7 @@ private slots:
         QCOMPARE(G->GetText(LangFieldName(3)), QStringLiteral(" "));
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_PRI"}));
         QVERIFY(!TestDb().Connection->InTransaction());
+        QCOMPARE(LanguagesChanged.count(), 0);
 
         // Confirmed: slot 3 removed (values a single space, font record reset), slot 5 added.
         Dialogs.Expect(Question, mrYes, mbYes | mbNo, mrYes, mtConfirmation);
@@ -356,6 +361,8 @@ private slots:
         ResetFontAttr(Default);
         QCOMPARE(Read[3], Default);
         QCOMPARE(Read[1].Italic, quint8(1));
+        QCOMPARE(LanguagesChanged.count(), 1);
+        QCOMPARE(LanguagesChanged.takeFirst().at(0).toLongLong(), qint64(Num));
 
         // Renaming a language changes nothing else; adding slot 3 back finds the single spaces.
         G->DataSet->Edit();
@@ -364,6 +371,14 @@ private slots:
         G->DataSet->Post();
         QCOMPARE(IndexesOf(T), QStringList({T + "_1", T + "_2", T + "_3", T + "_5", T + "_PRI"}));
         QCOMPARE(SqlColumn("select cExp3 from " + T), QStringList({" "}));
+        QCOMPARE(LanguagesChanged.count(), 1);
+        QCOMPARE(Renamed.count(), 0);
+
+        // A language renamed only changes no column: nothing to announce.
+        G->DataSet->Edit();
+        G->SetValue(LangFieldName(2), QStringLiteral("Swiss German"));
+        G->DataSet->Post();
+        QCOMPARE(LanguagesChanged.count(), 1);
     }
 
     void languageChangesAreAtomic_data()
@@ -565,13 +580,17 @@ private slots:
         G->DataSet->Edit();
         G->SetValue(QStringLiteral("cGlosName"), newName);
         const QString Where = QStringLiteral(" from GLOS where iGlosNum = %1").arg(Num);
+        QSignalSpy Renamed(&TestDb(), &TDatabase::GlossaryRenamed);
         if (refused) {
             Dialogs.Expect(QStringLiteral("You Cannot Have Glossaries With The Same Name."), mrOk, mbOK, -2, mtError);
             QVERIFY_THROWS_EXCEPTION(EAbort, G->DataSet->Post());
             QCOMPARE(G->DataSet->State(), dsEdit);
             QCOMPARE(SqlColumn("select cGlosName" + Where), QStringList({"Medical"}));
+            QCOMPARE(Renamed.count(), 0);
         } else {
             G->DataSet->Post();
+            // Only a name that changed is a rename.
+            QCOMPARE(Renamed.count(), newName == QStringLiteral("Medical") ? 0 : 1);
             QCOMPARE(SqlColumn("select cGlosName || '|' || cGlosSort" + Where),
                      QStringList({newName + '|' + MakeTable<TSortConfTable>(TestDb())->MakeSortKey(newName)}));
         }
