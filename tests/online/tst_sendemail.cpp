@@ -1,5 +1,6 @@
 // Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
 
+#include "../common/DatabaseHost.h"
 #include "../common/TestData.h"
 #include "../common/TestEnv.h"
 #include "SmtpPeer.h"
@@ -52,6 +53,7 @@ private slots:
             QSKIP("python3 with aiosmtpd is not installed");
         QVERIFY(QFileInfo::exists(ScriptPath()));
     }
+    void init() { UseDatabaseHost(); }
 
     void oneRecipientNoAttachment()
     {
@@ -452,7 +454,7 @@ private slots:
         NewGlossary(QStringLiteral("Empty"), {QStringLiteral("English")});
         AddExpressionRows(Legal, {{QStringLiteral("court")}, {QStringLiteral("judge")}});
         QString Body;
-        AppendEmailDatabaseDetails(Body);
+        AppendEmailDatabaseDetails(TheDatabase(), Body);
         const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
         QCOMPARE(Body,
                  QStringLiteral("Database Information:\r  Name = ") + TheDatabase().FileName

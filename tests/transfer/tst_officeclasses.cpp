@@ -3,6 +3,7 @@
 // layouts, launch failures, the release policy and the Export dialog's failure
 // path; and the import engine's matchup question answered without widgets.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeFake.h"
 #include "tests/transfer/OfficeTestSupport.h"
@@ -43,15 +44,15 @@ QStringList SheetNames(const QList<TFakeSheet> &Sheets)
 std::unique_ptr<TBaseImport> SpreadsheetImporter(bool Microsoft, const QString &File)
 {
     if (Microsoft)
-        return std::make_unique<TImportExcel>(File);
-    return std::make_unique<TImportOOCalc>(File);
+        return std::make_unique<TImportExcel>(TheDatabase(), File);
+    return std::make_unique<TImportOOCalc>(TheDatabase(), File);
 }
 
 std::unique_ptr<TBaseImport> DocumentImporter(bool Microsoft, const QString &Folder)
 {
     if (Microsoft)
-        return std::make_unique<TImportWord>(Folder);
-    return std::make_unique<TImportOOWriter>(Folder);
+        return std::make_unique<TImportWord>(TheDatabase(), Folder);
+    return std::make_unique<TImportOOWriter>(TheDatabase(), Folder);
 }
 
 // Maps source slot 2 to target slot 1 and source slot 1 to target slot 2.
@@ -97,6 +98,7 @@ private slots:
     void cleanupTestCase() { SetOfficeFactory({}); }
     void init()
     {
+        UseDatabaseHost();
         FakeFiles = TFakeFiles();
         StartFailure.clear();
         WaitTexts.clear();
@@ -247,9 +249,9 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             if (microsoft)
-                Exporter = std::make_unique<TExportExcel>(File);
+                Exporter = std::make_unique<TExportExcel>(TheDatabase(), File);
             else
-                Exporter = std::make_unique<TExportOOCalc>(File);
+                Exporter = std::make_unique<TExportOOCalc>(TheDatabase(), File);
             Exporter->Export(Numbers({G1, G2, G3, G4}), {});
             QVERIFY(!FakeFiles.Workbooks.contains(File));
             Exporter->Finish();
@@ -272,7 +274,7 @@ private slots:
         const int Empty2 = NewGlossary(QStringLiteral("e2"), {});
         const int G = GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString File = Dir.filePath(QStringLiteral("skip.xls"));
-        TExportOOCalc Exporter(File);
+        TExportOOCalc Exporter(TheDatabase(), File);
         Exporter.Export(Numbers({Empty1, Empty2, G}), {});
         Exporter.Finish();
         QCOMPARE(SheetNames(FakeFiles.Workbooks.value(File)), (QStringList{"Sheet1", "g"}));
@@ -298,9 +300,9 @@ private slots:
         for (int Run = 0; Run < 2; ++Run) {
             std::unique_ptr<TBaseExport> Exporter;
             if (microsoft)
-                Exporter = std::make_unique<TExportWord>(Folder);
+                Exporter = std::make_unique<TExportWord>(TheDatabase(), Folder);
             else
-                Exporter = std::make_unique<TExportOOWriter>(Folder);
+                Exporter = std::make_unique<TExportOOWriter>(TheDatabase(), Folder);
             Exporter->Export(Numbers({G, Empty}), {});
             Exporter->Finish();
         }
@@ -343,9 +345,10 @@ private slots:
         StartFailure = QStringLiteral("soffice not found");
         const QString Path = Dir.filePath(QStringLiteral("x.xls"));
         const std::function<void()> Make[] = {
-            [&] { TImportExcel X(Path); }, [&] { TExportExcel X(Path); }, [&] { TImportWord X(Path); },
-            [&] { TExportWord X(Path); }, [&] { TImportOOCalc X(Path); }, [&] { TExportOOCalc X(Path); },
-            [&] { TImportOOWriter X(Path); }, [&] { TExportOOWriter X(Path); }};
+            [&] { TImportExcel X(TheDatabase(), Path); },    [&] { TExportExcel X(TheDatabase(), Path); },
+            [&] { TImportWord X(TheDatabase(), Path); },     [&] { TExportWord X(TheDatabase(), Path); },
+            [&] { TImportOOCalc X(TheDatabase(), Path); },   [&] { TExportOOCalc X(TheDatabase(), Path); },
+            [&] { TImportOOWriter X(TheDatabase(), Path); }, [&] { TExportOOWriter X(TheDatabase(), Path); }};
         try {
             Make[kind]();
             QFAIL("started without an office");
@@ -372,8 +375,12 @@ private slots:
         TheDatabase().Config.RunningOnAMac = keepRunning;
         Starts = 0;
         const QString Folder = Dir.path();
-        { TImportOOWriter First(Folder); }
-        { TExportWord Second(Folder); }
+        {
+            TImportOOWriter First(TheDatabase(), Folder);
+        }
+        {
+            TExportWord Second(TheDatabase(), Folder);
+        }
         QTEST(Starts, "starts");
     }
 
@@ -383,7 +390,7 @@ private slots:
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString File = UnwritableFolder(Dir) + QStringLiteral("/x.xls");
         auto Dlg = MakeForm<TfrmExport>();
-        Dlg->InitExporter(std::make_unique<TExportOOCalc>(File));
+        Dlg->InitExporter(std::make_unique<TExportOOCalc>(TheDatabase(), File));
         Dlg->lstGlossaries->selectAll();
         Dialogs.Expect(QString(), mrOk, 0, -2, mtError);
         Dlg->btnDoExport->click();
@@ -445,9 +452,10 @@ private slots:
                 Dlg->btnDoExport->click();
             }
         });
-        const std::function<void()> Commands[] = {TransferCommands.ImportFromExcelFile, TransferCommands.ImportFromWordFile,
-                                                  TransferCommands.ExportToExcel, TransferCommands.ExportToWord};
-        Commands[command]();
+        const std::function<void(TDatabase &)> Commands[] = {
+            TransferCommands.ImportFromExcelFile, TransferCommands.ImportFromWordFile, TransferCommands.ExportToExcel,
+            TransferCommands.ExportToWord};
+        Commands[command](TheDatabase());
         QVERIFY(Shown);
         QVERIFY(!frmImport && !frmExport);
         QCOMPARE(ReadLastImportExportPath(), Folder);
@@ -466,7 +474,7 @@ private slots:
         FakeStore(File);
         Dialogs.ExpectFileName(Dir.filePath(QStringLiteral("keep")));
         Dialogs.Expect(QStringLiteral("File Already Exists.  Overwrite?"), mrNo, mbYes | mbNo, -2, mtInformation);
-        ExportToExcel();
+        ExportToExcel(TheDatabase());
         QCOMPARE(Starts, 0);
         QVERIFY(!FakeFiles.Workbooks.contains(File));
     }
@@ -477,7 +485,7 @@ private slots:
         const int Target = GlossaryWithRows(QStringLiteral("t"), {"ru", "en"}, {});
         const QString File = Dir.filePath(QStringLiteral("m.xls"));
         FakeFiles.Workbooks[File] = {{QStringLiteral("s"), {{"en", "ru"}, {"house", "дом"}}}};
-        TImportOOCalc Importer(File);
+        TImportOOCalc Importer(TheDatabase(), File);
         auto Matchup = std::make_unique<TSwapMatchup>();
         TSwapMatchup *Asked = Matchup.get();
         Importer.Matchup = std::move(Matchup);

@@ -3,6 +3,7 @@
 // their names, languages and every cell; a failed store is reported as the
 // export's failure; and no soffice of ours outlives its use.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeTestSupport.h"
 
@@ -74,6 +75,7 @@ private slots:
         QVERIFY(Dir.isValid());
         InitSysInfo();
     }
+    void init() { UseDatabaseHost(); }
     void cleanup()
     {
         Dialogs.VerifyDone();
@@ -111,10 +113,18 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             switch (format) {
-            case 0: Exporter = std::make_unique<TExportOOCalc>(Workbook); break;
-            case 1: Exporter = std::make_unique<TExportExcel>(Workbook); break;
-            case 2: Exporter = std::make_unique<TExportOOWriter>(Folder); break;
-            default: Exporter = std::make_unique<TExportWord>(Folder); break;
+            case 0:
+                Exporter = std::make_unique<TExportOOCalc>(TheDatabase(), Workbook);
+                break;
+            case 1:
+                Exporter = std::make_unique<TExportExcel>(TheDatabase(), Workbook);
+                break;
+            case 2:
+                Exporter = std::make_unique<TExportOOWriter>(TheDatabase(), Folder);
+                break;
+            default:
+                Exporter = std::make_unique<TExportWord>(TheDatabase(), Folder);
+                break;
             }
             Pid = OfficePid();
             Exporter->Export({QString::number(Full), QString::number(Empty)}, {});
@@ -131,10 +141,18 @@ private slots:
         UseDatabase(QStringLiteral("target.qvdl2"));
         std::unique_ptr<TBaseImport> Importer;
         switch (format) {
-        case 0: Importer = std::make_unique<TImportOOCalc>(Workbook); break;
-        case 1: Importer = std::make_unique<TImportExcel>(Workbook); break;
-        case 2: Importer = std::make_unique<TImportOOWriter>(Folder); break;
-        default: Importer = std::make_unique<TImportWord>(Folder); break;
+        case 0:
+            Importer = std::make_unique<TImportOOCalc>(TheDatabase(), Workbook);
+            break;
+        case 1:
+            Importer = std::make_unique<TImportExcel>(TheDatabase(), Workbook);
+            break;
+        case 2:
+            Importer = std::make_unique<TImportOOWriter>(TheDatabase(), Folder);
+            break;
+        default:
+            Importer = std::make_unique<TImportWord>(TheDatabase(), Folder);
+            break;
         }
         QStringList Names;
         Importer->ListGlossaries(Names);
@@ -176,7 +194,7 @@ private slots:
         const QString Workbook = Dir.filePath(QStringLiteral("limits.xls"));
         {
             auto Dlg = MakeForm<TfrmExport>();
-            Dlg->InitExporter(std::make_unique<TExportExcel>(Workbook));
+            Dlg->InitExporter(std::make_unique<TExportExcel>(TheDatabase(), Workbook));
             Dlg->lstGlossaries->selectAll();
             Dialogs.Expect(QString(), mrOk, 0, -2, mtWarning);
             Dlg->btnDoExport->click();
@@ -198,7 +216,7 @@ private slots:
                  (QStringList{Refused, Cut}));
 
         UseDatabase(QStringLiteral("limits-back.qvdl2"));
-        TImportExcel Importer(Workbook);
+        TImportExcel Importer(TheDatabase(), Workbook);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Names.sort();
@@ -231,13 +249,13 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             if (excel)
-                Exporter = std::make_unique<TExportExcel>(Workbook);
+                Exporter = std::make_unique<TExportExcel>(TheDatabase(), Workbook);
             else
-                Exporter = std::make_unique<TExportOOCalc>(Workbook);
+                Exporter = std::make_unique<TExportOOCalc>(TheDatabase(), Workbook);
             Exporter->Export(Numbers, {});
             Exporter->Finish();
         }
-        TImportOOCalc Importer(Workbook);
+        TImportOOCalc Importer(TheDatabase(), Workbook);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Names.sort();
@@ -258,13 +276,13 @@ private slots:
         const QString Folder = Dir.filePath(QStringLiteral("case"));
         QVERIFY(QDir().mkpath(Folder));
         {
-            TExportOOWriter Exporter(Folder);
+            TExportOOWriter Exporter(TheDatabase(), Folder);
             Exporter.Export(Numbers, {});
             Exporter.Finish();
         }
         QCOMPARE(QDir(Folder).entryList(QDir::Files, QDir::Name), (QStringList{"ABC - 1.doc", "Abc - 2.doc", "abc.doc"}));
         UseDatabase(QStringLiteral("case-back.qvdl2"));
-        TImportOOWriter Importer(Folder);
+        TImportOOWriter Importer(TheDatabase(), Folder);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Importer.Import(Names, -1, {});
@@ -275,7 +293,7 @@ private slots:
         QVERIFY(QFile::rename(Folder + QStringLiteral("/ABC - 1.doc"), Folder + QStringLiteral("/ABC.doc")));
         QVERIFY(QFile::remove(Folder + QStringLiteral("/Abc - 2.doc")));
         UseDatabase(QStringLiteral("case-pair.qvdl2"));
-        TImportOOWriter Pair(Folder);
+        TImportOOWriter Pair(TheDatabase(), Folder);
         Names.clear();
         Pair.ListGlossaries(Names);
         Names.sort();
@@ -315,7 +333,7 @@ private slots:
         AcquireOffice().OpenSpreadsheet(Flat)->Store(Workbook, QStringLiteral("MS Excel 97"));
 
         UseDatabase(QStringLiteral("errors.qvdl2"));
-        TImportExcel Importer(Workbook);
+        TImportExcel Importer(TheDatabase(), Workbook);
         Importer.Import({QStringLiteral("Errors")}, -1, {});
         QCOMPARE(DumpGlossaries(), (QStringList{"Errors: en|de", "a |b ", "#N/A |#DIV/0! ", "c |4 "}));
     }
@@ -326,7 +344,8 @@ private slots:
         UseDatabase(QStringLiteral("fail.qvdl2"));
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         auto Dlg = MakeForm<TfrmExport>();
-        Dlg->InitExporter(std::make_unique<TExportOOCalc>(UnwritableFolder(Dir) + QStringLiteral("/x.xls")));
+        Dlg->InitExporter(
+            std::make_unique<TExportOOCalc>(TheDatabase(), UnwritableFolder(Dir) + QStringLiteral("/x.xls")));
         Dlg->lstGlossaries->selectAll();
         Dialogs.Expect(QString(), mrOk, 0, -2, mtError);
         Dlg->btnDoExport->click();
@@ -341,7 +360,7 @@ private slots:
         ShutdownOffice();
         qint64 Started = 0;
         {
-            TImportOOWriter Importer(Dir.path());
+            TImportOOWriter Importer(TheDatabase(), Dir.path());
             Started = OfficePid();
             QVERIFY(ProcessExists(Started));
         }
