@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -116,7 +117,9 @@ double RawImport(TDatabase &Database, const QString &File, qint64 &GlosNum, qint
 {
     QElapsedTimer T;
     T.start();
-    const TSortConfTable &Sort = *MakeTable<TSortConfTable>(Database);
+    // Held for the whole import: the sort keys are made through it.
+    const std::unique_ptr<TSortConfTable> SortTable = MakeTable<TSortConfTable>(Database);
+    const TSortConfTable &Sort = *SortTable;
     const std::string Bytes = ReadFile(File);
     const auto L = Lines(Bytes);
     const QString Name = QString::fromUtf8(L.at(1).first, qsizetype(L.at(1).second)) + QStringLiteral(" raw");
