@@ -37,6 +37,7 @@
 #include "data/TableClasses.h"
 #include "ui/windows/FormExpressions.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -566,6 +567,7 @@ int main(int argc, char *argv[])
                 qPrintable(QGuiApplication::platformName()));
     // The windows work on the session's database.
     TDatabaseSession Session;
+    const TDatabaseHost Host(Session.Database);
     // The cases run inside the event loop, as the window's commands do in the program.
     int Result = 0;
     QTimer::singleShot(0, &App, [&] {

@@ -20,6 +20,7 @@
 #include "data/TableClasses.h"
 #include "ui/windows/FormMultiGlossarySearch.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -187,6 +188,7 @@ int main(int argc, char *argv[])
     // The window works on the session's database.
     TDatabaseSession Session;
     TDatabase &Database = Session.Database;
+    const TDatabaseHost Host(Database);
     int Result = 1;
     // The search runs inside the event loop, as the window's commands do in the program.
     QTimer::singleShot(0, &App, [&] {
