@@ -2,7 +2,8 @@
 // What the benchmarks share: a private home for the settings that opening and
 // closing databases writes, options, timing, generated expressions, glossaries
 // made for the cases, and the program connection's own sqlite3 handle for the raw
-// baselines (the same library, file, pragmas and lock).
+// baselines (the same library, file, pragmas and lock). Each benchmark owns the
+// database it works on and hands it to these helpers.
 
 #include "data/Func.h"
 #include "data/Global.h"
@@ -115,13 +116,14 @@ public:
     TApp App;
 };
 
-// A database made by the program in Folder (replacing one of that name), then opened.
-inline QString NewDatabase(const QString &Folder, const QString &Name)
+// A database made by the program in Folder (replacing one of that name), then opened
+// as Database.
+inline QString NewDatabase(TDatabase &Database, const QString &Folder, const QString &Name)
 {
     const QString File = QDir(Folder).filePath(Name);
     QFile::remove(File);
-    TheDatabase().Create(File);
-    TheDatabase().Open(File);
+    Database.Create(File);
+    Database.Open(File);
     return File;
 }
 
@@ -161,29 +163,30 @@ inline double Median(std::vector<double> V)
     return V[V.size() / 2];
 }
 
-inline sqlite3 *Handle()
+// The sqlite3 handle of Database's connection.
+inline sqlite3 *Handle(const TDatabase &Database)
 {
-    const QVariant V = TheDatabase().Connection->Database().driver()->handle();
+    const QVariant V = Database.Connection->Database().driver()->handle();
     if (!V.isValid() || qstrcmp(V.typeName(), "sqlite3*") != 0)
         throw std::runtime_error("no sqlite3 handle");
     return *static_cast<sqlite3 *const *>(V.constData());
 }
 
-inline void Check(int Rc)
+inline void Check(const TDatabase &Database, int Rc)
 {
     if (Rc != SQLITE_OK && Rc != SQLITE_ROW && Rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Handle()));
+        throw std::runtime_error(sqlite3_errmsg(Handle(Database)));
 }
 
-inline void RawExec(const QString &Sql)
+inline void RawExec(const TDatabase &Database, const QString &Sql)
 {
-    Check(sqlite3_exec(Handle(), Sql.toUtf8().constData(), nullptr, nullptr, nullptr));
+    Check(Database, sqlite3_exec(Handle(Database), Sql.toUtf8().constData(), nullptr, nullptr, nullptr));
 }
 
-inline sqlite3_stmt *Prepare(const QString &Sql)
+inline sqlite3_stmt *Prepare(const TDatabase &Database, const QString &Sql)
 {
     sqlite3_stmt *S = nullptr;
-    Check(sqlite3_prepare16_v2(Handle(), Sql.utf16(), int(Sql.size() * 2), &S, nullptr));
+    Check(Database, sqlite3_prepare16_v2(Handle(Database), Sql.utf16(), int(Sql.size() * 2), &S, nullptr));
     return S;
 }
 
@@ -265,9 +268,9 @@ private:
 // ------------------------------------------------------------------ glossaries
 
 // A glossary posted through the glossary table, with Languages in slots 1, 2, ...
-inline int AddGlossary(const QString &Name, const QStringList &Languages)
+inline int AddGlossary(TDatabase &Database, const QString &Name, const QStringList &Languages)
 {
-    auto G = MakeTable<TGlosTable>(TheDatabase());
+    auto G = MakeTable<TGlosTable>(Database);
     G->OpenAll();
     G->DataSet->Append();
     G->SetValue(QStringLiteral("cGlosName"), Name);
@@ -305,9 +308,9 @@ inline TStatement StatementOf(const TExpTable &E)
     return S;
 }
 
-inline sqlite3_stmt *PrepareWithParams(const TStatement &St)
+inline sqlite3_stmt *PrepareWithParams(const TDatabase &Database, const TStatement &St)
 {
-    sqlite3_stmt *S = Prepare(St.Sql);
+    sqlite3_stmt *S = Prepare(Database, St.Sql);
     for (int I = 0; I < St.Params.size(); ++I)
         BindText(S, sqlite3_bind_parameter_index(S, QStringLiteral(":Param%1").arg(I + 1).toUtf8().constData()), St.Params[I]);
     return S;
@@ -317,11 +320,11 @@ inline sqlite3_stmt *PrepareWithParams(const TStatement &St)
 inline volatile qint64 Sink = 0;
 
 // The raw select of St, stepping through every row and reading every column.
-inline double RawSelect(const TStatement &St, qint64 &RowCount)
+inline double RawSelect(const TDatabase &Database, const TStatement &St, qint64 &RowCount)
 {
     QElapsedTimer T;
     T.start();
-    sqlite3_stmt *S = PrepareWithParams(St);
+    sqlite3_stmt *S = PrepareWithParams(Database, St);
     RowCount = 0;
     qint64 Bytes = 0;
     const int Columns = sqlite3_column_count(S);
@@ -342,7 +345,7 @@ inline double RawSelect(const TStatement &St, qint64 &RowCount)
             }
         }
     }
-    Check(Rc);
+    Check(Database, Rc);
     sqlite3_finalize(S);
     Sink = Bytes;
     return Ms(T);

@@ -31,11 +31,13 @@
 //
 // Usage: qv_bench_expressions [--rows N] [--repeats R]   (--rows N: that size only; 3 repeats)
 
+#include "data/DatabaseSession.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "ui/windows/FormExpressions.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -69,15 +71,16 @@ using namespace Bench;
 
 constexpr int Languages = 4;
 
-int MakeGlossary(int Rows)
+int MakeGlossary(TDatabase &Database, int Rows)
 {
-    const int GlosNum = AddGlossary(QStringLiteral("Large"), {QStringLiteral("English"), QStringLiteral("French"),
-                                                              QStringLiteral("German"), QStringLiteral("Spanish")});
-    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+    const int GlosNum = AddGlossary(
+        Database, QStringLiteral("Large"),
+        {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German"), QStringLiteral("Spanish")});
+    auto Sort = MakeTable<TSortConfTable>(Database);
     // Accents and apostrophes give the sort rules work; the search looks for "cat".
     TTextMaker Maker(20240611u, {4000, 3, {{5, "cat"}, {8, "bobcat"}}, false});
-    Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
-    sqlite3_stmt *S = Prepare(InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
+    Check(Database, sqlite3_exec(Handle(Database), "begin", nullptr, nullptr, nullptr));
+    sqlite3_stmt *S = Prepare(Database, InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
     QString Exp[Languages], Key[Languages];
     for (int R = 0; R < Rows; ++R) {
         for (int L = 0; L < Languages; ++L) {
@@ -86,11 +89,11 @@ int MakeGlossary(int Rows)
             BindText(S, 2 * L + 1, Exp[L]);
             BindText(S, 2 * L + 2, Key[L]);
         }
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
-    Check(sqlite3_exec(Handle(), "commit", nullptr, nullptr, nullptr));
+    Check(Database, sqlite3_exec(Handle(Database), "commit", nullptr, nullptr, nullptr));
     return GlosNum;
 }
 
@@ -102,10 +105,10 @@ void Settle()
 }
 
 // The raw select of St, with worker threads' releases finished first.
-double SettledRawSelect(const TStatement &St, qint64 &RowCount)
+double SettledRawSelect(const TDatabase &Database, const TStatement &St, qint64 &RowCount)
 {
     Settle();
-    return RawSelect(St, RowCount);
+    return RawSelect(Database, St, RowCount);
 }
 
 // Counts the paints of a widget.
@@ -190,8 +193,8 @@ TFormPtr<TfrmExpressions> OpenWindow(int GlosNum)
 class TRawWindow {
 public:
     // The window's statement as its table object holds it: its rows, order and
-    // parameters, and the columns of its fields.
-    explicit TRawWindow(const TfrmExpressions &W)
+    // parameters, and the columns of its fields; read raw from Database.
+    TRawWindow(const TDatabase &Database, const TfrmExpressions &W) : FDatabase(Database)
     {
         const TExpTable &E = *W.ExpTable();
         FTable = TExpTable::TableNameOf(W.GlossaryNumber());
@@ -231,22 +234,23 @@ private:
         qint64 Bytes = 0;
         if (FWhole && !FSortColumn.isEmpty()) {
             // Through the column's index, with the sort texts the order is checked by.
-            sqlite3_stmt *S = Prepare(QStringLiteral("select iExpNum, ") + FSortColumn + QStringLiteral(" from ") + FTable
-                                      + QStringLiteral(" order by ") + FSortColumn + QStringLiteral(" collate nocase"));
+            sqlite3_stmt *S = Prepare(FDatabase, QStringLiteral("select iExpNum, ") + FSortColumn
+                                                     + QStringLiteral(" from ") + FTable + QStringLiteral(" order by ")
+                                                     + FSortColumn + QStringLiteral(" collate nocase"));
             int Rc;
             while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
                 FKeys.push_back(sqlite3_column_int64(S, 0));
                 if (sqlite3_column_text16(S, 1))
                     Bytes += sqlite3_column_bytes16(S, 1);
             }
-            Check(Rc);
+            Check(FDatabase, Rc);
             sqlite3_finalize(S);
         } else {
-            sqlite3_stmt *S = PrepareWithParams(FKeySql);
+            sqlite3_stmt *S = PrepareWithParams(FDatabase, FKeySql);
             int Rc;
             while ((Rc = sqlite3_step(S)) == SQLITE_ROW)
                 FKeys.push_back(sqlite3_column_int64(S, 0));
-            Check(Rc);
+            Check(FDatabase, Rc);
             sqlite3_finalize(S);
         }
         Sink = Bytes;
@@ -254,7 +258,7 @@ private:
 
     void ReadFirstPage()
     {
-        sqlite3_stmt *S = Prepare(FPageSql);
+        sqlite3_stmt *S = Prepare(FDatabase, FPageSql);
         qint64 Bytes = 0;
         const int Columns = sqlite3_column_count(S);
         for (size_t I = 0; I < std::min(FKeys.size(), size_t(TDbQuery::PageSize)); ++I) {
@@ -269,6 +273,7 @@ private:
         Sink = Bytes;
     }
 
+    const TDatabase &FDatabase;
     QString FTable, FSortColumn, FPageSql;
     TStatement FKeySql;
     bool FWhole = false;
@@ -306,28 +311,29 @@ int CompareSortTexts(const char16_t *A, int LengthA, const char16_t *B, int Leng
 // A raw post of one cell: the update, then the row's new place in the ordered keys
 // found by a binary search that reads the sort text of each probed row by its key.
 // Returns the time in ms; Place is the row's new place.
-double RawPost(const QString &Table, const QString &SortColumn, std::vector<qint64> &Keys, qint64 Key,
-               const QString &Text, const QString &SortText, int &Place)
+double RawPost(const TDatabase &Database, const QString &Table, const QString &SortColumn, std::vector<qint64> &Keys,
+               qint64 Key, const QString &Text, const QString &SortText, int &Place)
 {
     QElapsedTimer T;
     T.start();
     const QString ExpColumn = QStringLiteral("cExp") + SortColumn.mid(5);
-    sqlite3_stmt *U = Prepare(QStringLiteral("update ") + Table + QStringLiteral(" set ") + ExpColumn
+    sqlite3_stmt *U =
+        Prepare(Database, QStringLiteral("update ") + Table + QStringLiteral(" set ") + ExpColumn
                               + QStringLiteral(" = ?, ") + SortColumn + QStringLiteral(" = ? where iExpNum = ?"));
     BindText(U, 1, Text);
     BindText(U, 2, SortText);
     sqlite3_bind_int64(U, 3, Key);
-    Check(sqlite3_step(U));
+    Check(Database, sqlite3_step(U));
     sqlite3_finalize(U);
     Keys.erase(std::find(Keys.begin(), Keys.end(), Key));
-    sqlite3_stmt *S = Prepare(QStringLiteral("select ") + SortColumn + QStringLiteral(" from ") + Table
-                              + QStringLiteral(" where iExpNum = ?"));
+    sqlite3_stmt *S = Prepare(Database, QStringLiteral("select ") + SortColumn + QStringLiteral(" from ") + Table
+                                            + QStringLiteral(" where iExpNum = ?"));
     const auto *Mine = reinterpret_cast<const char16_t *>(SortText.utf16());
     size_t Low = 0, High = Keys.size();
     while (Low < High) {
         const size_t Mid = (Low + High) / 2;
         sqlite3_bind_int64(S, 1, Keys[Mid]);
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         const auto *Probed = static_cast<const char16_t *>(sqlite3_column_text16(S, 0));
         const int C = Probed ? CompareSortTexts(Probed, sqlite3_column_bytes16(S, 0) / 2, Mine, int(SortText.size())) : -1;
         sqlite3_reset(S);
@@ -344,14 +350,15 @@ double RawPost(const QString &Table, const QString &SortColumn, std::vector<qint
 
 // The rows sorting before Text through the column's index: the count a raw program
 // without the ordered keys would need for the row's place.
-double RawCountBefore(const QString &Table, const QString &SortColumn, const QString &SortText, qint64 &Count)
+double RawCountBefore(const TDatabase &Database, const QString &Table, const QString &SortColumn,
+                      const QString &SortText, qint64 &Count)
 {
     QElapsedTimer T;
     T.start();
-    sqlite3_stmt *S = Prepare(QStringLiteral("select count(*) from ") + Table + QStringLiteral(" where ") + SortColumn
-                              + QStringLiteral(" collate nocase < ?"));
+    sqlite3_stmt *S = Prepare(Database, QStringLiteral("select count(*) from ") + Table + QStringLiteral(" where ")
+                                            + SortColumn + QStringLiteral(" collate nocase < ?"));
     BindText(S, 1, SortText);
-    Check(sqlite3_step(S));
+    Check(Database, sqlite3_step(S));
     Count = sqlite3_column_int64(S, 0);
     sqlite3_finalize(S);
     return Ms(T);
@@ -365,15 +372,15 @@ struct TCurve {
 };
 
 // The cases at one size; the curve lines are added to Curve.
-void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve)
+void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve)
 {
-    const QString File = NewDatabase(H, QStringLiteral("window-%1.qvdl2").arg(Rows));
+    const QString File = NewDatabase(Database, H, QStringLiteral("window-%1.qvdl2").arg(Rows));
     QElapsedTimer Gen;
     Gen.start();
-    const int GlosNum = MakeGlossary(Rows);
+    const int GlosNum = MakeGlossary(Database, Rows);
     std::printf("\n-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
     std::printf("%-50s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
-    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+    auto Sort = MakeTable<TSortConfTable>(Database);
 
     std::vector<double> Open, OpenBase, OpenAll, Post, PostBase, PostCount, Search, SearchBase, SearchAll, SortMs, SortBase,
         SortAll, Scroll, PageScroll, Peak, Held, After;
@@ -397,11 +404,11 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
             throw std::runtime_error("open: not every row is listed");
         {
             Settle();
-            TRawWindow Raw(*W);
+            TRawWindow Raw(Database, *W);
             OpenBase.push_back(Raw.Show());
             SameRows("open", *W, Raw);
             qint64 Count = 0;
-            OpenAll.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Count));
+            OpenAll.push_back(SettledRawSelect(Database, StatementOf(*W->ExpTable()), Count));
         }
 
         TPaintWatch Watch(W->TheGrid->viewport());
@@ -449,11 +456,11 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
             Into.push_back(Ms(T));
             Counted = W->DataSet()->RecordCount();
             Settle();
-            TRawWindow Raw(*W);
+            TRawWindow Raw(Database, *W);
             Base.push_back(Raw.Show());
             SameRows(What, *W, Raw);
             qint64 Count = 0;
-            All.push_back(SettledRawSelect(StatementOf(*W->ExpTable()), Count));
+            All.push_back(SettledRawSelect(Database, StatementOf(*W->ExpTable()), Count));
             if (Count != Counted)
                 throw std::runtime_error(std::string(What) + ": row counts differ");
         };
@@ -475,7 +482,7 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
             std::vector<qint64> Keys;
             {
                 TFormPtr<TfrmExpressions> Shown = OpenWindow(GlosNum);
-                TRawWindow Raw(*Shown);
+                TRawWindow Raw(Database, *Shown);
                 Raw.Show();
                 Keys = Raw.Keys();
                 // After this run's own post, before the next run's.
@@ -485,9 +492,10 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 Settle();
                 qint64 Ahead = 0;
-                PostCount.push_back(RawCountBefore(Raw.Table(), Raw.SortColumn(), SortText, Ahead));
+                PostCount.push_back(RawCountBefore(Database, Raw.Table(), Raw.SortColumn(), SortText, Ahead));
                 int Place = -1;
-                PostBase.push_back(RawPost(Raw.Table(), Raw.SortColumn(), Keys, Keys.front(), Text, SortText, Place));
+                PostBase.push_back(
+                    RawPost(Database, Raw.Table(), Raw.SortColumn(), Keys, Keys.front(), Text, SortText, Place));
                 if (Place != int(Keys.size()) - 1)
                     throw std::runtime_error("raw post: the row is not in its sorted place");
             }
@@ -513,11 +521,11 @@ void RunSize(const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve
     Curve.push_back({"search", Rows, Median(Search), Median(SearchBase)});
     Curve.push_back({"rss-open", Rows, Median(Held), 0});
     Curve.push_back({"rss-closed", Rows, Median(After), 0});
-    TheDatabase().Close();
+    Database.Close();
     QFile::remove(File);
 }
 
-int Run(const QString &H, int Rows, int Repeats)
+int Run(TDatabase &Database, const QString &H, int Rows, int Repeats)
 {
     try {
         std::vector<int> Sizes;
@@ -530,7 +538,7 @@ int Run(const QString &H, int Rows, int Repeats)
         }
         std::vector<TCurve> Curve;
         for (int Size : Sizes)
-            RunSize(H, Size, Repeats, Curve);
+            RunSize(Database, H, Size, Repeats, Curve);
         std::printf("\n");
         for (const TCurve &C : Curve)
             std::printf("curve %s %lld %.1f %.1f\n", C.Case, static_cast<long long>(C.Rows), C.Ours, C.Raw);
@@ -557,13 +565,16 @@ int main(int argc, char *argv[])
 
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
+    // The windows work on the session's database.
+    TDatabaseSession Session;
+    const TDatabaseHost Host(Session.Database);
     // The cases run inside the event loop, as the window's commands do in the program.
     int Result = 0;
     QTimer::singleShot(0, &App, [&] {
-        Result = Run(H, Rows, Repeats);
+        Result = Run(Session.Database, H, Rows, Repeats);
         App.exit();
     });
     App.exec();
-    TheDatabase().Reset();
+    Session.Database.Reset();
     return Result;
 }

@@ -55,29 +55,30 @@ QStringList RawTableStatements(qint64 GlosNum)
 }
 
 // Writes a glossary row and its table with raw statements; returns its number.
-qint64 RawGlossary(const QString &Name)
+qint64 RawGlossary(TDatabase &Database, const QString &Name)
 {
-    const QString Sort = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Name);
-    RawExec(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) Values (%1, %2, "
+    const QString Sort = MakeTable<TSortConfTable>(Database)->MakeSortKey(Name);
+    RawExec(Database,
+            QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) Values (%1, %2, "
                            "'English', 'French', 'German', 0)")
                 .arg(Quoted(Name), Quoted(Sort)));
-    const qint64 Num = sqlite3_last_insert_rowid(Handle());
+    const qint64 Num = sqlite3_last_insert_rowid(Handle(Database));
     for (const QString &S : RawTableStatements(Num))
-        RawExec(S);
+        RawExec(Database, S);
     return Num;
 }
 
-void FillExisting(int Count)
+void FillExisting(TDatabase &Database, int Count)
 {
-    RawExec(QStringLiteral("begin"));
+    RawExec(Database, QStringLiteral("begin"));
     for (int I = 0; I < Count; ++I)
-        RawGlossary(QStringLiteral("Existing glossary %1").arg(I, 6, 10, QLatin1Char('0')));
-    RawExec(QStringLiteral("commit"));
+        RawGlossary(Database, QStringLiteral("Existing glossary %1").arg(I, 6, 10, QLatin1Char('0')));
+    RawExec(Database, QStringLiteral("commit"));
 }
 
-double OursNewGlossary(const QString &Name)
+double OursNewGlossary(TDatabase &Database, const QString &Name)
 {
-    auto G = MakeTable<TGlosTable>(TheDatabase());
+    auto G = MakeTable<TGlosTable>(Database);
     G->OpenAll();
     QElapsedTimer T;
     T.start();
@@ -89,14 +90,14 @@ double OursNewGlossary(const QString &Name)
     return Ms(T);
 }
 
-double RawCreateTable(qint64 Number)
+double RawCreateTable(const TDatabase &Database, qint64 Number)
 {
     QElapsedTimer T;
     T.start();
-    RawExec(QStringLiteral("begin"));
+    RawExec(Database, QStringLiteral("begin"));
     for (const QString &S : RawTableStatements(Number))
-        RawExec(S);
-    RawExec(QStringLiteral("commit"));
+        RawExec(Database, S);
+    RawExec(Database, QStringLiteral("commit"));
     return Ms(T);
 }
 
@@ -130,21 +131,21 @@ void WriteTextFile(const QString &File, const std::vector<TSmallGlossary> &Gloss
         throw Exception(QStringLiteral("cannot write ") + File);
 }
 
-double OursImport(const QString &File, const std::vector<TSmallGlossary> &Glossaries)
+double OursImport(TDatabase &Database, const QString &File, const std::vector<TSmallGlossary> &Glossaries)
 {
     QStringList Names;
     for (const TSmallGlossary &G : Glossaries)
         Names << G.Name;
     QElapsedTimer T;
     T.start();
-    TImportTextFile Importer(File);
+    TImportTextFile Importer(Database, File);
     Importer.Import(Names, -1, {});
     return Ms(T);
 }
 
-double RawImport(const std::vector<TSmallGlossary> &Glossaries)
+double RawImport(TDatabase &Database, const std::vector<TSmallGlossary> &Glossaries)
 {
-    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+    auto Sort = MakeTable<TSortConfTable>(Database);
     std::vector<std::vector<QStringList>> Keys;
     for (const TSmallGlossary &G : Glossaries) {
         Keys.emplace_back();
@@ -158,21 +159,22 @@ double RawImport(const std::vector<TSmallGlossary> &Glossaries)
     QElapsedTimer T;
     T.start();
     for (size_t G = 0; G < Glossaries.size(); ++G) {
-        RawExec(QStringLiteral("begin"));
-        const qint64 Num = RawGlossary(Glossaries[G].Name + QStringLiteral(" raw"));
-        sqlite3_stmt *S = Prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3) "
-                                                 "Values (?, ?, ?, ?, ?, ?)")
-                                      .arg(Num));
+        RawExec(Database, QStringLiteral("begin"));
+        const qint64 Num = RawGlossary(Database, Glossaries[G].Name + QStringLiteral(" raw"));
+        sqlite3_stmt *S =
+            Prepare(Database, QStringLiteral("insert into EXP%1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3) "
+                                             "Values (?, ?, ?, ?, ?, ?)")
+                                  .arg(Num));
         for (size_t R = 0; R < Glossaries[G].Rows.size(); ++R) {
             for (int L = 0; L < 3; ++L) {
                 BindText(S, 2 * L + 1, Glossaries[G].Rows[R][L]);
                 BindText(S, 2 * L + 2, Keys[G][R][L]);
             }
-            Check(sqlite3_step(S));
+            Check(Database, sqlite3_step(S));
             sqlite3_reset(S);
         }
         sqlite3_finalize(S);
-        RawExec(QStringLiteral("commit"));
+        RawExec(Database, QStringLiteral("commit"));
     }
     return Ms(T);
 }
@@ -195,13 +197,14 @@ int main(int argc, char *argv[])
                                      "qv_bench_glossaries [--existing N] [--runs R] [--import G] [--rows R]");
     const QDir Home(Start.Home());
 
+    TDatabase Database;
     const int Result = Reporting([&] {
-        NewDatabase(Home.path(), QStringLiteral("Glossaries.qvdl2"));
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        NewDatabase(Database, Home.path(), QStringLiteral("Glossaries.qvdl2"));
+        Database.Config.CheckForDuplicateExpressions = false;
         QElapsedTimer Fill;
         Fill.start();
-        FillExisting(Existing);
-        TDbQuery Sync(TheDatabase().Connection.get());
+        FillExisting(Database, Existing);
+        TDbQuery Sync(Database.Connection.get());
         Sync.SetSQL(QStringLiteral("PRAGMA synchronous"));
         Sync.Open();
         std::printf("Glossaries benchmark: SQLite %s, synchronous = %s, %d existing glossaries (made in %.0f ms)\n",
@@ -210,8 +213,8 @@ int main(int argc, char *argv[])
 
         std::vector<double> Ours, Raw;
         for (int R = 0; R < Runs; ++R) {
-            Ours.push_back(OursNewGlossary(QStringLiteral("New glossary %1").arg(R)));
-            Raw.push_back(RawCreateTable(1000000 + R));
+            Ours.push_back(OursNewGlossary(Database, QStringLiteral("New glossary %1").arg(R)));
+            Raw.push_back(RawCreateTable(Database, 1000000 + R));
         }
         Print("new glossary vs raw create table and indexes", Median(Ours), Median(Raw), 3.0);
 
@@ -219,13 +222,13 @@ int main(int argc, char *argv[])
             const auto Glossaries = MakeSmallGlossaries(ImportCount, RowsEach);
             const QString Text = Home.filePath(QStringLiteral("import.txt"));
             WriteTextFile(Text, Glossaries);
-            const double O = OursImport(Text, Glossaries);
-            const double B = RawImport(Glossaries);
+            const double O = OursImport(Database, Text, Glossaries);
+            const double B = RawImport(Database, Glossaries);
             const QByteArray Name = QStringLiteral("import %1 glossaries of %2 rows vs raw").arg(ImportCount).arg(RowsEach).toUtf8();
             Print(Name.constData(), O, B, 0);
         }
-        TheDatabase().Close();
+        Database.Close();
     });
-    TheDatabase().Reset();
+    Database.Reset();
     return Result;
 }

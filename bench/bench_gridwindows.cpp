@@ -67,10 +67,10 @@ void WaitForPaint(TPaintWatch &Watch)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void MakeGlossaries(int Count)
+void MakeGlossaries(TDatabase &Database, int Count)
 {
-    TDbTransaction Transaction(TheDatabase().Connection.get());
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    TDbTransaction Transaction(Database.Connection.get());
+    QSqlQuery Q(Database.Connection->Database());
     Q.prepare(QStringLiteral("insert into GLOS (cGlosName, cGlosSort, cLang1, cLang2, cLang3, lMemoExp) "
                              "Values (?, ?, ?, ?, ?, 0)"));
     for (int I = 0; I < Count; ++I) {
@@ -86,11 +86,11 @@ void MakeGlossaries(int Count)
     Transaction.Commit();
 }
 
-double RawSelect()
+double RawSelect(const TDatabase &Database)
 {
     QElapsedTimer T;
     T.start();
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(Database.Connection->Database());
     Q.setForwardOnly(true);
     Q.exec(QStringLiteral("select * from GLOS order by upper(cGlosSort)"));
     qint64 Sum = 0;
@@ -115,10 +115,11 @@ int main(int argc, char *argv[])
     const QString H = Start.Home();
 
     try {
-        const QString File = NewDatabase(H, QStringLiteral("Grids.qvdl2"));
-        MakeGlossaries(Glossaries);
-
+        // The main window works on the session's database.
         TDatabaseSession Session;
+        const QString File = NewDatabase(Session.Database, H, QStringLiteral("Grids.qvdl2"));
+        MakeGlossaries(Session.Database, Glossaries);
+
         auto Main = MakeForm<TfrmMain>(Session);
         Main->RunStartUpOnShow = false;
         Main->resize(1200, 800);
@@ -131,7 +132,7 @@ int main(int argc, char *argv[])
         std::vector<double> Raw, Open, Sort, Rows, End, Paint;
         TPaintWatch Watch;
         for (int Run = 0; Run < Runs; ++Run) {
-            Raw.push_back(RawSelect());
+            Raw.push_back(RawSelect(Session.Database));
 
             QElapsedTimer T;
             T.start();
@@ -177,7 +178,7 @@ int main(int argc, char *argv[])
         Main->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Main.reset();
-        TheDatabase().Reset();
+        Session.Database.Reset();
     } catch (const Exception &E) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(E.Message()));
         return 1;

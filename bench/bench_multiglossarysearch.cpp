@@ -14,11 +14,13 @@
 //
 // Usage: qv_bench_mgs [--rows N] [--small N] [--repeats R]
 
+#include "data/DatabaseSession.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "ui/windows/FormMultiGlossarySearch.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -43,10 +45,10 @@ const QStringList LanguageNames{QStringLiteral("English"), QStringLiteral("Frenc
                                 QStringLiteral("Spanish")};
 
 // A glossary of Rows expressions; about nine rows in ten hold a word with "quin".
-void FillGlossary(int GlosNum, int Rows, quint32 Seed, TSortConfTable &Sort)
+void FillGlossary(const TDatabase &Database, int GlosNum, int Rows, quint32 Seed, TSortConfTable &Sort)
 {
     TTextMaker Maker(Seed, {3000, 3, {{120, "quinta"}, {250, "esquina"}}, true});
-    sqlite3_stmt *S = Prepare(InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
+    sqlite3_stmt *S = Prepare(Database, InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
     QString Exp[Languages], Key[Languages];
     for (int R = 0; R < Rows; ++R) {
         for (int L = 0; L < Languages; ++L) {
@@ -55,7 +57,7 @@ void FillGlossary(int GlosNum, int Rows, quint32 Seed, TSortConfTable &Sort)
             BindText(S, 2 * L + 1, Exp[L]);
             BindText(S, 2 * L + 2, Key[L]);
         }
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
@@ -91,26 +93,27 @@ void Settle()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-int Run(int Rows, int Small, int Repeats)
+int Run(TDatabase &Database, int Rows, int Small, int Repeats)
 {
     QElapsedTimer Gen;
     Gen.start();
     {
-        auto Sort = MakeTable<TSortConfTable>(TheDatabase());
-        std::vector<int> Glossaries{AddGlossary(QStringLiteral("Large"), LanguageNames)};
+        auto Sort = MakeTable<TSortConfTable>(Database);
+        std::vector<int> Glossaries{AddGlossary(Database, QStringLiteral("Large"), LanguageNames)};
         for (int G = 0; G < Small; ++G)
-            Glossaries.push_back(AddGlossary(QStringLiteral("Small %1").arg(G, 3, 10, QLatin1Char('0')), LanguageNames));
-        Check(sqlite3_exec(Handle(), "begin", nullptr, nullptr, nullptr));
+            Glossaries.push_back(
+                AddGlossary(Database, QStringLiteral("Small %1").arg(G, 3, 10, QLatin1Char('0')), LanguageNames));
+        Check(Database, sqlite3_exec(Handle(Database), "begin", nullptr, nullptr, nullptr));
         for (size_t G = 0; G < Glossaries.size(); ++G)
-            FillGlossary(Glossaries[G], G == 0 ? Rows : 50, G == 0 ? 20240611u : 7u + quint32(G), *Sort);
-        Check(sqlite3_exec(Handle(), "commit", nullptr, nullptr, nullptr));
+            FillGlossary(Database, Glossaries[G], G == 0 ? Rows : 50, G == 0 ? 20240611u : 7u + quint32(G), *Sort);
+        Check(Database, sqlite3_exec(Handle(Database), "commit", nullptr, nullptr, nullptr));
     }
     std::printf("-- one glossary of %d expressions and %d of 50, %d languages (made in %.0f ms, not timed)\n", Rows, Small,
                 Languages, Ms(Gen));
 
     auto W = MakeForm<TfrmMultiGlossarySearch>();
-    W->ExpTableFactory = [](qint64 GlosNum) -> std::unique_ptr<TExpTable> {
-        return MakeTable<TNotedExpTable>(TheDatabase(), GlosNum);
+    W->ExpTableFactory = [&Database](qint64 GlosNum) -> std::unique_ptr<TExpTable> {
+        return MakeTable<TNotedExpTable>(Database, GlosNum);
     };
     W->resize(1000, 600);
     W->show();
@@ -147,7 +150,7 @@ int Run(int Rows, int Small, int Repeats)
                 Q.start();
                 for (const TStatement &St : Ran) {
                     qint64 Count = 0;
-                    RawSelect(St, Count);
+                    RawSelect(Database, St, Count);
                     Total += Count;
                 }
                 Raw.push_back(Ms(Q));
@@ -182,18 +185,22 @@ int main(int argc, char *argv[])
     const QString H = Start.Home();
     std::printf("Multi Glossary Search benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
+    // The window works on the session's database.
+    TDatabaseSession Session;
+    TDatabase &Database = Session.Database;
+    const TDatabaseHost Host(Database);
     int Result = 1;
     // The search runs inside the event loop, as the window's commands do in the program.
     QTimer::singleShot(0, &App, [&] {
         Result = Reporting([&] {
-            NewDatabase(H, QStringLiteral("mgs.qvdl2"));
-            if (Run(Rows, Small, Repeats) != 0)
+            NewDatabase(Database, H, QStringLiteral("mgs.qvdl2"));
+            if (Run(Database, Rows, Small, Repeats) != 0)
                 throw std::runtime_error("failed");
-            TheDatabase().Close();
+            Database.Close();
         });
         App.exit();
     });
     App.exec();
-    TheDatabase().Reset();
+    Database.Reset();
     return Result;
 }

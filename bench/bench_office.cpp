@@ -6,8 +6,6 @@
 // files into a folder.
 // Run: qv_bench_office [--rows N] [--runs N] [--keep FOLDER]
 
-#include "tests/common/TestData.h"
-
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/ZRXInfo.h"
@@ -47,11 +45,11 @@ QString Cell(int Row, int Col)
     return Stems[Col] + QLatin1Char(' ') + QString::number(Row);
 }
 
-int MakeGlossary(int Rows)
+int MakeGlossary(TDatabase &Database, int Rows)
 {
-    const int GlosNum = NewGlossary(QStringLiteral("Bench"), Languages);
-    TheDatabase().Connection->StartTransaction();
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    const int GlosNum = Bench::AddGlossary(Database, QStringLiteral("Bench"), Languages);
+    Database.Connection->StartTransaction();
+    QSqlQuery Q(Database.Connection->Database());
     Q.prepare(QStringLiteral("insert into EXP%1 (cExp1, cSort1, cExp2, cSort2, cExp3, cSort3, cExp4, cSort4) "
                              "values (?, ?, ?, ?, ?, ?, ?, ?)").arg(GlosNum));
     for (int R = 0; R < Rows; ++R) {
@@ -62,8 +60,16 @@ int MakeGlossary(int Rows)
         if (!Q.exec())
             throw Exception(QStringLiteral("insert failed"));
     }
-    TheDatabase().Connection->Commit();
+    Database.Connection->Commit();
     return GlosNum;
+}
+
+int GlossaryCount(const TDatabase &Database)
+{
+    QSqlQuery Q(Database.Connection->Database());
+    if (!Q.exec(QStringLiteral("select count(*) from GLOS")) || !Q.next())
+        throw Exception(QStringLiteral("count failed"));
+    return Q.value(0).toInt();
 }
 
 // soffice --convert-to with its own warm profile; the time of the whole command.
@@ -137,16 +143,16 @@ void KeepFiles(const QString &Folder, const QString &Keep, const QString &Prefix
     }
 }
 
-template <class TExporter> void ExportTo(const QString &Target, const QStringList &Glossary)
+template <class TExporter> void ExportTo(TDatabase &Database, const QString &Target, const QStringList &Glossary)
 {
-    TExporter Exporter(Target);
+    TExporter Exporter(Database, Target);
     Exporter.Export(Glossary, {});
     Exporter.Finish();
 }
 
-template <class TImporter> void ImportFrom(const QString &Source)
+template <class TImporter> void ImportFrom(TDatabase &Database, const QString &Source)
 {
-    TImporter Importer(Source);
+    TImporter Importer(Database, Source);
     QStringList Names;
     Importer.ListGlossaries(Names);
     Importer.Import(Names, -1, {});
@@ -184,6 +190,7 @@ int main(int argc, char *argv[])
         }
     }
 
+    TDatabase Database;
     try {
         InitSysInfo();
         const QString Dir = Home.path();
@@ -191,10 +198,10 @@ int main(int argc, char *argv[])
         const QString Raw = Dir + QStringLiteral("/raw");
         QDir().mkpath(Out);
         QDir().mkpath(Raw);
-        TheDatabase().Create(Dir + QStringLiteral("/bench.qvdl2"));
-        TheDatabase().Open(Dir + QStringLiteral("/bench.qvdl2"));
-        const QStringList Glossary{QString::number(MakeGlossary(Rows))};
-        TheDatabase().Config.RunningOnAMac = true;
+        Database.Create(Dir + QStringLiteral("/bench.qvdl2"));
+        Database.Open(Dir + QStringLiteral("/bench.qvdl2"));
+        const QStringList Glossary{QString::number(MakeGlossary(Database, Rows))};
+        Database.Config.RunningOnAMac = true;
 
         // The same table as CSV and as an HTML table for the baselines.
         QString Csv = Languages.join(QLatin1Char(',')) + QLatin1Char('\n');
@@ -229,18 +236,20 @@ int main(int argc, char *argv[])
         const QString Xls = Out + QStringLiteral("/Bench.xls");
         if (Wanted("xls-export")) {
             Add({"xls-export", "export .xls / CSV->xls",
-                 MedianOf(Runs, [&](int) { ExportTo<TExportOOCalc>(Xls, Glossary); }),
-                 MedianOf(Runs, [&](int) { Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw); })});
+                 MedianOf(Runs, [&](int) { ExportTo<TExportOOCalc>(Database, Xls, Glossary); }),
+                 MedianOf(Runs, [&](int) {
+                     Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw);
+                 })});
             KeepFiles(Out, Keep, QStringLiteral("calc-"));
         }
         if (Wanted("xls-import")) {
             if (!QFileInfo::exists(Xls))
-                ExportTo<TExportOOCalc>(Xls, Glossary);
+                ExportTo<TExportOOCalc>(Database, Xls, Glossary);
             if (!QFileInfo::exists(Raw + QStringLiteral("/Bench.xls")))
                 Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw);
             Imports += Runs;
-            Add({"xls-import", "import .xls / xls->CSV", MedianOf(Runs, [&](int) { ImportFrom<TImportOOCalc>(Xls); }),
-                 MedianOf(Runs, [&](int I) {
+            Add({"xls-import", "import .xls / xls->CSV",
+                 MedianOf(Runs, [&](int) { ImportFrom<TImportOOCalc>(Database, Xls); }), MedianOf(Runs, [&](int I) {
                      Convert(Profile, QStringLiteral("csv"), Raw + QStringLiteral("/Bench.xls"), RunFolder(Dir, QStringLiteral("csv"), I));
                  })});
         }
@@ -256,7 +265,7 @@ int main(int argc, char *argv[])
             QString WordFolder;
             const double Ours = MedianOf(Runs, [&](int I) {
                 WordFolder = RunFolder(Dir, QStringLiteral("word"), I);
-                ExportTo<TExportWord>(WordFolder, Glossary);
+                ExportTo<TExportWord>(Database, WordFolder, Glossary);
             });
             Add({"doc-export", "export .doc, Word layout / HTML->doc", Ours, HtmlToDocMs()});
             KeepFiles(WordFolder, Keep, QStringLiteral("word-"));
@@ -265,7 +274,7 @@ int main(int argc, char *argv[])
         if (Wanted("doc-export-writer")) {
             const double Ours = MedianOf(Runs, [&](int I) {
                 WriterFolder = RunFolder(Dir, QStringLiteral("writer"), I);
-                ExportTo<TExportOOWriter>(WriterFolder, Glossary);
+                ExportTo<TExportOOWriter>(Database, WriterFolder, Glossary);
             });
             Add({"doc-export-writer", "export .doc, Writer layout / HTML->doc", Ours, HtmlToDocMs()});
             KeepFiles(WriterFolder, Keep, QStringLiteral("writer-"));
@@ -274,7 +283,8 @@ int main(int argc, char *argv[])
         if (Wanted("doc-import") && !WriterFolder.isEmpty()) {
             HtmlToDocMs();
             Imports += Runs;
-            Report({"doc-import", "import .doc / doc->HTML", MedianOf(Runs, [&](int) { ImportFrom<TImportOOWriter>(WriterFolder); }),
+            Report({"doc-import", "import .doc / doc->HTML",
+                    MedianOf(Runs, [&](int) { ImportFrom<TImportOOWriter>(Database, WriterFolder); }),
                     MedianOf(Runs, [&](int I) {
                         Convert(Profile, QStringLiteral("html"), Raw + QStringLiteral("/Bench.doc"),
                                 RunFolder(Dir, QStringLiteral("html"), I));
@@ -284,10 +294,10 @@ int main(int argc, char *argv[])
         std::printf("\n");
         for (const TCase &C : Cases)
             std::printf("office %s %.0f %.0f\n", C.Name, C.Ours, C.Soffice);
-        const int Imported = Scalar(QStringLiteral("select count(*) from GLOS")).toInt();
+        const int Imported = GlossaryCount(Database);
         std::printf("\nglossaries after the imports: %d (expected %d)\n", Imported, 1 + Imports);
         ShutdownOffice();
-        TheDatabase().Close();
+        Database.Close();
         return Imported == 1 + Imports ? 0 : 1;
     } catch (const Exception &E) {
         ShutdownOffice();

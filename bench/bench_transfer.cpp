@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,11 +72,11 @@ void WriteTextFile(const QString &File, int Rows)
 
 // ------------------------------------------------------------------ import
 
-double OursImport(const QString &File, qint64 &Rows)
+double OursImport(TDatabase &Database, const QString &File, qint64 &Rows)
 {
     QElapsedTimer T;
     T.start();
-    TImportTextFile Importer(File);
+    TImportTextFile Importer(Database, File);
     int Progress = 0;
     Importer.Import({GlossaryName}, -1, [&Progress](const QString &, int Row) { Progress = Row; });
     Importer.Close();
@@ -112,39 +113,42 @@ std::vector<std::pair<const char *, size_t>> Lines(const std::string &Bytes)
     return L;
 }
 
-double RawImport(const QString &File, qint64 &GlosNum, qint64 &Rows)
+double RawImport(TDatabase &Database, const QString &File, qint64 &GlosNum, qint64 &Rows)
 {
     QElapsedTimer T;
     T.start();
-    const TSortConfTable &Sort = *MakeTable<TSortConfTable>(TheDatabase());
+    // Held for the whole import: the sort keys are made through it.
+    const std::unique_ptr<TSortConfTable> SortTable = MakeTable<TSortConfTable>(Database);
+    const TSortConfTable &Sort = *SortTable;
     const std::string Bytes = ReadFile(File);
     const auto L = Lines(Bytes);
     const QString Name = QString::fromUtf8(L.at(1).first, qsizetype(L.at(1).second)) + QStringLiteral(" raw");
     const QStringList Names = QString::fromUtf8(L.at(2).first, qsizetype(L.at(2).second)).split(QLatin1Char('\t'));
 
-    RawExec(QStringLiteral("begin"));
+    RawExec(Database, QStringLiteral("begin"));
     QStringList Columns{QStringLiteral("cGlosName"), QStringLiteral("cGlosSort")};
     for (int N = 1; N <= Languages; ++N)
         Columns << LangFieldName(N);
-    sqlite3_stmt *Glos = Prepare(QStringLiteral("insert into GLOS (lMemoExp, %1) Values (0, %2)")
-                                     .arg(Columns.join(QStringLiteral(", ")),
-                                          QStringList(Columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    sqlite3_stmt *Glos =
+        Prepare(Database, QStringLiteral("insert into GLOS (lMemoExp, %1) Values (0, %2)")
+                              .arg(Columns.join(QStringLiteral(", ")),
+                                   QStringList(Columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     const QString NameKey = Sort.MakeSortKey(Name);
     BindText(Glos, 1, Name);
     BindText(Glos, 2, NameKey);
     for (int N = 0; N < Languages; ++N)
         BindText(Glos, N + 3, Names[N]);
-    Check(sqlite3_step(Glos));
+    Check(Database, sqlite3_step(Glos));
     sqlite3_finalize(Glos);
-    GlosNum = sqlite3_last_insert_rowid(Handle());
-    const TSchemaDialect Dialect = TheDatabase().Dialect;
+    GlosNum = sqlite3_last_insert_rowid(Handle(Database));
+    const TSchemaDialect Dialect = Database.Dialect;
     QStringList Schema = TExpTable::CreateTableSQL(GlosNum, Dialect);
     for (int N = 1; N <= Languages; ++N)
         Schema << TExpTable::AddLanguageSQL(GlosNum, N, false, Dialect);
     for (const QString &S : Schema)
-        RawExec(S);
+        RawExec(Database, S);
 
-    sqlite3_stmt *S = Prepare(InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
+    sqlite3_stmt *S = Prepare(Database, InsertSql(TExpTable::TableNameOf(GlosNum), Languages));
     QString Exp[Languages], Key[Languages];
     Rows = 0;
     for (size_t Line = 3; Line < L.size(); ++Line) {
@@ -159,36 +163,37 @@ double RawImport(const QString &File, qint64 &GlosNum, qint64 &Rows)
             BindText(S, 2 * N + 2, Key[N]);
             P = Tab ? Tab + 1 : End;
         }
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         sqlite3_reset(S);
         if (++Rows % RowsPerCommit == 0) {
-            RawExec(QStringLiteral("commit"));
-            RawExec(QStringLiteral("begin"));
+            RawExec(Database, QStringLiteral("commit"));
+            RawExec(Database, QStringLiteral("begin"));
         }
     }
     sqlite3_finalize(S);
-    RawExec(QStringLiteral("commit"));
+    RawExec(Database, QStringLiteral("commit"));
     return Ms(T);
 }
 
-qint64 GlossaryNumber(const QString &Name)
+qint64 GlossaryNumber(const TDatabase &Database, const QString &Name)
 {
-    sqlite3_stmt *S = Prepare(QStringLiteral("select iGlosNum from GLOS where cGlosName = ?"));
+    sqlite3_stmt *S = Prepare(Database, QStringLiteral("select iGlosNum from GLOS where cGlosName = ?"));
     BindText(S, 1, Name);
-    Check(sqlite3_step(S));
+    Check(Database, sqlite3_step(S));
     const qint64 Num = sqlite3_column_int64(S, 0);
     sqlite3_finalize(S);
     return Num;
 }
 
 // Throws unless the two glossaries hold the same expressions and sort keys in the same rows.
-void CompareGlossaries(qint64 A, qint64 B)
+void CompareGlossaries(const TDatabase &Database, qint64 A, qint64 B)
 {
     QStringList Cols;
     for (int N = 1; N <= Languages; ++N)
         Cols << ExpFieldName(N) << SortFieldName(N);
     const auto Select = [&](qint64 GlosNum) {
-        return Prepare(QStringLiteral("select %1 from %2 order by iExpNum").arg(Cols.join(QStringLiteral(", ")), TExpTable::TableNameOf(GlosNum)));
+        return Prepare(Database, QStringLiteral("select %1 from %2 order by iExpNum")
+                                     .arg(Cols.join(QStringLiteral(", ")), TExpTable::TableNameOf(GlosNum)));
     };
     sqlite3_stmt *SA = Select(A);
     sqlite3_stmt *SB = Select(B);
@@ -196,8 +201,8 @@ void CompareGlossaries(qint64 A, qint64 B)
     for (;;) {
         const int RA = sqlite3_step(SA);
         const int RB = sqlite3_step(SB);
-        Check(RA);
-        Check(RB);
+        Check(Database, RA);
+        Check(Database, RB);
         if (RA != RB)
             throw Exception(QStringLiteral("the imports wrote different numbers of rows"));
         if (RA == SQLITE_DONE)
@@ -217,19 +222,19 @@ void CompareGlossaries(qint64 A, qint64 B)
 
 // ------------------------------------------------------------------ export
 
-double OursExport(const QString &File, qint64 GlosNum, qint64 &Rows)
+double OursExport(TDatabase &Database, const QString &File, qint64 GlosNum, qint64 &Rows)
 {
     QElapsedTimer T;
     T.start();
-    TExportTextFile Exporter(File, false);
+    TExportTextFile Exporter(Database, File, false);
     Exporter.Export({QString::number(GlosNum)}, [&Rows](const QString &, int, int Row) { Rows = Row; });
     Exporter.Finish();
     return Ms(T);
 }
 
-double RawExport(const QString &File, qint64 GlosNum, qint64 &Rows)
+double RawExport(TDatabase &Database, const QString &File, qint64 GlosNum, qint64 &Rows)
 {
-    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto E = MakeTable<TExpTable>(Database, GlosNum);
     E->OpenAll();
     const TStatement St = StatementOf(*E);
     const QList<int> Slots = E->UsedSlots();
@@ -245,7 +250,7 @@ double RawExport(const QString &File, qint64 GlosNum, qint64 &Rows)
     if (!F)
         throw Exception(QStringLiteral("cannot write ") + File);
     std::fwrite(Head.constData(), 1, size_t(Head.size()), F);
-    sqlite3_stmt *S = PrepareWithParams(St);
+    sqlite3_stmt *S = PrepareWithParams(Database, St);
     std::vector<int> Columns;
     for (int N : Slots)
         for (int C = 0; C < sqlite3_column_count(S); ++C)
@@ -271,7 +276,7 @@ double RawExport(const QString &File, qint64 GlosNum, qint64 &Rows)
         Line += "\r\n";
         std::fwrite(Line.data(), 1, Line.size(), F);
     }
-    Check(Rc);
+    Check(Database, Rc);
     sqlite3_finalize(S);
     if (std::fflush(F) != 0 || ::fsync(fileno(F)) != 0 || std::fclose(F) != 0
         || std::rename(Temp.constData(), QFile::encodeName(File).constData()) != 0)
@@ -304,6 +309,7 @@ int main(int argc, char *argv[])
                                      "qv_bench_transfer [--rows N] [--runs R]");
     const QDir Home(Start.Home());
 
+    TDatabase Database;
     const int Result = Reporting([&] {
         const QString Text = Home.filePath(QStringLiteral("import.txt"));
         QElapsedTimer Gen;
@@ -320,33 +326,33 @@ int main(int argc, char *argv[])
         const QString Ours = Home.filePath(QStringLiteral("ours.txt"));
         const QString Raw = Home.filePath(QStringLiteral("raw.txt"));
         for (int Run = 0; Run < Runs; ++Run) {
-            const QString File = NewDatabase(Home.path(), QStringLiteral("transfer.qvdl2"));
-            TheDatabase().Config.CheckForDuplicateExpressions = false;
+            const QString File = NewDatabase(Database, Home.path(), QStringLiteral("transfer.qvdl2"));
+            Database.Config.CheckForDuplicateExpressions = false;
             // Alternating which goes first, so that neither always finds the file cached.
             qint64 RawGlos = 0, RawRows = 0;
-            const auto Base = [&] { ImportBase.push_back(RawImport(Text, RawGlos, RawRows)); };
+            const auto Base = [&] { ImportBase.push_back(RawImport(Database, Text, RawGlos, RawRows)); };
             if (Run % 2 == 0)
                 Base();
-            Import.push_back(OursImport(Text, ImportRows));
+            Import.push_back(OursImport(Database, Text, ImportRows));
             if (Run % 2 != 0)
                 Base();
             if (ImportRows != RawRows || ImportRows != Rows)
                 throw Exception(QStringLiteral("import: row counts differ (%1, %2)").arg(ImportRows).arg(RawRows));
-            const qint64 GlosNum = GlossaryNumber(GlossaryName);
+            const qint64 GlosNum = GlossaryNumber(Database, GlossaryName);
             if (Run == 0)
-                CompareGlossaries(GlosNum, RawGlos);
+                CompareGlossaries(Database, GlosNum, RawGlos);
 
             qint64 RawExported = 0;
-            ExportBase.push_back(RawExport(Raw, GlosNum, RawExported));
-            Export.push_back(OursExport(Ours, GlosNum, ExportRows));
+            ExportBase.push_back(RawExport(Database, Raw, GlosNum, RawExported));
+            Export.push_back(OursExport(Database, Ours, GlosNum, ExportRows));
             if (ExportRows != RawExported || Contents(Ours) != Contents(Raw))
                 throw Exception(QStringLiteral("export: the files differ"));
-            TheDatabase().Close();
+            Database.Close();
             QFile::remove(File);
         }
         Print("import text file into a new glossary", ImportRows, Best(Import), Best(ImportBase), 1.5);
         Print("export glossary to a text file", ExportRows, Best(Export), Best(ExportBase), 1.5);
     });
-    TheDatabase().Reset();
+    Database.Reset();
     return Result;
 }

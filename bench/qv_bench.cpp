@@ -53,10 +53,10 @@ TTextShape Shape()
     return {5000, 4, {{5, "cat"}, {7, "cats"}, {9, "bobcat"}, {11, "scatter"}}, true};
 }
 
-std::vector<TRow> MakeRows(int Count, quint32 Seed)
+std::vector<TRow> MakeRows(TDatabase &Database, int Count, quint32 Seed)
 {
     TTextMaker Maker(Seed, Shape());
-    auto Sort = MakeTable<TSortConfTable>(TheDatabase());
+    auto Sort = MakeTable<TSortConfTable>(Database);
     std::vector<TRow> Rows(static_cast<size_t>(Count));
     for (TRow &R : Rows)
         for (int L = 0; L < Languages; ++L) {
@@ -68,13 +68,13 @@ std::vector<TRow> MakeRows(int Count, quint32 Seed)
 
 // ------------------------------------------------------------------ posting
 
-double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
+double PostOurs(TDatabase &Database, int GlosNum, const std::vector<TRow> &Rows)
 {
-    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto E = MakeTable<TExpTable>(Database, GlosNum);
     E->OpenAll();
     QElapsedTimer T;
     T.start();
-    TDbTransaction Transaction(TheDatabase().Connection.get());
+    TDbTransaction Transaction(Database.Connection.get());
     for (const TRow &R : Rows) {
         E->DataSet->Append();
         for (int L = 0; L < Languages; ++L)
@@ -85,30 +85,30 @@ double PostOurs(int GlosNum, const std::vector<TRow> &Rows)
     return Ms(T);
 }
 
-double PostRawSqlite(const QString &Table, const std::vector<TRow> &Rows)
+double PostRawSqlite(const TDatabase &Database, const QString &Table, const std::vector<TRow> &Rows)
 {
     QElapsedTimer T;
     T.start();
-    RawExec(QStringLiteral("begin"));
-    sqlite3_stmt *S = Prepare(InsertSql(Table, Languages));
+    RawExec(Database, QStringLiteral("begin"));
+    sqlite3_stmt *S = Prepare(Database, InsertSql(Table, Languages));
     for (const TRow &R : Rows) {
         for (int L = 0; L < Languages; ++L) {
             BindText(S, 2 * L + 1, R.Exp[L]);
             BindText(S, 2 * L + 2, R.Key[L]);
         }
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
-    RawExec(QStringLiteral("commit"));
+    RawExec(Database, QStringLiteral("commit"));
     return Ms(T);
 }
 
-double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
+double PostRawQt(const TDatabase &Database, const QString &Table, const std::vector<TRow> &Rows)
 {
     QElapsedTimer T;
     T.start();
-    QSqlDatabase Db = TheDatabase().Connection->Database();
+    QSqlDatabase Db = Database.Connection->Database();
     Db.transaction();
     QSqlQuery Q(Db);
     Q.prepare(InsertSql(Table, Languages));
@@ -127,13 +127,13 @@ double PostRawQt(const QString &Table, const std::vector<TRow> &Rows)
 // ------------------------------------------------------------------ editing
 
 // Changes the first language of the first Count rows, in the default order.
-double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
+double EditOurs(TDatabase &Database, int GlosNum, const std::vector<TRow> &Rows, int Count)
 {
-    auto E = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto E = MakeTable<TExpTable>(Database, GlosNum);
     E->OpenAll();
     QElapsedTimer T;
     T.start();
-    TheDatabase().Connection->StartTransaction();
+    Database.Connection->StartTransaction();
     E->DataSet->First();
     for (int I = 0; I < Count && !E->DataSet->Eof(); ++I) {
         E->DataSet->Edit();
@@ -141,36 +141,37 @@ double EditOurs(int GlosNum, const std::vector<TRow> &Rows, int Count)
         E->DataSet->Post();
         E->DataSet->Next();
     }
-    TheDatabase().Connection->Commit();
+    Database.Connection->Commit();
     return Ms(T);
 }
 
-double EditRawSqlite(const QString &Table, const std::vector<TRow> &Rows, int Count)
+double EditRawSqlite(const TDatabase &Database, const QString &Table, const std::vector<TRow> &Rows, int Count)
 {
     QElapsedTimer T;
     T.start();
-    RawExec(QStringLiteral("begin"));
-    sqlite3_stmt *S = Prepare(QStringLiteral("update %1 set cExp1 = ?, cSort1 = ? where iExpNum = ?").arg(Table));
+    RawExec(Database, QStringLiteral("begin"));
+    sqlite3_stmt *S =
+        Prepare(Database, QStringLiteral("update %1 set cExp1 = ?, cSort1 = ? where iExpNum = ?").arg(Table));
     for (int I = 0; I < Count; ++I) {
         const TRow &R = Rows[size_t(I)];
         BindText(S, 1, R.Exp[1]);
         BindText(S, 2, R.Key[1]);
         sqlite3_bind_int64(S, 3, I + 1);
-        Check(sqlite3_step(S));
+        Check(Database, sqlite3_step(S));
         sqlite3_reset(S);
     }
     sqlite3_finalize(S);
-    RawExec(QStringLiteral("commit"));
+    RawExec(Database, QStringLiteral("commit"));
     return Ms(T);
 }
 
 // ------------------------------------------------------------------ reading
 
-double SelectRawQt(const TStatement &St, qint64 &RowCount)
+double SelectRawQt(const TDatabase &Database, const TStatement &St, qint64 &RowCount)
 {
     QElapsedTimer T;
     T.start();
-    QSqlQuery Q(TheDatabase().Connection->Database());
+    QSqlQuery Q(Database.Connection->Database());
     Q.setForwardOnly(true);
     Q.prepare(St.Sql);
     for (int I = 0; I < St.Params.size(); ++I)
@@ -222,17 +223,17 @@ void Header()
 
 // Runs the three contenders Repeats times, alternating, and keeps the medians.
 // After is run after each of our runs, outside the timing.
-TResult Compare(const QString &Name, const TStatement &St, const std::function<qint64()> &Ours, int Repeats,
-                const std::function<void()> &After = {})
+TResult Compare(const TDatabase &Database, const QString &Name, const TStatement &St,
+                const std::function<qint64()> &Ours, int Repeats, const std::function<void()> &After = {})
 {
     std::vector<double> O, S, Q;
     TResult R;
     R.Name = Name;
     for (int I = 0; I < Repeats; ++I) {
         qint64 Rows = 0;
-        S.push_back(RawSelect(St, Rows));
+        S.push_back(RawSelect(Database, St, Rows));
         qint64 RowsQt = 0;
-        Q.push_back(SelectRawQt(St, RowsQt));
+        Q.push_back(SelectRawQt(Database, St, RowsQt));
         QElapsedTimer T;
         T.start();
         const qint64 OurRows = Ours();
@@ -250,37 +251,38 @@ TResult Compare(const QString &Name, const TStatement &St, const std::function<q
     return R;
 }
 
-int AddGlossary(const QString &Name)
+int AddGlossary(TDatabase &Database, const QString &Name)
 {
-    return Bench::AddGlossary(Name, {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German"),
-                                     QStringLiteral("Spanish")});
+    return Bench::AddGlossary(
+        Database, Name,
+        {QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German"), QStringLiteral("Spanish")});
 }
 
-void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
+void RunDataSet(TDatabase &Database, const QString &Folder, int Count, bool WithOpenAll)
 {
-    const QString File = NewDatabase(Folder, QStringLiteral("bench%1.qvdl2").arg(Count));
-    TheDatabase().Config.CheckForDuplicateExpressions = false;
+    const QString File = NewDatabase(Database, Folder, QStringLiteral("bench%1.qvdl2").arg(Count));
+    Database.Config.CheckForDuplicateExpressions = false;
 
     std::printf("\n-- %d expressions in %d languages\n", Count, Languages);
     QElapsedTimer Gen;
     Gen.start();
-    const std::vector<TRow> Rows = MakeRows(Count, 20240601u + quint32(Count));
+    const std::vector<TRow> Rows = MakeRows(Database, Count, 20240601u + quint32(Count));
     std::printf("   (data and sort keys generated in %.0f ms, not timed below)\n", Ms(Gen));
     Header();
 
     // 1. Posting: three glossaries with the same languages, one per contender.
-    const int Ours = AddGlossary(QStringLiteral("Ours"));
-    const int RawS = AddGlossary(QStringLiteral("Raw sqlite3"));
-    const int RawQ = AddGlossary(QStringLiteral("Raw QSqlQuery"));
+    const int Ours = AddGlossary(Database, QStringLiteral("Ours"));
+    const int RawS = AddGlossary(Database, QStringLiteral("Raw sqlite3"));
+    const int RawQ = AddGlossary(Database, QStringLiteral("Raw QSqlQuery"));
     TResult Post;
     Post.Name = QStringLiteral("post through TExpTable vs raw insert");
     Post.Rows = Count;
     Post.Target = 2.0;
-    Post.RawSqlite = PostRawSqlite(TExpTable::TableNameOf(RawS), Rows);
+    Post.RawSqlite = PostRawSqlite(Database, TExpTable::TableNameOf(RawS), Rows);
     // The second baseline only on the smaller set, to keep the whole run short.
     if (Count <= 200000)
-        Post.RawQt = PostRawQt(TExpTable::TableNameOf(RawQ), Rows);
-    Post.Ours = PostOurs(Ours, Rows);
+        Post.RawQt = PostRawQt(Database, TExpTable::TableNameOf(RawQ), Rows);
+    Post.Ours = PostOurs(Database, Ours, Rows);
     Print(Post);
 
     // 2. Editing: one language of many rows, as the re-sort of a glossary does.
@@ -288,11 +290,11 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
     Edit.Rows = std::min(Count, 20000);
     Edit.Name = QStringLiteral("edit through TExpTable vs raw update");
     Edit.Target = 2.0;
-    Edit.RawSqlite = EditRawSqlite(TExpTable::TableNameOf(RawS), Rows, int(Edit.Rows));
-    Edit.Ours = EditOurs(Ours, Rows, int(Edit.Rows));
+    Edit.RawSqlite = EditRawSqlite(Database, TExpTable::TableNameOf(RawS), Rows, int(Edit.Rows));
+    Edit.Ours = EditOurs(Database, Ours, Rows, int(Edit.Rows));
     Print(Edit);
 
-    auto E = MakeTable<TExpTable>(TheDatabase(), Ours);
+    auto E = MakeTable<TExpTable>(Database, Ours);
     const int Repeats = Count > 200000 ? 3 : 5;
 
     // 3. Opening the whole glossary: on a new table object (as a window does), and
@@ -302,53 +304,57 @@ void RunDataSet(const QString &Folder, int Count, bool WithOpenAll)
         const TStatement St = StatementOf(*E);
         std::unique_ptr<TExpTable> Fresh;
         Print(Compare(
-            QStringLiteral("OpenAll, new object vs raw select *"), St,
+            Database, QStringLiteral("OpenAll, new object vs raw select *"), St,
             [&] {
-                Fresh = MakeTable<TExpTable>(TheDatabase(), Ours);
+                Fresh = MakeTable<TExpTable>(Database, Ours);
                 Fresh->OpenAll();
                 return qint64(Fresh->DataSet->RecordCount());
             },
             Repeats, [&] { Fresh.reset(); }));
-        Print(Compare(QStringLiteral("OpenAll again, open object vs raw select *"), St,
-                      [&] {
-                          E->OpenAll();
-                          return qint64(E->DataSet->RecordCount());
-                      },
-                      Repeats));
+        Print(Compare(
+            Database, QStringLiteral("OpenAll again, open object vs raw select *"), St,
+            [&] {
+                E->OpenAll();
+                return qint64(E->DataSet->RecordCount());
+            },
+            Repeats));
         // A paged result reads its rows when they are looked at: every row, in order,
         // as printing or a walk with Next does.
-        Print(Compare(QStringLiteral("OpenAll and read every row vs raw select *"), St,
-                      [&] {
-                          E->OpenAll();
-                          TDbDataSet &D = *E->DataSet;
-                          qint64 Read = 0, Chars = 0;
-                          for (int Row = 0; Row < D.RecordCount(); ++Row, ++Read)
-                              for (const TDbField *F : D.FieldList())
-                                  Chars += D.ValueAt(Row, F).toString().size();
-                          return Chars < 0 ? 0 : Read;
-                      },
-                      Repeats));
+        Print(Compare(
+            Database, QStringLiteral("OpenAll and read every row vs raw select *"), St,
+            [&] {
+                E->OpenAll();
+                TDbDataSet &D = *E->DataSet;
+                qint64 Read = 0, Chars = 0;
+                for (int Row = 0; Row < D.RecordCount(); ++Row, ++Read)
+                    for (const TDbField *F : D.FieldList())
+                        Chars += D.ValueAt(Row, F).toString().size();
+                return Chars < 0 ? 0 : Read;
+            },
+            Repeats));
     }
 
     // 4. Searching.
     E->Search(-1, QStringLiteral("cat"), false);
     const TStatement Plain = StatementOf(*E);
-    Print(Compare(QStringLiteral("Search plain, all languages vs raw like"), Plain,
-                  [&] {
-                      E->Search(-1, QStringLiteral("cat"), false);
-                      return qint64(E->DataSet->RecordCount());
-                  },
-                  Repeats));
+    Print(Compare(
+        Database, QStringLiteral("Search plain, all languages vs raw like"), Plain,
+        [&] {
+            E->Search(-1, QStringLiteral("cat"), false);
+            return qint64(E->DataSet->RecordCount());
+        },
+        Repeats));
     E->Search(1, QStringLiteral("cat"), true);
     const TStatement Full = StatementOf(*E);
-    Print(Compare(QStringLiteral("Search full word, language 1 vs raw like"), Full,
-                  [&] {
-                      E->Search(1, QStringLiteral("cat"), true);
-                      return qint64(E->DataSet->RecordCount());
-                  },
-                  Repeats));
+    Print(Compare(
+        Database, QStringLiteral("Search full word, language 1 vs raw like"), Full,
+        [&] {
+            E->Search(1, QStringLiteral("cat"), true);
+            return qint64(E->DataSet->RecordCount());
+        },
+        Repeats));
     E.reset();
-    TheDatabase().Close();
+    Database.Close();
     QFile::remove(File);
 }
 
@@ -364,15 +370,16 @@ int main(int argc, char *argv[])
 
     std::printf("Quovadrel UE benchmarks: SQLite %s, Qt %s\n", sqlite3_libversion(), qVersion());
     std::printf("ratio = ours / baseline (medians of alternating runs for reads); targets: posting <= 2, reading <= 1.5\n");
+    TDatabase Database;
     QElapsedTimer Total;
     Total.start();
     if (Reporting([&] {
-            RunDataSet(Start.Home(), Count, true);
+            RunDataSet(Database, Start.Home(), Count, true);
             if (!Quick)
-                RunDataSet(Start.Home(), Million, false);
+                RunDataSet(Database, Start.Home(), Million, false);
         }))
         return 1;
     std::printf("\ntotal %.1f s\n", Ms(Total) / 1000);
-    TheDatabase().Reset();
+    Database.Reset();
     return 0;
 }

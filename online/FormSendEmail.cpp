@@ -79,14 +79,14 @@ QString EmailSystemDetails()
     return R;
 }
 
-void AppendEmailDatabaseDetails(QString &Body)
+void AppendEmailDatabaseDetails(TDatabase &Database, QString &Body)
 {
-    auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
+    auto Glossaries = MakeTable<TGlosTable>(Database);
     Glossaries->OpenAll();
     const TDbDataSet *D = Glossaries->DataSet;
-    const double SizeMB = EmailSizeInMB(GetFileSizeByName(TheDatabase().FileName));
+    const double SizeMB = EmailSizeInMB(GetFileSizeByName(Database.FileName));
     Body += QStringLiteral("Database Information:") + CR;
-    Body += QStringLiteral("  Name = ") + TheDatabase().FileName + CR;
+    Body += QStringLiteral("  Name = ") + Database.FileName + CR;
     Body += QStringLiteral("  Size = ") + EmailNumberText(SizeMB) + QStringLiteral(" MB") + CR;
     Body += QStringLiteral("  Number Of Glossaries = ") + QString::number(D->RecordCount()) + CR;
     Body += QStringLiteral("  Glossary Listing:") + CR;
@@ -95,7 +95,7 @@ void AppendEmailDatabaseDetails(QString &Body)
     for (int Row = 0; Row < D->RecordCount(); ++Row) {
         const QVariant N = D->ValueAt(Row, Name);
         const qint64 Number = D->ValueAt(Row, Num).toLongLong();
-        auto Expressions = MakeTable<TExpTable>(TheDatabase(), Number);
+        auto Expressions = MakeTable<TExpTable>(Database, Number);
         Expressions->OpenAll();
         Body += QStringLiteral("    '") + (DbValue::IsNull(N) ? QString() : N.toString()) + QStringLiteral("' = ") +
                 QString::number(Expressions->DataSet->RecordCount()) + QStringLiteral(" Records") + CR;
@@ -234,9 +234,9 @@ void TfrmSendEmail::ValidateInput()
 QString TfrmSendEmail::BuildBody()
 {
     QString Body = EmailMessageLines(memoEmailBody->toPlainText()) + CR + CR + EmailSystemDetails();
-    if (chbSendDatabaseDetails->isChecked() && !TheDatabase().FileName.isEmpty()) {
+    if (chbSendDatabaseDetails->isChecked() && !Db().FileName.isEmpty()) {
         try {
-            AppendEmailDatabaseDetails(Body);
+            AppendEmailDatabaseDetails(Db(), Body);
         } catch (const EAbort &) {
             throw;
         } catch (const std::exception &E) {

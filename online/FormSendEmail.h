@@ -20,9 +20,9 @@ QString EmailMessageLines(const QString &MemoText);
 // The program and system report after the user's message (memory and disk figures
 // are gathered again first).
 QString EmailSystemDetails();
-// Appends the database summary of the open database to Body; throws on a read error,
+// Appends the database summary of the open Database to Body; throws on a read error,
 // leaving what was appended so far.
-void AppendEmailDatabaseDetails(QString &Body);
+void AppendEmailDatabaseDetails(TDatabase &Database, QString &Body);
 // Bytes in MB rounded to three decimals, a tie going to the even neighbour.
 double EmailSizeInMB(qint64 Bytes);
 // A number as mails show it: up to 15 significant digits, no trailing zeros.

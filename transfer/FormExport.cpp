@@ -45,8 +45,9 @@ void TfrmExport::FormCreate()
     TfrmTransfer::FormCreate();
     GlosNums.clear();
     lstGlossaries->clear();
-    if (TheDatabase().Connection) {
-        auto Glos = MakeTable<TGlosTable>(TheDatabase());
+    TDatabase &Database = Db();
+    if (Database.Connection) {
+        auto Glos = MakeTable<TGlosTable>(Database);
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
@@ -74,23 +75,25 @@ void TfrmExport::InitTextFile(const QString &FileName, bool Append)
 {
     chbExportPreviousVersionTextFormat->setVisible(true);
     chbExportPreviousVersionTextFormat->setChecked(false);
-    Exporter = std::make_unique<TExportTextFile>(FileName, Append);
+    Exporter = std::make_unique<TExportTextFile>(Db(), FileName, Append);
 }
 
 void TfrmExport::InitExcel(const QString &FileName)
 {
-    if (TheDatabase().Config.OfficePackage == 1)
-        InitExporter(std::make_unique<TExportExcel>(FileName));
+    TDatabase &Database = Db();
+    if (Database.Config.OfficePackage == 1)
+        InitExporter(std::make_unique<TExportExcel>(Database, FileName));
     else
-        InitExporter(std::make_unique<TExportOOCalc>(FileName));
+        InitExporter(std::make_unique<TExportOOCalc>(Database, FileName));
 }
 
 void TfrmExport::InitWord(const QString &Folder)
 {
-    if (TheDatabase().Config.OfficePackage == 1)
-        InitExporter(std::make_unique<TExportWord>(Folder));
+    TDatabase &Database = Db();
+    if (Database.Config.OfficePackage == 1)
+        InitExporter(std::make_unique<TExportWord>(Database, Folder));
     else
-        InitExporter(std::make_unique<TExportOOWriter>(Folder));
+        InitExporter(std::make_unique<TExportOOWriter>(Database, Folder));
 }
 
 void TfrmExport::InitExporter(std::unique_ptr<TBaseExport> NewExporter)

@@ -67,14 +67,15 @@ void TfrmImport::FormCreate()
     ToolBarBase->setVisible(false);
     SetControlsEnabled(true);
 
-    chbDisableCheckForDups->setVisible(TheDatabase().Config.CheckForDuplicateExpressions);
+    TDatabase &Database = Db();
+    chbDisableCheckForDups->setVisible(Database.Config.CheckForDuplicateExpressions);
     chbImportIntoExistingGlossary->setVisible(false);
     cmbGlos->setVisible(false);
 
     GlosNums.clear();
     cmbGlos->clear();
-    if (TheDatabase().Connection) {
-        auto Glos = MakeTable<TGlosTable>(TheDatabase());
+    if (Database.Connection) {
+        auto Glos = MakeTable<TGlosTable>(Database);
         if (Glos->OpenAll()) {
             TDbDataSet *D = Glos->DataSet;
             for (D->First(); !D->Eof(); D->Next()) {
@@ -97,23 +98,25 @@ void TfrmImport::FormDestroy()
 
 void TfrmImport::InitTextFile(const QString &FileName)
 {
-    InitImporter(std::make_unique<TImportTextFile>(FileName));
+    InitImporter(std::make_unique<TImportTextFile>(Db(), FileName));
 }
 
 void TfrmImport::InitExcel(const QString &FileName)
 {
-    if (TheDatabase().Config.OfficePackage == 1)
-        InitImporter(std::make_unique<TImportExcel>(FileName));
+    TDatabase &Database = Db();
+    if (Database.Config.OfficePackage == 1)
+        InitImporter(std::make_unique<TImportExcel>(Database, FileName));
     else
-        InitImporter(std::make_unique<TImportOOCalc>(FileName));
+        InitImporter(std::make_unique<TImportOOCalc>(Database, FileName));
 }
 
 void TfrmImport::InitWord(const QString &Folder)
 {
-    if (TheDatabase().Config.OfficePackage == 1)
-        InitImporter(std::make_unique<TImportWord>(Folder));
+    TDatabase &Database = Db();
+    if (Database.Config.OfficePackage == 1)
+        InitImporter(std::make_unique<TImportWord>(Database, Folder));
     else
-        InitImporter(std::make_unique<TImportOOWriter>(Folder));
+        InitImporter(std::make_unique<TImportOOWriter>(Database, Folder));
 }
 
 void TfrmImport::InitImporter(std::unique_ptr<TBaseImport> NewImporter)
@@ -171,12 +174,13 @@ void TfrmImport::btnDoImportClick()
     if (!Importer)
         return;
 
-    const bool SavedCheck = TheDatabase().Config.CheckForDuplicateExpressions;
+    TDatabase &Database = Db();
+    const bool SavedCheck = Database.Config.CheckForDuplicateExpressions;
     if (chbDisableCheckForDups->isChecked())
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
-    RunTransfer([this, SavedCheck] {
+        Database.Config.CheckForDuplicateExpressions = false;
+    RunTransfer([this, &Database, SavedCheck] {
         const auto RestoreCheck =
-            qScopeGuard([SavedCheck] { TheDatabase().Config.CheckForDuplicateExpressions = SavedCheck; });
+            qScopeGuard([&Database, SavedCheck] { Database.Config.CheckForDuplicateExpressions = SavedCheck; });
         const QStringList Names = SelectedGlossaries();
         qint64 Target = -1;
         if (chbImportIntoExistingGlossary->isChecked()) {
@@ -196,9 +200,9 @@ void TfrmImport::btnDoImportClick()
     // The windows that show glossaries hear what the import wrote.
     for (const qint64 Num : std::as_const(Importer->GlossariesWritten))
         if (Importer->TargetGlosNum == -1)
-            TheDatabase().NotifyAdded(Num);
+            Database.NotifyAdded(Num);
         else
-            TheDatabase().NotifyExpressionsChanged(Num);
+            Database.NotifyExpressionsChanged(Num);
     SetModalResult(mrOk);
 }
 

@@ -41,9 +41,9 @@ void RunImport(const std::function<void(TfrmImport &)> &Setup)
     });
 }
 
-QString OfficeProgram(const QString &Microsoft, const QString &OpenOffice)
+QString OfficeProgram(const TDatabase &Database, const QString &Microsoft, const QString &OpenOffice)
 {
-    return TheDatabase().Config.OfficePackage == 1 ? Microsoft : OpenOffice;
+    return Database.Config.OfficePackage == 1 ? Microsoft : OpenOffice;
 }
 
 void WarnOfficeUse(const QString &Operation, const QString &Program)
@@ -56,15 +56,15 @@ void WarnOfficeUse(const QString &Operation, const QString &Program)
 
 // The folder of word-processor documents to read or write ("" when cancelled),
 // stored and warned about.
-QString AskWordFolder(const QString &Title, const QString &Operation)
+QString AskWordFolder(const TDatabase &Database, const QString &Title, const QString &Operation)
 {
     // On a Mac the picker starts without a folder.
     const QString Folder =
-        UserDialogs()->BrowseFolder(Title, TheDatabase().Config.RunningOnAMac ? QString() : ReadLastImportExportPath());
+        UserDialogs()->BrowseFolder(Title, Database.Config.RunningOnAMac ? QString() : ReadLastImportExportPath());
     if (Folder.isEmpty())
         return Folder;
     RememberSetting([&] { WriteLastImportExportPath(Folder); });
-    WarnOfficeUse(Operation, OfficeProgram(QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
+    WarnOfficeUse(Operation, OfficeProgram(Database, QStringLiteral("Word"), QStringLiteral("OpenOffice Writer")));
     return Folder;
 }
 } // namespace
@@ -80,7 +80,7 @@ QString ForceExtension(const QString &FileName, const QString &Ext)
     return Base + QLatin1Char('.') + Ext;
 }
 
-void ImportPreviousVersion()
+void ImportPreviousVersion(TDatabase &Database)
 {
     QString Folder = ReadPreviousVersionPath();
     if (IsBlank(Folder) || !QFileInfo(Folder).isDir()) {
@@ -91,10 +91,12 @@ void ImportPreviousVersion()
         Folder = FolderOf(FileName) + QLatin1Char('/');
     }
 
-    RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitImporter(std::make_unique<TImportPrevVer>(Folder)); });
+    RunImport([&Database, &Folder](TfrmImport &Dlg) {
+        Dlg.InitImporter(std::make_unique<TImportPrevVer>(Database, Folder));
+    });
 }
 
-void ImportFromTextFile()
+void ImportFromTextFile(TDatabase &)
 {
     const QString FileName = UserDialogs()->OpenFileName(QStringLiteral("Choose Text File To Import"),
                                                          ReadLastImportExportPath(), TextFileFilter);
@@ -105,7 +107,7 @@ void ImportFromTextFile()
     RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitTextFile(FileName); });
 }
 
-void ExportToTextFile()
+void ExportToTextFile(TDatabase &)
 {
     QString FileName = UserDialogs()->SaveFileName(QStringLiteral("Enter Text File To Export"),
                                                    ReadLastImportExportPath(), QString(), TextFileFilter);
@@ -131,25 +133,27 @@ void ExportToTextFile()
     RunDialog<TfrmExport>(frmExport, [&](TfrmExport &Dlg) { Dlg.InitTextFile(FileName, Append); });
 }
 
-void ImportFromExcelFile()
+void ImportFromExcelFile(TDatabase &Database)
 {
     const QString FileName = UserDialogs()->OpenFileName(QStringLiteral("Choose Excel File To Import"),
                                                          ReadLastImportExportPath(), QStringLiteral("Excel Files|*.xls;*.xlsx"));
     if (FileName.isEmpty())
         return;
     RememberSetting([&] { WriteLastImportExportPath(FolderOf(FileName)); });
-    WarnOfficeUse(QStringLiteral("Import"), OfficeProgram(QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
+    WarnOfficeUse(QStringLiteral("Import"),
+                  OfficeProgram(Database, QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
     RunImport([&FileName](TfrmImport &Dlg) { Dlg.InitExcel(FileName); });
 }
 
-void ImportFromWordFile()
+void ImportFromWordFile(TDatabase &Database)
 {
-    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Imported From"), QStringLiteral("Import"));
+    const QString Folder = AskWordFolder(Database, QStringLiteral("Select Where Word Files Will Be Imported From"),
+                                         QStringLiteral("Import"));
     if (!Folder.isEmpty())
         RunImport([&Folder](TfrmImport &Dlg) { Dlg.InitWord(Folder); });
 }
 
-void ExportToExcel()
+void ExportToExcel(TDatabase &Database)
 {
     QString FileName = UserDialogs()->SaveFileName(QStringLiteral("Enter Excel File To Export"), ReadLastImportExportPath(),
                                                    QString(), QStringLiteral("Excel File|*.xls"));
@@ -160,13 +164,15 @@ void ExportToExcel()
     if (QFileInfo::exists(FileName)
         && MessageDlg(QStringLiteral("File Already Exists.  Overwrite?"), mtInformation, mbYes | mbNo) != mrYes)
         return;
-    WarnOfficeUse(QStringLiteral("Export"), OfficeProgram(QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
+    WarnOfficeUse(QStringLiteral("Export"),
+                  OfficeProgram(Database, QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
     RunDialog<TfrmExport>(frmExport, [&FileName](TfrmExport &Dlg) { Dlg.InitExcel(FileName); });
 }
 
-void ExportToWord()
+void ExportToWord(TDatabase &Database)
 {
-    const QString Folder = AskWordFolder(QStringLiteral("Select Where Word Files Will Be Exported To"), QStringLiteral("Export"));
+    const QString Folder = AskWordFolder(Database, QStringLiteral("Select Where Word Files Will Be Exported To"),
+                                         QStringLiteral("Export"));
     if (!Folder.isEmpty())
         RunDialog<TfrmExport>(frmExport, [&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
 }

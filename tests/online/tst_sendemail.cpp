@@ -1,5 +1,6 @@
 // Mail to the maker over SMTP, sent to a real aiosmtpd peer on 127.0.0.1.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestData.h"
 #include "../common/TestData.h"
 #include "../common/TestEnv.h"
@@ -56,6 +57,7 @@ private slots:
             QSKIP("python3 with aiosmtpd is not installed");
         QVERIFY(QFileInfo::exists(ScriptPath()));
     }
+    void init() { UseDatabaseHost(); }
 
     void oneRecipientNoAttachment()
     {
@@ -456,7 +458,7 @@ private slots:
         NewGlossary(QStringLiteral("Empty"), {QStringLiteral("English")});
         AddExpressionRows(Legal, {{QStringLiteral("court")}, {QStringLiteral("judge")}});
         QString Body;
-        AppendEmailDatabaseDetails(Body);
+        AppendEmailDatabaseDetails(TestDb(), Body);
         const QString Size = EmailNumberText(EmailSizeInMB(QFileInfo(File).size()));
         QCOMPARE(Body,
                  QStringLiteral("Database Information:\r  Name = ") + TestDb().FileName + QStringLiteral("\r  Size = ")

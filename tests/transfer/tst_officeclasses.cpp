@@ -3,6 +3,7 @@
 // layouts, launch failures, the release policy and the Export dialog's failure
 // path; and the import engine's matchup question answered without widgets.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeFake.h"
@@ -44,15 +45,15 @@ QStringList SheetNames(const QList<TFakeSheet> &Sheets)
 std::unique_ptr<TBaseImport> SpreadsheetImporter(bool Microsoft, const QString &File)
 {
     if (Microsoft)
-        return std::make_unique<TImportExcel>(File);
-    return std::make_unique<TImportOOCalc>(File);
+        return std::make_unique<TImportExcel>(TestDb(), File);
+    return std::make_unique<TImportOOCalc>(TestDb(), File);
 }
 
 std::unique_ptr<TBaseImport> DocumentImporter(bool Microsoft, const QString &Folder)
 {
     if (Microsoft)
-        return std::make_unique<TImportWord>(Folder);
-    return std::make_unique<TImportOOWriter>(Folder);
+        return std::make_unique<TImportWord>(TestDb(), Folder);
+    return std::make_unique<TImportOOWriter>(TestDb(), Folder);
 }
 
 // Maps source slot 2 to target slot 1 and source slot 1 to target slot 2.
@@ -101,6 +102,7 @@ private slots:
     void cleanupTestCase() { SetOfficeFactory({}); }
     void init()
     {
+        UseDatabaseHost();
         FakeFiles = TFakeFiles();
         StartFailure.clear();
         WaitTexts.clear();
@@ -251,9 +253,9 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             if (microsoft)
-                Exporter = std::make_unique<TExportExcel>(File);
+                Exporter = std::make_unique<TExportExcel>(TestDb(), File);
             else
-                Exporter = std::make_unique<TExportOOCalc>(File);
+                Exporter = std::make_unique<TExportOOCalc>(TestDb(), File);
             Exporter->Export(Numbers({G1, G2, G3, G4}), {});
             QVERIFY(!FakeFiles.Workbooks.contains(File));
             Exporter->Finish();
@@ -276,7 +278,7 @@ private slots:
         const int Empty2 = NewGlossary(QStringLiteral("e2"), {});
         const int G = GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString File = Dir.filePath(QStringLiteral("skip.xls"));
-        TExportOOCalc Exporter(File);
+        TExportOOCalc Exporter(TestDb(), File);
         Exporter.Export(Numbers({Empty1, Empty2, G}), {});
         Exporter.Finish();
         QCOMPARE(SheetNames(FakeFiles.Workbooks.value(File)), (QStringList{"Sheet1", "g"}));
@@ -302,9 +304,9 @@ private slots:
         for (int Run = 0; Run < 2; ++Run) {
             std::unique_ptr<TBaseExport> Exporter;
             if (microsoft)
-                Exporter = std::make_unique<TExportWord>(Folder);
+                Exporter = std::make_unique<TExportWord>(TestDb(), Folder);
             else
-                Exporter = std::make_unique<TExportOOWriter>(Folder);
+                Exporter = std::make_unique<TExportOOWriter>(TestDb(), Folder);
             Exporter->Export(Numbers({G, Empty}), {});
             Exporter->Finish();
         }
@@ -347,9 +349,10 @@ private slots:
         StartFailure = QStringLiteral("soffice not found");
         const QString Path = Dir.filePath(QStringLiteral("x.xls"));
         const std::function<void()> Make[] = {
-            [&] { TImportExcel X(Path); }, [&] { TExportExcel X(Path); }, [&] { TImportWord X(Path); },
-            [&] { TExportWord X(Path); }, [&] { TImportOOCalc X(Path); }, [&] { TExportOOCalc X(Path); },
-            [&] { TImportOOWriter X(Path); }, [&] { TExportOOWriter X(Path); }};
+            [&] { TImportExcel X(TestDb(), Path); },    [&] { TExportExcel X(TestDb(), Path); },
+            [&] { TImportWord X(TestDb(), Path); },     [&] { TExportWord X(TestDb(), Path); },
+            [&] { TImportOOCalc X(TestDb(), Path); },   [&] { TExportOOCalc X(TestDb(), Path); },
+            [&] { TImportOOWriter X(TestDb(), Path); }, [&] { TExportOOWriter X(TestDb(), Path); }};
         try {
             Make[kind]();
             QFAIL("started without an office");
@@ -376,8 +379,12 @@ private slots:
         TestDb().Config.RunningOnAMac = keepRunning;
         Starts = 0;
         const QString Folder = Dir.path();
-        { TImportOOWriter First(Folder); }
-        { TExportWord Second(Folder); }
+        {
+            TImportOOWriter First(TestDb(), Folder);
+        }
+        {
+            TExportWord Second(TestDb(), Folder);
+        }
         QTEST(Starts, "starts");
     }
 
@@ -387,7 +394,7 @@ private slots:
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         const QString File = UnwritableFolder(Dir) + QStringLiteral("/x.xls");
         auto Dlg = MakeForm<TfrmExport>();
-        Dlg->InitExporter(std::make_unique<TExportOOCalc>(File));
+        Dlg->InitExporter(std::make_unique<TExportOOCalc>(TestDb(), File));
         Dlg->lstGlossaries->selectAll();
         Dialogs.Expect(QString(), mrOk, 0, -2, mtError);
         Dlg->btnDoExport->click();
@@ -449,9 +456,10 @@ private slots:
                 Dlg->btnDoExport->click();
             }
         });
-        const std::function<void()> Commands[] = {TransferCommands.ImportFromExcelFile, TransferCommands.ImportFromWordFile,
-                                                  TransferCommands.ExportToExcel, TransferCommands.ExportToWord};
-        Commands[command]();
+        const std::function<void(TDatabase &)> Commands[] = {
+            TransferCommands.ImportFromExcelFile, TransferCommands.ImportFromWordFile, TransferCommands.ExportToExcel,
+            TransferCommands.ExportToWord};
+        Commands[command](TestDb());
         QVERIFY(Shown);
         QVERIFY(!frmImport && !frmExport);
         QCOMPARE(ReadLastImportExportPath(), Folder);
@@ -470,7 +478,7 @@ private slots:
         FakeStore(File);
         Dialogs.ExpectFileName(Dir.filePath(QStringLiteral("keep")));
         Dialogs.Expect(QStringLiteral("File Already Exists.  Overwrite?"), mrNo, mbYes | mbNo, -2, mtInformation);
-        ExportToExcel();
+        ExportToExcel(TestDb());
         QCOMPARE(Starts, 0);
         QVERIFY(!FakeFiles.Workbooks.contains(File));
     }
@@ -481,7 +489,7 @@ private slots:
         const int Target = GlossaryWithRows(QStringLiteral("t"), {"ru", "en"}, {});
         const QString File = Dir.filePath(QStringLiteral("m.xls"));
         FakeFiles.Workbooks[File] = {{QStringLiteral("s"), {{"en", "ru"}, {"house", "дом"}}}};
-        TImportOOCalc Importer(File);
+        TImportOOCalc Importer(TestDb(), File);
         auto Matchup = std::make_unique<TSwapMatchup>();
         TSwapMatchup *Asked = Matchup.get();
         Importer.Matchup = std::move(Matchup);

@@ -3,6 +3,7 @@
 // their names, languages and every cell; a failed store is reported as the
 // export's failure; and no soffice of ours outlives its use.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 #include "tests/transfer/OfficeTestSupport.h"
@@ -78,6 +79,7 @@ private slots:
         QVERIFY(Dir.isValid());
         InitSysInfo();
     }
+    void init() { UseDatabaseHost(); }
     void cleanup()
     {
         Dialogs.VerifyDone();
@@ -115,10 +117,18 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             switch (format) {
-            case 0: Exporter = std::make_unique<TExportOOCalc>(Workbook); break;
-            case 1: Exporter = std::make_unique<TExportExcel>(Workbook); break;
-            case 2: Exporter = std::make_unique<TExportOOWriter>(Folder); break;
-            default: Exporter = std::make_unique<TExportWord>(Folder); break;
+            case 0:
+                Exporter = std::make_unique<TExportOOCalc>(TestDb(), Workbook);
+                break;
+            case 1:
+                Exporter = std::make_unique<TExportExcel>(TestDb(), Workbook);
+                break;
+            case 2:
+                Exporter = std::make_unique<TExportOOWriter>(TestDb(), Folder);
+                break;
+            default:
+                Exporter = std::make_unique<TExportWord>(TestDb(), Folder);
+                break;
             }
             Pid = OfficePid();
             Exporter->Export({QString::number(Full), QString::number(Empty)}, {});
@@ -135,10 +145,18 @@ private slots:
         UseDatabase(QStringLiteral("target.qvdl2"));
         std::unique_ptr<TBaseImport> Importer;
         switch (format) {
-        case 0: Importer = std::make_unique<TImportOOCalc>(Workbook); break;
-        case 1: Importer = std::make_unique<TImportExcel>(Workbook); break;
-        case 2: Importer = std::make_unique<TImportOOWriter>(Folder); break;
-        default: Importer = std::make_unique<TImportWord>(Folder); break;
+        case 0:
+            Importer = std::make_unique<TImportOOCalc>(TestDb(), Workbook);
+            break;
+        case 1:
+            Importer = std::make_unique<TImportExcel>(TestDb(), Workbook);
+            break;
+        case 2:
+            Importer = std::make_unique<TImportOOWriter>(TestDb(), Folder);
+            break;
+        default:
+            Importer = std::make_unique<TImportWord>(TestDb(), Folder);
+            break;
         }
         QStringList Names;
         Importer->ListGlossaries(Names);
@@ -180,7 +198,7 @@ private slots:
         const QString Workbook = Dir.filePath(QStringLiteral("limits.xls"));
         {
             auto Dlg = MakeForm<TfrmExport>();
-            Dlg->InitExporter(std::make_unique<TExportExcel>(Workbook));
+            Dlg->InitExporter(std::make_unique<TExportExcel>(TestDb(), Workbook));
             Dlg->lstGlossaries->selectAll();
             Dialogs.Expect(QString(), mrOk, 0, -2, mtWarning);
             Dlg->btnDoExport->click();
@@ -202,7 +220,7 @@ private slots:
                  (QStringList{Refused, Cut}));
 
         UseDatabase(QStringLiteral("limits-back.qvdl2"));
-        TImportExcel Importer(Workbook);
+        TImportExcel Importer(TestDb(), Workbook);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Names.sort();
@@ -235,13 +253,13 @@ private slots:
         {
             std::unique_ptr<TBaseExport> Exporter;
             if (excel)
-                Exporter = std::make_unique<TExportExcel>(Workbook);
+                Exporter = std::make_unique<TExportExcel>(TestDb(), Workbook);
             else
-                Exporter = std::make_unique<TExportOOCalc>(Workbook);
+                Exporter = std::make_unique<TExportOOCalc>(TestDb(), Workbook);
             Exporter->Export(Numbers, {});
             Exporter->Finish();
         }
-        TImportOOCalc Importer(Workbook);
+        TImportOOCalc Importer(TestDb(), Workbook);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Names.sort();
@@ -262,13 +280,13 @@ private slots:
         const QString Folder = Dir.filePath(QStringLiteral("case"));
         QVERIFY(QDir().mkpath(Folder));
         {
-            TExportOOWriter Exporter(Folder);
+            TExportOOWriter Exporter(TestDb(), Folder);
             Exporter.Export(Numbers, {});
             Exporter.Finish();
         }
         QCOMPARE(QDir(Folder).entryList(QDir::Files, QDir::Name), (QStringList{"ABC - 1.doc", "Abc - 2.doc", "abc.doc"}));
         UseDatabase(QStringLiteral("case-back.qvdl2"));
-        TImportOOWriter Importer(Folder);
+        TImportOOWriter Importer(TestDb(), Folder);
         QStringList Names;
         Importer.ListGlossaries(Names);
         Importer.Import(Names, -1, {});
@@ -279,7 +297,7 @@ private slots:
         QVERIFY(QFile::rename(Folder + QStringLiteral("/ABC - 1.doc"), Folder + QStringLiteral("/ABC.doc")));
         QVERIFY(QFile::remove(Folder + QStringLiteral("/Abc - 2.doc")));
         UseDatabase(QStringLiteral("case-pair.qvdl2"));
-        TImportOOWriter Pair(Folder);
+        TImportOOWriter Pair(TestDb(), Folder);
         Names.clear();
         Pair.ListGlossaries(Names);
         Names.sort();
@@ -319,7 +337,7 @@ private slots:
         AcquireOffice().OpenSpreadsheet(Flat)->Store(Workbook, QStringLiteral("MS Excel 97"));
 
         UseDatabase(QStringLiteral("errors.qvdl2"));
-        TImportExcel Importer(Workbook);
+        TImportExcel Importer(TestDb(), Workbook);
         Importer.Import({QStringLiteral("Errors")}, -1, {});
         QCOMPARE(DumpGlossaries(), (QStringList{"Errors: en|de", "a |b ", "#N/A |#DIV/0! ", "c |4 "}));
     }
@@ -330,7 +348,8 @@ private slots:
         UseDatabase(QStringLiteral("fail.qvdl2"));
         GlossaryWithRows(QStringLiteral("g"), {"en"}, {{"x"}});
         auto Dlg = MakeForm<TfrmExport>();
-        Dlg->InitExporter(std::make_unique<TExportOOCalc>(UnwritableFolder(Dir) + QStringLiteral("/x.xls")));
+        Dlg->InitExporter(
+            std::make_unique<TExportOOCalc>(TestDb(), UnwritableFolder(Dir) + QStringLiteral("/x.xls")));
         Dlg->lstGlossaries->selectAll();
         Dialogs.Expect(QString(), mrOk, 0, -2, mtError);
         Dlg->btnDoExport->click();
@@ -345,7 +364,7 @@ private slots:
         ShutdownOffice();
         qint64 Started = 0;
         {
-            TImportOOWriter Importer(Dir.path());
+            TImportOOWriter Importer(TestDb(), Dir.path());
             Started = OfficePid();
             QVERIFY(ProcessExists(Started));
         }

@@ -2,6 +2,7 @@
 // deleted records, memos, code pages, damaged files) and the previous-version
 // import end to end into a new version-2 database, with its launcher.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
@@ -229,6 +230,7 @@ class TestPreviousVersion : public QObject {
     void NewDatabase(QTemporaryDir &Dir) { OpenNewDatabase(Dir.filePath(QStringLiteral("target.qvdl2"))); }
 
 private slots:
+    void init() { UseDatabaseHost(); }
     void cleanup()
     {
         TestDb().Close();
@@ -478,7 +480,7 @@ private slots:
         SetPreviousVersionSettings(chooseFonts, defaultCharSet);
         NewDatabase(Dir);
 
-        TImportPrevVer Importer(Folder + QLatin1Char('/'));
+        TImportPrevVer Importer(TestDb(), Folder + QLatin1Char('/'));
         QStringList Names{QStringLiteral("leftover")};
         Importer.ListGlossaries(Names);
         QCOMPARE(Names, (QStringList{"alpha", "Zeta"}));
@@ -512,7 +514,7 @@ private slots:
         const QString Folder = NewFolder(Dir, QStringLiteral("pv"));
         WritePreviousVersion(Folder);
         SetPreviousVersionSettings(1, 204);
-        TImportPrevVer Importer(Folder);
+        TImportPrevVer Importer(TestDb(), Folder);
         QCOMPARE(Importer.CodePageOfFont("RU"), 1251);
         QCOMPARE(Importer.CodePageOfFont("EN  "), 1252);
         QCOMPARE(Importer.CodePageOfFont("FR"), 1251);
@@ -552,7 +554,7 @@ private slots:
         SetPreviousVersionSettings(0, 204);
         NewDatabase(Dir);
 
-        TImportPrevVer Importer(Folder);
+        TImportPrevVer Importer(TestDb(), Folder);
         Importer.Import({QStringLiteral("Long")}, -1, nullptr);
         QCOMPARE(Importer.RowsImported, 1);
         const QString Expected = QStringLiteral("Привет") + QString(length - PrivetCp1251.size() - 1, QLatin1Char('a'))
@@ -569,7 +571,7 @@ private slots:
         const QString Folder = NewFolder(Dir, QStringLiteral("pv"));
         WriteDbf(Folder + QStringLiteral("/GLOS.dbf"), {{"GLOSNAME", 'C', 10}, {"GLOSNUM", 'N', 4}, {"GLOSSORT", 'C', 10}},
                  {{{"First", "1", "ZZ"}}, {{"Second", "2", "AA"}}, {{"Third", "3", "MM"}}});
-        TImportPrevVer Importer(Folder);
+        TImportPrevVer Importer(TestDb(), Folder);
         QStringList Names;
         Importer.ListGlossaries(Names);
         QCOMPARE(Names, (QStringList{"Second", "Third", "First"}));
@@ -580,14 +582,14 @@ private slots:
         QTemporaryDir Dir;
         const QString Folder = NewFolder(Dir, QStringLiteral("empty"));
         try {
-            TImportPrevVer Importer(Folder);
+            TImportPrevVer Importer(TestDb(), Folder);
             QFAIL("no error");
         } catch (const Exception &E) {
             QVERIFY2(E.Message().startsWith(QStringLiteral("Problem Opening 'GLOS.dbf' For Previous Version Import.\r\r")),
                      qPrintable(E.Message()));
         }
         WriteFile(Folder + QStringLiteral("/GLOS.dbf"), DbfBytes(GlosFields(), {}).left(100));
-        QVERIFY_THROWS_EXCEPTION(Exception, TImportPrevVer{Folder});
+        QVERIFY_THROWS_EXCEPTION(Exception, TImportPrevVer{TestDb(), Folder});
     }
 
     void missingExpressionFileStopsTheRun_data()
@@ -605,7 +607,7 @@ private slots:
         WritePreviousVersion(Folder);
         QFile::remove(Folder + QStringLiteral("/EXP7.DBF"));
         NewDatabase(Dir);
-        TImportPrevVer Importer(Folder);
+        TImportPrevVer Importer(TestDb(), Folder);
         try {
             Importer.Import({selected}, -1, nullptr);
             QFAIL("no error");
@@ -626,7 +628,7 @@ private slots:
                  {GlosRecord("Bad", "../x", {{1, "L"}}, {})});
         WriteDbf(Dir.filePath(QStringLiteral("x.DBF")), ExpFields(), {});
         NewDatabase(Dir);
-        TImportPrevVer Importer(Folder);
+        TImportPrevVer Importer(TestDb(), Folder);
         try {
             Importer.Import({QStringLiteral("Bad")}, -1, nullptr);
             QFAIL("no error");
@@ -656,7 +658,7 @@ private slots:
             Shown = Dlg->lstGlossaries->count() == 2;
             Dlg->btnDoImport->click();
         });
-        ImportPreviousVersion();
+        ImportPreviousVersion(TestDb());
         QVERIFY(Shown);
         QVERIFY(!frmImport);
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zeta"))).value(0), QStringLiteral("Привет|<NULL>|hello"));
@@ -675,14 +677,14 @@ private slots:
         QVERIFY(TransferCommands.ImportPreviousVersion);
 
         // Cancelled file dialog: nothing happens.
-        ImportPreviousVersion();
+        ImportPreviousVersion(TestDb());
         QVERIFY(!frmImport);
         QCOMPARE(GlosNumOf(QStringLiteral("Zeta")), -1);
 
         Dialogs.ExpectFileName(Folder + QStringLiteral("/GLOS.dbf"));
         Dialogs.Expect(QStringLiteral("Import Complete."), mrOk, mbOK, -2, mtInformation);
         WhenModal([](QWidget *M) { M->findChild<TfrmImport *>()->btnDoImport->click(); });
-        ImportPreviousVersion();
+        ImportPreviousVersion(TestDb());
         QVERIFY(GlosNumOf(QStringLiteral("Zeta")) > 0);
         QCOMPARE(ReadLastImportExportPath(), QStringLiteral("/kept"));
     }

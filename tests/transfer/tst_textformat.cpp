@@ -2,6 +2,7 @@
 // rules, encodings, the import and export runs, the error log, and the dialogs
 // with their launchers.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
@@ -114,7 +115,7 @@ class TestTextFormat : public TDatabaseTest {
     std::unique_ptr<TImportTextFile> Import(const QString &File, const QStringList &Names, int Target = -1,
                                             const TImportProgressEvent &Progress = {})
     {
-        auto Importer = std::make_unique<TImportTextFile>(File);
+        auto Importer = std::make_unique<TImportTextFile>(TestDb(), File);
         if (Target != -1)
             Importer->Matchup = MakeLanguageMatchupDialog();
         Importer->Import(Names, Target, Progress);
@@ -140,6 +141,7 @@ private slots:
 
     void init()
     {
+        UseDatabaseHost();
         Dialogs.OpenedDocuments.clear();
         NewDatabase(QStringLiteral("a.qvdl2"));
     }
@@ -226,7 +228,7 @@ private slots:
 
         const QString File = Dir.filePath(QStringLiteral("round.txt"));
         {
-            TExportTextFile Exporter(File, false);
+            TExportTextFile Exporter(TestDb(), File, false);
             Exporter.Export({QString::number(G1), QString::number(G2), QString::number(G2 + 1)}, {});
             QCOMPARE(Exporter.GlossaryCounter, 3);
             Exporter.Finish();
@@ -280,7 +282,7 @@ private slots:
 
         const QString File = Dir.filePath(QStringLiteral("ties.txt"));
         {
-            TExportTextFile Exporter(File, false);
+            TExportTextFile Exporter(TestDb(), File, false);
             Exporter.Export({QString::number(G)}, {});
             Exporter.Finish();
         }
@@ -288,7 +290,7 @@ private slots:
 
         // A cell holding bytes is not text: the export fails as reading it as text does.
         QVERIFY(Q.exec(QStringLiteral("update EXP%1 set cExp1 = x'41' where cExp1 = 'c'").arg(G)));
-        TExportTextFile Exporter(Dir.filePath(QStringLiteral("bytes.txt")), false);
+        TExportTextFile Exporter(TestDb(), Dir.filePath(QStringLiteral("bytes.txt")), false);
         QVERIFY_THROWS_EXCEPTION(EVariantTypeCastError, Exporter.Export({QString::number(G)}, {}));
     }
 
@@ -297,7 +299,7 @@ private slots:
         const int G = NewGlossaryInSlots(QStringLiteral("Café"), {{1, QStringLiteral("Français")}, {2, QStringLiteral("Ελληνικά")}});
         AddRow(G, {{1, QStringLiteral("été")}, {2, QStringLiteral("καλοκαίρι")}});
         const QString File = Dir.filePath(QStringLiteral("ansi.txt"));
-        TExportTextFile Exporter(File, false);
+        TExportTextFile Exporter(TestDb(), File, false);
         Exporter.PreviousVersionFormat = true;
         Exporter.Export({QString::number(G)}, {});
         Exporter.Finish();
@@ -323,7 +325,7 @@ private slots:
                                         "\r\n"
                                         "x\x1ay\tlost\r\n"
                                         "last\tno line end"));
-        TImportTextFile Probe(File);
+        TImportTextFile Probe(TestDb(), File);
         QStringList Names;
         Probe.ListGlossaries(Names);
         QCOMPARE(Names, QStringList{QStringLiteral("Gäste")});
@@ -384,7 +386,7 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("ctrlz.txt"));
         WriteFile(File, "New GLOSSARY\r\nG\r\nA\tB\r\n1\t2\r\n\x1aNew GLOSSARY\r\nH\r\nA\r\n");
-        TImportTextFile Probe(File);
+        TImportTextFile Probe(TestDb(), File);
         QStringList Names;
         Probe.ListGlossaries(Names);
         QCOMPARE(Names, QStringList{"G"});
@@ -403,7 +405,7 @@ private slots:
                        "New GLOSSARY\r\nSkipped\r\nX\r\nFirst\r\n"
                        "New GLOSSARY\r\nNo Rows\r\nOnly\r\n"
                        "New GLOSSARY\r\nLast\r\nL\r\nv\r\n");
-        TImportTextFile Probe(File);
+        TImportTextFile Probe(TestDb(), File);
         QStringList Names;
         Probe.ListGlossaries(Names);
         QCOMPARE(Names, (QStringList{"First", "Skipped", "No Rows", "Last"}));
@@ -444,7 +446,7 @@ private slots:
         const QString File = Dir.filePath(QStringLiteral("failing.txt"));
         WriteFile(File, "New GLOSSARY\r\nA\r\nL\r\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\r\n"
                        "New GLOSSARY\r\n \r\nM\r\nm\r\n");
-        TImportTextFile Importer(File);
+        TImportTextFile Importer(TestDb(), File);
         Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
         QVERIFY_THROWS_EXCEPTION(EAbort, Importer.Import({QStringLiteral("A"), QStringLiteral(" ")}, -1, {}));
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
@@ -540,7 +542,7 @@ private slots:
         const QString File = Dir.filePath(QStringLiteral("many.txt"));
         WriteFile(File, Bytes);
 
-        TInspectedImport Importer(File);
+        TInspectedImport Importer(TestDb(), File);
         Importer.Matchup = std::make_unique<TSameSlots>(2);
         int LastRow = -1;
         Importer.Import({QStringLiteral("Many")}, Target, [&](const QString &, int Row) { LastRow = Row; });
@@ -562,7 +564,7 @@ private slots:
     {
         const QString File = Dir.filePath(QStringLiteral("cancel.txt"));
         WriteFile(File, "New GLOSSARY\r\nC\r\nX\r\n1\r\n2\r\n3\r\n4\r\n5\r\nNew GLOSSARY\r\nLater\r\nY\r\ny\r\n");
-        TImportTextFile Importer(File);
+        TImportTextFile Importer(TestDb(), File);
         QList<int> Seen;
         Importer.Import({QStringLiteral("C"), QStringLiteral("Later")}, -1, [&](const QString &, int Row) {
             Seen << Row;
@@ -624,14 +626,14 @@ private slots:
     {
         const QString Missing = Dir.filePath(QStringLiteral("missing.txt"));
         try {
-            TImportTextFile Importer(Missing);
+            TImportTextFile Importer(TestDb(), Missing);
             QFAIL("no exception");
         } catch (const Exception &E) {
             QVERIFY(E.Message().startsWith(QStringLiteral("Problem Opening Text File '") + Missing + QStringLiteral("'.\r\r")));
         }
         const QString NoFolder = Dir.filePath(QStringLiteral("no/such/folder/x.txt"));
         try {
-            TExportTextFile Exporter(NoFolder, false);
+            TExportTextFile Exporter(TestDb(), NoFolder, false);
             QFAIL("no exception");
         } catch (const Exception &E) {
             QVERIFY(E.Message().startsWith(QStringLiteral("Problem Creating Text File '") + NoFolder + QStringLiteral("'.\r\r")));
@@ -664,7 +666,7 @@ private slots:
             if (auto *Dlg = FindForm<TfrmImport>(M))
                 Dlg->CloseWindow();
         });
-        const QString Error = ErrorOf([] { ImportFromTextFile(); });
+        const QString Error = ErrorOf([] { ImportFromTextFile(TestDb()); });
         DropModalTimers();
         QVERIFY(!DialogShown);
         QCOMPARE(Error, QStringLiteral("Problem Opening Text File '") + File
@@ -681,7 +683,7 @@ private slots:
         const QString File = Dir.filePath(QStringLiteral("keep.txt"));
         WriteFile(File, "old contents\r\n");
         {
-            TExportTextFile Exporter(File, false);
+            TExportTextFile Exporter(TestDb(), File, false);
             Exporter.Export({QString::number(G)}, {});
         }
         QCOMPARE(ReadFile(File), QByteArray("old contents\r\n"));
@@ -690,7 +692,7 @@ private slots:
         const QString Sub = Dir.filePath(QStringLiteral("gone"));
         QVERIFY(QDir().mkpath(Sub));
         const QString SubFile = Sub + QStringLiteral("/x.txt");
-        TExportTextFile Exporter(SubFile, false);
+        TExportTextFile Exporter(TestDb(), SubFile, false);
         Exporter.Export({QString::number(G)}, {});
         QVERIFY(QDir(Sub).removeRecursively());
         try {
@@ -709,7 +711,7 @@ private slots:
         const int G2 = NewGlossaryInSlots(QStringLiteral("B"), {{1, QStringLiteral("M")}});
         AddRow(G2, {{1, QStringLiteral("w")}});
         const QString File = Dir.filePath(QStringLiteral("cancelled.txt"));
-        TExportTextFile Exporter(File, false);
+        TExportTextFile Exporter(TestDb(), File, false);
         Exporter.Export({QString::number(G1), QString::number(G2)}, [&](const QString &, int, int Row) {
             if (Row == 2)
                 Exporter.Aborted = true;
@@ -755,7 +757,7 @@ private slots:
                 Dlg->btnDoExport->click();
             });
         }
-        ExportToTextFile();
+        ExportToTextFile(TestDb());
         QCOMPARE(Shown, answer != mrCancel);
         QVERIFY(!frmExport);
         QCOMPARE(ReadFile(File), result);
@@ -790,7 +792,7 @@ private slots:
             QVERIFY(!Dlg->chbImportIntoExistingGlossary->isVisibleTo(Dlg));
             Dlg->btnDoImport->click();
         });
-        ImportFromTextFile();
+        ImportFromTextFile(TestDb());
         QVERIFY(Shown);
         QVERIFY(!frmImport);
         QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
@@ -824,7 +826,7 @@ private slots:
             QVERIFY(Dlg);
             Dlg->btnDoImport->click();
         });
-        ImportFromTextFile();
+        ImportFromTextFile(TestDb());
         Dialogs.VerifyDone();
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Stored Anyway")), {1}), QStringList{"k "});
     }

@@ -68,7 +68,8 @@ bool GlossaryNumber(const QByteArray &Text, int &Number)
 
 } // namespace
 
-TImportPrevVer::TImportPrevVer(const QString &FolderName) : TBaseImport(FolderName), Folder(FolderName)
+TImportPrevVer::TImportPrevVer(TDatabase &Db, const QString &FolderName)
+    : TBaseImport(Db, FolderName), Folder(FolderName)
 {
     GlosTable = std::make_unique<TDbfReader>();
     try {
@@ -221,7 +222,7 @@ void TImportPrevVer::ReadLanguages()
 {
     for (int N = 1; N <= 12; ++N)
         Languages[N] = AnsiToString(GlosTable->FieldBytes(SlotField("LANGUAGE", N)));
-    if (TheDatabase().IsSQLite())
+    if (Database.IsSQLite())
         WidthQuestionMode = wqmNeverUnlimited;
     else if (GlosTable->AsBoolean(QStringLiteral("MEMOEXP")))
         WidthQuestionMode = wqmAlwaysUnlimited;

@@ -15,7 +15,7 @@
 class TImportPrevVer : public TBaseImport {
 public:
     // Opens "GLOS.dbf" in Folder; throws "Problem Opening 'GLOS.dbf' For Previous Version Import." when it cannot.
-    explicit TImportPrevVer(const QString &Folder);
+    TImportPrevVer(TDatabase &Database, const QString &Folder);
     ~TImportPrevVer() override;
 
     void ListGlossaries(QStringList &Items) override;

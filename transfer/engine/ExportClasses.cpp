@@ -26,7 +26,7 @@ class TBaseExport::TRows {
 public:
     TRows(TExpTable &E, const QList<int> &Slots) : FTable(E)
     {
-        sqlite3 *Db = NativeSQLiteHandle(TheDatabase().Connection.get());
+        sqlite3 *Db = NativeSQLiteHandle(E.Database.Connection.get());
         const QString Sql = E.SelectAll();
         FStatement = TSQLiteStatement::Prepare(Db, Sql);
         if (FStatement.Prepared() && FStatement.ParameterCount() == 0) {
@@ -37,7 +37,7 @@ public:
                     if (FStatement.ColumnName(C).remove(QLatin1Char('"')).compare(ExpFieldName(N), Qt::CaseInsensitive) == 0)
                         FColumns.back() = C;
             }
-            TheDatabase().Connection->CountStatement();
+            E.Database.Connection->CountStatement();
             return;
         }
         E.OpenAll();
@@ -97,7 +97,7 @@ private:
 // ---------------------------------------------------------------------------
 // TBaseExport
 
-TBaseExport::TBaseExport(const QString &TargetName) : Target(TargetName) {}
+TBaseExport::TBaseExport(TDatabase &Db, const QString &TargetName) : Database(Db), Target(TargetName) {}
 
 TBaseExport::~TBaseExport() = default;
 
@@ -106,7 +106,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
     Aborted = false;
     ErrorLog.clear();
     ErrorLogFileName.clear();
-    GlosTable = MakeTable<TGlosTable>(TheDatabase());
+    GlosTable = MakeTable<TGlosTable>(Database);
     struct TFreeTables {
         TBaseExport *Self;
         ~TFreeTables()
@@ -124,7 +124,7 @@ void TBaseExport::Export(const QStringList &GlosNumbers, const TExportProgressEv
         GlosTable->OpenGlossary(Number.toLongLong());
         if (GlosTable->LanguageCount() == 0)
             continue;
-        ExpTable = MakeTable<TExpTable>(TheDatabase(), GlosTable->DataSet->FieldByName(GlosNumField)->AsLargeInt());
+        ExpTable = MakeTable<TExpTable>(Database, GlosTable->DataSet->FieldByName(GlosNumField)->AsLargeInt());
         FRows = std::make_unique<TRows>(*ExpTable, UsedSlots());
         BeginGlossary();
         WriteLanguages();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class TDatabase;
 class TExpTable;
 class TGlosTable;
 
@@ -23,7 +24,8 @@ using TExportProgressEvent = std::function<void(const QString &GlossaryName, int
 
 class TBaseExport {
 public:
-    explicit TBaseExport(const QString &Target);
+    // Database: the database whose glossaries are exported.
+    TBaseExport(TDatabase &Database, const QString &Target);
     virtual ~TBaseExport();
     TBaseExport(const TBaseExport &) = delete;
     TBaseExport &operator=(const TBaseExport &) = delete;
@@ -33,6 +35,7 @@ public:
     // Saves and closes the target. Throws what fails.
     virtual void Finish() {}
 
+    TDatabase &Database;
     QString Target;
     int GlossaryCounter = 0;
     int RowCounter = 0;

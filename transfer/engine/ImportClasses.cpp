@@ -30,7 +30,8 @@ bool LessNoCase(const QString &A, const QString &B)
 // count as imported. On failure or cancel the rows posted so far are kept.
 class TRowBatch {
 public:
-    TRowBatch(bool Enabled, int &Imported) : FEnabled(Enabled && TheDatabase().Connection), FImported(Imported)
+    TRowBatch(TDatabase &Database, int &Imported)
+        : FDatabase(Database), FEnabled(Database.IsSQLite() && Database.Connection), FImported(Imported)
     {
         Start();
     }
@@ -68,8 +69,9 @@ private:
     void Start()
     {
         if (FEnabled)
-            FTransaction.emplace(TheDatabase().Connection.get());
+            FTransaction.emplace(FDatabase.Connection.get());
     }
+    TDatabase &FDatabase;
     bool FEnabled;
     std::optional<TDbTransaction> FTransaction;
     int FPending = 0;
@@ -82,7 +84,7 @@ TRowBatch *CurrentBatch = nullptr;
 // ---------------------------------------------------------------------------
 // TBaseImport
 
-TBaseImport::TBaseImport(const QString &Name) : FileName(Name) {}
+TBaseImport::TBaseImport(TDatabase &Db, const QString &Name) : Database(Db), FileName(Name) {}
 
 TBaseImport::~TBaseImport()
 {
@@ -116,7 +118,7 @@ void TBaseImport::Import(QStringList SelectedNames, qint64 Target, const TImport
 void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 {
     // A new glossary is committed with its rows; its own transaction nests inside.
-    TRowBatch Batch(TheDatabase().IsSQLite(), RowsImported);
+    TRowBatch Batch(Database, RowsImported);
     CurrentBatch = &Batch;
     struct TReset {
         ~TReset() { CurrentBatch = nullptr; }
@@ -137,7 +139,7 @@ void TBaseImport::ImportGlossary(const TImportProgressEvent &OnProgress)
 
 void TBaseImport::PrepareTargetGlossary()
 {
-    auto Glos = MakeTable<TGlosTable>(TheDatabase());
+    auto Glos = MakeTable<TGlosTable>(Database);
     TDbDataSet *D = Glos->DataSet;
     if (TargetGlosNum == -1) {
         Glos->WidthQuestionMode = WidthQuestionMode;
@@ -166,14 +168,14 @@ void TBaseImport::PrepareTargetGlossary()
     if (!GlossariesWritten.contains(GlosNum))
         GlossariesWritten << GlosNum;
     ExpTable.reset();
-    ExpTable = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    ExpTable = MakeTable<TExpTable>(Database, GlosNum);
     // Rows are only added: the table object is opened on none of the glossary's rows.
     ExpTable->SelectClause = QStringLiteral("select *");
     ExpTable->FromClause = QStringLiteral("from ") + ExpTable->TableName();
     ExpTable->WhereClause = QStringLiteral("where 0 = 1");
     ExpTable->OpenSorted(-1, true);
 
-    FCheckWidth = !TheDatabase().IsSQLite() && !ExpTable->MemoExp();
+    FCheckWidth = !Database.IsSQLite() && !ExpTable->MemoExp();
     FSlotCopies.clear();
     for (int N = 1; N <= SlotCount; ++N) {
         const int Source = TargetGlosNum == -1 ? (IsBlank(Languages[N]) ? 0 : N) : Matchup->SourceSlot(N);

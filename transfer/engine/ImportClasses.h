@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class TDatabase;
 class TDbField;
 class TExpTable;
 
@@ -40,7 +41,8 @@ public:
 
 class TBaseImport {
 public:
-    explicit TBaseImport(const QString &FileName);
+    // Database: the database the glossaries are imported into.
+    TBaseImport(TDatabase &Database, const QString &FileName);
     virtual ~TBaseImport();
     TBaseImport(const TBaseImport &) = delete;
     TBaseImport &operator=(const TBaseImport &) = delete;
@@ -53,6 +55,7 @@ public:
     // Releases the source; errors are ignored.
     virtual void Close() noexcept {}
 
+    TDatabase &Database;
     QStringList ErrorLog;
     QString GlossaryName;
     QString FileName;

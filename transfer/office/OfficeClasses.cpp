@@ -77,13 +77,14 @@ void TOfficeUse::Release() noexcept
     if (!FHeld)
         return;
     FHeld = false;
-    ReleaseOffice(TheDatabase().Config.RunningOnAMac);
+    ReleaseOffice(FDatabase.Config.RunningOnAMac);
 }
 
 // ---------------------------------------------------------------------------
 // TImportSpreadsheet
 
-TImportSpreadsheet::TImportSpreadsheet(const QString &File, bool Microsoft) : TBaseImport(File)
+TImportSpreadsheet::TImportSpreadsheet(TDatabase &Db, const QString &File, bool Microsoft)
+    : TBaseImport(Db, File), FOffice(Db)
 {
     const QString Window = Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice;
     const QString Lead = Microsoft ? OfficeTexts::ExcelImportFailure : OfficeTexts::OpenOfficeFailure;
@@ -177,8 +178,8 @@ void TImportSpreadsheet::NextGlossary()
 // ---------------------------------------------------------------------------
 // TImportTextDocuments
 
-TImportTextDocuments::TImportTextDocuments(const QString &Folder, bool Microsoft)
-    : TBaseImport(Folder), FMicrosoft(Microsoft)
+TImportTextDocuments::TImportTextDocuments(TDatabase &Db, const QString &Folder, bool Microsoft)
+    : TBaseImport(Db, Folder), FMicrosoft(Microsoft), FOffice(Db)
 {
     FOffice.Start(Microsoft ? OfficeTexts::StartingMicrosoftOffice : OfficeTexts::StartingOpenOffice,
                   Microsoft ? OfficeTexts::WordFailure : OfficeTexts::OpenOfficeFailure);
@@ -295,8 +296,8 @@ void TImportTextDocuments::NextGlossary()
 // ---------------------------------------------------------------------------
 // TExportSpreadsheet
 
-TExportSpreadsheet::TExportSpreadsheet(const QString &FileName, bool Microsoft)
-    : TBaseExport(FileName), FMicrosoft(Microsoft)
+TExportSpreadsheet::TExportSpreadsheet(TDatabase &Db, const QString &FileName, bool Microsoft)
+    : TBaseExport(Db, FileName), FMicrosoft(Microsoft), FOffice(Db)
 {
     if (Microsoft) {
         FOffice.Start(OfficeTexts::StartingMicrosoftOffice, OfficeTexts::ExcelExportFailure,
@@ -423,8 +424,8 @@ void TExportSpreadsheet::Finish()
 // ---------------------------------------------------------------------------
 // TExportTextDocuments
 
-TExportTextDocuments::TExportTextDocuments(const QString &Folder, bool Microsoft)
-    : TBaseExport(Folder), FMicrosoft(Microsoft)
+TExportTextDocuments::TExportTextDocuments(TDatabase &Db, const QString &Folder, bool Microsoft)
+    : TBaseExport(Db, Folder), FMicrosoft(Microsoft), FOffice(Db)
 {
     if (!Target.endsWith(QLatin1Char('/')))
         Target += QLatin1Char('/');

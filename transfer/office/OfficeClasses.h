@@ -30,10 +30,10 @@ bool IsBlankCell(const QString &Text);
 QString SheetNameOf(const QString &GlossaryName);
 
 // Holds the shared office for the life of an importer or exporter; started with
-// the please-wait window, released by the configured policy.
+// the please-wait window, released by the policy that Database's settings give.
 class TOfficeUse {
 public:
-    TOfficeUse() = default;
+    explicit TOfficeUse(TDatabase &Database) : FDatabase(Database) {}
     ~TOfficeUse() { Release(); }
     TOfficeUse(const TOfficeUse &) = delete;
     TOfficeUse &operator=(const TOfficeUse &) = delete;
@@ -45,6 +45,7 @@ public:
     void Release() noexcept;
 
 private:
+    TDatabase &FDatabase;
     bool FHeld = false;
 };
 
@@ -53,8 +54,8 @@ private:
 template <class Base, bool Microsoft>
 class TOfficeProfile final : public Base {
 public:
-    // The workbook file, or the folder of documents.
-    explicit TOfficeProfile(const QString &Path) : Base(Path, Microsoft) {}
+    // The workbook file, or the folder of documents; the glossaries of Db.
+    TOfficeProfile(TDatabase &Db, const QString &Path) : Base(Db, Path, Microsoft) {}
 };
 
 class TImportSpreadsheet : public TBaseImport {
@@ -64,7 +65,7 @@ public:
     void Close() noexcept override;
 
 protected:
-    TImportSpreadsheet(const QString &FileName, bool Microsoft);
+    TImportSpreadsheet(TDatabase &Database, const QString &FileName, bool Microsoft);
     void FirstGlossary() override;
     void GetGlossaryName(QString &Name) override;
     bool EndOfGlossaries() override;
@@ -98,7 +99,7 @@ public:
     static QList<QPair<QString, QString>> ListDocuments(const QString &Folder);
 
 protected:
-    TImportTextDocuments(const QString &Folder, bool Microsoft);
+    TImportTextDocuments(TDatabase &Database, const QString &Folder, bool Microsoft);
     void FirstGlossary() override {}
     void GetGlossaryName(QString &Name) override;
     bool EndOfGlossaries() override;
@@ -130,7 +131,7 @@ public:
     void Finish() override;
 
 protected:
-    TExportSpreadsheet(const QString &FileName, bool Microsoft);
+    TExportSpreadsheet(TDatabase &Database, const QString &FileName, bool Microsoft);
     void BeginGlossary() override;
     void WriteLanguages() override;
     void WriteRow() override;
@@ -167,7 +168,7 @@ public:
     static QString FreeDocumentName(const QString &Folder, const QString &Name);
 
 protected:
-    TExportTextDocuments(const QString &Folder, bool Microsoft);
+    TExportTextDocuments(TDatabase &Database, const QString &Folder, bool Microsoft);
     void BeginGlossary() override;
     void WriteLanguages() override;
     void WriteRow() override;

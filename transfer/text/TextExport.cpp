@@ -8,7 +8,7 @@
 
 const QString TExportTextFile::GlossaryMarker = QStringLiteral("New GLOSSARY");
 
-TExportTextFile::TExportTextFile(const QString &FileName, bool Append) : TBaseExport(FileName)
+TExportTextFile::TExportTextFile(TDatabase &Db, const QString &FileName, bool Append) : TBaseExport(Db, FileName)
 {
     const auto Fail = [&FileName](const QString &Error) {
         return Exception(QStringLiteral("Problem Creating Text File '") + FileName + QStringLiteral("'.\r\r") + Error);

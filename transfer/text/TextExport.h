@@ -9,7 +9,7 @@ class TExportTextFile : public TBaseExport {
 public:
     // Append: the new glossaries follow the file's present contents. Throws
     // "Problem Creating Text File '<name>'." when the file cannot be prepared.
-    TExportTextFile(const QString &FileName, bool Append);
+    TExportTextFile(TDatabase &Database, const QString &FileName, bool Append);
     ~TExportTextFile() override;
 
     void Finish() override;

@@ -13,7 +13,7 @@ constexpr int SlotCount = 12;
 
 const QString TImportTextFile::GlossaryMarker = QStringLiteral("New GLOSSARY");
 
-TImportTextFile::TImportTextFile(const QString &File) : TBaseImport(File), FTextFile(File)
+TImportTextFile::TImportTextFile(TDatabase &Db, const QString &File) : TBaseImport(Db, File), FTextFile(File)
 {
     if (!FTextFile.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Problem Opening Text File '") + FileName + QStringLiteral("'.\r\r")

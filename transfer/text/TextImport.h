@@ -9,7 +9,7 @@ class TImportTextFile : public TBaseImport {
 public:
     // Throws "Problem Opening Text File '<name>'." when the file cannot be read, or is
     // UTF-16 (by its byte-order mark), which the format does not read.
-    explicit TImportTextFile(const QString &FileName);
+    TImportTextFile(TDatabase &Database, const QString &FileName);
     ~TImportTextFile() override;
 
     void ListGlossaries(QStringList &Items) override;

@@ -5,18 +5,20 @@
 
 #include <functional>
 
+class TDatabase;
 class TfrmBase;
 
 // Commands of the import and export part, which lies above this library; its
-// start-up installs them. An empty command does nothing.
+// start-up installs them. Each works on the database it is given. An empty
+// command does nothing.
 struct TTransferCommands {
-    std::function<void()> ImportPreviousVersion;
-    std::function<void()> ImportFromTextFile;
-    std::function<void()> ExportToTextFile;
-    std::function<void()> ImportFromExcelFile;
-    std::function<void()> ImportFromWordFile;
-    std::function<void()> ExportToExcel;
-    std::function<void()> ExportToWord;
+    std::function<void(TDatabase &)> ImportPreviousVersion;
+    std::function<void(TDatabase &)> ImportFromTextFile;
+    std::function<void(TDatabase &)> ExportToTextFile;
+    std::function<void(TDatabase &)> ImportFromExcelFile;
+    std::function<void(TDatabase &)> ImportFromWordFile;
+    std::function<void(TDatabase &)> ExportToExcel;
+    std::function<void(TDatabase &)> ExportToWord;
 };
 extern TTransferCommands TransferCommands;
 

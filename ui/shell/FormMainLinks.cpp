@@ -85,41 +85,41 @@ void TfrmMain::ShowAbout()
 void TfrmMain::miUtilitiesImportPreviousVersionClick()
 {
     if (TransferCommands.ImportPreviousVersion)
-        TransferCommands.ImportPreviousVersion();
+        TransferCommands.ImportPreviousVersion(Session.Database);
 }
 
 void TfrmMain::miUtilitiesImportFromTextFileClick()
 {
     if (TransferCommands.ImportFromTextFile)
-        TransferCommands.ImportFromTextFile();
+        TransferCommands.ImportFromTextFile(Session.Database);
 }
 
 void TfrmMain::miUtilitiesImportFromExcelFileClick()
 {
     if (TransferCommands.ImportFromExcelFile)
-        TransferCommands.ImportFromExcelFile();
+        TransferCommands.ImportFromExcelFile(Session.Database);
 }
 
 void TfrmMain::miUtilitiesImportFromWordFileClick()
 {
     if (TransferCommands.ImportFromWordFile)
-        TransferCommands.ImportFromWordFile();
+        TransferCommands.ImportFromWordFile(Session.Database);
 }
 
 void TfrmMain::miUtilitiesExportToTextFileClick()
 {
     if (TransferCommands.ExportToTextFile)
-        TransferCommands.ExportToTextFile();
+        TransferCommands.ExportToTextFile(Session.Database);
 }
 
 void TfrmMain::miUtilitiesExportToExcelClick()
 {
     if (TransferCommands.ExportToExcel)
-        TransferCommands.ExportToExcel();
+        TransferCommands.ExportToExcel(Session.Database);
 }
 
 void TfrmMain::miUtilitiesExportToWordClick()
 {
     if (TransferCommands.ExportToWord)
-        TransferCommands.ExportToWord();
+        TransferCommands.ExportToWord(Session.Database);
 }
