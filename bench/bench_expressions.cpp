@@ -36,6 +36,7 @@
 #include "data/TableClasses.h"
 #include "ui/windows/FormExpressions.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -554,6 +555,8 @@ int main(int argc, char *argv[])
                                "qv_bench_expressions [--rows N] [--repeats R]");
     QApplication &App = Start.App;
     const QString H = Start.Home();
+    // The windows are made without the main window; this host hands them the database.
+    const TBenchHost Host;
 
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));

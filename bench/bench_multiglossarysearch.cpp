@@ -19,6 +19,7 @@
 #include "data/TableClasses.h"
 #include "ui/windows/FormMultiGlossarySearch.h"
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -180,6 +181,8 @@ int main(int argc, char *argv[])
                                "qv_bench_mgs [--rows N] [--small N] [--repeats R]");
     QApplication &App = Start.App;
     const QString H = Start.Home();
+    // The windows are made without the main window; this host hands them the database.
+    const TBenchHost Host;
     std::printf("Multi Glossary Search benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
     int Result = 1;

@@ -85,6 +85,7 @@ void TWindowTestBase::EndTearDown()
     // A test that never started ends as well.
     if (!RunState)
         RunState = std::make_unique<TRunState>();
+    DatabaseHost.reset();
     RunState.reset();
     Dialogs.reset();
     Dir.reset();

@@ -45,6 +45,33 @@ void CloseMainForm(TFormPtr<TMain> &Main)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The host of windows that a test makes on their own, without the main window: it holds
+// none of them and has no owner window, so that they behave as with no host at all; it
+// only hands them the database. A main window made meanwhile is the host while it lives.
+class TDatabaseOnlyHost : public IWindowHost {
+public:
+    explicit TDatabaseOnlyHost(TDatabase &Db) : FDb(Db) { SetWindowHost(this); }
+    ~TDatabaseOnlyHost() override
+    {
+        if (WindowHost() == this)
+            SetWindowHost(nullptr);
+    }
+    TDatabaseOnlyHost(const TDatabaseOnlyHost &) = delete;
+    TDatabaseOnlyHost &operator=(const TDatabaseOnlyHost &) = delete;
+
+    void RegisterWindow(TfrmBase *) override {}
+    void UnregisterWindow(TfrmBase *) override {}
+    QList<TfrmBase *> OwnedWindows() const override { return {}; }
+    QWidget *OwnerWindow() override { return nullptr; }
+    QMdiSubWindow *AddMdiChild(TfrmBase *) override { return nullptr; }
+    void FitIntoMdiArea(QMdiSubWindow *) const override {}
+    void SetAllWindowsEnabled(bool) override {}
+    TDatabase &Database() override { return FDb; }
+
+private:
+    TDatabase &FDb;
+};
+
 // The state of a window test that does not depend on the main window's class.
 class TWindowTestBase : public QObject {
 protected:
@@ -56,10 +83,15 @@ protected:
     QString DbFile;
     // The run's database object (the main window's and its windows').
     TDatabase &Db() { return RunState->Database(); }
+    // Set by HostWindowsWithoutMain, ended by EndTearDown.
+    std::unique_ptr<TDatabaseOnlyHost> DatabaseHost;
 
     // For init(): a new folder, the scripted questions and, unless FileName is empty, the
     // database FileName made in the folder and opened.
     void StartTest(const QString &FileName = QString());
+    // For init() of tests that make windows without the main window (after StartTest):
+    // a host hands them the run's database.
+    void HostWindowsWithoutMain() { DatabaseHost = std::make_unique<TDatabaseOnlyHost>(Db()); }
     // For cleanup(): fails the test on questions left unasked, drops pending modal
     // answers and open menus; then ends the run's shared state (the shared dialogs, the
     // database) as the program does.

@@ -136,6 +136,7 @@ private slots:
     {
         QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
         StartTest(QStringLiteral("Settings.qvdl2"));
+        HostWindowsWithoutMain();
     }
 
     void cleanup()

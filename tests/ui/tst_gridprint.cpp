@@ -101,6 +101,7 @@ private slots:
     void init()
     {
         StartTest();
+        HostWindowsWithoutMain();
         SavedPrinters = TfrmPrinterSelect::InstalledPrinters;
         SavedExecute = TfrmPrinterSelect::Execute;
         TfrmPrinterSelect::InstalledPrinters = [] { return QStringList(); };
