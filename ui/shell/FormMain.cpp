@@ -28,8 +28,6 @@
 
 #include <cmath>
 
-TfrmMain *frmMain = nullptr;
-
 namespace {
 
 const QString Title = QStringLiteral("Quovadrel UE");
@@ -92,7 +90,6 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally)
 TfrmMain::TfrmMain(TDatabaseSession &DbSession, const QStringList &Args)
     : TfrmBase(QStringLiteral("frmMain")), Arguments(Args), Session(DbSession)
 {
-    frmMain = this;
     SetWindowHost(this);
     SetFormStyle(fsMDIForm);
     SetCaption(Title);
@@ -125,8 +122,6 @@ TfrmMain::~TfrmMain()
     disconnect(MdiArea, nullptr, this, nullptr);
     for (TfrmBase *W : OwnedWindows())
         W->Destroy();
-    if (frmMain == this)
-        frmMain = nullptr;
     if (WindowHost() == this)
         SetWindowHost(nullptr);
     // The session outlives the window: it must not call back into it.
