@@ -562,6 +562,7 @@ int main(int argc, char *argv[])
                                "qv_bench_expressions [--rows N] [--repeats R]");
     QApplication &App = Start.App;
     const QString H = Start.Home();
+    // The windows are made without the main window; this host hands them the database.
 
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));

@@ -3,6 +3,7 @@
 // writing nothing, the checks of the entered values, and a failed write.
 
 #include "tests/common/TestData.h"
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/MainWindowFixture.h"
 
 #include "data/ConfigTable.h"
@@ -136,6 +137,7 @@ private slots:
     {
         QSettings(QStringLiteral("Quovadrel UE"), QStringLiteral("Quovadrel UE")).clear();
         StartTest(QStringLiteral("Settings.qvdl2"));
+        UseDatabaseHost();
     }
 
     void cleanup() { TearDown(); }

@@ -1,6 +1,7 @@
 // Grid printing: the cross-tab, its pages, the report taken from a grid as the user
 // sees it, the Printer Select dialog and a print into a PDF file.
 
+#include "tests/common/DatabaseHost.h"
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
 
@@ -101,6 +102,7 @@ private slots:
     void init()
     {
         StartTest();
+        UseDatabaseHost();
         SavedPrinters = TfrmPrinterSelect::InstalledPrinters;
         SavedExecute = TfrmPrinterSelect::Execute;
         TfrmPrinterSelect::InstalledPrinters = [] { return QStringList(); };

@@ -260,7 +260,7 @@ void TfrmBaseGrid::FormCreate()
     miGrid->setTitle(Caption() + QStringLiteral(" Menu"));
     PopupColumn = 0;
     HookTableEvents();
-    TheGrid->SetAlwaysShowEditor(TheDatabase().Config.EnableQuickEditingInGrids);
+    TheGrid->SetAlwaysShowEditor(Db().Config.EnableQuickEditingInGrids);
     SetKeyPreview(true);
     TheGrid->setFocus();
 }
@@ -324,7 +324,7 @@ void TfrmBaseGrid::GetColumnFontAtt(int, const QString &FieldName, TColFontAtt &
     Att.Index = -1;
     Att.FieldName = FieldName;
     Att.Color = clWindowText;
-    Att.Size = TheDatabase().Config.DefaultGridFontSize;
+    Att.Size = Db().Config.DefaultGridFontSize;
     for (const TColFontAtt &E : ColFontAtts)
         if (E.FieldName == FieldName)
             Att = E;
@@ -370,7 +370,7 @@ void TfrmBaseGrid::InitColumnFonts()
             Att.Index = int(ColFontAtts.size());
             ColFontAtts.append(Att);
         }
-    const int Size = TheDatabase().Config.DefaultGridFontSize;
+    const int Size = Db().Config.DefaultGridFontSize;
     if (Size > 0) {
         QFont F = TheGrid->font();
         F.setPointSize(Size);

@@ -28,8 +28,6 @@
 
 #include <cmath>
 
-TfrmMain *frmMain = nullptr;
-
 namespace {
 
 const QString Title = QStringLiteral("Quovadrel UE");
@@ -92,7 +90,6 @@ QList<QRect> TileRects(int Count, const QRect &Area, bool Horizontally)
 TfrmMain::TfrmMain(TDatabaseSession &DbSession, const QStringList &Args)
     : TfrmBase(QStringLiteral("frmMain")), Arguments(Args), Session(DbSession)
 {
-    frmMain = this;
     SetWindowHost(this);
     SetFormStyle(fsMDIForm);
     SetCaption(Title);
@@ -125,8 +122,6 @@ TfrmMain::~TfrmMain()
     disconnect(MdiArea, nullptr, this, nullptr);
     for (TfrmBase *W : OwnedWindows())
         W->Destroy();
-    if (frmMain == this)
-        frmMain = nullptr;
     if (WindowHost() == this)
         SetWindowHost(nullptr);
     // The session outlives the window: it must not call back into it.
@@ -465,21 +460,21 @@ QList<QAction *> TfrmMain::OfficeCommands() const
 
 void TfrmMain::UpdateDatabaseCommands()
 {
-    const bool Open = !TheDatabase().FileName.isEmpty();
+    const bool Open = !Session.Database.FileName.isEmpty();
     for (QAction *A : DatabaseCommands())
         A->setEnabled(Open);
 }
 
 void TfrmMain::ApplyOfficeVisibility()
 {
-    const bool Show = TheDatabase().Config.OfficePackage != 0;
+    const bool Show = Session.Database.Config.OfficePackage != 0;
     for (QAction *A : OfficeCommands())
         A->setVisible(Show);
 }
 
 void TfrmMain::ApplyFontStylesVisibility()
 {
-    miFileDefineFontStyles->setVisible(TheDatabase().Config.ChooseFontStylesByLanguage);
+    miFileDefineFontStyles->setVisible(Session.Database.Config.ChooseFontStylesByLanguage);
 }
 
 // ---- Database lifecycle -------------------------------------------------------------
@@ -500,7 +495,7 @@ void TfrmMain::ConnectSession()
         UpdateDatabaseCommands();
         ApplyFontStylesVisibility();
         ApplyOfficeVisibility();
-        if (!TheDatabase().FileName.isEmpty())
+        if (!Session.Database.FileName.isEmpty())
             miFileGlossaryIndexClick();
     };
     Session.OnStatus = [this](const QString &Text) { SetStatusText(1, Text); };
@@ -567,7 +562,7 @@ void TfrmMain::miHelpUploadDatabaseClick()
                                   "Take A Long Time Depending On Your Internet Connection."),
                    mtConfirmation, mbYes | mbNo) != mrYes)
         return;
-    const QString Name = TheDatabase().FileName;
+    const QString Name = Session.Database.FileName;
     CloseDatabase();
     try {
         ShowUploadDatabase(Name);
@@ -615,7 +610,7 @@ void TfrmMain::closeEvent(QCloseEvent *E)
 void TfrmMain::changeEvent(QEvent *E)
 {
     TfrmBase::changeEvent(E);
-    if (E->type() != QEvent::WindowStateChange || !TheDatabase().Config.DisableMinimizeOnMac || !isMinimized())
+    if (E->type() != QEvent::WindowStateChange || !Session.Database.Config.DisableMinimizeOnMac || !isMinimized())
         return;
     const Qt::WindowStates Old = static_cast<QWindowStateChangeEvent *>(E)->oldState() & ~Qt::WindowMinimized;
     QTimer::singleShot(0, this, [this, Old] { setWindowState(Old); });
@@ -706,7 +701,7 @@ void TfrmMain::AskStartUpQuestions()
     if (ReadFtpSettings().Host.isEmpty())
         return;
     const QDate Today = Now().date();
-    const int UpdateDays = TheDatabase().Config.CheckForUpdatesFrequency;
+    const int UpdateDays = Session.Database.Config.CheckForUpdatesFrequency;
     if (IsCheckDue(UpdateDays, ReadLastCheckedForUpdates().date(), Today)) {
         RememberSetting([&] { WriteLastCheckedForUpdates(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForUpdatesQuestion(Today.addDays(UpdateDays)), mtConfirmation, mbYes | mbNo) == mrYes) {
@@ -717,7 +712,7 @@ void TfrmMain::AskStartUpQuestions()
             miFileGlossaryIndexClick();
         }
     }
-    const int NewsDays = TheDatabase().Config.CheckForNewsFrequency;
+    const int NewsDays = Session.Database.Config.CheckForNewsFrequency;
     if (IsCheckDue(NewsDays, ReadLastCheckedForNews().date(), Today)) {
         RememberSetting([&] { WriteLastCheckedForNews(QDateTime(Today, QTime(0, 0))); });
         if (MessageDlg(CheckForNewsQuestion(Today.addDays(NewsDays)), mtConfirmation, mbYes | mbNo) == mrYes)

@@ -33,10 +33,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 
-class TfrmMain;
-// The main window from its construction to its destruction.
-extern TfrmMain *frmMain;
-
 // True when a check with a frequency of FrequencyDays (0 = never) last made on Last is due on Today.
 bool IsCheckDue(int FrequencyDays, const QDate &Last, const QDate &Today);
 // The start-up questions, with the date on which they come back.

@@ -43,8 +43,8 @@ void CopyFontAttr(const TFontAttrRec &R, int Default, TColFontAtt &A)
 
 } // namespace
 
-TExpressionColumns::TExpressionColumns(TZRXTNTDBGrid *Grid, std::function<TExpTable *()> Table)
-    : FGrid(Grid), FTable(std::move(Table))
+TExpressionColumns::TExpressionColumns(TDatabase &Db, TZRXTNTDBGrid *Grid, std::function<TExpTable *()> Table)
+    : FDb(Db), FGrid(Grid), FTable(std::move(Table))
 {
 }
 
@@ -61,7 +61,7 @@ QString TExpressionColumns::LanguageName(int Slot) const
 void TExpressionColumns::ShowNewTable()
 {
     if (const TExpTable *E = FTable(); E && E->DataSet) {
-        const int Width = TheDatabase().Config.DefaultExpressionColumnWidth;
+        const int Width = FDb.Config.DefaultExpressionColumnWidth;
         if (Width > 0)
             for (TDbField *F : E->DataSet->FieldList())
                 if (F->Visible)
@@ -258,14 +258,14 @@ bool TExpressionColumns::MoveColumn(int FromIndex, int ToIndex)
 
 int TExpressionColumns::ReadColumnFonts(QList<TColFontAtt> &Atts) const
 {
-    const int Default = TheDatabase().Config.DefaultGridFontSize;
+    const int Default = FDb.Config.DefaultGridFontSize;
     int Largest = Default;
     const TGlosTable *G = GlossaryRow(FTable());
     if (!G)
         return Largest;
-    if (TheDatabase().Config.ChooseFontStylesByLanguage) {
+    if (FDb.Config.ChooseFontStylesByLanguage) {
         Atts.clear();
-        auto Styles = MakeTable<TFontStylesTable>(TheDatabase());
+        auto Styles = MakeTable<TFontStylesTable>(FDb);
         for (int N = 1; N <= 12; ++N) {
             if (!TGlosTable::LanguageUsed(G->DataSet->FieldByName(LangFieldName(N))->Value()))
                 continue;
@@ -299,7 +299,7 @@ int TExpressionColumns::ReadColumnFonts(QList<TColFontAtt> &Atts) const
 
 void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
 {
-    if (TheDatabase().Config.ChooseFontStylesByLanguage)
+    if (FDb.Config.ChooseFontStylesByLanguage)
         return;
     TGlosTable *G = GlossaryRow(FTable());
     if (!G)
@@ -307,7 +307,7 @@ void TExpressionColumns::StoreColumnFonts(const QList<TColFontAtt> &Atts) const
     // The records of the other languages stay as stored, also when another window
     // changed them after this one read the row.
     FTable()->RefreshGlossaryRow();
-    const int Default = TheDatabase().Config.DefaultGridFontSize;
+    const int Default = FDb.Config.DefaultGridFontSize;
     TFontAttrArray Attrs;
     G->ReadFontAttrs(Attrs);
     for (const TColFontAtt &A : Atts) {

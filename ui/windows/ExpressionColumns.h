@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class TDatabase;
 class TExpTable;
 
 // One grid column as SaveColumnLayout found it.
@@ -25,8 +26,9 @@ struct TColDetailsRec {
 
 class TExpressionColumns : public QObject {
 public:
-    // Table gives the window's expression table at the time of each call (nullptr: none).
-    TExpressionColumns(TZRXTNTDBGrid *Grid, std::function<TExpTable *()> Table);
+    // Table gives the window's expression table at the time of each call (nullptr: none);
+    // Db is the window's database (its settings and font styles).
+    TExpressionColumns(TDatabase &Db, TZRXTNTDBGrid *Grid, std::function<TExpTable *()> Table);
 
     // Filled by SaveColumnLayout, emptied by RestoreColumnLayout.
     QList<TColDetailsRec> ColumnLayout;
@@ -64,6 +66,7 @@ private:
     QString LanguageName(int Slot) const;
     void SetColumnVisible(int Column, bool Visible);
 
+    TDatabase &FDb;
     TZRXTNTDBGrid *FGrid;
     std::function<TExpTable *()> FTable;
 };

@@ -145,7 +145,7 @@ void PasteRows(TfrmExpressions &W, const TMatchup &M)
             Slots << std::pair{ExpFieldName(N), M[N].SourceSlot};
 
     // Rows pasted before a failure stay.
-    TBulkWrite Batch(TheDatabase().SQLiteConnection());
+    TBulkWrite Batch(W.Db().SQLiteConnection());
     for (qsizetype J = 1; J < ExpressionCopyBuffer.size(); ++J) {
         const TLangOrExpArray &Row = ExpressionCopyBuffer[J];
         try {
@@ -314,7 +314,7 @@ void TfrmExpressions::miGridCutExpressionsClick()
     TDbDataSet *D = DataSet();
     {
         // Rows deleted before a failure stay deleted.
-        TBulkWrite Batch(TheDatabase().SQLiteConnection());
+        TBulkWrite Batch(Db().SQLiteConnection());
         for (qint64 ExpNum : Numbers) {
             const int Row = RowOfExpression(D, ExpNum);
             if (Row < 0)

@@ -250,7 +250,7 @@ void TfrmConfiguration::FormCreate()
 
 void TfrmConfiguration::FillControls()
 {
-    const TConfigRec &R = TheDatabase().Config;
+    const TConfigRec &R = Db().Config;
     edtDefaultGridFontSize->setText(QString::number(R.DefaultGridFontSize));
     edtDefaultExpressionColWidth->setText(QString::number(R.DefaultExpressionColumnWidth));
     edtNumDbBackupsToKeep->setText(QString::number(R.DatabaseBackupsToKeep));
@@ -275,7 +275,7 @@ void TfrmConfiguration::FillControls()
     cmbMacDisableMinimize->setEnabled(R.RunningOnAMac);
     lblMacDisableMinimize->setEnabled(R.RunningOnAMac);
 
-    const bool Version2 = TheDatabase().IsSQLite();
+    const bool Version2 = Db().IsSQLite();
     for (QWidget *W : {static_cast<QWidget *>(cmbUnlimitedFieldWidth), static_cast<QWidget *>(lblUnlimitedFieldWidth),
                        static_cast<QWidget *>(lblUnlimitedFieldWidth2)})
         W->setVisible(!Version2);
@@ -399,14 +399,14 @@ TConfigRec TfrmConfiguration::RecordFromControls(const TConfigRec &Base) const
 void TfrmConfiguration::btnOkClick()
 {
     ValidateInput();
-    const TConfigRec Saved = TheDatabase().Config;
-    TheDatabase().Config = RecordFromControls(Saved);
+    const TConfigRec Saved = Db().Config;
+    Db().Config = RecordFromControls(Saved);
     try {
-        auto Config = MakeTable<TConfigTable>(TheDatabase());
+        auto Config = MakeTable<TConfigTable>(Db());
         Config->WriteConfig();
     } catch (...) {
         // CONFIG is written in one transaction, after the user's values: put those back too.
-        TheDatabase().Config = Saved;
+        Db().Config = Saved;
         try {
             WriteUserSettings(Saved);
         } catch (...) {

@@ -42,7 +42,7 @@ bool Editing(const TDbDataSet *D)
 
 TfrmExpressions::TfrmExpressions(qint64 GlosNum)
     : TfrmBaseGrid(QStringLiteral("frmExpressions")),
-      Columns(std::make_unique<TExpressionColumns>(TheGrid, [this] { return ExpTable(); })),
+      Columns(std::make_unique<TExpressionColumns>(Db(), TheGrid, [this] { return ExpTable(); })),
       FRequestedGlosNum(GlosNum)
 {
     SetCaption(QStringLiteral("Expressions"));
@@ -155,11 +155,11 @@ void TfrmExpressions::FormCreate()
     } else {
         ShowOpenedTable();
     }
-    if (TheDatabase().Config.UseLegacyFind) {
+    if (Db().Config.UseLegacyFind) {
         miGridFindAgain->setVisible(false);
         miGridFindAgain->setEnabled(false);
     }
-    if (TheDatabase().Config.CursorOnExpressionsOpen != 0)
+    if (Db().Config.CursorOnExpressionsOpen != 0)
         edtSearchText->setFocus();
     else
         TheGrid->setFocus();
@@ -181,7 +181,7 @@ void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
     const auto Done = qScopeGuard([this] { FFillingList = false; });
     cmbGlos->clear();
     GlossaryNumbers.clear();
-    auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
+    auto Glossaries = MakeTable<TGlosTable>(Db());
     Glossaries->OpenAll();
     const TDbDataSet *D = Glossaries->DataSet;
     const TDbField *Name = D->FieldByName(GlosNameField);
@@ -236,13 +236,13 @@ void TfrmExpressions::CreateTableObject()
     if (Index < 0 || Index >= GlossaryNumbers.size()) {
         // Nothing to show; the window's creation still needs an object to bind.
         if (!Created() && !Table)
-            Table = std::make_unique<TNoGlossaryTable>(TheDatabase());
+            Table = std::make_unique<TNoGlossaryTable>(Db());
         SearchPanel->BuildSearchLanguages(GlosRow());
         return;
     }
     DetachViews();
     Table.reset();
-    Table = MakeTable<TExpTable>(TheDatabase(), GlossaryNumbers[Index].toLongLong());
+    Table = MakeTable<TExpTable>(Db(), GlossaryNumbers[Index].toLongLong());
     SearchPanel->BuildSearchLanguages(GlosRow());
 }
 
@@ -313,7 +313,7 @@ void TfrmExpressions::UpdateTableCommands()
     const bool Open = D && D->Active();
     for (QAction *A : {miGridFind, miGridRefresh, PrintGrid1})
         A->setEnabled(Open);
-    miGridFindAgain->setEnabled(Open && !TheDatabase().Config.UseLegacyFind);
+    miGridFindAgain->setEnabled(Open && !Db().Config.UseLegacyFind);
 }
 
 // ---------------------------------------------------------------- dataset events
@@ -550,7 +550,7 @@ bool TfrmExpressions::FormKeyDown(QKeyEvent *Key)
 void TfrmExpressions::TheGridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &GlobalPos)
 {
     if (Button == Qt::RightButton) {
-        const bool ByLanguage = TheDatabase().Config.ChooseFontStylesByLanguage;
+        const bool ByLanguage = Db().Config.ChooseFontStylesByLanguage;
         for (QAction *A : {miColColor->menuAction(), miColFontSize, miColResetSizeToDefault, miColSizeIncrease,
                            miColSizeDecrease, miColItalics, miColBold, miColUnderLine, miColStrikeOut})
             A->setVisible(!ByLanguage);
@@ -662,7 +662,7 @@ void TfrmExpressions::InitColumnFonts()
 void TfrmExpressions::ApplyRowHeights()
 {
     SetBaseRowHeight(FLineHeight);
-    TheGrid->SetDefaultRowHeight(FLineHeight * std::max(1, TheDatabase().Config.DefaultExpressionRowHeight));
+    TheGrid->SetDefaultRowHeight(FLineHeight * std::max(1, Db().Config.DefaultExpressionRowHeight));
     RowHeight = TheGrid->DefaultRowHeight();
     TheGrid->viewport()->update();
 }
@@ -675,7 +675,7 @@ void TfrmExpressions::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value,
 
 void TfrmExpressions::miColResetSizeToDefaultClick()
 {
-    SetColumnFontAtt(fakSize, TheDatabase().Config.DefaultGridFontSize, false);
+    SetColumnFontAtt(fakSize, Db().Config.DefaultGridFontSize, false);
 }
 
 // ---------------------------------------------------------------- search panel
@@ -721,15 +721,15 @@ void TfrmExpressions::AfterReopen()
 
 void TfrmExpressions::FindText(const QString &Text)
 {
-    const QString Key = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(Text);
-    if (TheDatabase().Config.UseLegacyFind && SortLanguage == 0) {
+    const QString Key = MakeTable<TSortConfTable>(Db())->MakeSortKey(Text);
+    if (Db().Config.UseLegacyFind && SortLanguage == 0) {
         MessageDlg(QStringLiteral("Cannot Use Legacy Find When Sorting Chronologically!"), mtError, mbOK);
         return;
     }
     TDbDataSet *D = DataSet();
     if (!D || !D->Active())
         return;
-    if (TheDatabase().Config.UseLegacyFind) {
+    if (Db().Config.UseLegacyFind) {
         if (SortLanguage >= 1 && SortLanguage <= 12 && D->FindField(ExpFieldName(SortLanguage)))
             D->Locate(ExpFieldName(SortLanguage), QVariant(DbValue::NonNull(Key)), loCaseInsensitive | loPartialKey);
         return;

@@ -52,7 +52,7 @@ TfrmFontStyles::TfrmFontStyles() : TfrmBaseGrid(QStringLiteral("frmFontStyles"))
 
 void TfrmFontStyles::CreateTableObject()
 {
-    Table = MakeTable<TFontStylesTable>(TheDatabase());
+    Table = MakeTable<TFontStylesTable>(Db());
     OrdinaryMouseDown = false;
 }
 
@@ -96,11 +96,11 @@ QString TfrmFontStyles::SelectedCode() const
     return D->FieldByName(QStringLiteral("cCode"))->AsString();
 }
 
-TColFontAtt TfrmFontStyles::AttOfRecord(const TFontAttrRec &Rec)
+TColFontAtt TfrmFontStyles::AttOfRecord(const TFontAttrRec &Rec) const
 {
     TColFontAtt Att;
     Att.Color = Rec.Color;
-    Att.Size = Rec.Size == -1 ? TheDatabase().Config.DefaultGridFontSize : Rec.Size;
+    Att.Size = Rec.Size == -1 ? Db().Config.DefaultGridFontSize : Rec.Size;
     Att.Italic = Rec.Italic;
     Att.Bold = Rec.Bold;
     Att.Underline = Rec.Underline;
@@ -133,7 +133,7 @@ void TfrmFontStyles::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, 
 {
     TFontAttrRec Rec;
     FontStylesTable()->ReadFontAttr(Rec);
-    const int Default = TheDatabase().Config.DefaultGridFontSize;
+    const int Default = Db().Config.DefaultGridFontSize;
     switch (Kind) {
     case fakSize:
         Rec.Size = ClampFontSize(Relative ? (Rec.Size == -1 ? Default : Rec.Size) + Value.toInt() : Default);
@@ -163,7 +163,7 @@ void TfrmFontStyles::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, 
 
 void TfrmFontStyles::miColResetSizeToDefaultClick()
 {
-    SetColumnFontAtt(fakSize, TheDatabase().Config.DefaultGridFontSize, false);
+    SetColumnFontAtt(fakSize, Db().Config.DefaultGridFontSize, false);
 }
 
 void TfrmFontStyles::TheGridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &)

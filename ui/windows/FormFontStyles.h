@@ -49,6 +49,6 @@ protected:
 
 private:
     // Colour, size (-1 as the default grid font size) and flags of a stored record.
-    static TColFontAtt AttOfRecord(const TFontAttrRec &Rec);
+    TColFontAtt AttOfRecord(const TFontAttrRec &Rec) const;
     bool FSelectMode = false;
 };

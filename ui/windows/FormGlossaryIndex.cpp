@@ -33,8 +33,8 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
         if (miGridRefresh)
             miGridRefresh->trigger();
     };
-    connect(&TheDatabase(), &TDatabase::GlossaryAdded, this, RefreshOnChange);
-    connect(&TheDatabase(), &TDatabase::ExpressionsChanged, this, RefreshOnChange);
+    connect(&Db(), &TDatabase::GlossaryAdded, this, RefreshOnChange);
+    connect(&Db(), &TDatabase::ExpressionsChanged, this, RefreshOnChange);
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expressions For The Selected Glossary"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -82,7 +82,7 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
 
 void TfrmGlossaryIndex::CreateTableObject()
 {
-    Table = MakeTable<TGlosTable>(TheDatabase());
+    Table = MakeTable<TGlosTable>(Db());
 }
 
 void TfrmGlossaryIndex::FormCreate()
@@ -95,7 +95,7 @@ void TfrmGlossaryIndex::FormCreate()
     DataSet()->First();
     UpdateExpressionCount();
     PanelGridBase->setFixedHeight(lblExpressionCountLabel->geometry().bottom() + 1 + 5);
-    if (TheDatabase().Config.UseLegacyFind) {
+    if (Db().Config.UseLegacyFind) {
         miGridFindAgain->setVisible(false);
         miGridFindAgain->setEnabled(false);
     }
@@ -112,7 +112,7 @@ void TfrmGlossaryIndex::InstallCountHooks()
 
 void TfrmGlossaryIndex::UpdateExpressionCount()
 {
-    if (!TheDatabase().Config.DoExpressionCountInGlossaryIndex) {
+    if (!Db().Config.DoExpressionCountInGlossaryIndex) {
         lblExpressionCountLabel->clear();
         lblExpressionCount->clear();
         return;
@@ -123,7 +123,7 @@ void TfrmGlossaryIndex::UpdateExpressionCount()
         const TDbDataSet *D = DataSet();
         const TDbField *Num = D && D->RecNo() >= 0 ? D->FindField(GlosNumField) : nullptr;
         if (Num && !Num->IsNull()) {
-            TDbQuery Q(TheDatabase().Connection.get());
+            TDbQuery Q(Db().Connection.get());
             Q.SetSQL(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(Num->AsLargeInt()));
             Q.Open();
             if (!Q.IsEmpty())
@@ -257,7 +257,7 @@ void TfrmGlossaryIndex::FindText(const QString &Text)
         return;
     {
         const THookGuard NoCount(D->AfterScroll, nullptr);
-        if (TheDatabase().Config.UseLegacyFind)
+        if (Db().Config.UseLegacyFind)
             D->Locate(GlosNameField, QVariant(DbValue::NonNull(Text)), loCaseInsensitive | loPartialKey);
         else
             TfrmBaseGrid::FindText(Text);

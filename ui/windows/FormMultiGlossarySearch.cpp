@@ -58,7 +58,7 @@ TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral
     SetCaption(QStringLiteral("Multi Glossary Search"));
     setWindowIcon(StripIcon(siMultiGlossarySearch));
     setMinimumSize(MinimumWidth, MinimumHeight);
-    ExpTableFactory = [](qint64 GlosNum) { return MakeTable<TExpTable>(TheDatabase(), GlosNum); };
+    ExpTableFactory = [this](qint64 GlosNum) { return MakeTable<TExpTable>(Db(), GlosNum); };
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -135,7 +135,7 @@ void TfrmMultiGlossarySearch::BuildControls()
 
 void TfrmMultiGlossarySearch::CreateTableObject()
 {
-    Table = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+    Table = MakeTable<TMultiGlossarySearchTable>(Db());
 }
 
 TMultiGlossarySearchTable *TfrmMultiGlossarySearch::ResultTable() const
@@ -157,7 +157,7 @@ void TfrmMultiGlossarySearch::FormCreate()
 
     clbGlossariesToSearch->clear();
     {
-        auto Glossaries = MakeTable<TGlosTable>(TheDatabase());
+        auto Glossaries = MakeTable<TGlosTable>(Db());
         Glossaries->OpenAll();
         const TDbDataSet *D = Glossaries->DataSet;
         const TDbField *Name = D->FieldByName(GlosNameField);
@@ -265,7 +265,7 @@ void TfrmMultiGlossarySearch::btnSearchClick()
     });
     bool Completed = false;
     {
-        auto Glos = MakeTable<TGlosTable>(TheDatabase());
+        auto Glos = MakeTable<TGlosTable>(Db());
         TBusyScope BusyScope(this);
         FSearching = true;
         UpdateSearchButtons();
@@ -458,13 +458,13 @@ QString TfrmMultiGlossarySearch::GlossarySelection() const
 
 void TfrmMultiGlossarySearch::SaveGlossarySelection()
 {
-    TheDatabase().Config.MultiGlossarySearchGlosNums = GlossarySelection();
-    MakeTable<TConfigTable>(TheDatabase())->WriteConfig();
+    Db().Config.MultiGlossarySearchGlosNums = GlossarySelection();
+    MakeTable<TConfigTable>(Db())->WriteConfig();
 }
 
 void TfrmMultiGlossarySearch::LoadGlossarySelection()
 {
-    const QString Stored = TheDatabase().Config.MultiGlossarySearchGlosNums;
+    const QString Stored = Db().Config.MultiGlossarySearchGlosNums;
     for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
         QListWidgetItem *Item = clbGlossariesToSearch->item(I);
         const QString Pair =

@@ -23,15 +23,16 @@ const QString ResortQuestion =
 // "Check For Duplicate Expressions" is off in memory for the scope's lifetime.
 class TDuplicateCheckOff {
 public:
-    TDuplicateCheckOff() : FSaved(TheDatabase().Config.CheckForDuplicateExpressions)
+    explicit TDuplicateCheckOff(TDatabase &Db) : FDb(Db), FSaved(Db.Config.CheckForDuplicateExpressions)
     {
-        TheDatabase().Config.CheckForDuplicateExpressions = false;
+        FDb.Config.CheckForDuplicateExpressions = false;
     }
-    ~TDuplicateCheckOff() { TheDatabase().Config.CheckForDuplicateExpressions = FSaved; }
+    ~TDuplicateCheckOff() { FDb.Config.CheckForDuplicateExpressions = FSaved; }
     TDuplicateCheckOff(const TDuplicateCheckOff &) = delete;
     TDuplicateCheckOff &operator=(const TDuplicateCheckOff &) = delete;
 
 private:
+    TDatabase &FDb;
     bool FSaved;
 };
 
@@ -82,14 +83,14 @@ TfrmSortConf::TfrmSortConf() : TfrmBaseGrid(QStringLiteral("frmSortConf"))
 
 void TfrmSortConf::CreateTableObject()
 {
-    Table = MakeTable<TSortConfTable>(TheDatabase());
+    Table = MakeTable<TSortConfTable>(Db());
 }
 
 void TfrmSortConf::ReloadSortRules()
 {
-    if (!TheDatabase().Connection || !TheDatabase().Connection->Connected())
+    if (!Db().Connection || !Db().Connection->Connected())
         return;
-    auto Rules = MakeTable<TSortConfTable>(TheDatabase());
+    auto Rules = MakeTable<TSortConfTable>(Db());
     Rules->LoadSortConf();
 }
 
@@ -112,10 +113,10 @@ void TfrmSortConf::miGridResortAllGlossariesClick()
     if (TDbDataSet *D = DataSet(); D && (D->State() == dsEdit || D->State() == dsInsert))
         D->Post();
 
-    TDuplicateCheckOff DuplicateCheckOff;
+    TDuplicateCheckOff DuplicateCheckOff(Db());
     auto Progress = MakeForm<TfrmProgress>();
     Progress->SetCaption(QStringLiteral("Resorting All Of The Glossaries"));
-    auto Glos = MakeTable<TGlosTable>(TheDatabase());
+    auto Glos = MakeTable<TGlosTable>(Db());
 
     if (MessageDlgDef(ResortQuestion, mtConfirmation, mbYes | mbNo, mrYes) != mrYes)
         return;
@@ -146,17 +147,17 @@ void TfrmSortConf::ResortGlossary(TGlosTable &Glos, TfrmProgress &Progress)
 {
     const TDbField *NumField = Glos.DataSet->FieldByName(GlosNumField);
     const qint64 GlosNum = NumField->AsLargeInt();
-    auto Exp = MakeTable<TExpTable>(TheDatabase(), GlosNum);
+    auto Exp = MakeTable<TExpTable>(Db(), GlosNum);
     Exp->OpenAll();
     TDbDataSet *D = Exp->DataSet;
 
     // Version 1 stays without: the Access engine caps the locks of one transaction.
-    TDbTransaction Transaction(TheDatabase().SQLiteConnection());
+    TDbTransaction Transaction(Db().SQLiteConnection());
 
     const TDbField *NameField = Glos.DataSet->FieldByName(GlosNameField);
-    const QString Key = MakeTable<TSortConfTable>(TheDatabase())->MakeSortKey(NameField->AsString());
+    const QString Key = MakeTable<TSortConfTable>(Db())->MakeSortKey(NameField->AsString());
     if (!DbValue::SameValue(Glos.DataSet->FieldByName(GlosSortField)->Value(), QVariant(Key))) {
-        TDbQuery Update(TheDatabase().Connection.get());
+        TDbQuery Update(Db().Connection.get());
         Update.SetSQL(QStringLiteral("update GLOS set cGlosSort = :Key where iGlosNum = :Num"));
         TDbParam &KeyParam = Update.ParamByName(QStringLiteral("Key"));
         KeyParam.DataType = TFieldType::ftWideString;

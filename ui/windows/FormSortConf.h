@@ -25,7 +25,7 @@ public:
     void miGridResortAllGlossariesClick();
 
     // Refills the database's sort rules from the open database (nothing without one).
-    static void ReloadSortRules();
+    void ReloadSortRules();
 
 protected:
     void FormDestroy() override;

@@ -107,12 +107,13 @@ void AddNewLanguages(TfrmGlossaryIndex &W, const TfrmLanguageMatchup &Matchup)
     }
 }
 
-// Copies every source row into the target; false when Cancel stopped it.
-bool CopyRows(TExpTable &Source, TExpTable &Target, const QList<TSlotCopy> &Slots, TfrmProgress &Progress)
+// Copies every source row into the target, both tables of Db; false when Cancel stopped it.
+bool CopyRows(TDatabase &Db, TExpTable &Source, TExpTable &Target, const QList<TSlotCopy> &Slots,
+              TfrmProgress &Progress)
 {
     TDbDataSet *S = Source.DataSet;
     TDbDataSet *T = Target.DataSet;
-    TPasteBatch Batch(TheDatabase().SQLiteConnection());
+    TPasteBatch Batch(Db.SQLiteConnection());
     QElapsedTimer SincePump;
     SincePump.start();
     int Done = 0;
@@ -175,7 +176,8 @@ void PasteGlossary(TfrmGlossaryIndex &W)
         return;
     const TRunningFlag RunningFlag;
 
-    auto Source = MakeTable<TGlosTable>(TheDatabase());
+    TDatabase &Db = W.Db();
+    auto Source = MakeTable<TGlosTable>(Db);
     auto Matchup = MakeForm<TfrmLanguageMatchup>();
     std::unique_ptr<TExpTable> SourceExp, TargetExp;
     TFormPtr<TfrmProgress> Progress;
@@ -198,7 +200,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
     if (MessageDlgDef(Question, mtConfirmation, mbYes | mbNo, mrYes) != mrYes)
         return;
 
-    SourceExp = MakeTable<TExpTable>(TheDatabase(), W.ClipboardGlosNum);
+    SourceExp = MakeTable<TExpTable>(Db, W.ClipboardGlosNum);
 
     Matchup->TargetGlosTable = W.GlosTable();
     for (int N = 1; N <= 12; ++N)
@@ -209,7 +211,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
     AddNewLanguages(W, *Matchup);
 
     SourceExp->OpenAll();
-    TargetExp = MakeTable<TExpTable>(TheDatabase(), TargetNum);
+    TargetExp = MakeTable<TExpTable>(Db, TargetNum);
     TargetExp->OpenAll();
 
     QList<TSlotCopy> Slots;
@@ -228,7 +230,7 @@ void PasteGlossary(TfrmGlossaryIndex &W)
         Progress->SetCancelable(true);
         Progress->show();
 
-        const bool Completed = CopyRows(*SourceExp, *TargetExp, Slots, *Progress);
+        const bool Completed = CopyRows(Db, *SourceExp, *TargetExp, Slots, *Progress);
         Progress.reset();
 
         if (!Completed) {
