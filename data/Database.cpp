@@ -25,12 +25,6 @@ TDatabase::~TDatabase()
     Connection.reset();
 }
 
-TDatabase &TheDatabase()
-{
-    static TDatabase Database;
-    return Database;
-}
-
 void TDatabase::DropConnection()
 {
     FileName.clear();

@@ -84,6 +84,3 @@ signals:
 private:
     QHash<qint64, quint64> FDeletions;
 };
-
-// The program's database object.
-TDatabase &TheDatabase();

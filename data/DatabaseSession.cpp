@@ -47,7 +47,7 @@ QString WithDefaultExtension(const QString &FileName, const QString &Ext)
     return FileName + QLatin1Char('.') + Ext;
 }
 
-TDatabaseSession::TDatabaseSession() : Database(TheDatabase()) {}
+TDatabaseSession::TDatabaseSession() = default;
 
 TDatabaseSession::~TDatabaseSession() = default;
 

@@ -34,7 +34,7 @@ public:
 
     // The open database (and, with none open, the per-user settings): the session owns
     // it; windows and table objects are handed it.
-    TDatabase &Database;
+    TDatabase Database;
 
     // The recent list as read at the last OpenDatabase (five entries, empty ones included).
     QStringList RecentList;

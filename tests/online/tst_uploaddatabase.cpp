@@ -158,8 +158,7 @@ private slots:
         const QString Remote = QStringLiteral("PC1_user1_My Terms.qvdl2_110305_140709");
 
         TScriptedDialogs Dialogs;
-        TDatabaseSession Session;
-        auto Main = MakeForm<TfrmMain>(Session);
+        auto Main = MakeForm<TfrmMain>(Test.Session);
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         const auto Close = qScopeGuard([&] { Main->CloseDatabase(); });

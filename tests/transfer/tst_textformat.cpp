@@ -906,8 +906,7 @@ private slots:
         TestDb().Create(Db);
         TestDb().Close();
         WriteLastImportExportPath(QStringLiteral("/nowhere"));
-        TDatabaseSession Session;
-        auto Main = MakeForm<TfrmMain>(Session);
+        auto Main = MakeForm<TfrmMain>(Test.Session);
         Main->RunStartUpOnShow = false;
         Main->OpenDatabase(Db, false);
         auto *Index = dynamic_cast<TfrmBaseGrid *>(Main->frmGlossaryIndex.data());

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlDatabase>
 #include <QPlainTextEdit>
 #include <bit>
 #include <QDir>
@@ -686,25 +687,28 @@ private slots:
     }
 
     // The end of a run frees the splash, the Find dialog and the memo editor, empties the
-    // expression copy buffer, runs the ending of the layers above the shell once, and
-    // leaves the database object as a program that has opened nothing has it: no
-    // connection, no name, no sort rules, default settings, and no recent-list entry.
+    // expression copy buffer, runs the ending of the layers above the shell once with the
+    // database still open, and then ends the database: its connection is gone and the
+    // database gets no recent-list entry.
     void runStateEndsTheSharedState()
     {
         QTemporaryDir Dir;
         const QString File = Dir.filePath(QStringLiteral("Run.qvdl2"));
         int EndsAbove = 0;
         QStringList RecentBefore;
+        QString Connection;
         {
             TRunState Run;
+            const TTestSessionScope Scope(Run.Session);
             Run.EndAboveShell = [&] {
                 ++EndsAbove;
                 // The windows are gone before, the database after.
                 QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
-                QVERIFY(TestDb().IsOpen());
+                QVERIFY(Run.Database().IsOpen());
             };
             TestDb().Create(File);
             TestDb().Open(File);
+            Connection = TestDb().Connection->ConnectionName();
             RecentBefore = ReadRecentDatabases();
             TestDb().Config.DefaultGridFontSize = 31;
             ShowSplash({"-noLOGO"});
@@ -713,16 +717,16 @@ private slots:
             ExpressionCopyBuffer << TLangOrExpArray();
             QVERIFY(frmSplash && frmFind && frmEditMemo);
             QVERIFY(!TestDb().SortRules.isEmpty());
+            QVERIFY(QSqlDatabase::contains(Connection));
         }
         QCOMPARE(EndsAbove, 1);
         QVERIFY(!frmSplash && !frmFind && !frmEditMemo);
         QVERIFY(ExpressionCopyBuffer.isEmpty());
-        QVERIFY(!TestDb().Connection);
-        QVERIFY(TestDb().FileName.isEmpty());
-        QVERIFY(TestDb().SortRules.isEmpty());
-        QVERIFY(!TestDb().IsSQLite());
-        QCOMPARE(TestDb().Config.DefaultGridFontSize, TConfigRec().DefaultGridFontSize);
+        QVERIFY(!QSqlDatabase::contains(Connection));
         QCOMPARE(ReadRecentDatabases(), RecentBefore);
+        // The test's own database was never touched by the run.
+        QVERIFY(!TestDb().IsOpen());
+        QCOMPARE(TestDb().Config.DefaultGridFontSize, TConfigRec().DefaultGridFontSize);
     }
 
     void aboutBox()
