@@ -4,12 +4,11 @@
 // installed host while it lives.
 
 #include "data/Database.h"
-#include "data/db/Exceptions.h"
-#include "ui/base/WindowHost.h"
+#include "tests/common/NoMainWindowHost.h"
 
 namespace Bench {
 
-class TDatabaseHost : public IWindowHost {
+class TDatabaseHost : public TNoMainWindowHost {
 public:
     explicit TDatabaseHost(TDatabase &Database) : FDatabase(Database) { SetWindowHost(this); }
     ~TDatabaseHost() override
@@ -20,16 +19,6 @@ public:
     TDatabaseHost(const TDatabaseHost &) = delete;
     TDatabaseHost &operator=(const TDatabaseHost &) = delete;
 
-    void RegisterWindow(TfrmBase *) override {}
-    void UnregisterWindow(TfrmBase *) override {}
-    QList<TfrmBase *> OwnedWindows() const override { return {}; }
-    QWidget *OwnerWindow() override { return nullptr; }
-    QMdiSubWindow *AddMdiChild(TfrmBase *) override
-    {
-        throw Exception(QStringLiteral("There Is No Main Window To Hold The Window."));
-    }
-    void FitIntoMdiArea(QMdiSubWindow *) const override {}
-    void SetAllWindowsEnabled(bool) override {}
     TDatabase &Database() override { return FDatabase; }
 
 private:

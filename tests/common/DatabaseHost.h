@@ -2,23 +2,11 @@
 // A window host for the tests whose windows run without a main window: it hands
 // them the test's database and otherwise answers as no host would.
 
+#include "tests/common/NoMainWindowHost.h"
 #include "tests/common/TestData.h"
-#include "data/Database.h"
-#include "data/db/Exceptions.h"
-#include "ui/base/WindowHost.h"
 
-class TDatabaseHost : public IWindowHost {
+class TDatabaseHost : public TNoMainWindowHost {
 public:
-    void RegisterWindow(TfrmBase *) override {}
-    void UnregisterWindow(TfrmBase *) override {}
-    QList<TfrmBase *> OwnedWindows() const override { return {}; }
-    QWidget *OwnerWindow() override { return nullptr; }
-    QMdiSubWindow *AddMdiChild(TfrmBase *) override
-    {
-        throw Exception(QStringLiteral("There Is No Main Window To Hold The Window."));
-    }
-    void FitIntoMdiArea(QMdiSubWindow *) const override {}
-    void SetAllWindowsEnabled(bool) override {}
     TDatabase &Database() override { return TestDb(); }
 };
 
