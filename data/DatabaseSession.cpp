@@ -51,6 +51,18 @@ TDatabaseSession::TDatabaseSession() = default;
 
 TDatabaseSession::~TDatabaseSession() = default;
 
+void TDatabaseSession::DropHooks()
+{
+    CheckOpenWindows = {};
+    OnClosed = {};
+    OnOpened = {};
+    OnRecentListRead = {};
+    OnOpenFinished = {};
+    OnStatus = {};
+    OnPleaseWait = {};
+    Clock = {};
+}
+
 QDateTime TDatabaseSession::Now() const
 {
     return Clock ? Clock() : QDateTime::currentDateTime();

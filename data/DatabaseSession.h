@@ -57,6 +57,9 @@ public:
     // The clock of backup names (the current time when empty).
     std::function<QDateTime()> Clock;
 
+    // Empties every hook (the owner goes while the session stays).
+    void DropHooks();
+
     // Closes the open database (it goes to the top of the recent list); safe with none open.
     void CloseDatabase();
     // The open sequence. An empty FileName opens the newest recent entry. When there is

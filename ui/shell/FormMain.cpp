@@ -125,14 +125,7 @@ TfrmMain::~TfrmMain()
     if (WindowHost() == this)
         SetWindowHost(nullptr);
     // The session outlives the window: it must not call back into it.
-    Session.Clock = nullptr;
-    Session.CheckOpenWindows = nullptr;
-    Session.OnClosed = nullptr;
-    Session.OnOpened = nullptr;
-    Session.OnRecentListRead = nullptr;
-    Session.OnOpenFinished = nullptr;
-    Session.OnStatus = nullptr;
-    Session.OnPleaseWait = nullptr;
+    Session.DropHooks();
 }
 
 TDatabase &TfrmMain::Database()
