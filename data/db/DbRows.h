@@ -57,6 +57,8 @@ public:
     void Append(QList<QVariant> Values);
     // Paged rows with these keys in this order, none fetched yet, read through Reader.
     void SetKeys(const std::vector<qint64> &Keys, TDbRowReader *Reader);
+    // The rows held stay; keyed rows without values are read through Reader from now on.
+    void SetReader(TDbRowReader *Reader) { FReader = Reader; }
     // The same rows with these keys in this order: the rows still listed keep the
     // values they hold when KeepFetched, the others are new unfetched rows.
     void ReplaceKeys(const std::vector<qint64> &Keys, bool KeepFetched);
