@@ -13,6 +13,9 @@ namespace {
 // read from them when it is looked at.
 class TCompactMemTable : public TDbMemTable, private TDbRowReader {
 public:
+    // Nothing reads the held hits once they are gone.
+    ~TCompactMemTable() override { FRows.SetReader(nullptr); }
+
     void AppendRow(QList<QVariant> Values)
     {
         CheckActive();
@@ -90,8 +93,18 @@ public:
 
     void EmptyDataSet() override
     {
-        TDbMemTable::EmptyDataSet();
+        if (!Active())
+            return;
+        NotifyAboutToReset();
+        // A new search follows: the rows of the hits hold only their numbers, and what
+        // the hits took is kept by the allocator for the hits to come, not given back to
+        // the system and faulted in again while the search runs.
+        FRows.ClearAtOnce();
+        DropRows();
         DropHits();
+        SetState(dsBrowse);
+        NotifyReset();
+        NotifyCurrent();
     }
 
     int GlosNumNo = 0, GlosNameNo = 0, ExpNumNo = 0;
@@ -128,8 +141,9 @@ private:
         TExpNumKind ExpNumKind = ekNull;
     };
     // The texts are kept one after the other, each after its length (two units), in
-    // chunks of this many UTF-16 units or one chunk of its own when longer.
-    static constexpr size_t ChunkUnits = 1 << 16;
+    // chunks of this many UTF-16 units or one chunk of its own when longer (small
+    // enough for the allocator to reuse after a search, rather than map anew).
+    static constexpr size_t ChunkUnits = 1 << 15;
     static constexpr quint32 ContinuesInNextChunk = 0xFFFFFFFF;
 
     static void WriteLength(char16_t *At, quint32 Length)

@@ -53,6 +53,9 @@ public:
 
     // Lets every row go (large sets on a worker thread) and ends the paged mode.
     void Clear();
+    // The same at once, on this thread, with nothing given back to the system: for
+    // rows that hold next to nothing themselves (keys of values kept elsewhere).
+    void ClearAtOnce();
     // A row read whole, added at the end.
     void Append(QList<QVariant> Values);
     // Paged rows with these keys in this order, none fetched yet, read through Reader.

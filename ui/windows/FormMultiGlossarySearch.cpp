@@ -40,6 +40,15 @@ constexpr qint64 RefreshInterval = 250;
 // The most time between two looks at pending events (Stop, Escape) while searching, in ms.
 constexpr qint64 PumpInterval = 20;
 
+// Looks at pending events (Stop, Escape) when PumpInterval has passed since the last look.
+void PumpEvents(QElapsedTimer &Pumped)
+{
+    if (!Pumped.isValid() || Pumped.elapsed() >= PumpInterval) {
+        Pumped.restart();
+        QCoreApplication::processEvents();
+    }
+}
+
 QString MgsExpFieldName(int N)
 {
     return QStringLiteral("cMgsExp") + QString::number(N);
@@ -298,7 +307,7 @@ void TfrmMultiGlossarySearch::btnSearchClick()
                 }
             }
             G->Next();
-            QCoreApplication::processEvents();
+            PumpEvents(FPumped);
         }
         Completed = true;
     }
@@ -344,23 +353,22 @@ void TfrmMultiGlossarySearch::SearchGlossary(const TGlosTable &Glos, const QStri
             Results->AddText(Row.IsNull(From) ? QStringView(u" ") : Row.Text(From));
     });
 
-    for (int Hit = FirstHit; Hit < FirstHit + HitsHeld && FSearching; ++Hit) {
+    for (int I = 0; I < HitsHeld && FSearching; ++I) {
         // Between two refreshes the grid is held back: a repaint per hit would cost far
         // more than finding it.
         if (!FSuspendWhileSearching && !FHeld) {
             R->DisableControls();
             FHeld = true;
         }
-        Results->AppendHit(Hit);
+        Results->AppendHit(FirstHit + I);
         ++FHitCount;
         // The first hit shows at once, the next ones a few times a second; Stop is
-        // looked at every few hundredths of a second.
-        if (!FShown.isValid() || FShown.elapsed() >= RefreshInterval)
+        // looked at every few hundredths of a second. The clock is read every few
+        // dozen hits.
+        if (!FShown.isValid() || (I % 64 == 0 && FShown.elapsed() >= RefreshInterval))
             ShowHits();
-        if (!FPumped.isValid() || FPumped.elapsed() >= PumpInterval) {
-            FPumped.restart();
-            QCoreApplication::processEvents();
-        }
+        if (!FPumped.isValid() || I % 64 == 0)
+            PumpEvents(FPumped);
     }
 }
 
