@@ -7,8 +7,9 @@
 // Often" off and on, against raw SQLite running the same searches: the very
 // statements the window's tables ran (their like conditions, bound patterns and
 // order) on the program's own connection, stepping through every row and reading
-// every column. Memory is the process's resident memory above what it was with
-// the window open and empty, with the hits held.
+// every column. A first search, not timed, warms SQLite's cache and the heap for both
+// sides alike. Memory is the process's resident memory above what it was with the
+// window open and empty, with the hits of that first search held.
 //
 // Prints, besides its table, one line for scripts: mgs <hits> <ours ms> <raw ms> <MB>.
 //
@@ -123,22 +124,30 @@ int Run(TDatabase &Database, int Rows, int Small, int Repeats)
     std::vector<double> Ours[2], Raw;
     double Memory = 0;
     int Hits = 0;
+    {
+        // The first search, from the empty window, gives the memory figure. It is not
+        // timed: it is the first to read the glossaries into SQLite's cache and to grow
+        // the heap for SQLite's sorting, which every raw run below finds done by the
+        // search just before it.
+        W->chbMakeSearchFaster->setChecked(false);
+        Settle();
+        const double Before = MemoryMb();
+        W->btnSearch->click();
+        W->TheGrid->viewport()->repaint();
+        // Once the results read meanwhile are released (on a worker thread).
+        Settle();
+        Memory = MemoryMb() - Before;
+    }
     for (int R = 0; R < Repeats; ++R) {
         for (int Faster = 0; Faster < 2; ++Faster) {
             W->chbMakeSearchFaster->setChecked(Faster == 1);
             Settle();
-            const double Before = MemoryMb();
             Ran.clear();
             QElapsedTimer T;
             T.start();
             W->btnSearch->click();
             W->TheGrid->viewport()->repaint();
             Ours[Faster].push_back(Ms(T));
-            if (R == 0 && Faster == 0) {
-                // Once the results read meanwhile are released (on a worker thread).
-                Settle();
-                Memory = MemoryMb() - Before;
-            }
             Hits = W->HitCount();
             if (Hits != W->DataSet()->RecordCount())
                 throw std::runtime_error("the hits counted and the rows listed differ");

@@ -53,6 +53,13 @@ bool TBaseTable::TableExists(const QString &Table, const QString &Column) const
 
 bool TBaseTable::Open()
 {
+    SetQueryText();
+    Query->Open();
+    return !Query->Eof();
+}
+
+void TBaseTable::SetQueryText()
+{
     Query->SetSQL(SelectText());
     for (const TParamRec &P : ParamQueue) {
         TDbParam &Param = Query->ParamByName(P.Name);
@@ -60,8 +67,6 @@ bool TBaseTable::Open()
         Param.Value = P.Value;
     }
     ParamQueue.clear();
-    Query->Open();
-    return !Query->Eof();
 }
 
 void TBaseTable::BeforePost(TDbDataSet &D)

@@ -76,6 +76,9 @@ public:
 protected:
     // The base Open without the virtual dispatch (descendants call it after defining fields).
     bool BaseOpen() { return TBaseTable::Open(); }
+    // Gives the query the statement and the queued parameters of Open without opening
+    // it; the queue is emptied.
+    void SetQueryText();
     // Whether the table's connection has the table Table (and its column Column, when given).
     bool TableExists(const QString &Table, const QString &Column = QString()) const;
 

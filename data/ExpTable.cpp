@@ -433,6 +433,67 @@ bool TExpTable::Search(int Lang, const QString &Text, bool FullWord)
     CheckGlossary();
     SelectClause = QStringLiteral("select *");
     FromClause = QStringLiteral("from ") + TableName();
+    SetSearchCondition(Lang, Text, FullWord);
+    return OpenSorted(-1, true);
+}
+
+bool TExpTable::SearchRows(int Lang, const QString &Text, bool FullWord,
+                           const std::function<void(const TDbRowView &Row)> &OnRow)
+{
+    CheckGlossary();
+    if (Dialect.Version2) {
+        // Only what a hit shows is read, in one statement, in the order of the keys
+        // of Search's result (ties by key).
+        DefineFields();
+        QStringList Columns{ExpNumField};
+        for (int Slot : DisplayOrder())
+            Columns << ExpFieldName(Slot);
+        QList<int> Fields;
+        for (const QString &C : Columns)
+            Fields << Query->FieldByName(C)->FieldNo();
+        SelectClause = QStringLiteral("select ") + Columns.join(QStringLiteral(", "));
+        FromClause = QStringLiteral("from ") + TableName();
+        SetSearchCondition(Lang, Text, FullWord);
+        const int Slot = DefaultSortSlot();
+        OrderByClause = OrderByFor(Slot, true, 0, Dialect);
+        if (Slot > 0)
+            OrderByClause += QStringLiteral(", iExpNum");
+        SetQueryText();
+        bool Found = false;
+        if (Query->ReadThrough(Fields, [&](const TDbRowView &Row) {
+                Found = true;
+                OnRow(Row);
+            }))
+            return Found;
+    }
+    // The result of Search, row by row.
+    class TResultRow : public TDbRowView {
+    public:
+        explicit TResultRow(const TDbDataSet &D) : FD(D), FFields(size_t(D.FieldCount()), nullptr)
+        {
+            for (const TDbField *F : D.FieldList())
+                FFields[size_t(F->FieldNo())] = F;
+        }
+        QVariant Value(int FieldNo) const override
+        {
+            const TDbField *F = FieldNo >= 0 && size_t(FieldNo) < FFields.size() ? FFields[size_t(FieldNo)] : nullptr;
+            return F ? FD.ReadValueAt(Row, F) : QVariant();
+        }
+        int Row = 0;
+
+    private:
+        const TDbDataSet &FD;
+        std::vector<const TDbField *> FFields;
+    };
+    const bool Found = Search(Lang, Text, FullWord);
+    TResultRow Row(*DataSet);
+    for (; Row.Row < DataSet->RecordCount(); ++Row.Row)
+        OnRow(Row);
+    return Found;
+}
+
+void TExpTable::SetSearchCondition(int Lang, const QString &Text, bool FullWord)
+{
     WhereClause = QStringLiteral("where ");
     int Count = 0;
     try {
@@ -459,5 +520,4 @@ bool TExpTable::Search(int Lang, const QString &Text, bool FullWord)
         WhereClause.clear();
         throw ETooManyFieldsFullWordSearch();
     }
-    return OpenSorted(-1, true);
 }

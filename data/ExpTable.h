@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +62,12 @@ public:
 
     // Searching. Lang -1 searches every used slot.
     bool Search(int Lang, const QString &Text, bool FullWord);
+    // The rows Search finds, in the order it lists them, handed to OnRow one by one
+    // as they are read, by the field numbers of Search's fields (iExpNum and the
+    // expressions are read; on a version-2 database the sort keys read as NULL and
+    // the rows are not kept). Throws what Search throws.
+    bool SearchRows(int Lang, const QString &Text, bool FullWord,
+                    const std::function<void(const TDbRowView &Row)> &OnRow);
     QString BuildSearchCondition(int Lang, const QString &Text, bool FullWord);
 
     // Used language slots in slot order (as read at construction).
@@ -77,6 +85,8 @@ public:
 
 private:
     void DefineFields();
+    // Builds WhereClause of a search, queueing its parameters.
+    void SetSearchCondition(int Lang, const QString &Text, bool FullWord);
     void ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys);
     // Lets the dataset re-read the order of the result just opened by its keys.
     void KeepKeyOrder(int Slot, bool Ascending);

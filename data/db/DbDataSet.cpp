@@ -42,7 +42,22 @@ bool TDbField::IsNull() const
 
 QString TDbField::AsString() const
 {
-    const QVariant V = Value();
+    return TextOf(Value());
+}
+
+bool TDbRowView::IsNull(int FieldNo) const
+{
+    return DbValue::IsNull(Value(FieldNo));
+}
+
+QStringView TDbRowView::Text(int FieldNo) const
+{
+    FHeld = TDbField::TextOf(Value(FieldNo));
+    return FHeld;
+}
+
+QString TDbField::TextOf(const QVariant &V)
+{
     if (DbValue::IsNull(V))
         return DbValue::EmptyText();
     if (V.typeId() == QMetaType::QByteArray)

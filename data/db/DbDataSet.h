@@ -58,6 +58,8 @@ public:
     void SetValue(const QVariant &V); // needs edit or insert state
     bool IsNull() const;
     QString AsString() const; // NULL reads as ""
+    // The text AsString reads for the value V.
+    static QString TextOf(const QVariant &V);
     void SetAsString(const QString &S) { SetValue(QVariant(S.isNull() ? QStringLiteral("") : S)); }
     int AsInteger() const;
     qint64 AsLargeInt() const;
@@ -255,6 +257,22 @@ protected:
     bool FMovePending = false;
 };
 
+// One row handed on while it is read, valid during that call only: its values by
+// field number, as an open result holds them.
+class TDbRowView {
+public:
+    virtual ~TDbRowView() = default;
+    // NULL is invalid; a text field's value is text.
+    virtual QVariant Value(int FieldNo) const = 0;
+    virtual bool IsNull(int FieldNo) const;
+    // The text TDbField::AsString reads from the value, as a view valid until the next
+    // call (no copy is made of a stored text).
+    virtual QStringView Text(int FieldNo) const;
+
+protected:
+    mutable QString FHeld;
+};
+
 struct TDbParam {
     QString Name;
     TFieldType DataType = TFieldType::ftUnknown;
@@ -320,6 +338,14 @@ public:
     // integers; OnText is given each row's second column, after its key is listed
     // (a null view for NULL).
     void ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const std::function<void(QStringView)> &OnText = {});
+    // Runs the statement with this dataset's parameters straight on SQLite without
+    // opening the dataset (an open result is closed): each row is handed to OnRow as it
+    // is read, as the values of the fields numbered in Fields (the other fields read as
+    // NULL). Nothing is kept, and no statement stays open once it returns or throws.
+    // False, with nothing run, when the statement cannot be prepared on SQLite directly
+    // (the driver path then reports what is wrong with it); throws EDatabaseError when a
+    // field is not among its columns or a row cannot be read.
+    bool ReadThrough(const QList<int> &Fields, const std::function<void(const TDbRowView &Row)> &OnRow);
     // Whether the rows are read a page at a time (decided at each open).
     bool Paged() const { return FRows.Paged(); }
     // Rows read per page and the most rows kept fetched, for paged results.
@@ -385,7 +411,7 @@ class TDbMemTable : public TDbDataSet {
 public:
     explicit TDbMemTable(QObject *Parent = nullptr) : TDbDataSet(Parent) {}
     void CreateDataSet() { Open(); }
-    void EmptyDataSet();
+    virtual void EmptyDataSet();
 
 protected:
     void DoOpen() override {}

@@ -59,6 +59,18 @@ public:
         }
     }
 
+    // The statement's column of the field; -1 when it is not looked for.
+    int Column(int No) const { return No >= 0 && size_t(No) < FColumn.size() ? FColumn[size_t(No)] : -1; }
+    // The current row's value of the field, as the driver path reads it.
+    QVariant Value(const TSQLiteStatement &St, int No) const
+    {
+        const int C = Column(No);
+        if (C < 0)
+            return QVariant();
+        QVariant V = St.Value(C);
+        return V.isValid() ? FieldValue(std::move(V), FText[size_t(No)]) : V;
+    }
+
     // The current row's values by field number, as the driver path reads them.
     QList<QVariant> Read(const TSQLiteStatement &St) const
     {
@@ -716,6 +728,52 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     }
     if (Q.lastError().isValid())
         throw EDatabaseError(SqlErrorText(Q.lastError()));
+}
+
+namespace {
+
+// The current row of a statement stepped through by ReadThrough.
+class TStatementRow : public TDbRowView {
+public:
+    TStatementRow(const TSQLiteStatement &St, const TColumnMap &Map) : FSt(St), FMap(Map) {}
+    QVariant Value(int FieldNo) const override { return FMap.Value(FSt, FieldNo); }
+    bool IsNull(int FieldNo) const override
+    {
+        const int C = FMap.Column(FieldNo);
+        return C < 0 || FSt.Type(C) == TSQLiteStatement::Null;
+    }
+    QStringView Text(int FieldNo) const override
+    {
+        const int C = FMap.Column(FieldNo);
+        if (C >= 0 && FSt.Type(C) == TSQLiteStatement::TextValue) {
+            const QStringView T = FSt.Text(C);
+            // A null view is NULL: an empty stored text reads as "".
+            return T.isNull() ? QStringView(u"") : T;
+        }
+        return TDbRowView::Text(FieldNo);
+    }
+
+private:
+    const TSQLiteStatement &FSt;
+    const TColumnMap &FMap;
+};
+
+} // namespace
+
+bool TDbQuery::ReadThrough(const QList<int> &Fields, const std::function<void(const TDbRowView &Row)> &OnRow)
+{
+    if (Active())
+        Close();
+    const QList<QVariant> Values = BindValues(FMarkerNames);
+    TSQLiteStatement St = PrepareNative(FExecSQL, Values);
+    if (!St.Prepared())
+        return false;
+    FConnection->CountStatement();
+    const TColumnMap Map(St, FFieldStore, Fields.isEmpty() ? QList<int>{-1} : Fields);
+    const TStatementRow Row(St, Map);
+    while (St.Step())
+        OnRow(Row);
+    return true;
 }
 
 QString TDbQuery::TableName() const

@@ -25,15 +25,21 @@ TDbRows::~TDbRows()
 // by nothing else, and the values' shared data counts its references atomically.
 // Inside an event loop the worker starts once control is back in the loop, so that
 // it does not compete for the allocator with the reading that usually follows.
-void TDbRows::Clear()
+void TDbRows::ClearAtOnce()
 {
     FReader = nullptr;
     FFetchedCount = 0;
+    std::vector<TDbRecord>().swap(FRows);
+}
+
+void TDbRows::Clear()
+{
     if (FRows.size() < 10000) {
-        FRows.clear();
-        FRows.shrink_to_fit();
+        ClearAtOnce();
         return;
     }
+    FReader = nullptr;
+    FFetchedCount = 0;
     auto Old = std::make_shared<std::vector<TDbRecord>>(std::move(FRows));
     FRows = std::vector<TDbRecord>();
     const auto Start = [Old] {

@@ -53,10 +53,15 @@ public:
 
     // Lets every row go (large sets on a worker thread) and ends the paged mode.
     void Clear();
+    // The same at once, on this thread, with nothing given back to the system: for
+    // rows that hold next to nothing themselves (keys of values kept elsewhere).
+    void ClearAtOnce();
     // A row read whole, added at the end.
     void Append(QList<QVariant> Values);
     // Paged rows with these keys in this order, none fetched yet, read through Reader.
     void SetKeys(const std::vector<qint64> &Keys, TDbRowReader *Reader);
+    // The rows held stay; keyed rows without values are read through Reader from now on.
+    void SetReader(TDbRowReader *Reader) { FReader = Reader; }
     // The same rows with these keys in this order: the rows still listed keep the
     // values they hold when KeepFetched, the others are new unfetched rows.
     void ReplaceKeys(const std::vector<qint64> &Keys, bool KeepFetched);

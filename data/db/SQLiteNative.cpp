@@ -194,6 +194,15 @@ QStringView TSQLiteStatement::Text(int Column) const
     return QStringView(Units, sqlite3_column_bytes16(FStatement, Column) / qsizetype(sizeof(QChar)));
 }
 
+static_assert(TSQLiteStatement::Integer == SQLITE_INTEGER && TSQLiteStatement::Float == SQLITE_FLOAT
+              && TSQLiteStatement::TextValue == SQLITE_TEXT && TSQLiteStatement::Blob == SQLITE_BLOB
+              && TSQLiteStatement::Null == SQLITE_NULL);
+
+TSQLiteStatement::TType TSQLiteStatement::Type(int Column) const
+{
+    return TType(sqlite3_column_type(FStatement, Column));
+}
+
 QVariant TSQLiteStatement::Value(int C) const
 {
     sqlite3_stmt *S = FStatement;

@@ -55,6 +55,9 @@ public:
     void Reset();
     // True on a row, false at the end; throws EDatabaseError on failure.
     bool Step();
+    // The storage class of the column's value in the current row.
+    enum TType { Integer = 1, Float = 2, TextValue = 3, Blob = 4, Null = 5 };
+    TType Type(int Column) const;
     // The column of the current row as the QSQLITE driver reads it; NULL is invalid.
     QVariant Value(int Column) const;
     qint64 Int64(int Column) const;

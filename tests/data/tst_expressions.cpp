@@ -438,6 +438,87 @@ private slots:
         QVERIFY(E->ParamQueue.isEmpty());
     }
 
+    // SearchRows hands on the rows Search lists, in its order (equal sort texts by
+    // number), with the same numbers and expressions, a NULL expression included;
+    // also when the glossary is searched as on a version-1 database, where the rows
+    // are those of Search's own result.
+    void searchRowsAsSearch_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("fullWord");
+        QTest::addColumn<bool>("version2");
+        for (const bool Version2 : {true, false}) {
+            const QString Format = Version2 ? QStringLiteral("version 2, ") : QStringLiteral("version 1, ");
+            QTest::newRow(qPrintable(Format + "plain, every slot")) << -1 << false << Version2;
+            QTest::newRow(qPrintable(Format + "plain, slot 2")) << 2 << false << Version2;
+            QTest::newRow(qPrintable(Format + "full word, every slot")) << -1 << true << Version2;
+            QTest::newRow(qPrintable(Format + "nothing found")) << 3 << false << Version2;
+        }
+    }
+    void searchRowsAsSearch()
+    {
+        QFETCH(int, lang);
+        QFETCH(bool, fullWord);
+        QFETCH(bool, version2);
+        NewDatabase();
+        const int Num = NewGlossaryInSlots(QStringLiteral("Cats"), SlotsNamed({1, 2, 3}));
+        {
+            auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+            E->OpenAll();
+            for (const char *V : {"CAT", "the cat", "Bobcat", "dog", "cat", "cat food", "Cat", "bird", "cats"})
+                Append(*E,
+                       {{1, QString::fromUtf8(V)}, {2, QStringLiteral("%1 cat").arg(QString::fromUtf8(V))}, {3, "x"}});
+        }
+        TheDatabase().Connection->ExecDirect(
+            QStringLiteral("update EXP%1 set cExp2 = NULL where cExp1 = 'cats'").arg(Num));
+
+        auto Listed = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto Handed = MakeTable<TExpTable>(TheDatabase(), Num);
+        if (!version2) {
+            Listed->Dialect = TSchemaDialect::Of(false);
+            Handed->Dialect = TSchemaDialect::Of(false);
+        }
+        const bool Found = Listed->Search(lang, QStringLiteral("cat"), fullWord);
+        const QStringList Names{QStringLiteral("iExpNum"), ExpFieldName(1), ExpFieldName(2), ExpFieldName(3)};
+        QList<QVariantList> Expected;
+        const TDbDataSet *L = Listed->DataSet;
+        for (int Row = 0; Row < L->RecordCount(); ++Row) {
+            QVariantList Values;
+            for (const QString &N : Names)
+                Values << L->ValueAt(Row, L->FieldByName(N));
+            Expected << Values;
+        }
+        QCOMPARE(Found, !Expected.isEmpty());
+
+        QList<QVariantList> Rows;
+        QStringList Texts;
+        QCOMPARE(Handed->SearchRows(
+                     lang, QStringLiteral("cat"), fullWord,
+                     [&](const TDbRowView &Row) {
+                         QVariantList Values;
+                         for (const QString &N : Names) {
+                             const int No = Handed->DataSet->FieldByName(N)->FieldNo();
+                             Values << Row.Value(No);
+                             QCOMPARE(Row.IsNull(No), DbValue::IsNull(Values.last()));
+                         }
+                         Rows << Values;
+                         Texts << Row.Text(Handed->DataSet->FieldByName(ExpFieldName(2))->FieldNo()).toString();
+                     }),
+                 Found);
+        QCOMPARE(Rows, Expected);
+        QStringList ExpectedTexts;
+        for (const QVariantList &Values : Expected)
+            ExpectedTexts << TDbField::TextOf(Values[2]);
+        QCOMPARE(Texts, ExpectedTexts);
+        if (lang != 3)
+            QVERIFY(Expected.size() > 3);
+        // Equal sort texts come by number.
+        for (int I = 1; version2 && I < Expected.size(); ++I)
+            if (Expected[I][1].toString().compare(Expected[I - 1][1].toString(), Qt::CaseInsensitive) == 0)
+                QVERIFY(Expected[I][0].toLongLong() > Expected[I - 1][0].toLongLong());
+        QVERIFY(Handed->ParamQueue.isEmpty());
+    }
+
     void searchWhereClause_data()
     {
         QTest::addColumn<QList<int>>("used");

@@ -6,6 +6,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
+#include "data/db/DbValue.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -163,6 +164,116 @@ private slots:
         QCOMPARE(D->RecNo(), 1);
         QCOMPARE(D->Locate(QStringLiteral("cMgsExp300"), QStringLiteral("z")), Post && Field == QStringLiteral("cMgsExp300"));
         QVERIFY(!D->Locate(QStringLiteral("cMgsExp150"), QStringLiteral("z")));
+    }
+
+    // Held hits read back as the rows AppendRow would have appended: every text of
+    // every length around the size of a block of texts and beyond, after short ones,
+    // with rows of values between them, all read again after the rows read first have
+    // been let go; an edited hit keeps its edit, Locate finds a hit never read.
+    void heldHits()
+    {
+        OpenDatabase(Dir.filePath(QStringLiteral("E.qvdl2")), true);
+        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        TDbDataSet *D = T->DataSet;
+        QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
+        auto No = [&](const char *Name) { return D->FieldByName(QString::fromLatin1(Name))->FieldNo(); };
+        QList<int> Fields{No("cMgsExp3"), No("cMgsExp1")};
+
+        // Row by row: the values expected, by field number.
+        QList<QList<QVariant>> Expected;
+        auto Hold = [&](qint64 GlosNum, const QString &Name, const QVariant &ExpNum, const QStringList &Texts) {
+            const int Hit = T->HoldHit(ExpNum);
+            for (const QString &Text : Texts)
+                T->AddText(Text);
+            QList<QVariant> Values(D->FieldCount());
+            Values[No("iGlosNum")] = QVariant(GlosNum);
+            Values[No("cGlosName")] = QVariant(Name);
+            Values[No("iExpNum")] = ExpNum;
+            for (int I = 0; I < Texts.size(); ++I)
+                Values[Fields[I]] = QVariant(Texts[I]);
+            Expected << Values;
+            return Hit;
+        };
+        QList<int> Hits;
+        T->BeginHits(7, QStringLiteral("Glossário"), Fields);
+        int N = 0;
+        auto Text = [&](int Length) {
+            QString S(Length, QChar(u'a' + N % 26));
+            if (Length > 0)
+                S[0] = QChar(0x65E5);
+            ++N;
+            return S;
+        };
+        for (int Long = 32700; Long <= 32800; Long += 3)
+            for (int Short : {0, 1, 2, 5})
+                Hits << Hold(7, QStringLiteral("Glossário"), QVariant(qint64(N)), {Text(Long), Text(Short)})
+                     << Hold(7, QStringLiteral("Glossário"), QVariant(qint64(N + 1)), {Text(Short), Text(Short + 1)});
+        Hits << Hold(7, QStringLiteral("Glossário"), QVariant(), {Text(100000), QStringLiteral("")});
+        Fields = {No("cMgsExp2")};
+        T->BeginHits(8, QString(), Fields);
+        for (int I = 0; I < 6000; ++I)
+            Hits << Hold(8, QString(""), QVariant(qint64(I) << 33), {Text(I % 40)});
+        Hits << Hold(8, QString(""), QVariant(QStringLiteral("not a number")), {Text(3)});
+
+        // Listed in turn, with a row of values after the first few hits.
+        for (int I = 0; I < Hits.size(); ++I) {
+            T->AppendHit(Hits[I]);
+            QCOMPARE(D->RecNo(), D->RecordCount() - 1);
+            if (I == 3) {
+                const QList<QVariant> Values{QVariant(qint64(9)), QVariant(QStringLiteral("G")), QVariant(qint64(1)),
+                                             QVariant(QStringLiteral("x"))};
+                T->AppendRow(Values);
+                QList<QVariant> Full(D->FieldCount());
+                for (int V = 0; V < Values.size(); ++V)
+                    Full[V] = Values[V];
+                Expected.insert(I + 1, Full);
+            }
+        }
+        QCOMPARE(Inserted.count(), Expected.size());
+        QCOMPARE(D->RecordCount(), Expected.size());
+        QCOMPARE(D->State(), dsBrowse);
+
+        auto Verify = [&](int Row) {
+            for (const TDbField *F : D->FieldList()) {
+                const QVariant V = D->ValueAt(Row, F), Wanted = Expected[Row][F->FieldNo()];
+                QVERIFY2(DbValue::IsNull(V) == DbValue::IsNull(Wanted) && (DbValue::IsNull(V) || V == Wanted),
+                         qPrintable(QStringLiteral("row %1, %2").arg(Row).arg(F->FieldName())));
+                if (!DbValue::IsNull(V) && F->IsText())
+                    QCOMPARE(V.typeId(), QMetaType::QString);
+            }
+        };
+        for (int Row = 0; Row < D->RecordCount(); ++Row)
+            Verify(Row);
+        // The first rows were let go while the last ones were read: read again.
+        for (int Row = 0; Row < 300; ++Row)
+            Verify(Row);
+
+        // An edited hit keeps its values once the rows about it are let go.
+        D->First();
+        D->Edit();
+        T->SetValue(QStringLiteral("cMgsExp3"), QStringLiteral("edited"));
+        D->Post();
+        Expected[0][No("cMgsExp3")] = QVariant(QStringLiteral("edited"));
+        for (int Row = D->RecordCount() - 1; Row >= 0; --Row)
+            Verify(Row);
+        QCOMPARE(D->ValueAt(0, D->FieldByName(QStringLiteral("cMgsExp3"))), QVariant(QStringLiteral("edited")));
+
+        const int Last = D->RecordCount() - 1;
+        QVERIFY(D->Locate(QStringLiteral("iExpNum"), QVariant(qint64(5999) << 33)));
+        QCOMPARE(D->RecNo(), Last - 1);
+        QVERIFY(D->Locate(QStringLiteral("cMgsExp1"), QStringLiteral("x")));
+        QCOMPARE(D->RecNo(), 4);
+        QVERIFY(!D->Locate(QStringLiteral("cMgsExp3"), QStringLiteral("nowhere")));
+
+        // Emptied, the table takes new hits.
+        T->MemTable->EmptyDataSet();
+        QVERIFY(D->IsEmpty());
+        Expected.clear();
+        Fields = {No("cMgsExp300")};
+        T->BeginHits(3, QStringLiteral("Next"), Fields);
+        T->AppendHit(Hold(3, QStringLiteral("Next"), QVariant(qint64(1)), {QStringLiteral("again")}));
+        QCOMPARE(D->RecordCount(), 1);
+        Verify(0);
     }
 };
 

@@ -40,6 +40,15 @@ constexpr qint64 RefreshInterval = 250;
 // The most time between two looks at pending events (Stop, Escape) while searching, in ms.
 constexpr qint64 PumpInterval = 20;
 
+// Looks at pending events (Stop, Escape) when PumpInterval has passed since the last look.
+void PumpEvents(QElapsedTimer &Pumped)
+{
+    if (!Pumped.isValid() || Pumped.elapsed() >= PumpInterval) {
+        Pumped.restart();
+        QCoreApplication::processEvents();
+    }
+}
+
 QString MgsExpFieldName(int N)
 {
     return QStringLiteral("cMgsExp") + QString::number(N);
@@ -298,7 +307,7 @@ void TfrmMultiGlossarySearch::btnSearchClick()
                 }
             }
             G->Next();
-            QCoreApplication::processEvents();
+            PumpEvents(FPumped);
         }
         Completed = true;
     }
@@ -312,58 +321,54 @@ void TfrmMultiGlossarySearch::SearchGlossary(const TGlosTable &Glos, const QStri
     const qint64 GlosNum = G->FieldByName(GlosNumField)->AsLargeInt();
     const QString GlosName = G->FieldByName(GlosNameField)->AsString();
     std::unique_ptr<TExpTable> Exp = ExpTableFactory(GlosNum);
-    Exp->Search(-1, Text, FullWord);
-
-    TDbDataSet *E = Exp->DataSet;
     TMultiGlossarySearchTable *Results = ResultTable();
     TDbDataSet *R = Results->DataSet;
-    const TDbField *ExpNum = E->FieldByName(ExpNumField);
-    const int GlosNumNo = R->FieldByName(GlosNumField)->FieldNo();
-    const int GlosNameNo = R->FieldByName(GlosNameField)->FieldNo();
-    const int ExpNumNo = R->FieldByName(ExpNumField)->FieldNo();
-    const QVariant GlosNumValue(GlosNum);
-    const QVariant GlosNameValue(DbValue::NonNull(GlosName));
-    // The glossary's languages and the result field each fills, found at its first hit.
-    std::vector<std::pair<const TDbField *, int>> Languages;
+    // The glossary's languages (field numbers of its rows), found at its first hit.
+    std::vector<int> Languages;
     bool ColumnsFound = false;
-    int Width = std::max({GlosNumNo, GlosNameNo, ExpNumNo}) + 1;
-    while (FSearching && !E->Eof()) {
+    int ExpNumFrom = -1;
+    // The glossary's hits are held as they are read and listed once the search
+    // statement is done: no statement is left open while events are looked at.
+    int FirstHit = -1, HitsHeld = 0;
+    Exp->SearchRows(-1, Text, FullWord, [&](const TDbRowView &Row) {
+        if (!ColumnsFound) {
+            const TDbDataSet *E = Exp->DataSet;
+            ExpNumFrom = E->FieldByName(ExpNumField)->FieldNo();
+            QList<int> Fields;
+            for (const TDbField *F : E->FieldList()) {
+                if (!F->Visible || F->Tag < 1 || F->Tag > 12)
+                    continue;
+                const int N = LanguageColumn(Glos.GetText(LangFieldName(F->Tag)), GlosName);
+                Languages.push_back(F->FieldNo());
+                Fields << R->FieldByName(MgsExpFieldName(N))->FieldNo();
+            }
+            Results->BeginHits(GlosNum, GlosName, Fields);
+            ColumnsFound = true;
+        }
+        const int Hit = Results->HoldHit(Row.IsNull(ExpNumFrom) ? QVariant() : Row.Value(ExpNumFrom));
+        if (HitsHeld++ == 0)
+            FirstHit = Hit;
+        // A language without a text shows one space.
+        for (int From : Languages)
+            Results->AddText(Row.IsNull(From) ? QStringView(u" ") : Row.Text(From));
+    });
+
+    for (int I = 0; I < HitsHeld && FSearching; ++I) {
         // Between two refreshes the grid is held back: a repaint per hit would cost far
         // more than finding it.
         if (!FSuspendWhileSearching && !FHeld) {
             R->DisableControls();
             FHeld = true;
         }
-        if (!ColumnsFound) {
-            for (const TDbField *F : E->FieldList()) {
-                if (!F->Visible || F->Tag < 1 || F->Tag > 12)
-                    continue;
-                const int N = LanguageColumn(Glos.GetText(LangFieldName(F->Tag)), GlosName);
-                const int No = R->FieldByName(MgsExpFieldName(N))->FieldNo();
-                Languages.emplace_back(F, No);
-                Width = std::max(Width, No + 1);
-            }
-            ColumnsFound = true;
-        }
-        // The hit holds its values up to its last language: the other columns read as NULL.
-        QList<QVariant> Values(Width);
-        Values[GlosNumNo] = GlosNumValue;
-        Values[GlosNameNo] = GlosNameValue;
-        if (const QVariant Num = ExpNum->Value(); !DbValue::IsNull(Num))
-            Values[ExpNumNo] = Num;
-        for (const auto &[F, No] : Languages)
-            Values[No] = QVariant(DbValue::NonNull(F->IsNull() ? QStringLiteral(" ") : F->AsString()));
-        Results->AppendRow(std::move(Values));
+        Results->AppendHit(FirstHit + I);
         ++FHitCount;
         // The first hit shows at once, the next ones a few times a second; Stop is
-        // looked at every few hundredths of a second.
-        if (!FShown.isValid() || FShown.elapsed() >= RefreshInterval)
+        // looked at every few hundredths of a second. The clock is read every few
+        // dozen hits.
+        if (!FShown.isValid() || (I % 64 == 0 && FShown.elapsed() >= RefreshInterval))
             ShowHits();
-        if (!FPumped.isValid() || FPumped.elapsed() >= PumpInterval) {
-            FPumped.restart();
-            QCoreApplication::processEvents();
-        }
-        E->Next();
+        if (!FPumped.isValid() || I % 64 == 0)
+            PumpEvents(FPumped);
     }
 }
 

@@ -5,10 +5,11 @@
 // language of the same name fills the same column. A column, once shown, keeps its
 // place and title for the life of the window.
 //
-// The search runs on the GUI thread and pumps events after the first hit, every
-// few hundredths of a second and after every glossary; the window is busy meanwhile (it refuses to close), and only Stop
-// (or Escape) stays usable. The hits are shown as they come, the grid refreshed at
-// most a few times a second (or only at the end with "Make Search Faster").
+// The search runs on the GUI thread and pumps events after the first hit and then
+// every few hundredths of a second; the window is busy meanwhile (it refuses to close), and only Stop
+// (or Escape) stays usable. Each glossary's hits are read in one statement and held
+// compactly by the result table, then shown as they come, the grid refreshed at most a
+// few times a second (or only at the end with "Make Search Faster").
 
 #include "ui/grid/FormBaseGrid.h"
 
