@@ -463,17 +463,17 @@ private slots:
         NewDatabase();
         const int Num = NewGlossaryInSlots(QStringLiteral("Cats"), SlotsNamed({1, 2, 3}));
         {
-            auto E = MakeTable<TExpTable>(TheDatabase(), Num);
+            auto E = MakeTable<TExpTable>(TestDb(), Num);
             E->OpenAll();
             for (const char *V : {"CAT", "the cat", "Bobcat", "dog", "cat", "cat food", "Cat", "bird", "cats"})
                 Append(*E,
                        {{1, QString::fromUtf8(V)}, {2, QStringLiteral("%1 cat").arg(QString::fromUtf8(V))}, {3, "x"}});
         }
-        TheDatabase().Connection->ExecDirect(
+        TestDb().Connection->ExecDirect(
             QStringLiteral("update EXP%1 set cExp2 = NULL where cExp1 = 'cats'").arg(Num));
 
-        auto Listed = MakeTable<TExpTable>(TheDatabase(), Num);
-        auto Handed = MakeTable<TExpTable>(TheDatabase(), Num);
+        auto Listed = MakeTable<TExpTable>(TestDb(), Num);
+        auto Handed = MakeTable<TExpTable>(TestDb(), Num);
         if (!version2) {
             Listed->Dialect = TSchemaDialect::Of(false);
             Handed->Dialect = TSchemaDialect::Of(false);

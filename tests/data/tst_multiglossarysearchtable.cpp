@@ -173,7 +173,7 @@ private slots:
     void heldHits()
     {
         OpenDatabase(Dir.filePath(QStringLiteral("E.qvdl2")), true);
-        auto T = MakeTable<TMultiGlossarySearchTable>(TheDatabase());
+        auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         TDbDataSet *D = T->DataSet;
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
         auto No = [&](const char *Name) { return D->FieldByName(QString::fromLatin1(Name))->FieldNo(); };
