@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QToolBar>
 
-TfrmExport *frmExport = nullptr;
-
 namespace {
 // The glossary number of a list entry, kept with the entry because the list sorts itself.
 constexpr int GlosNumRole = Qt::UserRole + 1;

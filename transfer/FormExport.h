@@ -43,6 +43,3 @@ protected:
     void FormDestroy() override;
     bool *StopFlag() override;
 };
-
-// The Export dialog while a launcher shows it.
-extern TfrmExport *frmExport;

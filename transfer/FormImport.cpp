@@ -20,8 +20,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-TfrmImport *frmImport = nullptr;
-
 namespace {
 constexpr int DialogWidth = 392;
 } // namespace

@@ -57,6 +57,3 @@ protected:
 private:
     void SetOuterHeight(int Height);
 };
-
-// The Import dialog while a launcher shows it.
-extern TfrmImport *frmImport;

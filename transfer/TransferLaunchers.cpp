@@ -10,7 +10,6 @@
 #include "ui/base/PartCommands.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <functional>
 
@@ -22,20 +21,17 @@ QString FolderOf(const QString &FileName)
     return QFileInfo(FileName).absolutePath();
 }
 
-// Shows the Import or Export dialog as frmImport or frmExport after Setup; the
-// dialog is freed and the variable cleared however that ends.
-template <class T> void RunDialog(T *&Current, const std::function<void(T &)> &Setup)
+// Shows the Import or Export dialog after Setup; the dialog is freed however that ends.
+template <class T> void RunDialog(const std::function<void(T &)> &Setup)
 {
     auto Dlg = MakeForm<T>();
-    Current = Dlg.get();
-    const auto Clear = qScopeGuard([&Current] { Current = nullptr; });
     Setup(*Dlg);
     Dlg->ShowModal();
 }
 
 void RunImport(const std::function<void(TfrmImport &)> &Setup)
 {
-    RunDialog<TfrmImport>(frmImport, [&Setup](TfrmImport &Dlg) {
+    RunDialog<TfrmImport>([&Setup](TfrmImport &Dlg) {
         Setup(Dlg);
         Dlg.LoadGlossaryList();
     });
@@ -130,7 +126,7 @@ void ExportToTextFile(TDatabase &)
         }
     }
 
-    RunDialog<TfrmExport>(frmExport, [&](TfrmExport &Dlg) { Dlg.InitTextFile(FileName, Append); });
+    RunDialog<TfrmExport>([&](TfrmExport &Dlg) { Dlg.InitTextFile(FileName, Append); });
 }
 
 void ImportFromExcelFile(TDatabase &Database)
@@ -166,7 +162,7 @@ void ExportToExcel(TDatabase &Database)
         return;
     WarnOfficeUse(QStringLiteral("Export"),
                   OfficeProgram(Database, QStringLiteral("Excel"), QStringLiteral("OpenOffice Calc")));
-    RunDialog<TfrmExport>(frmExport, [&FileName](TfrmExport &Dlg) { Dlg.InitExcel(FileName); });
+    RunDialog<TfrmExport>([&FileName](TfrmExport &Dlg) { Dlg.InitExcel(FileName); });
 }
 
 void ExportToWord(TDatabase &Database)
@@ -174,7 +170,7 @@ void ExportToWord(TDatabase &Database)
     const QString Folder = AskWordFolder(Database, QStringLiteral("Select Where Word Files Will Be Exported To"),
                                          QStringLiteral("Export"));
     if (!Folder.isEmpty())
-        RunDialog<TfrmExport>(frmExport, [&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
+        RunDialog<TfrmExport>([&Folder](TfrmExport &Dlg) { Dlg.InitWord(Folder); });
 }
 
 void InstallTransferCommands()

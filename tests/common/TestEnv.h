@@ -3,6 +3,7 @@
 
 #include "data/Dialogs.h"
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,23 @@ private:
     bool FDone = false;
     std::thread FWatch;
 };
+
+// The widgets of type T that exist now, windows of their own or inside another (a
+// form shown modally sits in its host).
+template <class T> QList<T *> LiveWidgets()
+{
+    QList<T *> Found;
+    for (QWidget *W : QApplication::allWidgets())
+        if (auto *Typed = qobject_cast<T *>(W))
+            Found << Typed;
+    return Found;
+}
+// The widgets of type T still there once pending deleteLater requests have been carried out.
+template <class T> QList<T *> WidgetsLeft()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return LiveWidgets<T>();
+}
 
 // Closes every menu that is open (a context menu left up by a test).
 void CloseOpenMenus();

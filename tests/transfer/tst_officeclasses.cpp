@@ -446,13 +446,13 @@ private slots:
             if (Import) {
                 auto *Dlg = M->findChild<TfrmImport *>();
                 QVERIFY(Dlg);
-                QCOMPARE(frmImport, Dlg);
+                QCOMPARE(LiveWidgets<TfrmImport>(), QList<TfrmImport *>{Dlg});
                 QCOMPARE(Dlg->lstGlossaries->count(), 1);
                 Dlg->close();
             } else {
                 auto *Dlg = M->findChild<TfrmExport *>();
                 QVERIFY(Dlg);
-                QCOMPARE(frmExport, Dlg);
+                QCOMPARE(LiveWidgets<TfrmExport>(), QList<TfrmExport *>{Dlg});
                 Dlg->btnDoExport->click();
             }
         });
@@ -461,7 +461,8 @@ private slots:
             TransferCommands.ExportToWord};
         Commands[command](TestDb());
         QVERIFY(Shown);
-        QVERIFY(!frmImport && !frmExport);
+        QVERIFY(WidgetsLeft<TfrmImport>().isEmpty());
+        QVERIFY(WidgetsLeft<TfrmExport>().isEmpty());
         QCOMPARE(ReadLastImportExportPath(), Folder);
         QCOMPARE(WaitTexts.size(), 1);
         if (command == 2)

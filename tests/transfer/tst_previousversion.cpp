@@ -660,7 +660,7 @@ private slots:
         });
         ImportPreviousVersion(TestDb());
         QVERIFY(Shown);
-        QVERIFY(!frmImport);
+        QVERIFY(WidgetsLeft<TfrmImport>().isEmpty());
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zeta"))).value(0), QStringLiteral("Привет|<NULL>|hello"));
     }
 
@@ -678,7 +678,7 @@ private slots:
 
         // Cancelled file dialog: nothing happens.
         ImportPreviousVersion(TestDb());
-        QVERIFY(!frmImport);
+        QVERIFY(WidgetsLeft<TfrmImport>().isEmpty());
         QCOMPARE(GlosNumOf(QStringLiteral("Zeta")), -1);
 
         Dialogs.ExpectFileName(Folder + QStringLiteral("/GLOS.dbf"));

@@ -751,7 +751,7 @@ private slots:
                 auto *Dlg = FindForm<TfrmExport>(M);
                 QVERIFY(Dlg);
                 Shown = true;
-                QCOMPARE(frmExport, Dlg);
+                QCOMPARE(LiveWidgets<TfrmExport>(), QList<TfrmExport *>{Dlg});
                 QVERIFY(Dlg->chbExportPreviousVersionTextFormat->isVisibleTo(Dlg));
                 QCOMPARE(Dlg->lstGlossaries->selectedItems().size(), 1);
                 Dlg->btnDoExport->click();
@@ -759,7 +759,7 @@ private slots:
         }
         ExportToTextFile(TestDb());
         QCOMPARE(Shown, answer != mrCancel);
-        QVERIFY(!frmExport);
+        QVERIFY(WidgetsLeft<TfrmExport>().isEmpty());
         QCOMPARE(ReadFile(File), result);
         QCOMPARE(ReadLastImportExportPath(), Folder);
         QVERIFY(!QFile::exists(Folder + QStringLiteral("/terms.csv")));
@@ -777,7 +777,7 @@ private slots:
             auto *Dlg = FindForm<TfrmImport>(M);
             QVERIFY(Dlg);
             Shown = true;
-            QCOMPARE(frmImport, Dlg);
+            QCOMPARE(LiveWidgets<TfrmImport>(), QList<TfrmImport *>{Dlg});
             QCOMPARE(Dlg->lstGlossaries->count(), 2);
             QCOMPARE(Dlg->lstGlossaries->selectedItems().size(), 2);
             QVERIFY(Dlg->chbDisableCheckForDups->isVisibleTo(Dlg));
@@ -794,7 +794,7 @@ private slots:
         });
         ImportFromTextFile(TestDb());
         QVERIFY(Shown);
-        QVERIFY(!frmImport);
+        QVERIFY(WidgetsLeft<TfrmImport>().isEmpty());
         QVERIFY(TestDb().Config.CheckForDuplicateExpressions);
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Über")), {1}), QStringList{"ja "});
         QCOMPARE(Rows(GlosNumOf(QStringLiteral("Zwei")), {1}), QStringList{"x "});
