@@ -172,7 +172,7 @@ private slots:
     // been let go; an edited hit keeps its edit, Locate finds a hit never read.
     void heldHits()
     {
-        OpenDatabase(Dir.filePath(QStringLiteral("E.qvdl2")), true);
+        TestDb().Open(Dir.filePath(QStringLiteral("E.qvdl2")), true);
         auto T = MakeTable<TMultiGlossarySearchTable>(TestDb());
         TDbDataSet *D = T->DataSet;
         QSignalSpy Inserted(T->DataSource, &TDbDataSource::RowInserted);
