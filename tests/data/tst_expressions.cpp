@@ -469,8 +469,7 @@ private slots:
                 Append(*E,
                        {{1, QString::fromUtf8(V)}, {2, QStringLiteral("%1 cat").arg(QString::fromUtf8(V))}, {3, "x"}});
         }
-        TestDb().Connection->ExecDirect(
-            QStringLiteral("update EXP%1 set cExp2 = NULL where cExp1 = 'cats'").arg(Num));
+        TestDb().Connection->ExecDirect(QStringLiteral("update EXP%1 set cExp2 = NULL where cExp1 = 'cats'").arg(Num));
 
         auto Listed = MakeTable<TExpTable>(TestDb(), Num);
         auto Handed = MakeTable<TExpTable>(TestDb(), Num);
