@@ -251,7 +251,7 @@ bool TExpTable::Resort(int SortLang, bool Ascending)
     } catch (const EDatabaseError &) {
         return OpenSorted(SortLang, Ascending);
     }
-    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, Keys))
+    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, std::move(Keys)))
         return OpenSorted(SortLang, Ascending);
     OrderByClause = OrderBy;
     KeepKeyOrder(Slot, Ascending);
