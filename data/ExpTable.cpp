@@ -245,7 +245,9 @@ bool TExpTable::Resort(int SortLang, bool Ascending)
         return OpenSorted(SortLang, Ascending);
     const QString OrderBy = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
+    // The same rows in another order: as many keys as rows.
     std::vector<qint64> Keys;
+    Keys.reserve(size_t(Query->RecordCount()));
     try {
         ReadOrderedKeys(Rows, Slot, Ascending, Keys);
     } catch (const EDatabaseError &) {

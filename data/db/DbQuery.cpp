@@ -457,6 +457,8 @@ void TDbQuery::RefreshOrder()
     std::vector<qint64> Keys;
     bool Read = false;
     if (ReadKeyOrder && Key && FState == dsBrowse) {
+        // Mostly the same rows: about as many keys.
+        Keys.reserve(size_t(FRows.Count()));
         try {
             Read = ReadKeyOrder(Keys);
         } catch (const EDatabaseError &) {
