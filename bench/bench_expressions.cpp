@@ -238,10 +238,12 @@ private:
                                                      + QStringLiteral(" from ") + FTable + QStringLiteral(" order by ")
                                                      + FSortColumn + QStringLiteral(" collate nocase"));
             int Rc;
+            // The sort texts as stored (the window reads them so on a database that
+            // stores UTF-16 big-endian, as these do), without SQLite's converted copy.
             while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
                 FKeys.push_back(sqlite3_column_int64(S, 0));
-                if (sqlite3_column_text16(S, 1))
-                    Bytes += sqlite3_column_bytes16(S, 1);
+                if (sqlite3_column_blob(S, 1))
+                    Bytes += sqlite3_column_bytes(S, 1);
             }
             Check(FDatabase, Rc);
             sqlite3_finalize(S);

@@ -245,13 +245,15 @@ bool TExpTable::Resort(int SortLang, bool Ascending)
         return OpenSorted(SortLang, Ascending);
     const QString OrderBy = OrderByFor(SortLang, Ascending, DefaultSortSlot(), Dialect);
     const int Slot = SortLang < 0 ? DefaultSortSlot() : SortLang;
+    // The same rows in another order: as many keys as rows.
     std::vector<qint64> Keys;
+    Keys.reserve(size_t(Query->RecordCount()));
     try {
         ReadOrderedKeys(Rows, Slot, Ascending, Keys);
     } catch (const EDatabaseError &) {
         return OpenSorted(SortLang, Ascending);
     }
-    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, Keys))
+    if (!Query->Reorder(SelectClause + QLatin1Char(' ') + Rows + QLatin1Char(' ') + OrderBy, std::move(Keys)))
         return OpenSorted(SortLang, Ascending);
     OrderByClause = OrderBy;
     KeepKeyOrder(Slot, Ascending);
@@ -287,11 +289,22 @@ void TExpTable::KeepKeyOrder(int Slot, bool Ascending)
 void TExpTable::ReadOrderedKeys(const QString &Rows, int Slot, bool Ascending, std::vector<qint64> &Keys)
 {
     const QString Desc = Ascending ? QString() : QStringLiteral(" desc");
+    const bool Whole = Rows.trimmed() == QStringLiteral("from ") + TableName();
+    if (Whole && Keys.capacity() == 0) {
+        // The highest number tells about how many rows there are (a look at the end of
+        // the table): room made for them at once, not as the list grows. Room never
+        // filled costs address space only.
+        std::vector<qint64> Highest;
+        Query->ReadKeyList(QStringLiteral("select max(iExpNum) ") + Rows, Highest);
+        constexpr qint64 MostReserved = qint64(1) << 26;
+        if (!Highest.empty() && Highest.front() > 0)
+            Keys.reserve(size_t(std::min(Highest.front(), MostReserved)));
+    }
     if (Slot <= 0) {
         Query->ReadKeyList(QStringLiteral("select iExpNum ") + Rows + QStringLiteral(" order by iExpNum") + Desc, Keys);
         return;
     }
-    if (Rows.trimmed() == QStringLiteral("from ") + TableName()) {
+    if (Whole) {
         const QString Column = SortColumn(Slot);
         TSortedOrderCheck Check(Keys);
         Query->ReadKeyList(QStringLiteral("select iExpNum, ") + Column + QLatin1Char(' ') + Rows + QStringLiteral(" order by ")

@@ -455,7 +455,7 @@ void TDbDataSet::Post()
                 OnPostError(*this);
             return;
         }
-        TRecord &R = FRows[FCurrent];
+        TRecord &R = FRows.Record(FCurrent);
         if (FState == dsInsert)
             DoPostInsert(R);
         else
@@ -493,7 +493,7 @@ void TDbDataSet::Cancel()
         NotifyState();
         NotifyCurrent();
     } else if (FState == dsEdit) {
-        FRows[FCurrent].Values = FOldValues;
+        FRows.Record(FCurrent).Values = FOldValues;
         FOldValues.clear();
         FModified = false;
         FState = dsBrowse;
@@ -606,7 +606,7 @@ int TDbDataSet::RowOfBookmark(const TDbBookmark &B, int Hint) const
     bool IsKey = false;
     const qint64 Wanted = No >= 0 ? B.Key.toLongLong(&IsKey) : 0;
     const auto Holds = [&](int I) {
-        const TRecord &R = FRows[I];
+        const TRecord R = FRows[I];
         if (No < 0)
             return R.Id == B.RowId;
         return R.Values.isEmpty() ? R.Keyed && IsKey && R.Key == Wanted : DbValue::SameValue(R.Values.value(No), B.Key);
@@ -716,7 +716,7 @@ QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
 {
     if (Row < 0 || Row >= FRows.Count())
         return QVariant();
-    const TRecord &R = FRows[Row];
+    const TRecord R = FRows[Row];
     if (R.Values.isEmpty() && FRows.Paged()) {
         // Looking through the keys of a paged result fetches nothing.
         if (R.Keyed && F == KeyField())
@@ -755,7 +755,7 @@ void TDbDataSet::SetCurrentValue(TDbField *F, const QVariant &V)
             Stored = QVariant(DbValue::NonNull(V.toString()));
     }
     // A row may hold its values only up to its last one that is not NULL.
-    QList<QVariant> &Values = FRows[FCurrent].Values;
+    QList<QVariant> &Values = FRows.Record(FCurrent).Values;
     if (F->FieldNo() >= Values.size())
         Values.resize(qsizetype(FFieldStore.size()));
     Values[F->FieldNo()] = Stored;

@@ -333,7 +333,7 @@ public:
     // Gives an open result the text of another order of the same rows, and that
     // order as the rows' keys; false (nothing changed) when the keys or parameters
     // are not the result's, or anything else has written since the rows were read.
-    bool Reorder(const QString &Text, const std::vector<qint64> &Keys);
+    bool Reorder(const QString &Text, std::vector<qint64> Keys);
     // Runs a statement with this dataset's parameters and lists its first column as
     // integers; OnText is given each row's second column, after its key is listed
     // (a null view for NULL).
@@ -366,8 +366,7 @@ private:
     std::optional<bool> SortsBefore(qint64 Key, qint64 Posted) const;
     std::optional<bool> MeetsCondition(qint64 Key);
     void Posted(const TRecord &R);
-    bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
-    void MoveRows(const std::vector<int> &From);
+    void MoveRows(TDbRowOrder &Order, std::vector<qint64> &Keys);
     bool RowsCurrent() const;
     bool FetchSQLite(const QList<QVariant> &Values);
     void FetchDriver(const QList<QVariant> &Values);

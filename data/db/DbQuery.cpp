@@ -265,7 +265,7 @@ bool TDbQuery::OpenPaged()
         // The full select reports what is wrong.
         return false;
     }
-    FRows.SetKeys(Keys, this);
+    FRows.SetKeys(std::move(Keys), this);
     return true;
 }
 
@@ -319,7 +319,7 @@ int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)
                 Matching.insert(St.Int64(0));
     }
     for (int I = 0; I < FRows.Count(); ++I) {
-        const TRecord &R = FRows[I];
+        const TRecord R = FRows[I];
         if (!R.Values.isEmpty() ? LocateMatch(R.Values.value(No), Value, Options)
                                 : R.Keyed && (F == Key ? LocateMatch(QVariant(R.Key), Value, Options) : Matching.count(R.Key) > 0))
             return I;
@@ -459,57 +459,6 @@ bool TDbQuery::RowsCurrent() const
     return FChangesSeen >= 0 && FChangesSeen == TotalChanges(FConnection);
 }
 
-// The fetched row of each key, when the keys are those of the rows, each once.
-bool TDbQuery::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
-{
-    const size_t N = size_t(FRows.Count());
-    if (Keys.size() != N)
-        return false;
-    std::vector<qint64> RowKeys(N);
-    qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
-    for (size_t Row = 0; Row < N; ++Row) {
-        const QVariant V = RowKeyValue(int(Row), KeyNo);
-        if (DbValue::IsNull(V))
-            return false;
-        RowKeys[Row] = V.toLongLong();
-        Low = std::min(Low, RowKeys[Row]);
-        High = std::max(High, RowKeys[Row]);
-    }
-    From.clear();
-    From.reserve(N);
-    if (N > 0 && quint64(High) - quint64(Low) < quint64(4 * N + 1024)) {
-        // Dense keys (the usual counters): a table by key.
-        std::vector<int> RowAt(size_t(High - Low + 1), -1);
-        for (size_t Row = 0; Row < N; ++Row) {
-            int &At = RowAt[size_t(RowKeys[Row] - Low)];
-            if (At >= 0)
-                return false;
-            At = int(Row);
-        }
-        for (qint64 K : Keys) {
-            if (K < Low || K > High || RowAt[size_t(K - Low)] < 0)
-                return false;
-            From.push_back(std::exchange(RowAt[size_t(K - Low)], -1));
-        }
-        return true;
-    }
-    QHash<qint64, int> RowOfKey;
-    RowOfKey.reserve(qsizetype(N));
-    for (size_t Row = 0; Row < N; ++Row) {
-        if (RowOfKey.contains(RowKeys[Row]))
-            return false;
-        RowOfKey.insert(RowKeys[Row], int(Row));
-    }
-    for (qint64 K : Keys) {
-        const auto It = RowOfKey.constFind(K);
-        if (It == RowOfKey.cend())
-            return false;
-        From.push_back(*It);
-        RowOfKey.erase(It);
-    }
-    return true;
-}
-
 void TDbQuery::RefreshOrder()
 {
     CheckActive();
@@ -520,16 +469,18 @@ void TDbQuery::RefreshOrder()
     std::vector<qint64> Keys;
     bool Read = false;
     if (ReadKeyOrder && Key && FState == dsBrowse) {
+        // Mostly the same rows: about as many keys.
+        Keys.reserve(size_t(FRows.Count()));
         try {
             Read = ReadKeyOrder(Keys);
         } catch (const EDatabaseError &) {
             Read = false;
         }
     }
-    std::vector<int> From;
+    TDbRowOrder Order;
     const bool Current = Read && RowsCurrent();
-    if (Current && RowsOfKeys(Keys, Key->FieldNo(), From))
-        MoveRows(From);
+    if (Current && FRows.OrderOfKeys(Keys, Key->FieldNo(), Order))
+        MoveRows(Order, Keys);
     else if (Read && FRows.Paged())
         SetKeyOrder(Keys, Current);
     else
@@ -670,29 +621,30 @@ void TDbQuery::SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched)
     FinishReread(B, OldRow);
 }
 
-bool TDbQuery::Reorder(const QString &Text, const std::vector<qint64> &Keys)
+bool TDbQuery::Reorder(const QString &Text, std::vector<qint64> Keys)
 {
     CheckActive();
     const TDbField *Key = KeyField();
     QString ExecSql;
     QStringList Names;
     ParseParams(Text, ExecSql, Names);
-    std::vector<int> From;
-    if (FState != dsBrowse || !Key || Names != FMarkerNames || !RowsCurrent() || !RowsOfKeys(Keys, Key->FieldNo(), From))
+    TDbRowOrder Order;
+    if (FState != dsBrowse || !Key || Names != FMarkerNames || !RowsCurrent()
+        || !FRows.OrderOfKeys(Keys, Key->FieldNo(), Order))
         return false;
     FSQL = Text;
     FExecSQL = ExecSql;
-    MoveRows(From);
+    MoveRows(Order, Keys);
     return true;
 }
 
-// Puts the fetched rows in a new order: row I becomes the row From[I] was.
-void TDbQuery::MoveRows(const std::vector<int> &From)
+// Puts the fetched rows in a new order, that of Keys.
+void TDbQuery::MoveRows(TDbRowOrder &Order, std::vector<qint64> &Keys)
 {
     const TDbBookmark B = GetBookmark();
     const int OldRow = FCurrent;
     NotifyAboutToRelayout();
-    FRows.Permute(From);
+    FRows.TakeOrder(Order, Keys);
     FinishReread(B, OldRow);
 }
 
@@ -705,11 +657,12 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     Keys.clear();
     TSQLiteStatement St = PrepareNative(ExecSql, Values);
     if (St.Prepared() && St.ColumnCount() >= (OnText ? 2 : 1)) {
+        const bool BigEndian = OnText && StoresUtf16BigEndian(NativeSQLiteHandle(FConnection));
         FConnection->CountStatement();
         while (St.Step()) {
             Keys.push_back(St.Int64(0));
             if (OnText)
-                OnText(St.Text(1));
+                OnText(St.Text(1, BigEndian));
         }
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -29,22 +30,40 @@ void TDbRows::ClearAtOnce()
 {
     FReader = nullptr;
     FFetchedCount = 0;
-    std::vector<TDbRecord>().swap(FRows);
+    FCompact = false;
+    FFirstId = 0;
+    FFreeHeld = std::vector<quint32>();
+    FRows = std::vector<TDbRecord>();
+    FKeys = std::vector<qint64>();
+    FNumbers = std::vector<quint32>();
+    FHeld = std::deque<TDbRecord>();
 }
 
 void TDbRows::Clear()
 {
-    if (FRows.size() < 10000) {
+    if (FRows.size() + FKeys.size() < 10000) {
         ClearAtOnce();
         return;
     }
     FReader = nullptr;
     FFetchedCount = 0;
-    auto Old = std::make_shared<std::vector<TDbRecord>>(std::move(FRows));
+    FCompact = false;
+    FFirstId = 0;
+    FFreeHeld = std::vector<quint32>();
+    struct TOld {
+        std::vector<TDbRecord> Rows;
+        std::vector<qint64> Keys;
+        std::vector<quint32> Numbers;
+        std::deque<TDbRecord> Held;
+    };
+    auto Old = std::make_shared<TOld>(TOld{std::move(FRows), std::move(FKeys), std::move(FNumbers), std::move(FHeld)});
     FRows = std::vector<TDbRecord>();
+    FKeys = std::vector<qint64>();
+    FNumbers = std::vector<quint32>();
+    FHeld = std::deque<TDbRecord>();
     const auto Start = [Old] {
         QThreadPool::globalInstance()->start([Old] {
-            *Old = std::vector<TDbRecord>();
+            *Old = TOld();
             // The allocator keeps what a large result freed for the process: give it
             // back to the system once the result is gone.
 #ifdef __GLIBC__
@@ -64,64 +83,147 @@ void TDbRows::Append(QList<QVariant> Values)
     TDbRecord R;
     R.Values = std::move(Values);
     R.Id = NextId();
+    if (FCompact) {
+        Insert(Count(), std::move(R));
+        return;
+    }
     FRows.push_back(std::move(R));
 }
 
-std::vector<TDbRecord> TDbRows::UnfetchedRows(const std::vector<qint64> &Keys)
-{
-    std::vector<TDbRecord> Rows(Keys.size());
-    for (size_t I = 0; I < Keys.size(); ++I) {
-        Rows[I].Key = Keys[I];
-        Rows[I].Keyed = true;
-        Rows[I].Id = NextId();
-    }
-    return Rows;
-}
-
-void TDbRows::SetKeys(const std::vector<qint64> &Keys, TDbRowReader *Reader)
+void TDbRows::SetKeys(std::vector<qint64> Keys, TDbRowReader *Reader)
 {
     Clear();
-    FRows = UnfetchedRows(Keys);
+    FCompact = true;
+    FKeys = std::move(Keys);
+    // The rows' identities follow each other in the order read.
+    FNumbers.resize(FKeys.size());
+    for (size_t I = 0; I < FNumbers.size(); ++I)
+        FNumbers[I] = quint32(I);
+    FFirstId = FLastId + 1;
+    FLastId += FKeys.size();
     FReader = Reader;
 }
 
 void TDbRows::ReplaceKeys(const std::vector<qint64> &Keys, bool KeepFetched)
 {
     QHash<qint64, QList<QVariant>> Values;
-    if (KeepFetched)
-        for (TDbRecord &R : FRows)
-            if (R.Keyed && !R.Values.isEmpty())
-                Values.insert(R.Key, std::move(R.Values));
-    std::vector<TDbRecord> Rows = UnfetchedRows(Keys);
+    if (KeepFetched) {
+        if (FCompact) {
+            for (TDbRecord &R : FHeld)
+                if (R.Keyed && !R.Values.isEmpty())
+                    Values.insert(R.Key, std::move(R.Values));
+        } else {
+            for (TDbRecord &R : FRows)
+                if (R.Keyed && !R.Values.isEmpty())
+                    Values.insert(R.Key, std::move(R.Values));
+        }
+    }
     TDbRowReader *Reader = FReader;
-    Clear();
-    FReader = Reader;
+    SetKeys(Keys, Reader);
     if (!Values.isEmpty())
-        for (TDbRecord &R : Rows)
-            if (const auto It = Values.find(R.Key); It != Values.end()) {
+        for (size_t Row = 0; Row < FKeys.size(); ++Row)
+            if (const auto It = Values.find(FKeys[Row]); It != Values.end()) {
+                TDbRecord &R = HeldRecord(int(Row));
                 R.Values = std::move(*It);
                 Values.erase(It);
                 ++FFetchedCount;
             }
-    FRows.swap(Rows);
+}
+
+TDbRecord TDbRows::operator[](int Row) const
+{
+    if (!FCompact)
+        return FRows[size_t(Row)];
+    const quint32 N = FNumbers[size_t(Row)];
+    if (N & Held)
+        return FHeld[N & ~Held];
+    TDbRecord R;
+    R.Id = FFirstId + N;
+    R.Key = FKeys[size_t(Row)];
+    R.Keyed = true;
+    return R;
+}
+
+TDbRecord &TDbRows::Record(int Row)
+{
+    return FCompact ? HeldRecord(Row) : FRows[size_t(Row)];
+}
+
+bool TDbRows::HasValues(int Row) const
+{
+    if (!FCompact)
+        return !FRows[size_t(Row)].Values.isEmpty();
+    const quint32 N = FNumbers[size_t(Row)];
+    return (N & Held) && !FHeld[N & ~Held].Values.isEmpty();
+}
+
+quint32 TDbRows::NewHeld(TDbRecord R)
+{
+    if (!FFreeHeld.empty()) {
+        const quint32 At = FFreeHeld.back();
+        FFreeHeld.pop_back();
+        FHeld[At] = std::move(R);
+        return At | Held;
+    }
+    FHeld.push_back(std::move(R));
+    return quint32(FHeld.size() - 1) | Held;
+}
+
+TDbRecord &TDbRows::HeldRecord(int Row)
+{
+    quint32 &N = FNumbers[size_t(Row)];
+    if (!(N & Held)) {
+        TDbRecord R;
+        R.Id = FFirstId + N;
+        R.Key = FKeys[size_t(Row)];
+        R.Keyed = true;
+        N = NewHeld(std::move(R));
+    }
+    return FHeld[N & ~Held];
+}
+
+void TDbRows::Release(int Row)
+{
+    quint32 &N = FNumbers[size_t(Row)];
+    if (!(N & Held))
+        return;
+    TDbRecord &R = FHeld[N & ~Held];
+    if (!R.Values.isEmpty() || !R.Keyed || R.Key != FKeys[size_t(Row)] || !TellsId(R.Id))
+        return;
+    FFreeHeld.push_back(N & ~Held);
+    N = quint32(R.Id - FFirstId);
+    R = TDbRecord();
 }
 
 const TDbRecord &TDbRows::Fetched(int Row, int Current)
 {
-    const TDbRecord &R = FRows[size_t(Row)];
-    if (R.Values.isEmpty() && FReader)
+    if (!FCompact) {
+        const TDbRecord &R = FRows[size_t(Row)];
+        if (R.Values.isEmpty() && FReader)
+            FetchPage(Row, Current);
+        return R;
+    }
+    if (!HasValues(Row) && FReader)
         FetchPage(Row, Current);
-    return R;
+    return HeldRecord(Row);
 }
 
 void TDbRows::FetchPage(int Row, int Current)
 {
-    const int Count = int(FRows.size());
+    const int Count = this->Count();
     if (FFetchedCount + PageSize > CacheRows)
         DropFetched(Row, Current);
     const int First = Row - Row % PageSize;
     std::vector<TDbRecord *> Unfetched;
     for (int I = First; I < std::min(First + PageSize, Count); ++I) {
+        if (FCompact) {
+            if (HasValues(I))
+                continue;
+            TDbRecord &R = HeldRecord(I);
+            if (R.Keyed)
+                Unfetched.push_back(&R);
+            continue;
+        }
         TDbRecord &R = FRows[size_t(I)];
         if (R.Values.isEmpty() && R.Keyed)
             Unfetched.push_back(&R);
@@ -141,20 +243,27 @@ void TDbRows::DropFetched(int Row, int Current)
 {
     const int Near = CacheRows / 4;
     FFetchedCount = 0;
-    for (int I = 0; I < int(FRows.size()); ++I) {
-        TDbRecord &R = FRows[size_t(I)];
+    for (int I = 0; I < Count(); ++I) {
+        if (FCompact && !(FNumbers[size_t(I)] & Held))
+            continue;
+        TDbRecord &R = FCompact ? FHeld[FNumbers[size_t(I)] & ~Held] : FRows[size_t(I)];
         if (R.Values.isEmpty())
             continue;
-        if (R.Keyed && I != Current && (I < Row - Near || I > Row + Near))
+        if (R.Keyed && I != Current && (I < Row - Near || I > Row + Near)) {
             R.Values = QList<QVariant>();
-        else
+            if (FCompact)
+                Release(I);
+        } else {
             ++FFetchedCount;
+        }
     }
 }
 
 QVariant TDbRows::KeyValue(int Row, int KeyNo) const
 {
-    const TDbRecord &R = FRows[size_t(Row)];
+    if (FCompact && !(FNumbers[size_t(Row)] & Held))
+        return QVariant(FKeys[size_t(Row)]);
+    const TDbRecord &R = FCompact ? FHeld[FNumbers[size_t(Row)] & ~Held] : FRows[size_t(Row)];
     if (!R.Values.isEmpty())
         return R.Values.value(KeyNo);
     return R.Keyed ? QVariant(R.Key) : QVariant();
@@ -164,66 +273,248 @@ void TDbRows::Insert(int Row, TDbRecord R)
 {
     if (!R.Values.isEmpty())
         ++FFetchedCount;
-    FRows.insert(FRows.begin() + Row, std::move(R));
+    if (!FCompact) {
+        FRows.insert(FRows.begin() + Row, std::move(R));
+        return;
+    }
+    const qint64 Key = R.Keyed ? R.Key : 0;
+    const bool Told = R.Values.isEmpty() && R.Keyed && TellsId(R.Id);
+    const quint32 N = Told ? quint32(R.Id - FFirstId) : NewHeld(std::move(R));
+    FKeys.insert(FKeys.begin() + Row, Key);
+    FNumbers.insert(FNumbers.begin() + Row, N);
 }
 
 void TDbRows::Erase(int Row)
 {
-    if (!FRows[size_t(Row)].Values.isEmpty())
+    if (HasValues(Row))
         --FFetchedCount;
-    FRows.erase(FRows.begin() + Row);
+    if (!FCompact) {
+        FRows.erase(FRows.begin() + Row);
+        return;
+    }
+    if (const quint32 N = FNumbers[size_t(Row)]; N & Held) {
+        FHeld[N & ~Held] = TDbRecord();
+        FFreeHeld.push_back(N & ~Held);
+    }
+    FKeys.erase(FKeys.begin() + Row);
+    FNumbers.erase(FNumbers.begin() + Row);
 }
+
+namespace {
+// Moves the item at From to To in Items, those between closing up: one move of their bytes.
+template <typename T> void MoveItem(T *Items, int From, int To)
+{
+    alignas(T) unsigned char Kept[sizeof(T)];
+    std::memcpy(Kept, static_cast<const void *>(Items + From), sizeof(T));
+    if (From < To)
+        std::memmove(static_cast<void *>(Items + From), static_cast<const void *>(Items + From + 1),
+                     size_t(To - From) * sizeof(T));
+    else
+        std::memmove(static_cast<void *>(Items + To + 1), static_cast<const void *>(Items + To),
+                     size_t(From - To) * sizeof(T));
+    std::memcpy(static_cast<void *>(Items + To), Kept, sizeof(T));
+}
+} // namespace
 
 void TDbRows::Move(int From, int To)
 {
     if (From == To)
         return;
+    if (FCompact) {
+        MoveItem(FKeys.data(), From, To);
+        MoveItem(FNumbers.data(), From, To);
+        return;
+    }
     // A record holds nothing that points into itself (Qt's lists are relocatable):
     // a row moved past a million others is one move of their bytes, not a million
     // moves of records.
     static_assert(QTypeInfo<QList<QVariant>>::isRelocatable);
-    alignas(TDbRecord) unsigned char Held[sizeof(TDbRecord)];
-    TDbRecord *Rows = FRows.data();
-    std::memcpy(Held, static_cast<const void *>(Rows + From), sizeof(TDbRecord));
-    if (From < To)
-        std::memmove(static_cast<void *>(Rows + From), static_cast<const void *>(Rows + From + 1),
-                     size_t(To - From) * sizeof(TDbRecord));
-    else
-        std::memmove(static_cast<void *>(Rows + To + 1), static_cast<const void *>(Rows + To),
-                     size_t(From - To) * sizeof(TDbRecord));
-    std::memcpy(static_cast<void *>(Rows + To), Held, sizeof(TDbRecord));
+    MoveItem(FRows.data(), From, To);
 }
 
 void TDbRows::Permute(const std::vector<int> &From)
 {
+    if (FCompact) {
+        std::vector<qint64> Keys(From.size());
+        std::vector<quint32> Numbers(From.size());
+        for (size_t I = 0; I < From.size(); ++I) {
+            Keys[I] = FKeys[size_t(From[I])];
+            Numbers[I] = FNumbers[size_t(From[I])];
+        }
+        FKeys.swap(Keys);
+        FNumbers.swap(Numbers);
+        return;
+    }
     // In place, cycle by cycle: a second copy of a large result's rows would double
     // its memory for a moment.
     std::vector<bool> Placed(From.size(), false);
     for (size_t Start = 0; Start < From.size(); ++Start) {
         if (Placed[Start])
             continue;
-        TDbRecord Held = std::move(FRows[Start]);
+        TDbRecord Kept = std::move(FRows[Start]);
         size_t To = Start;
         while (size_t(From[To]) != Start) {
             FRows[To] = std::move(FRows[size_t(From[To])]);
             Placed[To] = true;
             To = size_t(From[To]);
         }
-        FRows[To] = std::move(Held);
+        FRows[To] = std::move(Kept);
         Placed[To] = true;
     }
+}
+
+bool TDbRows::RowKeys(int KeyNo, std::vector<qint64> &Keys) const
+{
+    const size_t N = size_t(Count());
+    Keys.resize(N);
+    for (size_t Row = 0; Row < N; ++Row) {
+        if (FCompact && !(FNumbers[Row] & Held)) {
+            Keys[Row] = FKeys[Row];
+            continue;
+        }
+        const QVariant V = KeyValue(int(Row), KeyNo);
+        if (DbValue::IsNull(V))
+            return false;
+        Keys[Row] = V.toLongLong();
+    }
+    return true;
+}
+
+bool TDbRows::RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const
+{
+    const size_t N = size_t(Count());
+    std::vector<qint64> Own;
+    if (Keys.size() != N || !RowKeys(KeyNo, Own))
+        return false;
+    qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
+    for (const qint64 K : Own) {
+        Low = std::min(Low, K);
+        High = std::max(High, K);
+    }
+    From.clear();
+    From.reserve(N);
+    if (N > 0 && quint64(High) - quint64(Low) < quint64(4 * N + 1024)) {
+        // Dense keys (the usual counters): a table by key.
+        std::vector<int> RowAt(size_t(High - Low + 1), -1);
+        for (size_t Row = 0; Row < N; ++Row) {
+            int &At = RowAt[size_t(Own[Row] - Low)];
+            if (At >= 0)
+                return false;
+            At = int(Row);
+        }
+        for (const qint64 K : Keys) {
+            if (K < Low || K > High || RowAt[size_t(K - Low)] < 0)
+                return false;
+            From.push_back(std::exchange(RowAt[size_t(K - Low)], -1));
+        }
+    } else {
+        QHash<qint64, int> RowOfKey;
+        RowOfKey.reserve(qsizetype(N));
+        for (size_t Row = 0; Row < N; ++Row) {
+            if (RowOfKey.contains(Own[Row]))
+                return false;
+            RowOfKey.insert(Own[Row], int(Row));
+        }
+        for (const qint64 K : Keys) {
+            const auto It = RowOfKey.constFind(K);
+            if (It == RowOfKey.cend())
+                return false;
+            From.push_back(*It);
+            RowOfKey.erase(It);
+        }
+    }
+    return true;
+}
+
+bool TDbRows::OrderOfKeys(const std::vector<qint64> &Keys, int KeyNo, TDbRowOrder &Order) const
+{
+    if (!FCompact)
+        return RowsOfKeys(Keys, KeyNo, Order.From);
+    // The numbers go with the keys: each row keeps its identity or its record.
+    const size_t N = FKeys.size();
+    if (Keys.size() != N)
+        return false;
+    const auto KeyOf = [&](size_t Row, qint64 &Key) {
+        if (!(FNumbers[Row] & Held)) {
+            Key = FKeys[Row];
+            return true;
+        }
+        const QVariant V = KeyValue(int(Row), KeyNo);
+        if (DbValue::IsNull(V))
+            return false;
+        Key = V.toLongLong();
+        return true;
+    };
+    qint64 Low = std::numeric_limits<qint64>::max(), High = std::numeric_limits<qint64>::min();
+    for (size_t Row = 0; Row < N; ++Row) {
+        qint64 K = 0;
+        if (!KeyOf(Row, K))
+            return false;
+        Low = std::min(Low, K);
+        High = std::max(High, K);
+    }
+    Order.Numbers.resize(N);
+    constexpr quint32 None = 0xFFFFFFFFu;
+    if (N > 0 && quint64(High) - quint64(Low) < quint64(4 * N + 1024)) {
+        // Dense keys (the usual counters): a table by key.
+        std::vector<quint32> NumberAt(size_t(High - Low + 1), None);
+        for (size_t Row = 0; Row < N; ++Row) {
+            qint64 K = 0;
+            KeyOf(Row, K);
+            quint32 &At = NumberAt[size_t(K - Low)];
+            if (At != None)
+                return false;
+            At = FNumbers[Row];
+        }
+        for (size_t I = 0; I < N; ++I) {
+            const qint64 K = Keys[I];
+            if (K < Low || K > High || NumberAt[size_t(K - Low)] == None)
+                return false;
+            Order.Numbers[I] = std::exchange(NumberAt[size_t(K - Low)], None);
+        }
+    } else {
+        QHash<qint64, quint32> NumberOfKey;
+        NumberOfKey.reserve(qsizetype(N));
+        for (size_t Row = 0; Row < N; ++Row) {
+            qint64 K = 0;
+            KeyOf(Row, K);
+            if (NumberOfKey.contains(K))
+                return false;
+            NumberOfKey.insert(K, FNumbers[Row]);
+        }
+        for (size_t I = 0; I < N; ++I) {
+            const auto It = NumberOfKey.constFind(Keys[I]);
+            if (It == NumberOfKey.cend())
+                return false;
+            Order.Numbers[I] = *It;
+            NumberOfKey.erase(It);
+        }
+    }
+    return true;
+}
+
+void TDbRows::TakeOrder(TDbRowOrder &Order, std::vector<qint64> &Keys)
+{
+    if (!FCompact) {
+        Permute(Order.From);
+        return;
+    }
+    FKeys.swap(Keys);
+    FNumbers.swap(Order.Numbers);
 }
 
 void TDbRows::TakeKey(int Row, int KeyNo)
 {
     if (KeyNo < 0)
         return;
-    TDbRecord &R = FRows[size_t(Row)];
+    TDbRecord &R = Record(Row);
     bool Ok = false;
     const QVariant V = R.Values.value(KeyNo);
     const qint64 Key = DbValue::IsNull(V) ? 0 : V.toLongLong(&Ok);
     R.Key = Key;
     R.Keyed = Ok;
+    if (FCompact)
+        FKeys[size_t(Row)] = Ok ? Key : 0;
 }
 
 int TDbRows::RowOfKey(qint64 Key, int KeyNo, int Hint) const
@@ -231,6 +522,11 @@ int TDbRows::RowOfKey(qint64 Key, int KeyNo, int Hint) const
     const int N = Count();
     for (int Step = 0; Step < N; ++Step) {
         const int Row = (std::clamp(Hint, 0, N - 1) + Step) % N;
+        if (FCompact && !(FNumbers[size_t(Row)] & Held)) {
+            if (FKeys[size_t(Row)] == Key)
+                return Row;
+            continue;
+        }
         const QVariant V = KeyValue(Row, KeyNo);
         bool Ok = false;
         if (!DbValue::IsNull(V) && V.toLongLong(&Ok) == Key && Ok)

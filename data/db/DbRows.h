@@ -4,10 +4,16 @@
 // rows by key when one of them is first looked at, letting the values of rows far
 // from the current one go once too many are held. Rows inserted, removed, moved and
 // posted are handled alike in both.
+//
+// A paged result of millions of rows keeps little per row: its key, and a number
+// that is either the row's identity (counted from the first identity of the read)
+// or the place of its record among the few rows held whole (fetched, inserted, or
+// with an identity that cannot be told by a number).
 
 #include <QList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,6 +23,12 @@ struct TDbRecord {
     quint64 Id = 0;         // the row's identity while the dataset is open
     qint64 Key = 0;         // the stored key, when Keyed
     bool Keyed = false;
+};
+
+// A new order of rows, made by TDbRows::OrderOfKeys for TDbRows::TakeOrder.
+struct TDbRowOrder {
+    std::vector<int> From;        // rows read whole: row I becomes the row From[I] was
+    std::vector<quint32> Numbers; // paged rows: their numbers in the new order
 };
 
 // Reads stored rows by key for a paged TDbRows.
@@ -40,10 +52,15 @@ public:
     TDbRows(const TDbRows &) = delete;
     TDbRows &operator=(const TDbRows &) = delete;
 
-    int Count() const { return int(FRows.size()); }
-    bool Empty() const { return FRows.empty(); }
-    TDbRecord &operator[](int Row) { return FRows[size_t(Row)]; }
-    const TDbRecord &operator[](int Row) const { return FRows[size_t(Row)]; }
+    int Count() const { return FCompact ? int(FKeys.size()) : int(FRows.size()); }
+    bool Empty() const { return Count() == 0; }
+    // A copy of the row (its values shared, not copied); a paged row not fetched has
+    // no values.
+    TDbRecord operator[](int Row) const;
+    // The row itself, to change its values.
+    TDbRecord &Record(int Row);
+    // Whether the row holds values.
+    bool HasValues(int Row) const;
     // Whether the rows' values are fetched by key on demand.
     bool Paged() const { return FReader != nullptr; }
     // Rows holding values (paged rows).
@@ -59,7 +76,7 @@ public:
     // A row read whole, added at the end.
     void Append(QList<QVariant> Values);
     // Paged rows with these keys in this order, none fetched yet, read through Reader.
-    void SetKeys(const std::vector<qint64> &Keys, TDbRowReader *Reader);
+    void SetKeys(std::vector<qint64> Keys, TDbRowReader *Reader);
     // The rows held stay; keyed rows without values are read through Reader from now on.
     void SetReader(TDbRowReader *Reader) { FReader = Reader; }
     // The same rows with these keys in this order: the rows still listed keep the
@@ -78,6 +95,14 @@ public:
     void Move(int From, int To);
     // Puts the rows in a new order: row I becomes the row From[I] was.
     void Permute(const std::vector<int> &From);
+    // The row of each key for Permute, when Keys lists each row's key (its key value
+    // at KeyNo) once; false when it does not.
+    bool RowsOfKeys(const std::vector<qint64> &Keys, int KeyNo, std::vector<int> &From) const;
+    // The same rows in the order of Keys, when Keys lists each row's key (its key
+    // value at KeyNo) once; false when it does not. TakeOrder puts the rows in it,
+    // taking the keys from Keys (left with others).
+    bool OrderOfKeys(const std::vector<qint64> &Keys, int KeyNo, TDbRowOrder &Order) const;
+    void TakeOrder(TDbRowOrder &Order, std::vector<qint64> &Keys);
     // After the row was written: its key is the one its values now hold.
     void TakeKey(int Row, int KeyNo);
     // The first row whose key is Key, looked for from Hint on; -1 when none.
@@ -89,11 +114,29 @@ public:
     int Place(int Row, int KeyNo, const std::function<std::optional<bool>(qint64 Key)> &SortsBefore) const;
 
 private:
+    // A row's number in the compact form: its record's place in FHeld when Held is
+    // set, else its identity less FFirstId.
+    static constexpr quint32 Held = 0x80000000u;
+
     void FetchPage(int Row, int Current);
     void DropFetched(int Row, int Current);
-    std::vector<TDbRecord> UnfetchedRows(const std::vector<qint64> &Keys);
+    // The compact form's record of the row, made when it has none.
+    TDbRecord &HeldRecord(int Row);
+    // Lets the row's record go when the row can be told without it.
+    void Release(int Row);
+    quint32 NewHeld(TDbRecord R);
+    bool TellsId(quint64 Id) const { return Id >= FFirstId && Id - FFirstId < Held; }
+    // Every row's key for Reorder; false when a row has none.
+    bool RowKeys(int KeyNo, std::vector<qint64> &Keys) const;
 
     std::vector<TDbRecord> FRows;
+    // The compact form, that of paged rows.
+    bool FCompact = false;
+    std::vector<qint64> FKeys;
+    std::vector<quint32> FNumbers;
+    std::deque<TDbRecord> FHeld;
+    std::vector<quint32> FFreeHeld;
+    quint64 FFirstId = 0;
     TDbRowReader *FReader = nullptr;
     int FFetchedCount = 0;
     quint64 FLastId = 0;

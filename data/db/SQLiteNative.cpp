@@ -186,8 +186,27 @@ qint64 TSQLiteStatement::Int64(int Column) const
     return sqlite3_column_int64(FStatement, Column);
 }
 
-QStringView TSQLiteStatement::Text(int Column) const
+bool StoresUtf16BigEndian(sqlite3 *Db)
 {
+    TSQLiteStatement St = TSQLiteStatement::Prepare(Db, QStringLiteral("pragma encoding"));
+    try {
+        return St.Prepared() && St.Step() && St.Text(0) == QLatin1String("UTF-16be");
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+QStringView TSQLiteStatement::Text(int Column, bool StoredBigEndian) const
+{
+    if (StoredBigEndian && sqlite3_column_type(FStatement, Column) == SQLITE_TEXT) {
+        // The stored bytes, big-endian code units: turned round here as SQLite would.
+        const auto *Bytes = static_cast<const unsigned char *>(sqlite3_column_blob(FStatement, Column));
+        const size_t Count = size_t(sqlite3_column_bytes(FStatement, Column)) / 2;
+        FUnits.resize(Count);
+        for (size_t I = 0; I < Count; ++I)
+            FUnits[I] = char16_t((Bytes[2 * I] << 8) | Bytes[2 * I + 1]);
+        return QStringView(FUnits.data(), qsizetype(Count));
+    }
     const auto *Units = static_cast<const QChar *>(sqlite3_column_text16(FStatement, Column));
     if (!Units)
         return QStringView();

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <string>
+
 struct sqlite3;
 struct sqlite3_stmt;
 class TDbConnection;
@@ -29,6 +31,9 @@ qint64 TotalChanges(TDbConnection *Connection);
 // is the text as given.
 QString ShieldByteOrderMark(const QString &Text);
 QVariant ShieldByteOrderMark(const QVariant &Value);
+
+// Whether the database stores its texts as UTF-16 in big-endian order.
+bool StoresUtf16BigEndian(sqlite3 *Db);
 
 // The connection's last error as an EDatabaseError.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
@@ -61,10 +66,13 @@ public:
     // The column of the current row as the QSQLITE driver reads it; NULL is invalid.
     QVariant Value(int Column) const;
     qint64 Int64(int Column) const;
-    // The column as text, valid until the next step; a null view for NULL.
-    QStringView Text(int Column) const;
+    // The column as text, valid until the next step; a null view for NULL. On a
+    // database that stores UTF-16 big-endian (StoredBigEndian), a stored text is read
+    // as it is stored, without SQLite's converted copy of it.
+    QStringView Text(int Column, bool StoredBigEndian = false) const;
 
 private:
+    mutable std::u16string FUnits;
     sqlite3 *FDb = nullptr;
     sqlite3_stmt *FStatement = nullptr;
 };

@@ -154,6 +154,69 @@ private slots:
             QCOMPARE(Paged.KeyValue(Row, 0), Whole.KeyValue(Row, 0));
     }
 
+    // A new order given as the rows' keys: each row keeps its identity and the values
+    // it holds, read whole or paged, the keys dense or far apart; keys that are not
+    // the rows' own, each once, are refused with nothing changed.
+    void newOrderByKeys_data()
+    {
+        QTest::addColumn<bool>("FarApart");
+        QTest::newRow("dense keys") << false;
+        QTest::newRow("keys far apart") << true;
+    }
+    void newOrderByKeys()
+    {
+        QFETCH(bool, FarApart);
+        TTableReader Reader(Conn);
+        TDbRows Whole, Paged;
+        Fill(Whole, Paged, Reader);
+        for (TDbRows *Rows : {&Whole, &Paged}) {
+            Rows->Fetched(10, 0);
+            TDbRecord R;
+            R.Values = {QVariant(FarApart ? qint64(1) << 40 : qint64(100000)), QVariant(QStringLiteral("new"))};
+            R.Id = Rows->NextId();
+            Rows->Insert(5, std::move(R));
+            Rows->TakeKey(5, 0);
+            Rows->Move(0, 3000);
+        }
+        std::vector<qint64> Keys;
+        for (int Row = Paged.Count() - 1; Row >= 0; --Row)
+            Keys.push_back(Paged[Row].Key);
+        QStringList Before;
+        for (TDbRows *Rows : {&Whole, &Paged}) {
+            std::vector<quint64> Ids;
+            std::vector<bool> Holding;
+            for (int Row = 0; Row < Rows->Count(); ++Row) {
+                Ids.push_back(Rows->operator[](Row).Id);
+                Holding.push_back(Rows->HasValues(Row));
+            }
+            std::vector<qint64> Wrong = Keys;
+            Wrong[7] = Wrong[8];
+            TDbRowOrder Order;
+            QVERIFY(!Rows->OrderOfKeys(Wrong, 0, Order));
+            Wrong = Keys;
+            Wrong[7] = -3;
+            QVERIFY(!Rows->OrderOfKeys(Wrong, 0, Order));
+            Wrong = Keys;
+            Wrong.pop_back();
+            QVERIFY(!Rows->OrderOfKeys(Wrong, 0, Order));
+            QVERIFY(Rows->OrderOfKeys(Keys, 0, Order));
+            std::vector<qint64> Taken = Keys;
+            Rows->TakeOrder(Order, Taken);
+            const int N = Rows->Count();
+            for (int Row = 0; Row < N; ++Row) {
+                QCOMPARE(Rows->operator[](Row).Id, Ids[size_t(N - 1 - Row)]);
+                QCOMPARE(Rows->KeyValue(Row, 0).toLongLong(), Keys[size_t(Row)]);
+                QCOMPARE(Rows->HasValues(Row), bool(Holding[size_t(N - 1 - Row)]));
+            }
+            QCOMPARE(Rows->operator[](N - 1 - 4).Values.value(1).toString(), QStringLiteral("new"));
+        }
+        QCOMPARE(Paged.FetchedCount(), RowsHoldingValues(Paged));
+        // The new row is not in the table: it leaves both before the rows are read.
+        for (TDbRows *Rows : {&Whole, &Paged})
+            Rows->Erase(Rows->Count() - 1 - 4);
+        QCOMPARE(Texts(Paged, 0), Texts(Whole, 0));
+    }
+
     // Where a row belongs among others in order, asking about few of them: keys stand
     // for their sort values here, ties sorting by row.
     void placeAmongOrderedRows_data()

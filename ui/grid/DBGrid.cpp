@@ -467,7 +467,16 @@ int TZRXTNTDBGrid::DefaultRowHeight() const
 
 void TZRXTNTDBGrid::SetDefaultRowHeight(int Height)
 {
-    verticalHeader()->setDefaultSectionSize(std::max(1, Height));
+    // Every row has the default height: the header would announce each row's new
+    // height one by one (a million calls for a million rows). The view takes the new
+    // heights at once instead.
+    QHeaderView *Rows = verticalHeader();
+    const bool Blocked = Rows->blockSignals(true);
+    Rows->setDefaultSectionSize(std::max(1, Height));
+    Rows->blockSignals(Blocked);
+    updateGeometries();
+    Rows->viewport()->update();
+    viewport()->update();
 }
 
 void TZRXTNTDBGrid::SetAlwaysShowEditor(bool On)
