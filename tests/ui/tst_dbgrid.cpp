@@ -149,6 +149,49 @@ private slots:
         QCOMPARE(Stored(1), QStringLiteral("changed"));
     }
 
+    // The indicator shows the current record's state; a change of state announces that
+    // record's indicator (and the one shown before, when the record moved meanwhile),
+    // never every row of the grid.
+    void indicatorFollowsTheState()
+    {
+        Populate(5);
+        TDbGridModel *M = Grid->GridModel();
+        const auto Indicator = [M](int Row) { return M->headerData(Row, Qt::Vertical).toString(); };
+        QSignalSpy Announced(M, &QAbstractItemModel::headerDataChanged);
+        const auto Rows = [&Announced] {
+            QList<int> R;
+            for (const QList<QVariant> &A : std::as_const(Announced)) {
+                if (A.at(0).value<Qt::Orientation>() != Qt::Vertical)
+                    continue;
+                for (int I = A.at(1).toInt(); I <= A.at(2).toInt(); ++I)
+                    R << I;
+            }
+            Announced.clear();
+            return R;
+        };
+        Table->DataSet->SetRecNo(2);
+        Rows();
+        Table->DataSet->Edit();
+        QCOMPARE(Indicator(2), QStringLiteral("I"));
+        QCOMPARE(Indicator(1), QString());
+        const QList<int> Edited = Rows();
+        QVERIFY(Edited.contains(2) && QSet<int>(Edited.begin(), Edited.end()).size() <= 2);
+        Table->SetValue(QStringLiteral("name"), QStringLiteral("row 3b"));
+        Table->DataSet->Post();
+        QCOMPARE(Indicator(2), QStringLiteral("\u25B6"));
+        QVERIFY(!Rows().isEmpty());
+        Table->DataSet->SetRecNo(4);
+        Rows();
+        Table->DataSet->Edit();
+        const QList<int> Moved = Rows();
+        QVERIFY(Moved.contains(4) && QSet<int>(Moved.begin(), Moved.end()).size() <= 2);
+        Table->DataSet->Cancel();
+        QCOMPARE(Indicator(4), QStringLiteral("\u25B6"));
+        const QList<int> Cancelled = Rows();
+        QVERIFY(!Cancelled.isEmpty());
+        QCOMPARE(QSet<int>(Cancelled.begin(), Cancelled.end()), QSet<int>{4});
+    }
+
     void refusedPostKeepsEditedRowCurrent()
     {
         Populate(3);

@@ -64,9 +64,18 @@ void TDbGridModel::SetDataSource(TDbDataSource *Source)
         FLinks << connect(Source, &TDbDataSource::RowAboutToBeRemoved, this,
                           [this](int Row) { BeginRowChange(pcRemove, Row); });
         FLinks << connect(Source, &TDbDataSource::RowRemoved, this, [this] { EndRowChange(pcRemove); });
+        // Only the current record shows its state: its indicator, and the one shown
+        // before if the current record has moved since, are all that change.
         FLinks << connect(Source, &TDbDataSource::StateChanged, this, [this] {
-            if (FRowCount > 0 && FPending == pcNone)
-                emit headerDataChanged(Qt::Vertical, 0, FRowCount - 1);
+            if (FRowCount <= 0 || FPending != pcNone)
+                return;
+            const TDbDataSet *D = DataSet();
+            const int Row = D ? D->RecNo() : -1;
+            if (FIndicatorRow >= 0 && FIndicatorRow < FRowCount && FIndicatorRow != Row)
+                emit headerDataChanged(Qt::Vertical, FIndicatorRow, FIndicatorRow);
+            if (Row >= 0 && Row < FRowCount)
+                emit headerDataChanged(Qt::Vertical, Row, Row);
+            FIndicatorRow = Row;
         });
     }
     OnReset();

@@ -88,6 +88,8 @@ private:
     QList<TDbField *> FFields; // resolved per column at every reset
     bool FDefaultColumns = true;
     int FRowCount = 0;
+    // The row whose indicator was last announced on a change of state.
+    int FIndicatorRow = -1;
     // The change announced by the dataset and not yet completed.
     enum TPendingChange { pcNone, pcReset, pcInsert, pcRemove, pcLayout };
     TPendingChange FPending = pcNone;
