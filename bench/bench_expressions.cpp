@@ -564,12 +564,11 @@ int main(int argc, char *argv[])
                                "qv_bench_expressions [--rows N] [--repeats R]");
     QApplication &App = Start.App;
     const QString H = Start.Home();
-    // The windows are made without the main window; this host hands them the database.
-
     std::printf("Expressions window benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
     // The windows work on the session's database.
     TDatabaseSession Session;
+    // The windows are made without the main window; this host hands them the database.
     const TDatabaseHost Host(Session.Database);
     // The cases run inside the event loop, as the window's commands do in the program.
     int Result = 0;

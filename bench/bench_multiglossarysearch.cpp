@@ -192,12 +192,12 @@ int main(int argc, char *argv[])
                                "qv_bench_mgs [--rows N] [--small N] [--repeats R]");
     QApplication &App = Start.App;
     const QString H = Start.Home();
-    // The windows are made without the main window; this host hands them the database.
     std::printf("Multi Glossary Search benchmark: SQLite %s, Qt %s, platform %s\n", sqlite3_libversion(), qVersion(),
                 qPrintable(QGuiApplication::platformName()));
     // The window works on the session's database.
     TDatabaseSession Session;
     TDatabase &Database = Session.Database;
+    // The window is made without the main window; this host hands it the database.
     const TDatabaseHost Host(Database);
     int Result = 1;
     // The search runs inside the event loop, as the window's commands do in the program.
