@@ -290,7 +290,18 @@ void TFtpSession::RemovePartial(const QString &RemoteName) noexcept
     curl_easy_setopt(C, CURLOPT_QUOTE, Quote);
     // The cancel that may have ended the transfer must not end its clean-up.
     curl_easy_setopt(C, CURLOPT_NOPROGRESS, 1L);
+    // A cancelled, stalled or lost transfer takes its control connection with it (the
+    // client sends nothing more on it), so the delete logs in again. The server may
+    // have stopped answering altogether: the connect, the login and the DELE get
+    // DeleteTimeout in all and the closing QUIT as long again, and the connection is
+    // closed here rather than kept for a later command.
+    curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, long(DeleteTimeout));
+    curl_easy_setopt(C, CURLOPT_TIMEOUT, long(DeleteTimeout));
+    curl_easy_setopt(C, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(DeleteTimeout));
+    curl_easy_setopt(C, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_perform(C);
+    curl_easy_setopt(C, CURLOPT_FORBID_REUSE, 0L);
+    curl_easy_setopt(C, CURLOPT_TIMEOUT, 0L);
     curl_easy_setopt(C, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(C, CURLOPT_NOBODY, 0L);
 }

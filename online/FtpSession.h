@@ -40,6 +40,9 @@ public:
     int StallTimeout = 30;
     // Seconds a transfer may take in all, however steadily it moves (0: no limit).
     int TimeLimit = 3600;
+    // Seconds the delete of a broken upload may take, from connecting to the server's
+    // reply: it runs while the user waits for Cancel.
+    int DeleteTimeout = 2;
 
     // A download of more than MaxSize bytes, or of more than the server announced for
     // the file, is stopped and is an error that says so.

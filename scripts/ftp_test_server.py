@@ -16,6 +16,10 @@ Usage: ftp_test_server.py [options]
   --announce-size N    SIZE answers N for every file
   --tls                offer explicit TLS (AUTH TLS) with a self-signed certificate
   --silent             accept connections and never greet, like a hung server
+  --hang-after N       once a STOR has taken N bytes the whole server stops answering, like
+                       a server that hung mid-upload: every connection stays open, none gets
+                       a reply or is read any more, new ones are never greeted; the log gets
+                       a line "HUNG" first
 Binds port 0 and prints "PORT <n>" on its first line; runs until stdin closes.
 """
 import argparse
@@ -69,6 +73,7 @@ def main():
     p.add_argument("--upload-perm", default="efw")
     p.add_argument("--tls", action="store_true")
     p.add_argument("--silent", action="store_true")
+    p.add_argument("--hang-after", type=int, default=0)
     a = p.parse_args()
     if a.silent:
         serve_silently()
@@ -162,6 +167,19 @@ def main():
                 super().close()
         Handler.dtp_handler = DrippingDtp
         Handler.use_sendfile = False
+
+    if a.hang_after:
+        class HangingDtp(Handler.dtp_handler):
+            def handle_read(self):
+                super().handle_read()
+                if self.receive and self.tot_bytes_received >= a.hang_after:
+                    if log:
+                        log.write("HUNG\n")
+                    # The one thread that serves every connection stops here for good.
+                    threading.Event().wait()
+
+            handle_read_event = handle_read
+        Handler.dtp_handler = HangingDtp
 
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.address[1], flush=True)

@@ -13,10 +13,12 @@
 #include "online/OnlineCommands.h"
 #include "ui/shell/FormMain.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -240,6 +242,82 @@ private slots:
             QVERIFY2(QRegularExpression(ErrorPattern).match(Error).hasMatch(), qPrintable(Error));
         }
         QCOMPARE(ReadFromEmailAddress(), QStringLiteral("me@example.org"));
+    }
+
+    // Cancel during an upload ends it within a few seconds, also when the server has
+    // stopped answering mid-transfer (no reply on any connection, none closed); a
+    // server that answers still gets the partial file deleted.
+    void cancelEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("Hung");
+        QTest::newRow("server answers") << false;
+        QTest::newRow("server stopped answering") << true;
+    }
+    void cancelEndsAtOnce()
+    {
+        QFETCH(bool, Hung);
+        TFtpPeer Ftp;
+        QStringList Extra{QStringLiteral("--upload-perm"), QStringLiteral("ewd")};
+        if (Hung)
+            Extra << QStringLiteral("--hang-after") << QString::number(256 * 1024);
+        QVERIFY(Ftp.Start(FPython, Hung ? 0 : 64 * 1024, false, 0, Extra));
+        UseFtpPeer(Ftp);
+        // Far more than the socket buffers between us and the server can hold (a sparse file).
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath(QStringLiteral("Big.qvdl2"));
+        QFile File(Db);
+        QVERIFY(File.open(QIODevice::WriteOnly) && File.resize(qint64(256) << 20));
+        File.close();
+
+        TScriptedDialogs Dialogs;
+        Dialogs.Expect(QStringLiteral("Upload Aborted By User!"), mrOk, mbOK, -2, mtError);
+        auto Dlg = MakeForm<TfrmUploadDatabase>();
+        Dlg->DatabaseFile = Db;
+        Dlg->ComputerName = QStringLiteral("PC1");
+        Dlg->UserName = QStringLiteral("user1");
+        Dlg->Clock = [] { return When; };
+        Dlg->edtFromEmailAddress->setText(QStringLiteral("me@example.org"));
+        Dlg->memoEmailBody->setPlainText(QStringLiteral("Please look"));
+
+        // Once data moves (and the server has hung where it does), Cancel is clicked;
+        // when the upload has ended, the idle dialog's Cancel closes it.
+        QElapsedTimer SinceCancel;
+        int TicksAfterCancel = 0;
+        bool IdleAgain = false;
+        QTimer Poll;
+        Poll.setInterval(20);
+        connect(&Poll, &QTimer::timeout, Dlg.get(), [&] {
+            if (SinceCancel.isValid()) {
+                ++TicksAfterCancel;
+                return;
+            }
+            if (Hung && !Ftp.Commands().contains(QStringLiteral("HUNG")))
+                return;
+            SinceCancel.start();
+            Dlg->btnCancel->click();
+        });
+        connect(Dlg.get(), &TfrmUploadDatabase::TransferStarted, &Poll, qOverload<>(&QTimer::start));
+        WhenModal([&](QWidget *) {
+            Dlg->btnStart->click();
+            Poll.stop();
+            IdleAgain = Dlg->btnStart->isEnabled();
+            Dlg->btnCancel->click();
+        });
+        QCOMPARE(Dlg->ShowModal(), int(mrCancel));
+        QVERIFY(SinceCancel.isValid());
+        const qint64 Elapsed = SinceCancel.elapsed();
+        QVERIFY2(Elapsed < 5000, qPrintable(QString::number(Elapsed) + QStringLiteral(" ms from Cancel to closed")));
+        QVERIFY(IdleAgain);
+        Dialogs.VerifyDone();
+
+        const QString Remote = QStringLiteral("PC1_user1_Big.qvdl2_110305_140709");
+        if (Hung) {
+            // The window kept running while the delete was tried.
+            QVERIFY(TicksAfterCancel > 0);
+        } else {
+            QVERIFY(Ftp.Commands().contains(QStringLiteral("DELE ") + Remote));
+            QCOMPARE(QDir(Ftp.Uploads()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
     }
 
     // A refused start says why and does nothing else: no connection to either
