@@ -320,7 +320,7 @@ void TGlosTable::BeforePost(TDbDataSet &D)
 void TGlosTable::RefuseBlankName(TDbDataSet &D)
 {
     if (IsBlank(LanguageText(D.FieldByName(GlosNameField)->Value()))) {
-        MessageDlg(QStringLiteral("Glossary Name Cannot Be Blank!"), mtError, mbOK, 0);
+        MessageDlg(BlankNameMessage(), mtError, mbOK, 0);
         Abort();
     }
 }

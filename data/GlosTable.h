@@ -47,6 +47,8 @@ public:
 
     // A language slot is used when its name is not NULL and not blank.
     static bool LanguageUsed(const QVariant &LanguageName);
+    // The refusal of a blank glossary name.
+    static QString BlankNameMessage() { return QStringLiteral("Glossary Name Cannot Be Blank!"); }
     // The used language slots of a glossary row, in slot order.
     static QList<int> UsedLanguages(const TDbDataSet &GlosRow);
     // A new table object on the stored row of glossary GlosNum; throws

@@ -230,6 +230,51 @@ private slots:
                  (QStringList{Folder + "/a.DOCX", Folder + "/B.DOC", Folder + "/c.docx"}));
     }
 
+    // A blank glossary name (a sheet named with blanks, a document named so) is refused
+    // with its workbook and sheet, or its document; glossaries before it stay imported.
+    void blankGlossaryNameNamesItsPlace_data()
+    {
+        QTest::addColumn<bool>("microsoft");
+        QTest::addColumn<bool>("documents");
+        for (bool Microsoft : {false, true}) {
+            QTest::addRow("%s", Microsoft ? "excel" : "calc") << Microsoft << false;
+            QTest::addRow("%s", Microsoft ? "word" : "writer") << Microsoft << true;
+        }
+    }
+    void blankGlossaryNameNamesItsPlace()
+    {
+        QFETCH(bool, microsoft);
+        QFETCH(bool, documents);
+        std::unique_ptr<TBaseImport> Importer;
+        QString Place;
+        QStringList Before;
+        if (documents) {
+            const QString Folder = Dir.filePath(QStringLiteral("blank-docs"));
+            QDir(Folder).removeRecursively();
+            QVERIFY(QDir().mkpath(Folder));
+            for (const QString &Name : {QStringLiteral(" .doc"), QStringLiteral("a.doc")}) {
+                FakeStore(Folder + QLatin1Char('/') + Name);
+                FakeFiles.Documents[Folder + QLatin1Char('/') + Name] =
+                    TFakeTextDocument{{}, {}, {{"x"}, {"1"}}, 1, false, true};
+            }
+            Importer = DocumentImporter(microsoft, Folder);
+            Place = QStringLiteral("Document '") + Folder + QStringLiteral("/ .doc'");
+        } else {
+            const QString File = Dir.filePath(QStringLiteral("blank.xls"));
+            FakeFiles.Workbooks[File] = {{QStringLiteral("First"), {{"x"}, {"1"}}},
+                                         {QStringLiteral("  "), {{"y"}, {"2"}}}};
+            Importer = SpreadsheetImporter(microsoft, File);
+            Place = QStringLiteral("Spreadsheet '") + File + QStringLiteral("', Sheet 2");
+            Before = QStringList{QStringLiteral("First: x"), QStringLiteral("1 ")};
+        }
+        QStringList Names;
+        Importer->ListGlossaries(Names);
+        QCOMPARE(Names.size(), 2);
+        QCOMPARE(ErrorOf([&] { Importer->Import(Names, -1, {}); }),
+                 QStringLiteral("Glossary Name Cannot Be Blank!\r\r") + Place);
+        QCOMPARE(DumpGlossaries(), Before);
+    }
+
     void spreadsheetExport_data()
     {
         QTest::addColumn<bool>("microsoft");

@@ -620,6 +620,34 @@ private slots:
         QCOMPARE(GlosNumOf(QStringLiteral("alpha")) > 0, selected == QLatin1String("alpha"));
     }
 
+    // A glossary of a blank name is refused with the file and record of that name; the
+    // glossary before it stays imported.
+    void blankGlossaryNameNamesFileAndRecord()
+    {
+        QTemporaryDir Dir;
+        const QString Folder = NewFolder(Dir, QStringLiteral("pv"));
+        QList<TFieldDef> Fields = GlosFields();
+        Fields << TFieldDef{"GLOSSORT", 'C', 10};
+        TRecordDef Blank = GlosRecord("   ", "5", {{1, "French"}}, {});
+        Blank.Values << "B";
+        TRecordDef Alpha = GlosRecord("alpha", "3", {{1, "French"}}, {});
+        Alpha.Values << "A";
+        WriteDbf(Folder + QStringLiteral("/GLOS.dbf"), Fields, {Blank, Alpha});
+        WriteDbf(Folder + QStringLiteral("/EXP3.DBF"), ExpFields(), {ExpRecord({{1, "un"}})});
+        WriteDbf(Folder + QStringLiteral("/EXP5.DBF"), ExpFields(), {ExpRecord({{1, "deux"}})});
+        NewDatabase(Dir);
+
+        TImportPrevVer Importer(TestDb(), Folder);
+        QStringList Names;
+        Importer.ListGlossaries(Names);
+        QCOMPARE(Names, (QStringList{"alpha", ""}));
+        QCOMPARE(ErrorOf([&] { Importer.Import(Names, -1, nullptr); }),
+                 QStringLiteral("Glossary Name Cannot Be Blank!\r\rFile '") + Folder
+                     + QStringLiteral("/GLOS.dbf', Record 1"));
+        QCOMPARE(Rows(GlosNumOf(QStringLiteral("alpha"))), QStringList{"un|<NULL>|<NULL>"});
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")), QStringList{"1"});
+    }
+
     void glossaryNumberIsChecked()
     {
         QTemporaryDir Dir;

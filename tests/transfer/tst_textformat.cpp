@@ -447,8 +447,9 @@ private slots:
         WriteFile(File, "New GLOSSARY\r\nA\r\nL\r\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\r\n"
                        "New GLOSSARY\r\n \r\nM\r\nm\r\n");
         TImportTextFile Importer(TestDb(), File);
-        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
-        QVERIFY_THROWS_EXCEPTION(EAbort, Importer.Import({QStringLiteral("A"), QStringLiteral(" ")}, -1, {}));
+        const QStringList Names{QStringLiteral("A"), QStringLiteral(" ")};
+        QCOMPARE(ErrorOf([&] { Importer.Import(Names, -1, {}); }),
+                 QStringLiteral("Glossary Name Cannot Be Blank!\r\rText File '") + File + QStringLiteral("', Line 6"));
         QVERIFY(Dialogs.OpenedDocuments.isEmpty());
         QCOMPARE(Importer.ErrorLog.size(), 4);
 
@@ -460,6 +461,49 @@ private slots:
         QVERIFY(Importer.ErrorLog.isEmpty());
         QVERIFY(GlosNumOf(QStringLiteral("A - 1")) > 0);
         QFile::remove(Dialogs.OpenedDocuments.first());
+    }
+
+    // A blank glossary name is refused with the file and the line of that name; the
+    // glossaries before it stay imported and no glossary table box is shown.
+    void blankGlossaryNameNamesFileAndLine_data()
+    {
+        QTest::addColumn<QByteArray>("Text");
+        QTest::addColumn<QStringList>("Names");
+        QTest::addColumn<int>("Line");
+        // The rows of the glossary "First" afterwards; none when it is not there.
+        QTest::addColumn<QStringList>("FirstRows");
+        const QByteArray TwoGlossaries = "New GLOSSARY\r\nFirst\r\nL\r\n1\r\n2\r\nNew GLOSSARY\r\n  \r\nM\r\nm\r\n";
+        QTest::newRow("after an imported glossary")
+            << TwoGlossaries << QStringList{"First", "  "} << 7 << QStringList{"1 ", "2 "};
+        QTest::newRow("after a skipped glossary") << TwoGlossaries << QStringList{"  "} << 7 << QStringList{};
+        QTest::newRow("line feeds only") << QByteArray("New GLOSSARY\nFirst\nL\n1\nNew GLOSSARY\n\t\nM\n")
+                                         << QStringList{"First", "\t"} << 6 << QStringList{"1 "};
+        QTest::newRow("empty name of the first glossary")
+            << QByteArray("New GLOSSARY\r\n\r\nL\r\nv\r\n") << QStringList{""} << 2 << QStringList{};
+    }
+    void blankGlossaryNameNamesFileAndLine()
+    {
+        QFETCH(QByteArray, Text);
+        QFETCH(QStringList, Names);
+        QFETCH(int, Line);
+        QFETCH(QStringList, FirstRows);
+        const QString File = Dir.filePath(QStringLiteral("blank-name.txt"));
+        WriteFile(File, Text);
+        const int Before = SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt();
+        TImportTextFile Importer(TestDb(), File);
+        QStringList Listed;
+        Importer.ListGlossaries(Listed);
+        for (const QString &Name : std::as_const(Names))
+            QVERIFY(Listed.contains(Name));
+        QCOMPARE(ErrorOf([&] { Importer.Import(Names, -1, {}); }),
+                 QStringLiteral("Glossary Name Cannot Be Blank!\r\rText File '%1', Line %2").arg(File).arg(Line));
+        const int First = GlosNumOf(QStringLiteral("First"));
+        QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt(),
+                 Before + (FirstRows.isEmpty() ? 0 : 1));
+        if (!FirstRows.isEmpty())
+            QCOMPARE(Rows(First, {1}), FirstRows);
+        else
+            QCOMPARE(First, -1);
     }
 
     void noMatchWritesNothing()
@@ -1010,14 +1054,14 @@ private slots:
         } catch (const Exception &E) {
             QCOMPARE(E.Message(), QStringLiteral("Please select glossaries to import"));
         }
-        // A blank glossary name is refused by the glossary table, behind "Import Failed!".
+        // A blank glossary name is refused behind "Import Failed!", with its file and line.
         Dlg->lstGlossaries->selectAll();
-        Dialogs.Expect(QStringLiteral("Glossary Name Cannot Be Blank!"), mrOk, mbOK, -2, mtError);
         try {
             Dlg->btnDoImportClick();
             QFAIL("no exception");
         } catch (const Exception &E) {
-            QCOMPARE(E.Message(), QStringLiteral("Import Failed!\r\rOperation aborted"));
+            QCOMPARE(E.Message(), QStringLiteral("Import Failed!\r\rGlossary Name Cannot Be Blank!\r\rText File '")
+                                      + File + QStringLiteral("', Line 2"));
         }
         QVERIFY(!Dlg->Busy());
         QVERIFY(Dlg->btnDoImport->isEnabled());

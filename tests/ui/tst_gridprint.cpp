@@ -18,21 +18,27 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QGlyphRun>
 #include <QProcess>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QTextLayout>
 #include <QStandardPaths>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -97,6 +103,13 @@ class TestGridPrint : public TWindowTestBase {
     }
 
     void OpenTestDatabase() { OpenNewDatabase(Dir->filePath(QStringLiteral("Print.qvdl2"))); }
+
+    // The message for a PDF file in the missing folder Folder.
+    static QString MissingFolderText(const QString &Folder)
+    {
+        return QStringLiteral("Folder '") + Folder
+               + QStringLiteral("' Does Not Exist.\r\rPlease Choose Another Folder For The File.");
+    }
 
 private slots:
     void init()
@@ -800,6 +813,168 @@ private slots:
         QCOMPARE(Previews, 0);
         QCOMPARE(ReadPrinterOrientation(), QStringLiteral("Portrait"));
         QCOMPARE(ReadReportColumnWidth(), 40);
+        W.reset();
+    }
+
+    // The PDF file is proposed in the documents folder, or in the home folder when
+    // there is none, and the report is written there.
+    void pdfIsProposedInAFolderThatExists_data()
+    {
+        QTest::addColumn<bool>("DocumentsFolder");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+    void pdfIsProposedInAFolderThatExists()
+    {
+        QFETCH(bool, DocumentsFolder);
+        const QByteArray SavedHome = qgetenv("HOME");
+        const auto RestoreHome = qScopeGuard([&] { qputenv("HOME", SavedHome); });
+        const QString Home = Dir->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(Home));
+        qputenv("HOME", QFile::encodeName(Home));
+        const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(Documents.startsWith(Home + QLatin1Char('/')));
+        if (DocumentsFolder)
+            QVERIFY(QDir().mkpath(Documents));
+        QVERIFY(QFileInfo(Documents).isDir() == DocumentsFolder);
+
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
+        auto W = MakeForm<TPrintTestGrid>();
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        QString Proposed;
+        SetReportPreview([&](QPrinter &Printer, const std::function<void(QPrinter &)> &Render) {
+            Proposed = Printer.outputFileName();
+            Render(Printer);
+        });
+        W->btnPrint->trigger();
+
+        const QString Expected = (DocumentsFolder ? Documents : Home) + QStringLiteral("/Glossary Index.pdf");
+        QCOMPARE(Proposed, Expected);
+        QVERIFY(ReadFile(Expected).startsWith("%PDF"));
+        W.reset();
+    }
+
+    // A PDF file that cannot be written: a missing folder is named; any other failure
+    // keeps its message.
+    void pdfInAFolderThatCannotTakeIt_data()
+    {
+        QTest::addColumn<QString>("Folder");
+        QTest::addColumn<bool>("Missing");
+        QTest::newRow("missing folder") << "missing/sub" << true;
+        QTest::newRow("file in place of the folder") << "afile" << false;
+    }
+    void pdfInAFolderThatCannotTakeIt()
+    {
+        QFETCH(QString, Folder);
+        QFETCH(bool, Missing);
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
+        WriteFile(Dir->filePath(QStringLiteral("afile")), "x");
+        auto W = MakeForm<TPrintTestGrid>();
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        const QString Pdf = Dir->filePath(Folder + QStringLiteral("/Report.pdf"));
+        PreviewInto(Pdf);
+        Dialogs->Expect(Missing ? MissingFolderText(Dir->filePath(Folder)) : QStringLiteral("Printing Failed"), mrOk,
+                        mbOK, -2, mtError);
+        W->btnPrint->trigger();
+        Dialogs->VerifyDone();
+        QVERIFY(!QFileInfo::exists(Pdf));
+        W.reset();
+    }
+
+    // The print dialog of the preview: a file typed in a missing folder is refused with
+    // the folder named and the dialog stays open; a file that cannot be written keeps
+    // the dialog's own message. The file typed next is printed.
+    void printDialogNamesAMissingFolder_data()
+    {
+        QTest::addColumn<QString>("Folder");
+        QTest::addColumn<bool>("Missing");
+        QTest::newRow("missing folder") << "missing" << true;
+        QTest::newRow("file in place of the folder") << "afile" << false;
+    }
+    void printDialogNamesAMissingFolder()
+    {
+        QFETCH(QString, Folder);
+        QFETCH(bool, Missing);
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
+        WriteFile(Dir->filePath(QStringLiteral("afile")), "x");
+        auto W = MakeForm<TPrintTestGrid>();
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        const QString Bad = Dir->filePath(Folder + QStringLiteral("/Report.pdf"));
+        const QString Good = Dir->filePath(QStringLiteral("Report.pdf"));
+        if (Missing)
+            Dialogs->Expect(MissingFolderText(Dir->filePath(Folder)), mrOk, mbOK, -2, mtError);
+
+        // Each step is queued, so that the dialogs it opens are answered by later ticks.
+        enum { Preview, TypeBad, TypingBad, TypeGood, Done } Step = Preview;
+        QStringList QtMessages;
+        bool OpenAfterBad = false;
+        int Ticks = 0;
+        QTimer Driver;
+        connect(&Driver, &QTimer::timeout, this, [&] {
+            QWidget *M = QApplication::activeModalWidget();
+            if (!M || !M->isVisible())
+                return;
+            if (++Ticks > 4000) { // stuck: close what is open, the checks below fail
+                if (auto *D = qobject_cast<QDialog *>(M))
+                    D->reject();
+                return;
+            }
+            if (auto *Box = qobject_cast<QMessageBox *>(M)) {
+                QtMessages << Box->text();
+                Box->done(QMessageBox::Ok);
+            } else if (auto *P = qobject_cast<QPrintPreviewDialog *>(M); P && Step == Preview) {
+                for (QAction *A : P->findChildren<QAction *>())
+                    if (A->text() == QLatin1String("Print")) {
+                        Step = TypeBad;
+                        QTimer::singleShot(0, A, &QAction::trigger);
+                        break;
+                    }
+            } else if (auto *D = qobject_cast<QPrintDialog *>(M); D && (Step == TypeBad || Step == TypeGood)) {
+                auto *Name = D->findChild<QLineEdit *>(QStringLiteral("filename"));
+                auto *Buttons = D->findChild<QDialogButtonBox *>();
+                QVERIFY(Name && Name->isEnabled() && Buttons);
+                QPushButton *Ok = Buttons->button(QDialogButtonBox::Ok);
+                Name->setText(Step == TypeBad ? Bad : Good);
+                if (Step == TypeBad) {
+                    Step = TypingBad;
+                    QTimer::singleShot(0, D, [&, Ok, D] {
+                        Ok->click();
+                        OpenAfterBad = D->isVisible();
+                        Step = TypeGood;
+                    });
+                } else {
+                    Step = Done;
+                    QTimer::singleShot(0, Ok, &QPushButton::click);
+                }
+            }
+        });
+        Driver.start(5);
+        W->btnPrint->trigger();
+        Driver.stop();
+
+        QCOMPARE(Step, Done);
+        QVERIFY(OpenAfterBad);
+        Dialogs->VerifyDone();
+        if (Missing) {
+            QCOMPARE(QtMessages, QStringList());
+        } else {
+            QCOMPARE(QtMessages.size(), 1);
+            QVERIFY2(QtMessages.first().contains(QLatin1String("is not writable")), qPrintable(QtMessages.first()));
+        }
+        QVERIFY(!QFileInfo::exists(Bad));
+        QVERIFY(ReadFile(Good).startsWith("%PDF"));
         W.reset();
     }
 

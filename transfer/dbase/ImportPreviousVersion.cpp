@@ -250,6 +250,12 @@ void TImportPrevVer::NextRow()
     ExpDbf->Next();
 }
 
+QString TImportPrevVer::GlossaryPlace() const
+{
+    return QStringLiteral("File '") + GlosTable->FileName() + QStringLiteral("', Record ")
+           + QString::number(GlosTable->RecNo() + 1);
+}
+
 void TImportPrevVer::NextGlossary()
 {
     // Past the last glossary the current record stays on it, as a table cursor's does.

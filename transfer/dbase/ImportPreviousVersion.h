@@ -41,6 +41,7 @@ protected:
     bool ReadRow() override;
     void NextGlossary() override;
     void NextRow() override;
+    QString GlossaryPlace() const override;
 
 private:
     void OpenExpTable();

@@ -142,6 +142,10 @@ void TBaseImport::PrepareTargetGlossary()
     auto Glos = MakeTable<TGlosTable>(Database);
     TDbDataSet *D = Glos->DataSet;
     if (TargetGlosNum == -1) {
+        // The glossary table would refuse the name with its own box; the import names
+        // where in the source the blank name is instead.
+        if (IsBlank(GlossaryName))
+            throw Exception(TGlosTable::BlankNameMessage() + QStringLiteral("\r\r") + GlossaryPlace());
         Glos->WidthQuestionMode = WidthQuestionMode;
         Glos->OpenAll();
         D->Insert();

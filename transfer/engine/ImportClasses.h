@@ -83,6 +83,9 @@ protected:
     virtual bool ReadRow() = 0;
     virtual void NextGlossary() = 0;
     virtual void NextRow() = 0;
+    // Where the current glossary's name was read (the source file and the place in it),
+    // for the refusal of a blank name.
+    virtual QString GlossaryPlace() const = 0;
 
     void ClearLanguages() { Languages.Clear(); }
     void ClearExpressions() { Expressions.Clear(); }

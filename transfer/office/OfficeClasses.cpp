@@ -169,6 +169,11 @@ void TImportSpreadsheet::NextRow()
     ++FRow;
 }
 
+QString TImportSpreadsheet::GlossaryPlace() const
+{
+    return QStringLiteral("Spreadsheet '") + FileName + QStringLiteral("', Sheet ") + QString::number(FSheetIndex + 1);
+}
+
 void TImportSpreadsheet::NextGlossary()
 {
     ++FSheetIndex;
@@ -286,6 +291,11 @@ bool TImportTextDocuments::EndOfRows()
 void TImportTextDocuments::NextRow()
 {
     ++FRow;
+}
+
+QString TImportTextDocuments::GlossaryPlace() const
+{
+    return QStringLiteral("Document '") + FDocuments.at(FDocIndex).second + QStringLiteral("'");
 }
 
 void TImportTextDocuments::NextGlossary()

@@ -74,6 +74,7 @@ protected:
     bool ReadRow() override;
     void NextGlossary() override;
     void NextRow() override;
+    QString GlossaryPlace() const override;
 
 private:
     TOfficeUse FOffice;
@@ -108,6 +109,7 @@ protected:
     bool ReadRow() override;
     void NextGlossary() override;
     void NextRow() override;
+    QString GlossaryPlace() const override;
 
 private:
     QString CellText(const QString &Text) const;

@@ -53,6 +53,7 @@ void TImportTextFile::Rewind()
         throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
                         + FTextFile.errorString());
     FCtrlZSeen = false;
+    FLinesRead = 0;
 }
 
 bool TImportTextFile::AtEnd()
@@ -73,6 +74,7 @@ void TImportTextFile::ReadLine()
     if (Bytes.isEmpty() && !FTextFile.atEnd())
         throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
                         + FTextFile.errorString());
+    ++FLinesRead;
     if (Bytes.endsWith('\n'))
         Bytes.chop(1);
     const qsizetype CtrlZ = Bytes.indexOf(char(26));
@@ -115,6 +117,9 @@ void TImportTextFile::FirstGlossary()
     Rewind();
     ReadLine();
     PendingName.clear();
+    // The empty name before the first one is taken only when an empty name was listed,
+    // usually that of line 2; a glossary it starts would begin there.
+    PendingNameLine = FLinesRead + 1;
     CurrentLine.clear();
 }
 
@@ -150,4 +155,10 @@ void TImportTextFile::NextGlossary()
 {
     ReadLine();
     PendingName = CurrentLine;
+    PendingNameLine = FLinesRead;
+}
+
+QString TImportTextFile::GlossaryPlace() const
+{
+    return QStringLiteral("Text File '") + FileName + QStringLiteral("', Line ") + QString::number(PendingNameLine);
 }

@@ -17,6 +17,8 @@ public:
 
     QString PendingName;
     QString CurrentLine;
+    // The line number (from 1) of PendingName in the file.
+    int PendingNameLine = 0;
 
     static const QString GlossaryMarker;
     // The fields of a line: the texts in front of each TAB, a TAB being added to a
@@ -32,6 +34,7 @@ protected:
     bool ReadRow() override;
     void NextGlossary() override;
     void NextRow() override {}
+    QString GlossaryPlace() const override;
 
 private:
     void Rewind();
@@ -41,4 +44,6 @@ private:
 
     QFile FTextFile;
     bool FCtrlZSeen = false;
+    // Lines read since the file was rewound.
+    int FLinesRead = 0;
 };

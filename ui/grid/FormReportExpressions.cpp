@@ -7,6 +7,7 @@
 #include "data/GlosTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -99,6 +100,22 @@ void TfrmReportExpressions::ShowReport(QPrinter &Printer, bool Preview)
     });
 }
 
+namespace {
+
+// The PDF file a report proposes: named after Caption, in the user's documents folder,
+// or in the home folder where there is no documents folder.
+QString ProposedPdfFile(const QString &Caption)
+{
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        Folder = QDir::homePath();
+    QString Name = Caption;
+    Name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir(Folder).filePath(Name + QStringLiteral(".pdf"));
+}
+
+} // namespace
+
 void PrintGridWindow(TBaseTable *Table, TZRXTNTDBGrid *Grid, const QString &Caption)
 {
     if (!Table || !Table->DataSet)
@@ -114,12 +131,8 @@ void PrintGridWindow(TBaseTable *Table, TZRXTNTDBGrid *Grid, const QString &Capt
     TDbDataSet *D = Table->DataSet;
     const TDbBookmark Current = D->GetBookmark();
     QPrinter &Printer = Dlg->Printer;
-    if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {
-        const QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QString Name = Caption;
-        Name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        Printer.setOutputFileName(QDir(Folder).filePath(Name + QStringLiteral(".pdf")));
-    }
+    if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty())
+        Printer.setOutputFileName(ProposedPdfFile(Caption));
     {
         TControlsDisabled Quiet(D);
         Report->Grid = Grid;

@@ -1,10 +1,17 @@
 #include "ui/grid/GridPrint.h"
 #include "ui/base/Guard.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -347,11 +354,28 @@ void PaintReportPage(QPainter &Painter, const TPrintPage &Page)
     }
 }
 
+QString MissingFolderMessage(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return QString();
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    if (QFileInfo::exists(Folder))
+        return QString();
+    return QStringLiteral("Folder '") + QDir::toNativeSeparators(Folder)
+           + QStringLiteral("' Does Not Exist.\r\rPlease Choose Another Folder For The File.");
+}
+
 void RenderReport(QPrinter &Printer, const QList<TPrintPage> &Pages)
 {
     QPainter Painter;
-    if (!Painter.begin(&Printer))
+    if (!Painter.begin(&Printer)) {
+        if (Printer.outputFormat() == QPrinter::PdfFormat) {
+            const QString Missing = MissingFolderMessage(Printer.outputFileName());
+            if (!Missing.isEmpty())
+                throw Exception(Missing);
+        }
         throw Exception(QStringLiteral("Printing Failed"));
+    }
     const double Scale = PrinterScale(Printer);
     for (int P = 0; P < Pages.size(); ++P) {
         if (P > 0)
@@ -368,12 +392,58 @@ void RenderReport(QPrinter &Printer, const QList<TPrintPage> &Pages)
 
 namespace {
 
+// Qt's print dialog refuses an output file in a folder that does not exist as a file
+// that "is not writable". Its OK button here first names the missing folder; every
+// other case goes on to Qt's own checks (a file that cannot be written, one that exists).
+// The check takes the place of the dialog's own OK slot and reads its file name field,
+// both found by name; a Qt without them keeps its own check alone.
+void CheckFolderOnOk(QPrintDialog &Dlg)
+{
+    auto *Buttons = Dlg.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *FileName = Dlg.findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (!Buttons || !FileName || Dlg.metaObject()->indexOfSlot("_q_checkFields()") < 0
+        || !QObject::disconnect(Buttons, SIGNAL(accepted()), &Dlg, SLOT(_q_checkFields())))
+        return;
+    ConnectGuarded(Buttons, &QDialogButtonBox::accepted, &Dlg, [&Dlg, FileName] {
+        const QString Missing = FileName->isEnabled() ? MissingFolderMessage(FileName->text()) : QString();
+        if (!Missing.isEmpty())
+            ShowErrorMessage(Missing);
+        else
+            QMetaObject::invokeMethod(&Dlg, "_q_checkFields");
+    });
+}
+
+// The preview's print command, as Qt's own (the print dialog, then the pages to the
+// printer and the preview closed), with the folder check on the dialog's OK. The command
+// is the action connected to the preview's own print slot; without it Qt's stays.
+void TakeOverPrintCommand(QPrintPreviewDialog &Dlg, QPrinter &Printer)
+{
+    auto *Preview = Dlg.findChild<QPrintPreviewWidget *>();
+    if (!Preview || Dlg.metaObject()->indexOfSlot("_q_print()") < 0)
+        return;
+    const QList<QAction *> Actions = Dlg.findChildren<QAction *>();
+    for (QAction *A : Actions) {
+        if (!QObject::disconnect(A, SIGNAL(triggered(bool)), &Dlg, SLOT(_q_print())))
+            continue;
+        ConnectGuarded(A, &QAction::triggered, &Dlg, [&Dlg, &Printer, Preview] {
+            QPrintDialog Print(&Printer, &Dlg);
+            CheckFolderOnOk(Print);
+            if (Print.exec() == QDialog::Accepted) {
+                Preview->print();
+                Dlg.accept();
+            }
+        });
+        return;
+    }
+}
+
 void DefaultPreview(QPrinter &Printer, const std::function<void(QPrinter &)> &Render)
 {
     QPrintPreviewDialog Dlg(&Printer);
     Dlg.setWindowTitle(QStringLiteral("Print Preview"));
     Dlg.resize(900, 700);
     ConnectGuarded(&Dlg, &QPrintPreviewDialog::paintRequested, &Dlg, [&Render](QPrinter *P) { Render(*P); });
+    TakeOverPrintCommand(Dlg, Printer);
     Dlg.exec();
 }
 

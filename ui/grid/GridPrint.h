@@ -99,14 +99,20 @@ QList<TPrintPage> PaginateCrossTab(const TCrossTab &Cross, const QString &PageHe
 // text widths of the report fonts.
 TReportMetrics PrinterReportMetrics(const QPrinter &Printer, double MaxColumnWidth);
 
-// Draws the pages on Printer, one printer page each.
+// Draws the pages on Printer, one printer page each. A PDF file that cannot be written
+// fails with MissingFolderMessage when its folder is missing, else with "Printing Failed".
 void RenderReport(QPrinter &Printer, const QList<TPrintPage> &Pages);
+// The message for an output file whose folder does not exist, naming the folder; empty
+// when FileName is empty or its folder exists (a file there that cannot be written is
+// another failure).
+QString MissingFolderMessage(const QString &FileName);
 // Draws one page with Painter scaled to report pixels.
 void PaintReportPage(QPainter &Painter, const TPrintPage &Page);
 
 // Shows a prepared report (Render draws it on the printer it is given) and returns
-// when the preview is closed. The program shows the print preview dialog; tests
-// put their own function here, which usually just renders.
+// when the preview is closed. The program shows the print preview dialog, whose print
+// command refuses a PDF file in a missing folder with MissingFolderMessage; tests put
+// their own function here, which usually just renders.
 using TReportPreview = std::function<void(QPrinter &Printer, const std::function<void(QPrinter &)> &Render)>;
 TReportPreview SetReportPreview(TReportPreview Preview);
 void ShowReportPreview(QPrinter &Printer, const std::function<void(QPrinter &)> &Render);
