@@ -128,6 +128,18 @@ TExpTable::TExpTable(TDatabase &Db, qint64 Number) : TExpSchema(Db, Number, fals
         if (Num == this->GlosNum)
             Query->Close();
     });
+    // What is done through the closed rows of a deleted glossary says so in its words.
+    Query->OnClosedUse = [this] { CheckGlossary(); };
+    // The glossary is named in those words as it was last called.
+    QObject::connect(&Database, &TDatabase::GlossaryRenamed, Query, [this](qint64 Num) {
+        if (Num != this->GlosNum || GlossaryDeleted())
+            return;
+        try {
+            FGlossaryName = TGlosTable::OpenStored(Database, GlosNum)->GetText(GlosNameField);
+        } catch (const Exception &) {
+            // A name that cannot be read now leaves the one read before.
+        }
+    });
     // The glossary's row as read stays for what the window shows, but is never
     // written to a glossary that took its number.
     GlosTable->DataSet->BeforeEdit = [this](TDbDataSet &) { CheckGlossary(); };
@@ -158,6 +170,8 @@ void TExpTable::BeforeInsert(TDbDataSet &D)
 
 TExpTable::~TExpTable()
 {
+    // The query outlives this object's own members.
+    Query->OnClosedUse = nullptr;
     GlosTable.reset();
 }
 

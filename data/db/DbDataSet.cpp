@@ -202,8 +202,11 @@ QList<TDbField *> TDbDataSet::FieldList() const
 
 void TDbDataSet::CheckActive() const
 {
-    if (FState == dsInactive)
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (FState != dsInactive)
+        return;
+    if (OnClosedUse)
+        OnClosedUse();
+    throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 void TDbDataSet::SetState(TDataSetState S)

@@ -103,6 +103,10 @@ public:
         AfterCancel, BeforeEdit;
     // Set while a store writes defaults: posts then skip BeforePost.
     bool SkipBeforePost = false;
+    // Asked when an operation needs the dataset open and it is closed: it may throw an
+    // error that says why it is closed (its table object's glossary was deleted, say)
+    // in place of the closed-dataset error.
+    std::function<void()> OnClosedUse;
     // Completion hooks of Post, owned by the table object and never swapped by windows:
     // AfterWrite runs once the row is written, before the state changes (a throw there
     // fails the post); OnPostError runs when a post that began its BeforePost did not

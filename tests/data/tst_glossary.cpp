@@ -5,6 +5,7 @@
 #include "tests/common/TestEnv.h"
 
 #include "data/Func.h"
+#include "data/GlosColumns.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
@@ -803,6 +804,9 @@ private slots:
         auto Window = MakeTable<TExpTable>(TestDb(), Num);
         Window->OpenAll();
         QCOMPARE(Window->DataSet->RecordCount(), 1);
+        // A row was being changed when the glossary went.
+        Window->DataSet->Edit();
+        Window->SetValue(ExpFieldName(2), QStringLiteral("Schüttelfrost"));
 
         auto G = MakeTable<TGlosTable>(TestDb());
         G->OpenGlossary(Num);
@@ -820,7 +824,13 @@ private slots:
             [&] { Window->SetLanguageOrder({QStringLiteral("2"), QStringLiteral("1")}); },
             [&] { Window->GlosTable->DataSet->Edit(); },
         };
-        for (const auto &Attempt : Attempts) {
+        // What is done through its rows, closed when the glossary went.
+        const QList<std::function<void()>> ThroughRows{
+            [&] { Window->DataSet->Post(); },  [&] { Window->DataSet->Append(); }, [&] { Window->DataSet->Insert(); },
+            [&] { Window->DataSet->Edit(); },  [&] { Window->DataSet->Delete(); }, [&] { Window->DataSet->Refresh(); },
+            [&] { Window->DataSet->First(); },
+        };
+        for (const auto &Attempt : Attempts + ThroughRows) {
             try {
                 Attempt();
                 QFAIL("an object of the deleted glossary read or wrote");
@@ -834,6 +844,24 @@ private slots:
         auto Now = MakeTable<TExpTable>(TestDb(), Num);
         QVERIFY(!Now->GlossaryDeleted());
         QVERIFY(Now->OpenAll());
+    }
+
+    // The glossary is named as it was last called, also when it was renamed after the
+    // object was made.
+    void aDeletedGlossaryIsNamedAsItWasLastCalled()
+    {
+        NewDatabase();
+        const int Num = NewGlossaryInSlots(QStringLiteral("Medical"), {{1, "English"}});
+        auto Window = MakeTable<TExpTable>(TestDb(), Num);
+        Window->OpenAll();
+        auto G = MakeTable<TGlosTable>(TestDb());
+        G->OpenGlossary(Num);
+        G->DataSet->Edit();
+        G->SetValue(GlosNameField, QStringLiteral("Health"));
+        G->DataSet->Post();
+        Dialogs.Expect(QString(), mrYes);
+        G->DataSet->Delete();
+        QCOMPARE(ErrorOf([&] { Window->DataSet->Append(); }), QStringLiteral("Glossary 'Health' Has Been Deleted."));
     }
 
     // A damaged file may hold a negative glossary number: its expressions cannot be

@@ -1,11 +1,13 @@
 // The Expressions window on real databases: opening on a glossary, switching
 // glossaries, editing and posting, the duplicate refusal, the Tab rule, find, the
-// memo walk and the cell pop-up, the panel's layout; and a picture of the window.
+// memo walk and the cell pop-up, the panel's layout, a glossary deleted or changed in
+// the Glossary Index; and a picture of the window.
 // Its columns and its search panel have tests of their own
 // (tst_expressioncolumns, tst_expressionsearch).
 
 #include "ExpressionsWindowFixture.h"
 
+#include "tests/common/GlossaryIndexDriver.h"
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
 
@@ -13,7 +15,9 @@
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
+#include "ui/base/Guard.h"
 #include "ui/grid/FormEditMemo.h"
+#include "ui/windows/ExpressionPaste.h"
 #include "ui/windows/FormExpressions.h"
 #include "ui/windows/FormGlossaryIndex.h"
 #include "ui/shell/FormMain.h"
@@ -394,6 +398,182 @@ private slots:
         QCOMPARE(W->TheGrid->GridModel()->rowCount(), 0);
         QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '=' || cExp2 from ") + TExpTable::TableNameOf(G)),
                  QStringList({"court=tribunal"}));
+    }
+
+    // A window whose glossary the Glossary Index deletes says so, once, for whatever it
+    // is asked to do with the glossary, changes nothing on the way, and goes on to show
+    // another glossary.
+    void aWindowOnAGlossaryDeletedInTheIndex_data()
+    {
+        QTest::addColumn<QString>("Command");
+        for (const char *Command :
+             {"refresh", "find", "find again", "print", "sort by column", "sort chronologically", "column style",
+              "column move", "search", "stop search", "copy mode", "copy", "cut", "paste", "post", "append"})
+            QTest::newRow(Command) << QString::fromLatin1(Command);
+    }
+    void aWindowOnAGlossaryDeletedInTheIndex()
+    {
+        QFETCH(QString, Command);
+        const int G =
+            NewGlossaryWithGaps(QStringLiteral("Medical"), {QStringLiteral("English"), QStringLiteral("German")});
+        AddExpressionRows(
+            G,
+            {{QStringLiteral("fever"), QStringLiteral("Fieber")}, {QStringLiteral("cough"), QStringLiteral("Husten")}},
+            TRowSlots::Used);
+        const int Legal =
+            NewGlossaryWithGaps(QStringLiteral("Legal"), {QStringLiteral("English"), QStringLiteral("French")});
+        AddExpressionRows(Legal, {{QStringLiteral("court"), QStringLiteral("tribunal")}}, TRowSlots::Used);
+        Main->OpenDatabase(DbFile, false);
+        auto *GI = qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data());
+        QVERIFY(GI);
+        TfrmExpressions *W = Open(G);
+        ClearExpressionCopyBuffer();
+
+        // What the window was doing when the glossary went.
+        if (Command == QStringLiteral("stop search")) {
+            W->edtSearchText->setText(QStringLiteral("fever"));
+            W->btnSearch->click();
+            QVERIFY(W->IsSearching());
+        } else if (Command == QStringLiteral("copy") || Command == QStringLiteral("cut")) {
+            W->miGridToggleCopyMode->trigger();
+            W->TheGrid->selectRow(0);
+        } else if (Command == QStringLiteral("paste")) {
+            TLangOrExpArray Languages, Row;
+            Languages[1] = QStringLiteral("English");
+            Row[1] = QStringLiteral("verdict");
+            ExpressionCopyBuffer = {Languages, Row};
+            ExpressionCopyGlossaryName = QStringLiteral("Legal");
+        } else if (Command == QStringLiteral("post")) {
+            W->DataSet()->Edit();
+            W->ExpTable()->SetValue(ExpFieldName(2), QStringLiteral("Schüttelfrost"));
+        }
+        DeleteGlossaryIn(GI, *Dialogs, G);
+        Dialogs->VerifyDone();
+        const QList<TColFontAtt> Fonts = W->ColFontAtts;
+
+        const QString Deleted = QStringLiteral("Glossary 'Medical' Has Been Deleted.");
+        Dialogs->Expect(Deleted, mrOk, mbOK, -2, mtError);
+        const qsizetype Before = Dialogs->Asked.size();
+        // No other window (Find, the printer's, Language Matchup) comes up.
+        RunModals({});
+        if (Command == QStringLiteral("refresh")) {
+            PressKey(Qt::Key_F5);
+        } else if (Command == QStringLiteral("find")) {
+            W->miGridFind->trigger();
+        } else if (Command == QStringLiteral("find again")) {
+            W->miGridFindAgain->trigger();
+        } else if (Command == QStringLiteral("print")) {
+            W->btnPrint->trigger();
+        } else if (Command == QStringLiteral("sort by column")) {
+            W->PopupColumn = 1;
+            W->miColSortDescending->trigger();
+        } else if (Command == QStringLiteral("sort chronologically")) {
+            W->miSortChronologicalDescending->trigger();
+        } else if (Command == QStringLiteral("column style")) {
+            W->PopupColumn = 1;
+            W->miColBold->trigger();
+        } else if (Command == QStringLiteral("column move")) {
+            W->TheGrid->horizontalHeader()->moveSection(0, 1);
+        } else if (Command == QStringLiteral("search")) {
+            W->edtSearchText->setText(QStringLiteral("cough"));
+            W->btnSearch->click();
+        } else if (Command == QStringLiteral("stop search")) {
+            W->btnStopSearch->click();
+        } else if (Command == QStringLiteral("copy mode")) {
+            W->miGridToggleCopyMode->trigger();
+        } else if (Command == QStringLiteral("copy")) {
+            W->miGridCopyExpressions->trigger();
+        } else if (Command == QStringLiteral("cut")) {
+            W->miGridCutExpressions->trigger();
+        } else if (Command == QStringLiteral("paste")) {
+            W->miGridClick();
+            W->miGridPasteExpressions->trigger();
+        } else if (Command == QStringLiteral("post")) {
+            // The window's table, as its handlers use it.
+            Guarded([W] { W->DataSet()->Post(); });
+        } else if (Command == QStringLiteral("append")) {
+            Guarded([W] { W->DataSet()->Append(); });
+        }
+        QTRY_COMPARE(Dialogs->Asked.mid(Before), QStringList{Deleted});
+        Dialogs->VerifyDone();
+
+        // Nothing changed half way.
+        QVERIFY(!W->Busy());
+        QVERIFY(!W->IsSearching());
+        QCOMPARE(W->PanelGridBase->height(), 70);
+        QCOMPARE(W->miGridToggleCopyMode->isChecked(),
+                 Command == QStringLiteral("copy") || Command == QStringLiteral("cut"));
+        QCOMPARE(ExpressionCopyBuffer.size(), Command == QStringLiteral("paste") ? 2 : 0);
+        QCOMPARE(W->ColFontAtts.size(), Fonts.size());
+        for (int I = 0; I < Fonts.size(); ++I)
+            QCOMPARE(W->ColFontAtts[I].Bold, Fonts[I].Bold);
+        QVERIFY(!W->DataSet()->Active());
+        QCOMPARE(W->TheGrid->GridModel()->rowCount(), 0);
+
+        // The list has lost the glossary; another one is shown as usual.
+        QCOMPARE(W->GlossaryNumbers, QStringList{QString::number(Legal)});
+        QCOMPARE(W->cmbGlos->currentIndex(), -1);
+        W->cmbGlos->setCurrentIndex(0);
+        QCOMPARE(W->GlossaryNumber(), Legal);
+        QCOMPARE(Column(W, 1), QStringList{QStringLiteral("court")});
+        QCOMPARE(SqlColumn(QStringLiteral("select cExp1 || '=' || cExp2 from ") + TExpTable::TableNameOf(Legal)),
+                 QStringList({"court=tribunal"}));
+        QVERIFY(!TableExists(TExpTable::TableNameOf(G)));
+        if (W->miGridToggleCopyMode->isChecked())
+            W->miGridToggleCopyMode->trigger();
+    }
+
+    // The glossary list follows what the Glossary Index does: a new glossary appears, a
+    // renamed one takes its place by its new name, a deleted one leaves; the glossary
+    // chosen stays chosen, and none is chosen once it has gone (not even a new glossary
+    // given its number).
+    void glossaryListFollowsTheIndex()
+    {
+        const int Alpha = NewGlossaryWithGaps(QStringLiteral("Alpha"), {QStringLiteral("English")});
+        const int Gamma = NewGlossaryWithGaps(QStringLiteral("Gamma"), {QStringLiteral("English")});
+        const int Beta = NewGlossaryWithGaps(QStringLiteral("Beta"), {QStringLiteral("English")});
+        AddExpressionRows(Beta, {{QStringLiteral("bee")}}, TRowSlots::Used);
+        Main->OpenDatabase(DbFile, false);
+        auto *GI = qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data());
+        QVERIFY(GI);
+        TfrmExpressions *W = Open(Beta);
+        const TExpTable *Shown = W->ExpTable();
+        const auto Listed = [W] {
+            QStringList R;
+            for (int I = 0; I < W->cmbGlos->count(); ++I)
+                R << W->cmbGlos->itemText(I) + QLatin1Char('=') + W->GlossaryNumbers.value(I);
+            return R;
+        };
+        const auto Entry = [](const char *Name, qint64 Num) {
+            return QString::fromLatin1(Name) + QLatin1Char('=') + QString::number(Num);
+        };
+        QCOMPARE(Listed(), (QStringList{Entry("Alpha", Alpha), Entry("Beta", Beta), Entry("Gamma", Gamma)}));
+
+        RenameGlossaryIn(GI, Gamma, QStringLiteral("Aardvark"));
+        QCOMPARE(Listed(), (QStringList{Entry("Aardvark", Gamma), Entry("Alpha", Alpha), Entry("Beta", Beta)}));
+        QCOMPARE(W->cmbGlos->currentText(), QStringLiteral("Beta"));
+        const qint64 Delta = AddGlossaryIn(GI, QStringLiteral("Delta"), QStringLiteral("English"));
+        QVERIFY(Delta > 0);
+        QCOMPARE(Listed(), (QStringList{Entry("Aardvark", Gamma), Entry("Alpha", Alpha), Entry("Beta", Beta),
+                                        Entry("Delta", Delta)}));
+        DeleteGlossaryIn(GI, *Dialogs, Alpha);
+        Dialogs->VerifyDone();
+        QCOMPARE(Listed(), (QStringList{Entry("Aardvark", Gamma), Entry("Beta", Beta), Entry("Delta", Delta)}));
+        QCOMPARE(W->cmbGlos->currentText(), QStringLiteral("Beta"));
+        // The window went on showing its glossary all along.
+        QCOMPARE(W->ExpTable(), Shown);
+        QCOMPARE(Column(W, 1), QStringList{QStringLiteral("bee")});
+
+        DeleteGlossaryIn(GI, *Dialogs, Delta);
+        DeleteGlossaryIn(GI, *Dialogs, Beta);
+        Dialogs->VerifyDone();
+        QCOMPARE(Listed(), QStringList{Entry("Aardvark", Gamma)});
+        QCOMPARE(W->cmbGlos->currentIndex(), -1);
+        QCOMPARE(AddGlossaryIn(GI, QStringLiteral("Epsilon"), QStringLiteral("English")), Beta);
+        QCOMPARE(Listed(), (QStringList{Entry("Aardvark", Gamma), Entry("Epsilon", Beta)}));
+        QCOMPARE(W->cmbGlos->currentIndex(), -1);
+        QCOMPARE(W->ExpTable(), Shown);
+        QVERIFY(!W->DataSet()->Active());
     }
 
     // Closing the window stores the row being typed, the cell editor's text included;

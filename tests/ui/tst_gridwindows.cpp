@@ -5,6 +5,7 @@
 #include "tests/common/TestData.h"
 
 #include "data/Func.h"
+#include "data/GlosColumns.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
@@ -159,6 +160,42 @@ private slots:
         NewGlossary(QStringLiteral("Beta"), {QStringLiteral("English")});
         TestDb().NotifyExpressionsChanged(Alpha);
         QCOMPARE(GI->DataSet()->RecordCount(), 2);
+    }
+
+    // A glossary made in the Glossary Index is announced once its row and table are
+    // stored, so that the other windows list it; the window itself is not read again.
+    // Changing a glossary announces no new one.
+    void glossaryIndexAnnouncesTheGlossariesMadeInIt()
+    {
+        Main->OpenDatabase(DbFile, false);
+        TfrmGlossaryIndex *GI = Index();
+        QVERIFY(GI);
+        Activate(GI);
+        QList<qint64> Announced;
+        QStringList TablesThen;
+        connect(&TestDb(), &TDatabase::GlossaryAdded, GI, [&](qint64 Num) {
+            Announced << Num;
+            TablesThen << (TableExists(TExpTable::TableNameOf(Num)) ? QStringLiteral("table") : QStringLiteral("none"));
+        });
+        QSignalSpy Reread(GI->DataSet(), &TDbDataSet::LayoutChanged);
+        TDbDataSet *D = GI->DataSet();
+        PressKey(Qt::Key_Down);
+        QCOMPARE(D->State(), dsInsert);
+        D->FieldByName(GlosNameField)->SetValue(QStringLiteral("Alpha"));
+        D->FieldByName(LangFieldName(1))->SetValue(QStringLiteral("English"));
+        QVERIFY(Announced.isEmpty());
+        D->Post();
+        QCOMPARE(D->State(), dsBrowse);
+        const qint64 Alpha = GlosNumOf(QStringLiteral("Alpha"));
+        QCOMPARE(Announced, QList<qint64>{Alpha});
+        QCOMPARE(TablesThen, QStringList{QStringLiteral("table")});
+        QCOMPARE(Reread.count(), 0);
+        QCOMPARE(D->RecordCount(), 1);
+
+        D->Edit();
+        D->FieldByName(GlosNameField)->SetValue(QStringLiteral("Beta"));
+        D->Post();
+        QCOMPARE(Announced, QList<qint64>{Alpha});
     }
 
     void gridMenuMergesWithTheActiveChild()

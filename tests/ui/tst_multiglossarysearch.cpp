@@ -2,8 +2,10 @@
 // glossary selection, plain and full-word searches over several glossaries with
 // result columns keyed by language name, Stop and Escape, the busy state (also
 // after a failure), the limit of 300 result columns, the refused full-word search
-// of one glossary, opening a hit in an Expressions window and the cell pop-up.
+// of one glossary, opening a hit in an Expressions window, the cell pop-up, and the
+// glossary list following what the Glossary Index does.
 
+#include "tests/common/GlossaryIndexDriver.h"
 #include "tests/common/TestData.h"
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
@@ -14,6 +16,7 @@
 #include "data/TableClasses.h"
 #include "data/db/DbValue.h"
 #include "ui/windows/FormExpressions.h"
+#include "ui/windows/FormGlossaryIndex.h"
 #include "ui/shell/FormMain.h"
 #include "ui/windows/FormMultiGlossarySearch.h"
 
@@ -224,6 +227,57 @@ private slots:
         QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QStringLiteral(";3;;7;"));
         Search(W, QStringLiteral("x"));
         QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QString());
+    }
+
+    // The glossary list follows what the Glossary Index does: a renamed glossary keeps its
+    // tick under its new name (and is searched by it), a deleted one leaves, a new one is
+    // ticked unless the search is limited to the glossaries ticked.
+    void glossaryListFollowsTheIndex()
+    {
+        const int A = NewGlossaryWithGaps(QStringLiteral("A"), {QStringLiteral("English")});
+        AddRows(A, {{"cat"}});
+        const int B = NewGlossaryWithGaps(QStringLiteral("B"), {QStringLiteral("English")});
+        AddRows(B, {{"cat"}});
+        const int C = NewGlossaryWithGaps(QStringLiteral("C"), {QStringLiteral("English")});
+        AddRows(C, {{"cat"}});
+        Main->OpenDatabase(DbFile, false);
+        auto *GI = qobject_cast<TfrmGlossaryIndex *>(Main->frmGlossaryIndex.data());
+        QVERIFY(GI);
+        TfrmMultiGlossarySearch *W = Open();
+        QListWidget *List = W->clbGlossariesToSearch;
+        const auto Listed = [List] {
+            QStringList R;
+            for (int I = 0; I < List->count(); ++I)
+                R << List->item(I)->text()
+                         + (List->item(I)->checkState() == Qt::Checked ? QStringLiteral(" +") : QString());
+            return R;
+        };
+        W->chbLimitSearchToCertainGlossaries->click();
+        List->item(0)->setCheckState(Qt::Checked);
+        List->item(2)->setCheckState(Qt::Checked);
+        List->setCurrentRow(2);
+        QCOMPARE(Listed(), (QStringList{"A +", "B", "C +"}));
+
+        RenameGlossaryIn(GI, C, QStringLiteral("Aa"));
+        QCOMPARE(Listed(), (QStringList{"A +", "Aa +", "B"}));
+        QCOMPARE(List->currentItem()->text(), QStringLiteral("Aa"));
+        const qint64 D = AddGlossaryIn(GI, QStringLiteral("D"), QStringLiteral("English"));
+        QVERIFY(D > 0);
+        DeleteGlossaryIn(GI, *Dialogs, B);
+        Dialogs->VerifyDone();
+        QCOMPARE(Listed(), (QStringList{"A +", "Aa +", "D"}));
+        QCOMPARE(W->GlossaryNumbers(), (QStringList{QString::number(A), QString::number(C), QString::number(D)}));
+
+        Activate(W);
+        Search(W, QStringLiteral("cat"));
+        QCOMPARE(Shown(W), (TRows{{"A", "cat"}, {"Aa", "cat"}}));
+        QCOMPARE(TestDb().Config.MultiGlossarySearchGlosNums, QStringLiteral(";%1;;%2;").arg(A).arg(C));
+
+        // Not limited: every glossary is searched, a new one too.
+        W->chbLimitSearchToCertainGlossaries->click();
+        AddGlossaryIn(GI, QStringLiteral("E"), QStringLiteral("English"));
+        QCOMPARE(Listed(), (QStringList{"A +", "Aa +", "D +", "E +"}));
+        VerifyIdle(W);
     }
 
     void searchOverTwoGlossaries_data()

@@ -590,6 +590,7 @@ void TfrmBaseGrid::miGridRefreshClick()
 {
     if (Busy())
         return;
+    CheckTableUsable();
     TheGrid->CommitEditor();
     if (TDbDataSet *D = DataSet())
         D->Refresh();
@@ -619,6 +620,7 @@ bool TfrmBaseGrid::FormCloseQuery()
 
 void TfrmBaseGrid::btnPrintClick()
 {
+    CheckTableUsable();
     // The report walks every record: the row being edited is stored first.
     PostGridEdit();
     PrintGridWindow(Table.get(), TheGrid, Caption());
@@ -630,6 +632,7 @@ void TfrmBaseGrid::miGridFindClick()
 {
     if (Busy())
         return;
+    CheckTableUsable();
     TfrmFind *Find = FindDialog();
     if (Find->ShowModal() != mrOk)
         return;
@@ -643,6 +646,7 @@ void TfrmBaseGrid::miGridFindAgainClick()
 {
     if (Busy())
         return;
+    CheckTableUsable();
     TheGrid->CommitEditor();
     FindText(FindDialog()->TextToFind());
 }

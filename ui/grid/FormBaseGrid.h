@@ -123,6 +123,9 @@ public:
 
     // Virtual operations of every grid window.
     virtual void CreateTableObject() = 0;
+    // Throws when the table object can no longer be used (its glossary was deleted
+    // elsewhere, say): the Grid menu's commands ask before they change anything.
+    virtual void CheckTableUsable() const {}
     virtual void HookTableEvents() {}
     virtual void InitColumnFonts();
     // Changes one attribute of the column in PopupColumn.

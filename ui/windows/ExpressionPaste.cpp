@@ -272,6 +272,8 @@ void TfrmExpressions::miGridToggleCopyModeClick()
     const bool On = miGridToggleCopyMode->isChecked();
     if (On) {
         try {
+            // Rows of a deleted glossary are not copied; copy mode can always be left.
+            CheckTableUsable();
             // Copy and paste work on stored rows only.
             PostGridEdit();
         } catch (...) {
@@ -289,6 +291,7 @@ void TfrmExpressions::miGridClick()
 
 void TfrmExpressions::miGridCopyExpressionsClick()
 {
+    CheckTableUsable();
     if (IsSearching())
         throw Exception(QStringLiteral("Cannot Copy In Search Mode"));
     if (!TableOpen(*this) || SelectedExpressionNumbers(*this).isEmpty())
@@ -299,6 +302,7 @@ void TfrmExpressions::miGridCopyExpressionsClick()
 
 void TfrmExpressions::miGridCutExpressionsClick()
 {
+    CheckTableUsable();
     if (IsSearching())
         throw Exception(QStringLiteral("Cannot Cut In Search Mode"));
     if (!TableOpen(*this) || SelectedExpressionNumbers(*this).isEmpty())
@@ -329,6 +333,7 @@ void TfrmExpressions::miGridCutExpressionsClick()
 
 void TfrmExpressions::miGridPasteExpressionsClick()
 {
+    CheckTableUsable();
     if (IsSearching())
         throw Exception(QStringLiteral("Cannot Paste In Search Mode"));
     if (ExpressionCopyBuffer.size() < 2 || !TableOpen(*this))

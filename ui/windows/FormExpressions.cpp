@@ -5,6 +5,7 @@
 #include "ui/base/ImageStrip.h"
 #include "ui/base/Menus.h"
 
+#include "data/Database.h"
 #include "data/Global.h"
 #include "data/SortConfTable.h"
 #include "data/db/DbValue.h"
@@ -62,6 +63,10 @@ TfrmExpressions::TfrmExpressions(qint64 GlosNum)
     });
     FFocusLink =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) { FollowEditorFocus(Now); });
+    // Glossaries made, renamed or deleted elsewhere show in the list as they are now.
+    for (const auto Announcement :
+         {&TDatabase::GlossaryAdded, &TDatabase::GlossaryRenamed, &TDatabase::GlossaryDeleted})
+        connect(&Db(), Announcement, this, [this] { FollowGlossaryList(); });
 }
 
 TfrmExpressions::~TfrmExpressions()
@@ -175,7 +180,7 @@ void TfrmExpressions::FormDestroy()
     TfrmBaseGrid::FormDestroy();
 }
 
-void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
+void TfrmExpressions::FillGlossaryList(qint64 GlosNum, bool FirstWhenMissing)
 {
     FFillingList = true;
     const auto Done = qScopeGuard([this] { FFillingList = false; });
@@ -195,9 +200,28 @@ void TfrmExpressions::FillGlossaryList(qint64 GlosNum)
         if (Chosen < 0 && GlosNum != 0 && Number == GlosNum)
             Chosen = Row;
     }
-    if (Chosen < 0 && cmbGlos->count() > 0)
+    if (Chosen < 0 && FirstWhenMissing && cmbGlos->count() > 0)
         Chosen = 0;
     cmbGlos->setCurrentIndex(Chosen);
+}
+
+void TfrmExpressions::FollowGlossaryList()
+{
+    // The entry chosen stays chosen while its glossary exists; none is chosen once it
+    // has gone (the window still shows what it showed, and a choice opens another).
+    const int Index = cmbGlos->currentIndex();
+    const qint64 Chosen = Index >= 0 && Index < GlossaryNumbers.size() ? GlossaryNumbers[Index].toLongLong() : 0;
+    try {
+        FillGlossaryList(Chosen, false);
+    } catch (const Exception &) {
+        // A list that cannot be read now stays as it was until the next change.
+    }
+}
+
+void TfrmExpressions::CheckTableUsable() const
+{
+    if (const TExpTable *E = ExpTable())
+        E->CheckGlossary();
 }
 
 TExpTable *TfrmExpressions::ExpTable() const
@@ -589,7 +613,12 @@ void TfrmExpressions::miColShowAllClick()
 
 void TfrmExpressions::TheGridColumnMoved(int FromIndex, int ToIndex)
 {
-    if (Columns->MoveColumn(FromIndex, ToIndex) && ToIndex == 0)
+    if (!Columns->MoveColumn(FromIndex, ToIndex)) {
+        // The titles are back in their order; a deleted glossary says why.
+        CheckTableUsable();
+        return;
+    }
+    if (ToIndex == 0)
         SortByColumn(true, 0);
 }
 
@@ -597,6 +626,7 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
 {
     const int Column = ColumnIndex == -1 ? PopupColumn - 1 : ColumnIndex;
     const auto Reset = qScopeGuard([this] { PopupColumn = 0; });
+    CheckTableUsable();
     TExpTable *E = ExpTable();
     TDbDataSet *D = DataSet();
     if (!E || !D || !D->Active() || !TheGrid->GridModel()->FieldOfColumn(Column))
@@ -615,6 +645,7 @@ void TfrmExpressions::SortByColumn(bool Ascending, int ColumnIndex)
 void TfrmExpressions::SortChronologically(bool Ascending)
 {
     const auto Reset = qScopeGuard([this] { PopupColumn = 0; });
+    CheckTableUsable();
     TExpTable *E = ExpTable();
     TDbDataSet *D = DataSet();
     if (!E || !D || !D->Active())
@@ -669,6 +700,8 @@ void TfrmExpressions::ApplyRowHeights()
 
 void TfrmExpressions::SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative)
 {
+    // The column keeps its looks when they cannot be stored with the glossary.
+    CheckTableUsable();
     TfrmBaseGrid::SetColumnFontAtt(Kind, Value, Relative);
     Columns->StoreColumnFonts(ColFontAtts);
 }
@@ -692,6 +725,10 @@ void TfrmExpressions::btnStopSearchClick()
 
 void TfrmExpressions::BeforeReopen(bool Searching)
 {
+    // A search of a deleted glossary is refused before the panel changes; Stop leaves
+    // the search all the same.
+    if (Searching)
+        CheckTableUsable();
     if (Searching && miGridToggleCopyMode->isChecked())
         miGridToggleCopyMode->trigger();
     PostGridEdit();

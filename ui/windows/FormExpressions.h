@@ -115,6 +115,8 @@ public:
 
     // Virtual operations of the grid windows.
     void CreateTableObject() override;
+    // Throws EGlossaryDeleted once the glossary shown has been deleted elsewhere.
+    void CheckTableUsable() const override;
     void HookTableEvents() override;
     void InitColumnFonts() override;
     void SetColumnFontAtt(TFontAttKind Kind, const QVariant &Value, bool Relative) override;
@@ -139,7 +141,11 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    void FillGlossaryList(qint64 GlosNum);
+    // Lists every glossary and chooses GlosNum's entry (the first when it is missing
+    // and FirstWhenMissing, else none).
+    void FillGlossaryList(qint64 GlosNum, bool FirstWhenMissing = true);
+    // Lists the glossaries again after a change elsewhere, keeping the entry chosen.
+    void FollowGlossaryList();
     // Detaches grid and navigator from the table object before it goes.
     void DetachViews();
     void BindViews();

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolBar>
 
 namespace {
@@ -30,7 +31,7 @@ TfrmGlossaryIndex::TfrmGlossaryIndex() : TfrmBaseGrid(QStringLiteral("frmGlossar
     setWindowIcon(StripIcon(siGlossaryIndex));
     // Glossaries made or filled elsewhere (an import) show as the Refresh command shows them.
     const auto RefreshOnChange = [this] {
-        if (miGridRefresh)
+        if (miGridRefresh && !FAnnouncingOwnGlossary)
             miGridRefresh->trigger();
     };
     connect(&Db(), &TDatabase::GlossaryAdded, this, RefreshOnChange);
@@ -92,6 +93,7 @@ void TfrmGlossaryIndex::FormCreate()
     TheDBNavigator->ConfirmDelete = false;
     TheGrid->ConfirmDelete = false;
     InstallCountHooks();
+    AnnounceNewGlossaries();
     DataSet()->First();
     UpdateExpressionCount();
     PanelGridBase->setFixedHeight(lblExpressionCountLabel->geometry().bottom() + 1 + 5);
@@ -108,6 +110,22 @@ void TfrmGlossaryIndex::InstallCountHooks()
     // A new row and the row after a cancelled insert are shown with their count too.
     D->AfterInsert = [this](TDbDataSet &) { UpdateExpressionCount(); };
     D->AfterCancel = [this](TDbDataSet &) { UpdateExpressionCount(); };
+}
+
+void TfrmGlossaryIndex::AnnounceNewGlossaries()
+{
+    TDbDataSet *D = DataSet();
+    // A glossary made here is announced once its row and table are stored, so that the
+    // other windows list it; this window shows it already.
+    D->AfterPost = [this, TableAfterPost = D->AfterPost](TDbDataSet &DS) {
+        if (TableAfterPost)
+            TableAfterPost(DS);
+        if (GlosTable()->PostState != dsInsert)
+            return;
+        const qint64 Num = DS.FieldByName(GlosNumField)->AsLargeInt();
+        const QScopedValueRollback Own(FAnnouncingOwnGlossary, true);
+        Db().NotifyAdded(Num);
+    };
 }
 
 void TfrmGlossaryIndex::UpdateExpressionCount()

@@ -62,9 +62,13 @@ protected:
 
 private:
     void InstallCountHooks();
+    // Chains the announcement of a glossary added here to the table's after-post hook.
+    void AnnounceNewGlossaries();
     void SortByName(bool Ascending);
     // The text of the grid column just left of Column (the language of a font-code column).
     QString TextLeftOf(int Column) const;
+    // Set while this window announces a glossary it added (it needs no refresh for it).
+    bool FAnnouncingOwnGlossary = false;
 };
 
 // The open Glossary Index window, or nullptr.

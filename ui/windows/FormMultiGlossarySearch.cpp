@@ -7,6 +7,7 @@
 #include "ui/base/WindowHost.h"
 
 #include "data/ConfigTable.h"
+#include "data/Database.h"
 #include "data/Global.h"
 #include "data/GlosTable.h"
 #include "data/Settings.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,10 @@ TfrmMultiGlossarySearch::TfrmMultiGlossarySearch() : TfrmBaseGrid(QStringLiteral
     setWindowIcon(StripIcon(siMultiGlossarySearch));
     setMinimumSize(MinimumWidth, MinimumHeight);
     ExpTableFactory = [this](qint64 GlosNum) { return MakeTable<TExpTable>(Db(), GlosNum); };
+    // Glossaries made, renamed or deleted elsewhere show in the list as they are now.
+    for (const auto Announcement :
+         {&TDatabase::GlossaryAdded, &TDatabase::GlossaryRenamed, &TDatabase::GlossaryDeleted})
+        connect(&Db(), Announcement, this, [this] { FollowGlossaryList(); });
 
     btnExpressions = AddToolButton(siExpressions, QStringLiteral("Open Up The Expression For The Selected Record"));
     btnExpressions->setObjectName(QStringLiteral("btnExpressions"));
@@ -164,22 +170,7 @@ void TfrmMultiGlossarySearch::FormCreate()
     UpdateSearchButtons();
     LanguageNames.clear();
 
-    clbGlossariesToSearch->clear();
-    {
-        auto Glossaries = MakeTable<TGlosTable>(Db());
-        Glossaries->OpenAll();
-        const TDbDataSet *D = Glossaries->DataSet;
-        const TDbField *Name = D->FieldByName(GlosNameField);
-        const TDbField *Num = D->FieldByName(GlosNumField);
-        for (int Row = 0; Row < D->RecordCount(); ++Row) {
-            const QVariant N = D->ValueAt(Row, Name);
-            auto *Item = new QListWidgetItem(DbValue::IsNull(N) ? QString() : N.toString());
-            Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            Item->setData(Qt::UserRole, D->ValueAt(Row, Num).toLongLong());
-            Item->setCheckState(Qt::Checked);
-            clbGlossariesToSearch->addItem(Item);
-        }
-    }
+    FillGlossaryList([](qint64) { return Qt::Checked; });
 
     chbMakeSearchFaster->setChecked(ReadSpeedUpSearches());
     edtSearchText->setFocus();
@@ -191,6 +182,46 @@ void TfrmMultiGlossarySearch::FormDestroy()
         CellPopup->close();
     LanguageNames.clear();
     TfrmBaseGrid::FormDestroy();
+}
+
+void TfrmMultiGlossarySearch::FillGlossaryList(const std::function<Qt::CheckState(qint64 GlosNum)> &CheckOf)
+{
+    auto Glossaries = MakeTable<TGlosTable>(Db());
+    Glossaries->OpenAll();
+    const TDbDataSet *D = Glossaries->DataSet;
+    const TDbField *Name = D->FieldByName(GlosNameField);
+    const TDbField *Num = D->FieldByName(GlosNumField);
+    const QListWidgetItem *Current = clbGlossariesToSearch->currentItem();
+    const QVariant CurrentNum = Current ? Current->data(Qt::UserRole) : QVariant();
+    clbGlossariesToSearch->clear();
+    for (int Row = 0; Row < D->RecordCount(); ++Row) {
+        const QVariant N = D->ValueAt(Row, Name);
+        const qint64 Number = D->ValueAt(Row, Num).toLongLong();
+        auto *Item = new QListWidgetItem(DbValue::IsNull(N) ? QString() : N.toString());
+        Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        Item->setData(Qt::UserRole, Number);
+        Item->setCheckState(CheckOf(Number));
+        clbGlossariesToSearch->addItem(Item);
+        if (CurrentNum.isValid() && CurrentNum.toLongLong() == Number)
+            clbGlossariesToSearch->setCurrentItem(Item);
+    }
+}
+
+void TfrmMultiGlossarySearch::FollowGlossaryList()
+{
+    QHash<qint64, Qt::CheckState> Checks;
+    for (int I = 0; I < clbGlossariesToSearch->count(); ++I) {
+        const QListWidgetItem *Item = clbGlossariesToSearch->item(I);
+        Checks.insert(Item->data(Qt::UserRole).toLongLong(), Item->checkState());
+    }
+    // A new glossary is searched like the others unless the search is limited to the
+    // glossaries the user ticked.
+    const Qt::CheckState New = chbLimitSearchToCertainGlossaries->isChecked() ? Qt::Unchecked : Qt::Checked;
+    try {
+        FillGlossaryList([&](qint64 GlosNum) { return Checks.value(GlosNum, New); });
+    } catch (const Exception &) {
+        // A list that cannot be read now stays as it was until the next change.
+    }
 }
 
 QStringList TfrmMultiGlossarySearch::GlossaryNumbers() const

@@ -97,6 +97,11 @@ protected:
 
 private:
     void BuildControls();
+    // Lists every glossary in the default order, each checked as CheckOf says for its
+    // number; the current item stays current while its glossary is listed.
+    void FillGlossaryList(const std::function<Qt::CheckState(qint64 GlosNum)> &CheckOf);
+    // Lists the glossaries again after a change elsewhere; the checks stay with their glossaries.
+    void FollowGlossaryList();
     void SetPanelHeight(int Height);
     void SetAllChecked(bool Checked);
     bool GlossaryChosen(const QString &GlosName) const;
