@@ -509,7 +509,7 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
     Print("  (raw update + count before it, for scale)", Rows, Median(Post), Median(PostBase) + Median(PostCount));
     Print("sort by second column vs raw keys + page", SortRows, Median(SortMs), Median(SortBase), 1.2);
     Print("  (raw ordered select *, for scale)", SortRows, Median(SortMs), Median(SortAll));
-    Print("search box, all languages vs raw keys + page", SearchRows, Median(Search), Median(SearchBase), 1.2);
+    Print("search box, all languages vs raw keys + page", SearchRows, Median(Search), Median(SearchBase), 1.0);
     Print("  (raw like select *, for scale)", SearchRows, Median(Search), Median(SearchAll));
     Print("jump to the last row until painted", Rows, Median(Scroll), 0);
     Print("scroll to a page anywhere until painted", Rows, Median(PageScroll), 0);
