@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QStandardPaths>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -349,6 +351,117 @@ inline double RawSelect(const TDatabase &Database, const TStatement &St, qint64 
     sqlite3_finalize(S);
     Sink = Bytes;
     return Ms(T);
+}
+
+// What a raw program needs to show a table object's rows (the Expressions window's
+// or any opened with OpenAll): the keys in its order, read as the object reads them
+// for a paged result, and the rows of the first page by key.
+class TRawKeysAndPage {
+public:
+    // The object's statement as it holds it: its rows, order and parameters, and the
+    // columns of its fields; read raw from Database.
+    TRawKeysAndPage(const TDatabase &Database, const TExpTable &E) : FDatabase(Database)
+    {
+        FTable = E.TableName();
+        FWhole = E.WhereClause.trimmed().isEmpty();
+        static const QRegularExpression Order(QStringLiteral("^order by upper\\((cSort[0-9]+)\\)$"));
+        const auto M = Order.match(E.OrderByClause.trimmed());
+        FSortColumn = M.hasMatch() ? M.captured(1) : QString();
+        FKeySql.Sql = QStringLiteral("select iExpNum ") + E.FromClause + QLatin1Char(' ') + E.WhereClause
+                      + QLatin1Char(' ') + E.OrderByClause;
+        for (int I = 0; I < E.Query->ParamCount(); ++I)
+            FKeySql.Params << E.Query->Params(I).Value.toString();
+        QStringList Columns;
+        for (const TDbField *F : E.DataSet->FieldList())
+            Columns << F->FieldName();
+        FPageSql = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + FTable
+                   + QStringLiteral(" where iExpNum = ?");
+    }
+
+    // The ordered keys, then the first page of rows; the time in ms.
+    double Show()
+    {
+        QElapsedTimer T;
+        T.start();
+        ReadKeys();
+        ReadFirstPage();
+        return Ms(T);
+    }
+
+    const std::vector<qint64> &Keys() const { return FKeys; }
+    const QString &SortColumn() const { return FSortColumn; }
+    const QString &Table() const { return FTable; }
+
+private:
+    void ReadKeys()
+    {
+        FKeys.clear();
+        qint64 Bytes = 0;
+        if (FWhole && !FSortColumn.isEmpty()) {
+            // Through the column's index, with the sort texts the order is checked by.
+            sqlite3_stmt *S = Prepare(FDatabase, QStringLiteral("select iExpNum, ") + FSortColumn
+                                                     + QStringLiteral(" from ") + FTable + QStringLiteral(" order by ")
+                                                     + FSortColumn + QStringLiteral(" collate nocase"));
+            int Rc;
+            // The sort texts as stored (the object reads them so on a database that
+            // stores UTF-16 big-endian, as these do), without SQLite's converted copy.
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+                if (sqlite3_column_blob(S, 1))
+                    Bytes += sqlite3_column_bytes(S, 1);
+            }
+            Check(FDatabase, Rc);
+            sqlite3_finalize(S);
+        } else {
+            sqlite3_stmt *S = PrepareWithParams(FDatabase, FKeySql);
+            int Rc;
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW)
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+            Check(FDatabase, Rc);
+            sqlite3_finalize(S);
+        }
+        Sink = Bytes;
+    }
+
+    void ReadFirstPage()
+    {
+        sqlite3_stmt *S = Prepare(FDatabase, FPageSql);
+        qint64 Bytes = 0;
+        const int Columns = sqlite3_column_count(S);
+        for (size_t I = 0; I < std::min(FKeys.size(), size_t(TDbQuery::PageSize)); ++I) {
+            sqlite3_bind_int64(S, 1, FKeys[I]);
+            if (sqlite3_step(S) == SQLITE_ROW)
+                for (int C = 0; C < Columns; ++C)
+                    if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
+                        Bytes += sqlite3_column_bytes16(S, C);
+            sqlite3_reset(S);
+        }
+        sqlite3_finalize(S);
+        Sink = Bytes;
+    }
+
+    const TDatabase &FDatabase;
+    QString FTable, FSortColumn, FPageSql;
+    TStatement FKeySql;
+    bool FWhole = false;
+    std::vector<qint64> FKeys;
+};
+
+// The keys of a dataset's rows, in its order (read without fetching a row).
+inline std::vector<qint64> ListedKeys(const TDbDataSet &D)
+{
+    const TDbField *Key = D.FieldByName(QStringLiteral("iExpNum"));
+    std::vector<qint64> Keys(size_t(D.RecordCount()));
+    for (int Row = 0; Row < D.RecordCount(); ++Row)
+        Keys[size_t(Row)] = D.ValueAt(Row, Key).toLongLong();
+    return Keys;
+}
+
+// Throws when the raw side lists other rows than D, or in another order.
+inline void SameRows(const char *What, const TDbDataSet &D, const TRawKeysAndPage &Raw)
+{
+    if (ListedKeys(D) != Raw.Keys())
+        throw std::runtime_error(std::string(What) + ": the raw side lists other rows or another order");
 }
 
 } // namespace Bench
