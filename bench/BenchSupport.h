@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
@@ -23,6 +24,9 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +205,42 @@ inline double Best(const std::vector<double> &V)
 inline void BindText(sqlite3_stmt *S, int Index, const QString &Text)
 {
     sqlite3_bind_text16(S, Index, Text.utf16(), int(Text.size() * 2), SQLITE_STATIC);
+}
+
+// ------------------------------------------------------------------ syncing
+
+// A file or folder written to disk (fsync). Not for the file of an open database:
+// closing another descriptor of it would drop the connection's locks.
+inline void SyncPath(const QString &Path)
+{
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        throw std::runtime_error("cannot open " + Path.toStdString() + " to sync it");
+    const int Rc = ::fsync(Fd);
+    ::close(Fd);
+    if (Rc != 0)
+        throw std::runtime_error("cannot sync " + Path.toStdString());
+}
+
+// A generated file and the folder listing it written to disk before the timed cases:
+// what the system still had to write back would otherwise be written while they run,
+// and a commit's sync waits for it.
+inline void SyncFile(const QString &File)
+{
+    SyncPath(File);
+    SyncPath(QFileInfo(File).absolutePath());
+}
+
+// The same for the open database of Database, its file synced through the
+// connection's own descriptor.
+inline void SyncDatabase(const TDatabase &Database)
+{
+    sqlite3 *Db = Handle(Database);
+    sqlite3_file *File = nullptr;
+    Check(Database, sqlite3_file_control(Db, "main", SQLITE_FCNTL_FILE_POINTER, &File));
+    if (!File || !File->pMethods || File->pMethods->xSync(File, SQLITE_SYNC_FULL) != SQLITE_OK)
+        throw std::runtime_error("cannot sync the database file");
+    SyncPath(QFileInfo(QString::fromUtf8(sqlite3_db_filename(Db, "main"))).absolutePath());
 }
 
 // ------------------------------------------------------------------ expressions

@@ -268,6 +268,7 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
     QElapsedTimer Gen;
     Gen.start();
     const int GlosNum = MakeGlossary(Database, Rows);
+    SyncDatabase(Database);
     std::printf("\n-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
     std::printf("%-50s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
     auto Sort = MakeTable<TSortConfTable>(Database);

@@ -237,6 +237,9 @@ int main(int argc, char *argv[])
         Html += QStringLiteral("</table></body></html>\n");
         WriteText(Raw + QStringLiteral("/Bench.csv"), Csv);
         WriteText(Raw + QStringLiteral("/Bench.html"), Html);
+        Bench::SyncDatabase(Database);
+        Bench::SyncFile(Raw + QStringLiteral("/Bench.csv"));
+        Bench::SyncFile(Raw + QStringLiteral("/Bench.html"));
         const QString Profile = Dir + QStringLiteral("/raw-profile");
         WriteText(Raw + QStringLiteral("/warm.csv"), QStringLiteral("a\n"));
         Convert(Profile, QStringLiteral("xls"), Raw + QStringLiteral("/warm.csv"), Raw);

@@ -322,6 +322,7 @@ void RunDataSet(TDatabase &Database, const QString &Folder, int Count, bool With
     const int Ours = AddGlossary(Database, QStringLiteral("Ours"));
     const int RawS = AddGlossary(Database, QStringLiteral("Raw sqlite3"));
     const int RawQ = AddGlossary(Database, QStringLiteral("Raw QSqlQuery"));
+    SyncDatabase(Database);
     TResult Post;
     Post.Name = QStringLiteral("post through TExpTable vs raw insert");
     Post.Rows = Count;
