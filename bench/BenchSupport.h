@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QStandardPaths>
@@ -23,12 +25,16 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +207,42 @@ inline void BindText(sqlite3_stmt *S, int Index, const QString &Text)
     sqlite3_bind_text16(S, Index, Text.utf16(), int(Text.size() * 2), SQLITE_STATIC);
 }
 
+// ------------------------------------------------------------------ syncing
+
+// A file or folder written to disk (fsync). Not for the file of an open database:
+// closing another descriptor of it would drop the connection's locks.
+inline void SyncPath(const QString &Path)
+{
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        throw std::runtime_error("cannot open " + Path.toStdString() + " to sync it");
+    const int Rc = ::fsync(Fd);
+    ::close(Fd);
+    if (Rc != 0)
+        throw std::runtime_error("cannot sync " + Path.toStdString());
+}
+
+// A generated file and the folder listing it written to disk before the timed cases:
+// what the system still had to write back would otherwise be written while they run,
+// and a commit's sync waits for it.
+inline void SyncFile(const QString &File)
+{
+    SyncPath(File);
+    SyncPath(QFileInfo(File).absolutePath());
+}
+
+// The same for the open database of Database, its file synced through the
+// connection's own descriptor.
+inline void SyncDatabase(const TDatabase &Database)
+{
+    sqlite3 *Db = Handle(Database);
+    sqlite3_file *File = nullptr;
+    Check(Database, sqlite3_file_control(Db, "main", SQLITE_FCNTL_FILE_POINTER, &File));
+    if (!File || !File->pMethods || File->pMethods->xSync(File, SQLITE_SYNC_FULL) != SQLITE_OK)
+        throw std::runtime_error("cannot sync the database file");
+    SyncPath(QFileInfo(QString::fromUtf8(sqlite3_db_filename(Db, "main"))).absolutePath());
+}
+
 // ------------------------------------------------------------------ expressions
 
 // What the generated expressions look like.
@@ -349,6 +391,117 @@ inline double RawSelect(const TDatabase &Database, const TStatement &St, qint64 
     sqlite3_finalize(S);
     Sink = Bytes;
     return Ms(T);
+}
+
+// What a raw program needs to show a table object's rows (the Expressions window's
+// or any opened with OpenAll): the keys in its order, read as the object reads them
+// for a paged result, and the rows of the first page by key.
+class TRawKeysAndPage {
+public:
+    // The object's statement as it holds it: its rows, order and parameters, and the
+    // columns of its fields; read raw from Database.
+    TRawKeysAndPage(const TDatabase &Database, const TExpTable &E) : FDatabase(Database)
+    {
+        FTable = E.TableName();
+        FWhole = E.WhereClause.trimmed().isEmpty();
+        static const QRegularExpression Order(QStringLiteral("^order by upper\\((cSort[0-9]+)\\)$"));
+        const auto M = Order.match(E.OrderByClause.trimmed());
+        FSortColumn = M.hasMatch() ? M.captured(1) : QString();
+        FKeySql.Sql = QStringLiteral("select iExpNum ") + E.FromClause + QLatin1Char(' ') + E.WhereClause
+                      + QLatin1Char(' ') + E.OrderByClause;
+        for (int I = 0; I < E.Query->ParamCount(); ++I)
+            FKeySql.Params << E.Query->Params(I).Value.toString();
+        QStringList Columns;
+        for (const TDbField *F : E.DataSet->FieldList())
+            Columns << F->FieldName();
+        FPageSql = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + FTable
+                   + QStringLiteral(" where iExpNum = ?");
+    }
+
+    // The ordered keys, then the first page of rows; the time in ms.
+    double Show()
+    {
+        QElapsedTimer T;
+        T.start();
+        ReadKeys();
+        ReadFirstPage();
+        return Ms(T);
+    }
+
+    const std::vector<qint64> &Keys() const { return FKeys; }
+    const QString &SortColumn() const { return FSortColumn; }
+    const QString &Table() const { return FTable; }
+
+private:
+    void ReadKeys()
+    {
+        FKeys.clear();
+        qint64 Bytes = 0;
+        if (FWhole && !FSortColumn.isEmpty()) {
+            // Through the column's index, with the sort texts the order is checked by.
+            sqlite3_stmt *S = Prepare(FDatabase, QStringLiteral("select iExpNum, ") + FSortColumn
+                                                     + QStringLiteral(" from ") + FTable + QStringLiteral(" order by ")
+                                                     + FSortColumn + QStringLiteral(" collate nocase"));
+            int Rc;
+            // The sort texts as stored (the object reads them so on a database that
+            // stores UTF-16 big-endian, as these do), without SQLite's converted copy.
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+                if (sqlite3_column_blob(S, 1))
+                    Bytes += sqlite3_column_bytes(S, 1);
+            }
+            Check(FDatabase, Rc);
+            sqlite3_finalize(S);
+        } else {
+            sqlite3_stmt *S = PrepareWithParams(FDatabase, FKeySql);
+            int Rc;
+            while ((Rc = sqlite3_step(S)) == SQLITE_ROW)
+                FKeys.push_back(sqlite3_column_int64(S, 0));
+            Check(FDatabase, Rc);
+            sqlite3_finalize(S);
+        }
+        Sink = Bytes;
+    }
+
+    void ReadFirstPage()
+    {
+        sqlite3_stmt *S = Prepare(FDatabase, FPageSql);
+        qint64 Bytes = 0;
+        const int Columns = sqlite3_column_count(S);
+        for (size_t I = 0; I < std::min(FKeys.size(), size_t(TDbQuery::PageSize)); ++I) {
+            sqlite3_bind_int64(S, 1, FKeys[I]);
+            if (sqlite3_step(S) == SQLITE_ROW)
+                for (int C = 0; C < Columns; ++C)
+                    if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
+                        Bytes += sqlite3_column_bytes16(S, C);
+            sqlite3_reset(S);
+        }
+        sqlite3_finalize(S);
+        Sink = Bytes;
+    }
+
+    const TDatabase &FDatabase;
+    QString FTable, FSortColumn, FPageSql;
+    TStatement FKeySql;
+    bool FWhole = false;
+    std::vector<qint64> FKeys;
+};
+
+// The keys of a dataset's rows, in its order (read without fetching a row).
+inline std::vector<qint64> ListedKeys(const TDbDataSet &D)
+{
+    const TDbField *Key = D.FieldByName(QStringLiteral("iExpNum"));
+    std::vector<qint64> Keys(size_t(D.RecordCount()));
+    for (int Row = 0; Row < D.RecordCount(); ++Row)
+        Keys[size_t(Row)] = D.ValueAt(Row, Key).toLongLong();
+    return Keys;
+}
+
+// Throws when the raw side lists other rows than D, or in another order.
+inline void SameRows(const char *What, const TDbDataSet &D, const TRawKeysAndPage &Raw)
+{
+    if (ListedKeys(D) != Raw.Keys())
+        throw std::runtime_error(std::string(What) + ": the raw side lists other rows or another order");
 }
 
 } // namespace Bench

@@ -46,7 +46,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QFile>
 #include <QSettings>
@@ -188,117 +187,6 @@ TFormPtr<TfrmExpressions> OpenWindow(int GlosNum)
 
 // ------------------------------------------------------------------ the raw side
 
-// What a raw program needs to show the window's rows: the keys in the window's
-// order, read as the window reads them, and the rows of the first page by key.
-class TRawWindow {
-public:
-    // The window's statement as its table object holds it: its rows, order and
-    // parameters, and the columns of its fields; read raw from Database.
-    TRawWindow(const TDatabase &Database, const TfrmExpressions &W) : FDatabase(Database)
-    {
-        const TExpTable &E = *W.ExpTable();
-        FTable = TExpTable::TableNameOf(W.GlossaryNumber());
-        FWhole = E.WhereClause.trimmed().isEmpty();
-        static const QRegularExpression Order(QStringLiteral("^order by upper\\((cSort[0-9]+)\\)$"));
-        const auto M = Order.match(E.OrderByClause.trimmed());
-        FSortColumn = M.hasMatch() ? M.captured(1) : QString();
-        FKeySql.Sql = QStringLiteral("select iExpNum ") + E.FromClause + QLatin1Char(' ') + E.WhereClause + QLatin1Char(' ')
-                      + E.OrderByClause;
-        for (int I = 0; I < E.Query->ParamCount(); ++I)
-            FKeySql.Params << E.Query->Params(I).Value.toString();
-        QStringList Columns;
-        for (const TDbField *F : W.DataSet()->FieldList())
-            Columns << F->FieldName();
-        FPageSql = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + FTable
-                   + QStringLiteral(" where iExpNum = ?");
-    }
-
-    // The ordered keys, then the first page of rows; the time in ms.
-    double Show()
-    {
-        QElapsedTimer T;
-        T.start();
-        ReadKeys();
-        ReadFirstPage();
-        return Ms(T);
-    }
-
-    const std::vector<qint64> &Keys() const { return FKeys; }
-    const QString &SortColumn() const { return FSortColumn; }
-    const QString &Table() const { return FTable; }
-
-private:
-    void ReadKeys()
-    {
-        FKeys.clear();
-        qint64 Bytes = 0;
-        if (FWhole && !FSortColumn.isEmpty()) {
-            // Through the column's index, with the sort texts the order is checked by.
-            sqlite3_stmt *S = Prepare(FDatabase, QStringLiteral("select iExpNum, ") + FSortColumn
-                                                     + QStringLiteral(" from ") + FTable + QStringLiteral(" order by ")
-                                                     + FSortColumn + QStringLiteral(" collate nocase"));
-            int Rc;
-            // The sort texts as stored (the window reads them so on a database that
-            // stores UTF-16 big-endian, as these do), without SQLite's converted copy.
-            while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
-                FKeys.push_back(sqlite3_column_int64(S, 0));
-                if (sqlite3_column_blob(S, 1))
-                    Bytes += sqlite3_column_bytes(S, 1);
-            }
-            Check(FDatabase, Rc);
-            sqlite3_finalize(S);
-        } else {
-            sqlite3_stmt *S = PrepareWithParams(FDatabase, FKeySql);
-            int Rc;
-            while ((Rc = sqlite3_step(S)) == SQLITE_ROW)
-                FKeys.push_back(sqlite3_column_int64(S, 0));
-            Check(FDatabase, Rc);
-            sqlite3_finalize(S);
-        }
-        Sink = Bytes;
-    }
-
-    void ReadFirstPage()
-    {
-        sqlite3_stmt *S = Prepare(FDatabase, FPageSql);
-        qint64 Bytes = 0;
-        const int Columns = sqlite3_column_count(S);
-        for (size_t I = 0; I < std::min(FKeys.size(), size_t(TDbQuery::PageSize)); ++I) {
-            sqlite3_bind_int64(S, 1, FKeys[I]);
-            if (sqlite3_step(S) == SQLITE_ROW)
-                for (int C = 0; C < Columns; ++C)
-                    if (sqlite3_column_type(S, C) == SQLITE_TEXT && sqlite3_column_text16(S, C))
-                        Bytes += sqlite3_column_bytes16(S, C);
-            sqlite3_reset(S);
-        }
-        sqlite3_finalize(S);
-        Sink = Bytes;
-    }
-
-    const TDatabase &FDatabase;
-    QString FTable, FSortColumn, FPageSql;
-    TStatement FKeySql;
-    bool FWhole = false;
-    std::vector<qint64> FKeys;
-};
-
-// The keys of the window's rows, in its order (read without fetching a row).
-std::vector<qint64> WindowKeys(const TfrmExpressions &W)
-{
-    const TDbDataSet *D = W.DataSet();
-    const TDbField *Key = D->FieldByName(QStringLiteral("iExpNum"));
-    std::vector<qint64> Keys(size_t(D->RecordCount()));
-    for (int Row = 0; Row < D->RecordCount(); ++Row)
-        Keys[size_t(Row)] = D->ValueAt(Row, Key).toLongLong();
-    return Keys;
-}
-
-void SameRows(const char *What, const TfrmExpressions &W, const TRawWindow &Raw)
-{
-    if (WindowKeys(W) != Raw.Keys())
-        throw std::runtime_error(std::string(What) + ": the raw side lists other rows or another order");
-}
-
 // The order of "order by upper(cSortN)", ties by key: ASCII letters upper-cased,
 // UTF-16 code units compared.
 int CompareSortTexts(const char16_t *A, int LengthA, const char16_t *B, int LengthB)
@@ -380,6 +268,7 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
     QElapsedTimer Gen;
     Gen.start();
     const int GlosNum = MakeGlossary(Database, Rows);
+    SyncDatabase(Database);
     std::printf("\n-- %d expressions in %d languages (made in %.0f ms, not timed)\n", Rows, Languages, Ms(Gen));
     std::printf("%-50s %9s %10s %10s %7s %7s\n", "case", "rows", "ours ms", "sqlite3 ms", "ratio", "target");
     auto Sort = MakeTable<TSortConfTable>(Database);
@@ -406,9 +295,9 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
             throw std::runtime_error("open: not every row is listed");
         {
             Settle();
-            TRawWindow Raw(Database, *W);
+            TRawKeysAndPage Raw(Database, *W->ExpTable());
             OpenBase.push_back(Raw.Show());
-            SameRows("open", *W, Raw);
+            SameRows("open", *W->DataSet(), Raw);
             qint64 Count = 0;
             OpenAll.push_back(SettledRawSelect(Database, StatementOf(*W->ExpTable()), Count));
         }
@@ -458,9 +347,9 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
             Into.push_back(Ms(T));
             Counted = W->DataSet()->RecordCount();
             Settle();
-            TRawWindow Raw(Database, *W);
+            TRawKeysAndPage Raw(Database, *W->ExpTable());
             Base.push_back(Raw.Show());
-            SameRows(What, *W, Raw);
+            SameRows(What, *W->DataSet(), Raw);
             qint64 Count = 0;
             All.push_back(SettledRawSelect(Database, StatementOf(*W->ExpTable()), Count));
             if (Count != Counted)
@@ -484,7 +373,7 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
             std::vector<qint64> Keys;
             {
                 TFormPtr<TfrmExpressions> Shown = OpenWindow(GlosNum);
-                TRawWindow Raw(Database, *Shown);
+                TRawKeysAndPage Raw(Database, *Shown->ExpTable());
                 Raw.Show();
                 Keys = Raw.Keys();
                 // After this run's own post, before the next run's.
@@ -509,7 +398,7 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
     Print("  (raw update + count before it, for scale)", Rows, Median(Post), Median(PostBase) + Median(PostCount));
     Print("sort by second column vs raw keys + page", SortRows, Median(SortMs), Median(SortBase), 1.2);
     Print("  (raw ordered select *, for scale)", SortRows, Median(SortMs), Median(SortAll));
-    Print("search box, all languages vs raw keys + page", SearchRows, Median(Search), Median(SearchBase), 1.2);
+    Print("search box, all languages vs raw keys + page", SearchRows, Median(Search), Median(SearchBase), 1.0);
     Print("  (raw like select *, for scale)", SearchRows, Median(Search), Median(SearchAll));
     Print("jump to the last row until painted", Rows, Median(Scroll), 0);
     Print("scroll to a page anywhere until painted", Rows, Median(PageScroll), 0);

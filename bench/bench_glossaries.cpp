@@ -204,6 +204,7 @@ int main(int argc, char *argv[])
         QElapsedTimer Fill;
         Fill.start();
         FillExisting(Database, Existing);
+        SyncDatabase(Database);
         TDbQuery Sync(Database.Connection.get());
         Sync.SetSQL(QStringLiteral("PRAGMA synchronous"));
         Sync.Open();
@@ -222,6 +223,7 @@ int main(int argc, char *argv[])
             const auto Glossaries = MakeSmallGlossaries(ImportCount, RowsEach);
             const QString Text = Home.filePath(QStringLiteral("import.txt"));
             WriteTextFile(Text, Glossaries);
+            SyncFile(Text);
             const double O = OursImport(Database, Text, Glossaries);
             const double B = RawImport(Database, Glossaries);
             const QByteArray Name = QStringLiteral("import %1 glossaries of %2 rows vs raw").arg(ImportCount).arg(RowsEach).toUtf8();

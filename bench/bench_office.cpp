@@ -2,8 +2,16 @@
 // a 10,000-row, 4-language glossary exported to .xls and .doc and imported back,
 // beside LibreOffice's own command-line conversion of the same data
 // (soffice --headless --convert-to, warm profile) measured in the same run.
+// Each case is timed twice against the same conversion: in an office that is
+// already up (kept running, as with "Running On A Mac"), and with the default
+// setting, where the import or export starts its private office (a new profile)
+// and shuts it afterwards, as soffice pays for its own start. The target of both
+// is 1.5 times soffice.
 // Each figure is the median of three runs (--runs); --keep copies the exported
 // files into a folder.
+// Besides the table, two lines per case for scripts:
+//   office <case> <ours ms, office up> <soffice ms>
+//   office-cold <case> <ours ms, with the office's start and shutdown> <soffice ms>
 // Run: qv_bench_office [--rows N] [--runs N] [--keep FOLDER]
 
 #include "data/Func.h"
@@ -110,16 +118,27 @@ double MedianOf(int Runs, const std::function<void(int)> &Body)
     return Bench::Median(Times);
 }
 
+constexpr double TargetRatio = 1.5;
+
 struct TCase {
     const char *Name;
     const char *Title;
-    double Ours;
+    double Ours;     // in an office already up
+    double OursCold; // starting the private office and shutting it, as the default setting does
     double Soffice;
 };
 
+void ReportLine(const char *Title, double Ours, double Soffice)
+{
+    const double Ratio = Ours / Soffice;
+    std::printf("%-40s %10.0f ms %10.0f ms %8.2f %7.2f  %s\n", Title, Ours, Soffice, Ratio, TargetRatio,
+                Ratio <= TargetRatio ? "ok" : "missed");
+}
+
 void Report(const TCase &C)
 {
-    std::printf("%-34s %10.0f ms %10.0f ms %8.2f\n", C.Title, C.Ours, C.Soffice, C.Ours / C.Soffice);
+    ReportLine(C.Title, C.Ours, C.Soffice);
+    ReportLine("  with our office's start and shutdown", C.OursCold, C.Soffice);
 }
 
 // A fresh folder Base/<Name><Run>.
@@ -201,6 +220,7 @@ int main(int argc, char *argv[])
         Database.Create(Dir + QStringLiteral("/bench.qvdl2"));
         Database.Open(Dir + QStringLiteral("/bench.qvdl2"));
         const QStringList Glossary{QString::number(MakeGlossary(Database, Rows))};
+        // Kept running between imports and exports; the cold runs switch to the default.
         Database.Config.RunningOnAMac = true;
 
         // The same table as CSV and as an HTML table for the baselines.
@@ -217,6 +237,9 @@ int main(int argc, char *argv[])
         Html += QStringLiteral("</table></body></html>\n");
         WriteText(Raw + QStringLiteral("/Bench.csv"), Csv);
         WriteText(Raw + QStringLiteral("/Bench.html"), Html);
+        Bench::SyncDatabase(Database);
+        Bench::SyncFile(Raw + QStringLiteral("/Bench.csv"));
+        Bench::SyncFile(Raw + QStringLiteral("/Bench.html"));
         const QString Profile = Dir + QStringLiteral("/raw-profile");
         WriteText(Raw + QStringLiteral("/warm.csv"), QStringLiteral("a\n"));
         Convert(Profile, QStringLiteral("xls"), Raw + QStringLiteral("/warm.csv"), Raw);
@@ -224,7 +247,7 @@ int main(int argc, char *argv[])
         std::printf("office benchmark, %d rows x 4 languages, medians of %d\n", Rows, Runs);
         const double Start = Time([] { AcquireOffice(); });
         std::printf("private office start-up: %.0f ms (cold profile)\n\n", Start);
-        std::printf("%-34s %13s %13s %8s\n", "", "ours", "soffice", "ratio");
+        std::printf("%-40s %13s %13s %8s %7s\n", "", "ours", "soffice", "ratio", "target");
 
         std::vector<TCase> Cases;
         const auto Wanted = [&](const char *Name) { return Only.isEmpty() || Only.contains(QLatin1String(Name)); };
@@ -232,11 +255,22 @@ int main(int argc, char *argv[])
             Report(C);
             Cases.push_back(C);
         };
+        // The median of Runs runs of Body with the default setting: each run starts
+        // the private office and shuts it, as soffice --convert-to starts its own. The
+        // office is up again afterwards (outside the timing) for the next case.
+        const auto MedianCold = [&](const std::function<void(int)> &Body) {
+            ShutdownOffice();
+            Database.Config.RunningOnAMac = false;
+            const double Ms = MedianOf(Runs, Body);
+            Database.Config.RunningOnAMac = true;
+            AcquireOffice();
+            return Ms;
+        };
         int Imports = 0;
         const QString Xls = Out + QStringLiteral("/Bench.xls");
         if (Wanted("xls-export")) {
-            Add({"xls-export", "export .xls / CSV->xls",
-                 MedianOf(Runs, [&](int) { ExportTo<TExportOOCalc>(Database, Xls, Glossary); }),
+            const auto Export = [&](int) { ExportTo<TExportOOCalc>(Database, Xls, Glossary); };
+            Add({"xls-export", "export .xls / CSV->xls", MedianOf(Runs, Export), MedianCold(Export),
                  MedianOf(Runs, [&](int) {
                      Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw);
                  })});
@@ -247,9 +281,10 @@ int main(int argc, char *argv[])
                 ExportTo<TExportOOCalc>(Database, Xls, Glossary);
             if (!QFileInfo::exists(Raw + QStringLiteral("/Bench.xls")))
                 Convert(Profile, QStringLiteral("xls:MS Excel 97"), Raw + QStringLiteral("/Bench.csv"), Raw);
-            Imports += Runs;
-            Add({"xls-import", "import .xls / xls->CSV",
-                 MedianOf(Runs, [&](int) { ImportFrom<TImportOOCalc>(Database, Xls); }), MedianOf(Runs, [&](int I) {
+            Imports += 2 * Runs;
+            const auto Import = [&](int) { ImportFrom<TImportOOCalc>(Database, Xls); };
+            Add({"xls-import", "import .xls / xls->CSV", MedianOf(Runs, Import), MedianCold(Import),
+                 MedianOf(Runs, [&](int I) {
                      Convert(Profile, QStringLiteral("csv"), Raw + QStringLiteral("/Bench.xls"), RunFolder(Dir, QStringLiteral("csv"), I));
                  })});
         }
@@ -263,37 +298,42 @@ int main(int argc, char *argv[])
         };
         if (Wanted("doc-export")) {
             QString WordFolder;
-            const double Ours = MedianOf(Runs, [&](int I) {
+            const auto Export = [&](int I) {
                 WordFolder = RunFolder(Dir, QStringLiteral("word"), I);
                 ExportTo<TExportWord>(Database, WordFolder, Glossary);
-            });
-            Add({"doc-export", "export .doc, Word layout / HTML->doc", Ours, HtmlToDocMs()});
+            };
+            const double Ours = MedianOf(Runs, Export);
+            Add({"doc-export", "export .doc, Word layout / HTML->doc", Ours, MedianCold(Export), HtmlToDocMs()});
             KeepFiles(WordFolder, Keep, QStringLiteral("word-"));
         }
         QString WriterFolder;
         if (Wanted("doc-export-writer")) {
-            const double Ours = MedianOf(Runs, [&](int I) {
+            const auto Export = [&](int I) {
                 WriterFolder = RunFolder(Dir, QStringLiteral("writer"), I);
                 ExportTo<TExportOOWriter>(Database, WriterFolder, Glossary);
-            });
-            Add({"doc-export-writer", "export .doc, Writer layout / HTML->doc", Ours, HtmlToDocMs()});
+            };
+            const double Ours = MedianOf(Runs, Export);
+            Add({"doc-export-writer", "export .doc, Writer layout / HTML->doc", Ours, MedianCold(Export),
+                 HtmlToDocMs()});
             KeepFiles(WriterFolder, Keep, QStringLiteral("writer-"));
         }
         // The import of a document beside soffice reading the same document (to HTML).
         if (Wanted("doc-import") && !WriterFolder.isEmpty()) {
             HtmlToDocMs();
-            Imports += Runs;
-            Report({"doc-import", "import .doc / doc->HTML",
-                    MedianOf(Runs, [&](int) { ImportFrom<TImportOOWriter>(Database, WriterFolder); }),
-                    MedianOf(Runs, [&](int I) {
-                        Convert(Profile, QStringLiteral("html"), Raw + QStringLiteral("/Bench.doc"),
-                                RunFolder(Dir, QStringLiteral("html"), I));
-                    })});
+            Imports += 2 * Runs;
+            const auto Import = [&](int) { ImportFrom<TImportOOWriter>(Database, WriterFolder); };
+            Add({"doc-import", "import .doc / doc->HTML", MedianOf(Runs, Import), MedianCold(Import),
+                 MedianOf(Runs, [&](int I) {
+                     Convert(Profile, QStringLiteral("html"), Raw + QStringLiteral("/Bench.doc"),
+                             RunFolder(Dir, QStringLiteral("html"), I));
+                 })});
         }
 
         std::printf("\n");
-        for (const TCase &C : Cases)
+        for (const TCase &C : Cases) {
             std::printf("office %s %.0f %.0f\n", C.Name, C.Ours, C.Soffice);
+            std::printf("office-cold %s %.0f %.0f\n", C.Name, C.OursCold, C.Soffice);
+        }
         const int Imported = GlossaryCount(Database);
         std::printf("\nglossaries after the imports: %d (expected %d)\n", Imported, 1 + Imports);
         ShutdownOffice();

@@ -315,6 +315,7 @@ int main(int argc, char *argv[])
         QElapsedTimer Gen;
         Gen.start();
         WriteTextFile(Text, Rows);
+        SyncFile(Text);
         std::printf("Text import and export benchmark: SQLite %s, Qt %s\n", sqlite3_libversion(), qVersion());
         std::printf("-- %d rows in %d languages, %.1f MB (written in %.0f ms, not timed); best of %d runs\n", Rows, Languages,
                     double(QFile(Text).size()) / 1e6, Ms(Gen), Runs);
@@ -328,6 +329,7 @@ int main(int argc, char *argv[])
         for (int Run = 0; Run < Runs; ++Run) {
             const QString File = NewDatabase(Database, Home.path(), QStringLiteral("transfer.qvdl2"));
             Database.Config.CheckForDuplicateExpressions = false;
+            SyncDatabase(Database);
             // Alternating which goes first, so that neither always finds the file cached.
             qint64 RawGlos = 0, RawRows = 0;
             const auto Base = [&] { ImportBase.push_back(RawImport(Database, Text, RawGlos, RawRows)); };

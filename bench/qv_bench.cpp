@@ -25,6 +25,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -251,6 +252,53 @@ TResult Compare(const TDatabase &Database, const QString &Name, const TStatement
     return R;
 }
 
+// The raw side of the whole glossary opened in its default order (the statement a
+// table object's OpenAll runs).
+TRawKeysAndPage RawOpenAll(TDatabase &Database, int GlosNum)
+{
+    auto E = MakeTable<TExpTable>(Database, GlosNum);
+    E->OpenAll();
+    TRawKeysAndPage Raw(Database, *E);
+    E.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    return Raw;
+}
+
+// Opening the whole glossary on a new table object (as a window does) and looking at
+// its first page, against the same work raw: the object reads the keys in its order
+// and then a page of rows by key, so the raw side reads the same keys through the
+// same index and the first page by key (as the Expressions window's curve compares).
+// Alternating runs; the medians.
+TResult CompareOpenNew(TDatabase &Database, int GlosNum, int Repeats)
+{
+    TResult R;
+    R.Name = QStringLiteral("OpenAll, new object + page vs raw keys + page");
+    TRawKeysAndPage Raw = RawOpenAll(Database, GlosNum);
+    std::vector<double> O, S;
+    for (int I = 0; I < Repeats; ++I) {
+        S.push_back(Raw.Show());
+        QElapsedTimer T;
+        T.start();
+        auto Fresh = MakeTable<TExpTable>(Database, GlosNum);
+        Fresh->OpenAll();
+        const TDbDataSet &D = *Fresh->DataSet;
+        qint64 Chars = 0;
+        for (int Row = 0; Row < std::min(D.RecordCount(), int(TDbQuery::PageSize)); ++Row)
+            for (const TDbField *F : D.FieldList())
+                Chars += D.ValueAt(Row, F).toString().size();
+        O.push_back(Ms(T));
+        Sink = Chars;
+        SameRows("OpenAll", D, Raw);
+        R.Rows = D.RecordCount();
+        // The rows let go before the next run.
+        Fresh.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    R.Ours = Median(O);
+    R.RawSqlite = Median(S);
+    return R;
+}
+
 int AddGlossary(TDatabase &Database, const QString &Name)
 {
     return Bench::AddGlossary(
@@ -274,6 +322,7 @@ void RunDataSet(TDatabase &Database, const QString &Folder, int Count, bool With
     const int Ours = AddGlossary(Database, QStringLiteral("Ours"));
     const int RawS = AddGlossary(Database, QStringLiteral("Raw sqlite3"));
     const int RawQ = AddGlossary(Database, QStringLiteral("Raw QSqlQuery"));
+    SyncDatabase(Database);
     TResult Post;
     Post.Name = QStringLiteral("post through TExpTable vs raw insert");
     Post.Rows = Count;
@@ -300,17 +349,9 @@ void RunDataSet(TDatabase &Database, const QString &Folder, int Count, bool With
     // 3. Opening the whole glossary: on a new table object (as a window does), and
     // again on an open one, which first frees the rows it holds.
     if (WithOpenAll) {
+        Print(CompareOpenNew(Database, Ours, Repeats));
         E->OpenAll();
         const TStatement St = StatementOf(*E);
-        std::unique_ptr<TExpTable> Fresh;
-        Print(Compare(
-            Database, QStringLiteral("OpenAll, new object vs raw select *"), St,
-            [&] {
-                Fresh = MakeTable<TExpTable>(Database, Ours);
-                Fresh->OpenAll();
-                return qint64(Fresh->DataSet->RecordCount());
-            },
-            Repeats, [&] { Fresh.reset(); }));
         Print(Compare(
             Database, QStringLiteral("OpenAll again, open object vs raw select *"), St,
             [&] {
