@@ -268,20 +268,25 @@ TRawKeysAndPage RawOpenAll(TDatabase &Database, int GlosNum)
 // its first page, against the same work raw: the object reads the keys in its order
 // and then a page of rows by key, so the raw side reads the same keys through the
 // same index and the first page by key (as the Expressions window's curve compares).
+// With Open given, the same on that open object, which first frees the rows it holds.
 // Alternating runs; the medians.
-TResult CompareOpenNew(TDatabase &Database, int GlosNum, int Repeats)
+TResult CompareOpenNew(TDatabase &Database, int GlosNum, int Repeats, TExpTable *Open = nullptr)
 {
     TResult R;
-    R.Name = QStringLiteral("OpenAll, new object + page vs raw keys + page");
+    R.Name = Open ? QStringLiteral("OpenAll again, open object + page vs raw keys + page")
+                  : QStringLiteral("OpenAll, new object + page vs raw keys + page");
     TRawKeysAndPage Raw = RawOpenAll(Database, GlosNum);
     std::vector<double> O, S;
     for (int I = 0; I < Repeats; ++I) {
         S.push_back(Raw.Show());
         QElapsedTimer T;
         T.start();
-        auto Fresh = MakeTable<TExpTable>(Database, GlosNum);
-        Fresh->OpenAll();
-        const TDbDataSet &D = *Fresh->DataSet;
+        std::unique_ptr<TExpTable> Fresh;
+        if (!Open)
+            Fresh = MakeTable<TExpTable>(Database, GlosNum);
+        TExpTable &E = Open ? *Open : *Fresh;
+        E.OpenAll();
+        const TDbDataSet &D = *E.DataSet;
         qint64 Chars = 0;
         for (int Row = 0; Row < std::min(D.RecordCount(), int(TDbQuery::PageSize)); ++Row)
             for (const TDbField *F : D.FieldList())
@@ -352,13 +357,7 @@ void RunDataSet(TDatabase &Database, const QString &Folder, int Count, bool With
         Print(CompareOpenNew(Database, Ours, Repeats));
         E->OpenAll();
         const TStatement St = StatementOf(*E);
-        Print(Compare(
-            Database, QStringLiteral("OpenAll again, open object vs raw select *"), St,
-            [&] {
-                E->OpenAll();
-                return qint64(E->DataSet->RecordCount());
-            },
-            Repeats));
+        Print(CompareOpenNew(Database, Ours, Repeats, E.get()));
         // A paged result reads its rows when they are looked at: every row, in order,
         // as printing or a walk with Next does.
         Print(Compare(
