@@ -34,9 +34,42 @@ bool OdbcDdlInTransactions(const QSqlDatabase &Db)
     const SQLRETURN Rc = SQLGetInfo(Handle, SQL_TXN_CAPABLE, &Capable, sizeof(Capable), nullptr);
     return SQL_SUCCEEDED(Rc) && Capable == SQL_TC_ALL;
 }
+
+// Whether this process may write Path, asked as the file system answers its writes:
+// with the effective rights of the process.
+bool Writable(const QString &Path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether SQLite's result Code, with its text Message, says that the file is no sound
+// database of a format it reads: damaged pages, no database at all, a schema that does
+// not parse, or a format number beyond the ones it knows.
+bool DamageError(int Code, const QString &Message)
+{
+    switch (Code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    case SQLITE_ERROR:
+        return Message.startsWith(QLatin1String("malformed database schema"))
+               || Message == QLatin1String("unsupported file format");
+    default:
+        return false;
+    }
+}
+
+QString DamagedFileText(const QString &FileName)
+{
+    return QStringLiteral("The database file")
+           + (FileName.isEmpty() ? QString() : QStringLiteral(" '") + FileName + QLatin1Char('\''))
+           + QStringLiteral(" is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
+                            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the "
+                            "data as it was when the copy was made.");
+}
 } // namespace
 
-QString SqlErrorText(const QSqlError &Error)
+QString SqlErrorText(const QSqlError &Error, const QString &FileName)
 {
     QString Text = Error.databaseText();
     if (Text.isEmpty())
@@ -47,18 +80,24 @@ QString SqlErrorText(const QSqlError &Error)
     bool IsCode = false;
     const int Code = Error.nativeErrorCode().toInt(&IsCode);
     if (IsCode && !Error.driverText().startsWith(QLatin1String("QODBC")))
-        return SQLiteErrorText(Code, Text);
+        return SQLiteErrorText(Code, Text, FileName);
     return Text;
 }
 
-QString SQLiteErrorText(int Code, const QString &Message)
+QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName)
 {
+    if (DamageError(Code, Message))
+        return DamagedFileText(FileName);
     switch (Code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
                               "database in that program, then try again.");
     case SQLITE_READONLY:
+        // SQLite refuses writes also to a file whose header names a write version it does
+        // not know: the file or its folder is to blame only when one of them refuses writes.
+        if (!FileName.isEmpty() && Writable(FileName) && Writable(QFileInfo(FileName).absolutePath()))
+            return DamagedFileText(FileName);
         return QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
                               "writing to both, or use Database Save As to save a copy in a folder where you may "
                               "write.");
@@ -114,7 +153,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
         // The busy timeout is the driver's connect option; the other settings follow as pragmas.
         Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         if (!Db.open()) {
-            const QString Msg = SqlErrorText(Db.lastError());
+            const QString Msg = SqlErrorText(Db.lastError(), FileName);
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
             throw EDatabaseError(Msg);
@@ -124,6 +163,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     FFileName = FileName;
     FConnected = true;
     FDdlInTransactions = true;
+    NameSQLiteFile(DriverHandle(), FFileName);
     try {
         ApplySQLiteSettings();
     } catch (...) {
@@ -150,10 +190,6 @@ TDbConnection::TWriteBlock TDbConnection::WriteBlock() const
 {
     if (!FConnected || FDialect != dlSQLite)
         return wbNone;
-    // Asked as the file system answers the writes: with the effective rights of this process.
-    const auto Writable = [](const QString &Path) {
-        return ::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0;
-    };
     if (!Writable(FFileName))
         return wbFile;
     if (!Writable(QFileInfo(FFileName).absolutePath()))
@@ -172,7 +208,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
         Db.setDatabaseName(Conn);
         Db.setPassword(Password);
         if (!Db.open(QString(), Password)) {
-            const QString Msg = SqlErrorText(Db.lastError());
+            const QString Msg = SqlErrorText(Db.lastError(), FileName);
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
             throw EDatabaseError(Msg);
@@ -189,6 +225,8 @@ void TDbConnection::Close()
     FControl.clear();
     // The driver closes no handle that still has statements of ours.
     FKept.clear();
+    if (sqlite3 *Db = DriverHandle())
+        NameSQLiteFile(Db, QString());
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -237,7 +275,7 @@ void TDbConnection::ExecDirect(const QString &Sql)
     QSqlQuery Q(Database());
     ++FStatementCount;
     if (!Q.exec(Sql))
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(ErrorText(Q.lastError()));
 }
 
 bool TDbConnection::TableExists(const QString &Table, const QString &Column)
@@ -284,8 +322,37 @@ QString TDbConnection::ErrorText(const QSqlError &Error) const
     // Qt leaves SQLite's result code out of some errors (a failed commit); the connection still holds it.
     if (Error.nativeErrorCode().isEmpty())
         if (sqlite3 *Db = DriverHandle(); Db && sqlite3_errcode(Db) != SQLITE_OK)
-            return SQLiteErrorText(sqlite3_extended_errcode(Db), SqlErrorText(Error));
-    return SqlErrorText(Error);
+            return SQLiteErrorText(sqlite3_extended_errcode(Db), SqlErrorText(Error, FFileName), FFileName);
+    return SqlErrorText(Error, FFileName);
+}
+
+QString TDbConnection::DamagedText() const
+{
+    return SQLiteErrorText(SQLITE_CORRUPT, QString(), FFileName);
+}
+
+bool TDbConnection::TableDamaged(const QString &Table)
+{
+    if (!FConnected || FDialect != dlSQLite)
+        return false;
+    QSqlQuery Q(Database());
+    Q.setForwardOnly(true);
+    ++FStatementCount;
+    // One row "ok" when the check finds nothing, otherwise a row for each fault.
+    if (Q.prepare(QStringLiteral("select * from pragma_quick_check(?)"))) {
+        Q.addBindValue(Table);
+        if (Q.exec() && Q.next())
+            return Q.value(0).toString() != QLatin1String("ok");
+    }
+    const QSqlError Error = Q.lastError();
+    if (!Error.isValid())
+        return false;
+    bool IsCode = false;
+    int Code = Error.nativeErrorCode().toInt(&IsCode);
+    if (!IsCode)
+        if (sqlite3 *Db = DriverHandle())
+            Code = sqlite3_extended_errcode(Db);
+    return DamageError(Code, Error.databaseText());
 }
 
 // Transaction control is not counted as a statement.
@@ -296,12 +363,12 @@ void TDbConnection::ExecControl(const QString &Sql)
         auto Prepared = std::make_shared<QSqlQuery>(Database());
         if (!Prepared->prepare(Sql)) {
             FControl.remove(Sql);
-            throw EDatabaseError(SqlErrorText(Prepared->lastError()));
+            throw EDatabaseError(ErrorText(Prepared->lastError()));
         }
         Q = std::move(Prepared);
     }
     if (!Q->exec())
-        throw EDatabaseError(SqlErrorText(Q->lastError()));
+        throw EDatabaseError(ErrorText(Q->lastError()));
 }
 
 QString TDbConnection::SavepointName() const

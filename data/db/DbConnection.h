@@ -71,11 +71,18 @@ public:
     // without the direct path or when Sql is refused. Hold it only while it runs.
     std::shared_ptr<TSQLiteStatement> KeptStatement(const QString &Sql);
 
+    // SqlErrorText of Error for this connection's file, with the connection's SQLite
+    // result code where Qt left it out.
+    QString ErrorText(const QSqlError &Error) const;
+    // What SQLiteErrorText says of a damaged file, naming this connection's file.
+    QString DamagedText() const;
+    // Whether SQLite's quick check of Table (its rows and its indexes) finds damage, or
+    // fails because of it. False when the check finds nothing, or for another dialect.
+    bool TableDamaged(const QString &Table);
+
 private:
     // The SQLite handle of the driver; null for another dialect.
     sqlite3 *DriverHandle() const;
-    // SqlErrorText of Error, with the connection's SQLite result code where Qt left it out.
-    QString ErrorText(const QSqlError &Error) const;
     void ApplySQLiteSettings();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
@@ -114,8 +121,10 @@ private:
 QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 
 // Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
-// SQLiteErrorText.
-QString SqlErrorText(const class QSqlError &Error);
+// SQLiteErrorText, for the database file FileName.
+QString SqlErrorText(const class QSqlError &Error, const QString &FileName);
 // What SQLite's result Code (primary or extended) means to the user, in words of ours
 // that say what to do; Message (SQLite's own text) for the codes without such words.
-QString SQLiteErrorText(int Code, const QString &Message);
+// FileName is the database file (empty when unknown): a damaged file is named, and a
+// refused write is put down to a read-only file or folder only when one of them is.
+QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName);

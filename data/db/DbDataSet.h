@@ -384,6 +384,7 @@ private:
     // prepared when the driver's path has to run it.
     TSQLiteStatement PrepareNative(const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
+    QString RowNotFoundText(qint64 Changes);
     QString TableName() const;
     // A field or table name in the SQL this dataset composes.
     QString Quoted(const QString &Name) const;

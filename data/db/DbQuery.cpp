@@ -201,7 +201,7 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         throw EDatabaseError(QStringLiteral("No database connection"));
     FConnection->CountStatement();
     if (!Q.prepare(Text))
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
     const bool SQLite = FConnection->Dialect() == TDbConnection::dlSQLite;
     for (const QVariant &V : Values)
         Q.addBindValue(SQLite ? ShieldByteOrderMark(V) : V);
@@ -349,7 +349,7 @@ void TDbQuery::FetchDriver(const QList<QVariant> &Values)
     Q.setForwardOnly(true);
     Prepare(Q, FExecSQL, Values);
     if (!Q.exec())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
     const QSqlRecord Rec = Q.record();
     if (FFieldStore.empty()) {
         for (int I = 0; I < Rec.count(); ++I) {
@@ -400,7 +400,7 @@ void TDbQuery::FetchDriver(const QList<QVariant> &Values)
         FRows.Append(std::move(Row));
     }
     if (Q.lastError().isValid())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
 }
 
 void TDbQuery::ExecSQL()
@@ -411,7 +411,7 @@ void TDbQuery::ExecSQL()
     QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
     Prepare(Q, FExecSQL, Values);
     if (!Q.exec())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
     FRowsAffected = Q.numRowsAffected();
 }
 
@@ -670,7 +670,7 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     Q.setForwardOnly(true);
     Prepare(Q, ExecSql, Values);
     if (!Q.exec())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
     while (Q.next()) {
         Keys.push_back(Q.value(0).toLongLong());
         if (OnText) {
@@ -680,7 +680,7 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
         }
     }
     if (Q.lastError().isValid())
-        throw EDatabaseError(SqlErrorText(Q.lastError()));
+        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
 }
 
 namespace {
@@ -788,7 +788,7 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
         FWriteQuery.reset();
         auto Prepared = std::make_unique<QSqlQuery>(FConnection->Database());
         if (!Prepared->prepare(Sql))
-            throw EDatabaseError(SqlErrorText(Prepared->lastError()));
+            throw EDatabaseError(FConnection->ErrorText(Prepared->lastError()));
         FWriteQuery = std::move(Prepared);
         FWriteSql = Sql;
         FWriteConnection = FConnection->ConnectionName();
@@ -803,22 +803,38 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
     const qint64 ChangesBefore = TotalChanges(FConnection);
     TDbTransaction Savepoint(ExpectOneRow ? FConnection : nullptr);
     if (!Q.exec()) {
-        const QString Msg = SqlErrorText(Q.lastError());
+        const QString Msg = FConnection->ErrorText(Q.lastError());
         FWriteQuery.reset();
         FWriteSql.clear();
         throw EDatabaseError(Msg);
     }
     if (ExpectOneRow) {
         const int N = Q.numRowsAffected();
+        if (N == 0) {
+            Savepoint.Rollback();
+            throw EDatabaseError(RowNotFoundText(ChangesBefore));
+        }
         if (N != 1)
-            throw EDatabaseError(N == 0 ? QStringLiteral("Record not found or changed by another user")
-                                        : QStringLiteral("Update affected %1 rows instead of one").arg(N));
+            throw EDatabaseError(QStringLiteral("Update affected %1 rows instead of one").arg(N));
     }
     Savepoint.Commit();
     if (FChangesSeen >= 0 && FChangesSeen == ChangesBefore)
         FChangesSeen = TotalChanges(FConnection);
     if (InsertId)
         *InsertId = Q.lastInsertId();
+}
+
+// Why a write meant for one row found none, Changes being the rows the connection
+// had written before it. The connection holds its file for itself: nothing but a write
+// on it (another window's) changes a row after this dataset read it. With none since
+// then, or when SQLite's check of the table finds damage, it is the file that hides the
+// row or no longer matches what it gave for it: the file is damaged.
+QString TDbQuery::RowNotFoundText(qint64 Changes)
+{
+    const bool NothingWrittenSince = FChangesSeen >= 0 && FChangesSeen == Changes;
+    if (NothingWrittenSince || FConnection->TableDamaged(TableName()))
+        return FConnection->DamagedText();
+    return QStringLiteral("Record not found or changed by another user");
 }
 
 void TDbQuery::DoPostInsert(TRecord &R)

@@ -2,6 +2,8 @@
 #include "DbConnection.h"
 #include "Exceptions.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -65,12 +67,42 @@ QVariant ShieldByteOrderMark(const QVariant &Value)
     return QVariant(QChar(0xFEFF) + Value.toString());
 }
 
+namespace {
+// The files named by the open connections, by handle (guarded: nothing ties a
+// connection to one thread).
+QMutex FileNamesLock;
+QHash<sqlite3 *, QString> FileNames;
+} // namespace
+
+void NameSQLiteFile(sqlite3 *Db, const QString &FileName)
+{
+    if (!Db)
+        return;
+    const QMutexLocker Lock(&FileNamesLock);
+    if (FileName.isEmpty())
+        FileNames.remove(Db);
+    else
+        FileNames.insert(Db, FileName);
+}
+
+QString SQLiteFileName(sqlite3 *Db)
+{
+    if (!Db)
+        return QString();
+    {
+        const QMutexLocker Lock(&FileNamesLock);
+        if (const auto It = FileNames.constFind(Db); It != FileNames.constEnd())
+            return *It;
+    }
+    return QString::fromUtf8(sqlite3_db_filename(Db, "main"));
+}
+
 void ThrowSQLiteError(sqlite3 *Db)
 {
     if (!Db)
         throw EDatabaseError(QStringLiteral("No database connection"));
-    throw EDatabaseError(
-        SQLiteErrorText(sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db)))));
+    throw EDatabaseError(SQLiteErrorText(
+        sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))), SQLiteFileName(Db)));
 }
 
 TSQLiteStatement::~TSQLiteStatement()

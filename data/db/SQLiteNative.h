@@ -35,6 +35,12 @@ QVariant ShieldByteOrderMark(const QVariant &Value);
 // Whether the database stores its texts as UTF-16 in big-endian order.
 bool StoresUtf16BigEndian(sqlite3 *Db);
 
+// The database file of the SQLite handle Db, named as its connection was given it: the
+// errors met on the handle name the file. A connection names its file while it is open
+// (an empty FileName forgets it); a handle no connection named gives SQLite's name.
+void NameSQLiteFile(sqlite3 *Db, const QString &FileName);
+QString SQLiteFileName(sqlite3 *Db);
+
 // The connection's last error as an EDatabaseError.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
 

@@ -775,6 +775,207 @@ private slots:
         QCOMPARE(Error, QString(Message).replace(QLatin1Char('~'), File));
     }
 
+    // A damaged file, made here from a file the program wrote, is called damaged wherever
+    // SQLite meets the damage: at the open (behind its lead text), reading rows later, and
+    // in a post, which never blames another user for it. A file SQLite refuses to write
+    // while the file and its folder may be written is damaged too; a read-only file or
+    // folder keeps its own words.
+    void damagedFilesAreCalledDamaged_data()
+    {
+        QTest::addColumn<QString>("Damage");
+        QTest::addColumn<QString>("Step");
+        QTest::addColumn<QString>("Message"); // "~": the database file
+        const QString Opening = QStringLiteral("Problem Opening Database '~'.\r");
+        const QString Damaged = QStringLiteral(
+            "The database file '~' is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
+            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the data as it was "
+            "when the copy was made.");
+        const QString ReadOnly =
+            QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
+                           "writing to both, or use Database Save As to save a copy in a folder where you may write.");
+        const auto Case = [](const char *Name, const char *Damage, const char *Step, const QString &Message) {
+            QTest::newRow(Name) << QString::fromLatin1(Damage) << QString::fromLatin1(Step) << Message;
+        };
+        Case("header magic zeroed, open", "magic", "open", Opening + Damaged);
+        Case("truncated, open", "truncated", "open", Opening + Damaged);
+        Case("schema text, open", "schema text", "open", Opening + Damaged);
+        Case("schema format number, open", "format number", "open", Opening + Damaged);
+        Case("table page, paging", "table page", "page", Damaged);
+        Case("table page, paging, opened through a link", "table page, link", "page", Damaged);
+        Case("table page, search", "table page", "search", Damaged);
+        Case("table page, search rows", "table page", "search rows", Damaged);
+        Case("index page, post", "index page", "post", Damaged);
+        Case("row out of order, post", "rowid", "post", Damaged);
+        Case("row out of order, delete", "rowid", "delete", Damaged);
+        Case("row out of order, post after another write", "rowid", "post after another", Damaged);
+        Case("index entry of a missing row, post", "index entry", "post", Damaged);
+        Case("write version 3, post", "write version", "post", Damaged);
+        Case("write version 3, read-only file, post", "write version, read-only file", "post", ReadOnly);
+        Case("write version 3, read-only folder, post", "write version, read-only folder", "post", ReadOnly);
+    }
+    void damagedFilesAreCalledDamaged()
+    {
+        QFETCH(QString, Damage);
+        QFETCH(QString, Step);
+        QFETCH(QString, Message);
+        QTemporaryDir Folder;
+        const QString File = Folder.filePath(QStringLiteral("terms.qvdl2"));
+        TestDb().Create(File);
+        TestDb().Open(File);
+        const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English"), QStringLiteral("French")});
+        // Rows enough for tables and indexes of several pages; the keys are 1, 2, 3, …
+        QList<QStringList> Rows;
+        for (int I = 1; I <= 600; ++I)
+            Rows << QStringList{QStringLiteral("expression %1 in English").arg(I, 4, 10, QLatin1Char('0')),
+                                QStringLiteral("expression %1 en français").arg(I, 4, 10, QLatin1Char('0'))};
+        AddExpressionRows(GlosNum, Rows);
+        const QString Table = TExpTable::TableNameOf(GlosNum);
+        const auto RootPage = [](const QString &Name) {
+            return int(Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), Name).toInt());
+        };
+        const int TableRoot = RootPage(Table);
+        const int IndexRoot = RootPage(Table + QStringLiteral("_1"));
+        const int OtherIndexRoot = RootPage(Table + QStringLiteral("_2"));
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        TestDb().Close();
+
+        QFile F(File);
+        QVERIFY(F.open(QIODevice::ReadOnly));
+        QByteArray Bytes = F.readAll();
+        F.close();
+        // A page's b-tree header (page 1 begins with the file's header) and a big-endian number in the file.
+        const auto PageStart = [&](int Page) { return qsizetype(Page - 1) * PageSize; };
+        const auto Header = [&](int Page) { return PageStart(Page) + (Page == 1 ? 100 : 0); };
+        const auto Number = [&](qsizetype At, int Size) {
+            int N = 0;
+            for (int I = 0; I < Size; ++I)
+                N = N * 256 + quint8(Bytes[At + I]);
+            return N;
+        };
+        // The leaf of a table or index that holds its first entries (Last: its last entries).
+        const auto Leaf = [&](int Root, bool Last) {
+            int Page = Root;
+            while (quint8(Bytes[Header(Page)]) == 0x05 || quint8(Bytes[Header(Page)]) == 0x02) // an interior page
+                Page = Last ? Number(Header(Page) + 8, 4) : Number(PageStart(Page) + Number(Header(Page) + 12, 2), 4);
+            return Page;
+        };
+        // Where the entry of a leaf begins, past the size of its row or record.
+        const auto Entry = [&](int Page, int No) {
+            qsizetype At = PageStart(Page) + Number(Header(Page) + 8 + 2 * No, 2);
+            while (quint8(Bytes[At]) & 0x80)
+                ++At;
+            return At + 1;
+        };
+        // The key of the row that the damage hides.
+        const int HiddenKey = Damage == QLatin1String("index entry") ? 700 : 3;
+        if (Damage == QLatin1String("magic")) {
+            Bytes.replace(0, 16, QByteArray(16, '\0'));
+        } else if (Damage == QLatin1String("truncated")) {
+            Bytes.truncate(2 * PageSize);
+        } else if (Damage == QLatin1String("schema text")) {
+            // The stored statement that made the table (the schema holds UTF-16 big-endian texts).
+            const auto Utf16 = [](const QString &Text) {
+                QByteArray B;
+                for (QChar C : Text)
+                    B.append(char(C.unicode() >> 8)).append(char(C.unicode() & 0xFF));
+                return B;
+            };
+            const QByteArray Made = Utf16(Table + QStringLiteral(" ( iExpNum"));
+            QCOMPARE(Bytes.count(Made), 1);
+            Bytes.replace(Made, Utf16(Table + QStringLiteral(" ) iExpNum")));
+        } else if (Damage == QLatin1String("format number")) {
+            Bytes[47] = 5;
+        } else if (Damage.startsWith(QLatin1String("table page"))) {
+            Bytes.replace(PageStart(Leaf(TableRoot, true)), PageSize, QByteArray(PageSize, '\0'));
+        } else if (Damage == QLatin1String("index page")) {
+            Bytes.replace(PageStart(OtherIndexRoot), PageSize, QByteArray(PageSize, '\0'));
+        } else if (Damage == QLatin1String("rowid")) {
+            // The third row's number in the table says 1: a search by number no longer finds row 3.
+            const qsizetype Cell = Entry(Leaf(TableRoot, false), 2);
+            QCOMPARE(int(quint8(Bytes[Cell])), HiddenKey);
+            Bytes[Cell] = 1;
+        } else if (Damage == QLatin1String("index entry")) {
+            // The last entry of the first language's index names row 700 for row 600 (the
+            // last two bytes of its record): the index lists a row that the table lacks.
+            const int Page = Leaf(IndexRoot, true);
+            const qsizetype Cell =
+                PageStart(Page) + Number(Header(Page) + 8 + 2 * (Number(Header(Page) + 3, 2) - 1), 2);
+            QVERIFY(quint8(Bytes[Cell]) < 0x80); // a record of less than 128 bytes
+            const qsizetype End = Cell + 1 + quint8(Bytes[Cell]);
+            QCOMPARE(Number(End - 2, 2), 600);
+            Bytes[End - 2] = char(HiddenKey >> 8);
+            Bytes[End - 1] = char(HiddenKey & 0xFF);
+        } else {
+            Bytes[18] = 3;
+        }
+        QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(F.write(Bytes), Bytes.size());
+        F.close();
+
+        const auto Restore = qScopeGuard([&] {
+            QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::setPermissions(Folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (Damage.endsWith(QLatin1String("read-only file")))
+            QVERIFY(QFile::setPermissions(File, QFile::ReadOwner));
+        else if (Damage.endsWith(QLatin1String("read-only folder")))
+            QVERIFY(QFile::setPermissions(Folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        // The messages name the file as it was opened.
+        QString Opened = File;
+        if (Damage.endsWith(QLatin1String(", link"))) {
+            Opened = Folder.filePath(QStringLiteral("link.qvdl2"));
+            QVERIFY(QFile::link(File, Opened));
+        }
+        TPermissionsBind Bind;
+        std::unique_ptr<TExpTable> Other;
+        const QString Error = ErrorOf([&] {
+            TestDb().Open(Opened);
+            if (Step == QLatin1String("open"))
+                return;
+            auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
+            if (Step == QLatin1String("search")) {
+                E->Search(-1, QStringLiteral("0600"), false);
+                return;
+            }
+            if (Step == QLatin1String("search rows")) {
+                E->SearchRows(-1, QStringLiteral("0600"), false, [](const TDbRowView &) {});
+                return;
+            }
+            E->SelectAll();
+            E->OpenSorted(1, true);
+            if (Step == QLatin1String("page")) {
+                E->DataSet->Last();
+                E->GetText(ExpFieldName(1));
+                return;
+            }
+            // The row the damage hides.
+            const TDbField *Key = E->DataSet->FieldByName(QStringLiteral("iExpNum"));
+            int Row = 0;
+            while (Row < E->DataSet->RecordCount() && E->DataSet->ValueAt(Row, Key).toInt() != HiddenKey)
+                ++Row;
+            E->DataSet->SetRecNo(Row);
+            if (Step == QLatin1String("delete")) {
+                E->DataSet->Delete();
+                return;
+            }
+            if (Step == QLatin1String("post after another")) {
+                // Another window writes after this one read its rows.
+                Other = MakeTable<TExpTable>(TestDb(), GlosNum);
+                Other->SelectAll();
+                Other->OpenSorted(1, true);
+                Other->DataSet->Last();
+                Other->DataSet->Edit();
+                Other->SetValue(ExpFieldName(1), QStringLiteral("theirs"));
+                Other->DataSet->Post();
+            }
+            E->DataSet->Edit();
+            E->SetValue(ExpFieldName(2), QStringLiteral("mine"));
+            E->DataSet->Post();
+        });
+        Other.reset();
+        QCOMPARE(Error, QString(Message).replace(QLatin1Char('~'), Opened));
+    }
+
     void version1CreateWithoutTemplate()
     {
         const QString File = Path(QStringLiteral("v1.qvdl"));
