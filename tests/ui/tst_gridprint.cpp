@@ -111,6 +111,20 @@ class TestGridPrint : public TWindowTestBase {
                + QStringLiteral("' Does Not Exist.\r\rPlease Choose Another Folder For The File.");
     }
 
+    // A grid window on a new database with one glossary, a file "afile" in the test's
+    // folder, and the printer selection answered with OK.
+    TFormPtr<TPrintTestGrid> PrintWindowWithOneGlossary()
+    {
+        OpenTestDatabase();
+        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
+        WriteFile(Dir->filePath(QStringLiteral("afile")), "x");
+        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
+            Dlg.btnOkClick();
+            return int(mrOk);
+        };
+        return MakeForm<TPrintTestGrid>();
+    }
+
 private slots:
     void init()
     {
@@ -871,14 +885,7 @@ private slots:
     {
         QFETCH(QString, Folder);
         QFETCH(bool, Missing);
-        OpenTestDatabase();
-        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
-        WriteFile(Dir->filePath(QStringLiteral("afile")), "x");
-        auto W = MakeForm<TPrintTestGrid>();
-        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
-            Dlg.btnOkClick();
-            return int(mrOk);
-        };
+        auto W = PrintWindowWithOneGlossary();
         const QString Pdf = Dir->filePath(Folder + QStringLiteral("/Report.pdf"));
         PreviewInto(Pdf);
         Dialogs->Expect(Missing ? MissingFolderText(Dir->filePath(Folder)) : QStringLiteral("Printing Failed"), mrOk,
@@ -903,14 +910,7 @@ private slots:
     {
         QFETCH(QString, Folder);
         QFETCH(bool, Missing);
-        OpenTestDatabase();
-        NewGlossary(QStringLiteral("One"), {QStringLiteral("English")});
-        WriteFile(Dir->filePath(QStringLiteral("afile")), "x");
-        auto W = MakeForm<TPrintTestGrid>();
-        TfrmPrinterSelect::Execute = [](TfrmPrinterSelect &Dlg) {
-            Dlg.btnOkClick();
-            return int(mrOk);
-        };
+        auto W = PrintWindowWithOneGlossary();
         const QString Bad = Dir->filePath(Folder + QStringLiteral("/Report.pdf"));
         const QString Good = Dir->filePath(QStringLiteral("Report.pdf"));
         if (Missing)
