@@ -62,7 +62,20 @@ class RefusingTls(SMTP):
         await self.push("454 4.7.0 TLS not available due to temporary reason")
 
 
-class RefusingTlsController(Controller):
+class BoundController(Controller):
+    """Serves on a socket bound before the start, so that no other process can take the
+    port between its choice and the start; waits for the server's first answer as long
+    as a loaded machine may need."""
+
+    def __init__(self, handler, sock, **kwargs):
+        self.sock = sock
+        super().__init__(handler, hostname="127.0.0.1", port=sock.getsockname()[1], ready_timeout=90, **kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.sock, ssl=self.ssl_context)
+
+
+class RefusingTlsController(BoundController):
     def factory(self):
         return RefusingTls(self.handler, **self.SMTP_kwargs)
 
@@ -99,13 +112,12 @@ def main():
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.bind(("127.0.0.1", 0))
     port = sock.getsockname()[1]
-    sock.close()
     kwargs = {}
     if user is not None:
         kwargs = dict(authenticator=Authenticator(spool, user, password), auth_required=True,
                       auth_require_tls=False)
-    kind = RefusingTlsController if refuse_tls else Controller
-    controller = kind(Handler(spool), hostname="127.0.0.1", port=port, **kwargs)
+    kind = RefusingTlsController if refuse_tls else BoundController
+    controller = kind(Handler(spool), sock, **kwargs)
     controller.start()
     print("PORT %d" % port, flush=True)
     try:

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -195,14 +196,14 @@ void DropModalTimers()
 void WhenModal(std::function<void(QWidget *)> Body)
 {
     auto *Timer = new QTimer(qApp);
-    auto Ticks = std::make_shared<int>(0);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, Ticks] {
+    const QDeadlineTimer GiveUp(ModalPatience);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Body, GiveUp] {
         QWidget *M = QApplication::activeModalWidget();
         if (M && M->isVisible()) {
             Timer->stop();
             Timer->deleteLater();
             Body(M);
-        } else if (++*Ticks > 2000) {
+        } else if (GiveUp.hasExpired()) {
             Timer->stop();
             Timer->deleteLater();
         }

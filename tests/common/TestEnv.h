@@ -69,8 +69,10 @@ private:
     bool FFailed = false;
 };
 
-// Runs Body once a modal window is up (polling every 5 ms); gives up after ten
-// seconds so that a failing test ends.
+// How long a modal window may take to come up, even on a loaded machine: a test that
+// waits for one gives up after that, so that a failing test ends.
+constexpr int ModalPatience = 60000;
+// Runs Body once a modal window is up (polling every 5 ms); gives up after ModalPatience.
 void WhenModal(std::function<void(QWidget *)> Body);
 // Timers of a test that must not outlive it; DropModalTimers deletes those still pending.
 void TrackModalTimer(QTimer *Timer);

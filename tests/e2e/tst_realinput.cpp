@@ -15,6 +15,8 @@
 #include "ui/shell/FormMain.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMdiSubWindow>
@@ -23,9 +25,14 @@
 #include <QSqlRecord>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 namespace {
+
+// How long one step (a server starting, a window opening, the input of one xdotool run
+// taking effect) may take on a loaded machine.
+constexpr int Patience = 30000;
 
 qint64 XvfbPid = 0;
 
@@ -49,7 +56,9 @@ bool StartXvfb()
     if (!P.startDetached(&Pid))
         return false;
     XvfbPid = Pid;
-    for (int I = 0; I < 500; ++I) {
+    // The server writes its display number once it accepts connections.
+    const QDeadlineTimer Deadline(Patience);
+    while (!Deadline.hasExpired()) {
         QFile F(Out.fileName());
         if (F.open(QIODevice::ReadOnly)) {
             const QByteArray Line = F.readAll().trimmed();
@@ -75,25 +84,72 @@ void StopXvfb()
 class TestRealInput : public TMainWindowFixture<> {
     Q_OBJECT
 
-    // Runs xdotool with Args while this program keeps handling events.
-    void XDo(const QStringList &Args)
+    // Runs xdotool with Args while this program keeps handling events, then waits until
+    // Effect holds: the sign that this program has handled the input. False, with the
+    // reason in a warning, when xdotool fails or the effect does not come.
+    [[nodiscard]] static bool XDo(const QStringList &Args, const std::function<bool()> &Effect)
     {
+        const QByteArray What = "xdotool " + Args.join(QLatin1Char(' ')).toUtf8();
         QProcess P;
         P.start(QStringLiteral("xdotool"), Args);
-        QVERIFY(P.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(P.state() == QProcess::NotRunning, 20000);
-        QCOMPARE(P.exitCode(), 0);
-        // Let the last events arrive and be handled.
-        QTest::qWait(150);
+        if (!P.waitForStarted()) {
+            qWarning("%s: did not start", What.constData());
+            return false;
+        }
+        // Ended by the QProcess (by its process id) when it does not end in time.
+        if (!QTest::qWaitFor([&P] { return P.state() == QProcess::NotRunning; }, Patience)) {
+            qWarning("%s: did not end", What.constData());
+            return false;
+        }
+        if (P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
+            qWarning("%s: failed", What.constData());
+            return false;
+        }
+        if (!QTest::qWaitFor(Effect, Patience)) {
+            qWarning("%s: the input did not have the effect the test waits for", What.constData());
+            return false;
+        }
+        return true;
     }
-    void Type(const QString &Text) { XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text}); }
-    void Press(const QString &Keys) { XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), Keys}); }
-    void DoubleClick(QWidget *W, const QPoint &Pos)
+    // Types Text into the current cell: done once its editor shows Text.
+    [[nodiscard]] static bool TypeInCell(const QString &Text)
     {
-        const QPoint G = W->mapToGlobal(Pos);
-        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y())});
-        XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-             QStringLiteral("80"), QStringLiteral("1")});
+        return XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text},
+                   [Text] { return EditorText() == Text; });
+    }
+    [[nodiscard]] static bool Press(const QString &Keys, const std::function<bool()> &Effect)
+    {
+        return XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), Keys}, Effect);
+    }
+    // A click with Button at the screen position Pos.
+    [[nodiscard]] static bool Click(const QPoint &Pos, int Button, const std::function<bool()> &Effect)
+    {
+        return XDo({QStringLiteral("mousemove"), QString::number(Pos.x()), QString::number(Pos.y()),
+                    QStringLiteral("click"), QString::number(Button)},
+                   Effect);
+    }
+    // The text of the cell editor that has the focus; empty when none has.
+    static QString EditorText()
+    {
+        const auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return Editor ? Editor->text() : QString();
+    }
+    // The current cell of Grid is in Column.
+    static std::function<bool()> InColumn(const TZRXTNTDBGrid *Grid, int Column)
+    {
+        return [Grid, Column] { return Grid->currentIndex().column() == Column; };
+    }
+    // Grid shows Rows rows and its current cell is in Column.
+    static std::function<bool()> RowsAndColumn(const TZRXTNTDBGrid *Grid, int Rows, int Column)
+    {
+        return [Grid, Rows, Column] {
+            return Grid->GridModel()->rowCount() == Rows && Grid->currentIndex().column() == Column;
+        };
+    }
+    // No cell editor is open in the window's grid and its row is stored.
+    static std::function<bool()> RowLeft(const TfrmExpressions *Exp)
+    {
+        return [Exp] { return !Exp->TheGrid->EditorMode() && Exp->DataSet()->State() == dsBrowse; };
     }
     QList<QStringList> Rows(const QString &Sql)
     {
@@ -121,11 +177,13 @@ class TestRealInput : public TMainWindowFixture<> {
             return nullptr;
         TZRXTNTDBGrid *Grid = GI->TheGrid;
         const int NameCol = Grid->GridModel()->ColumnOfField(QStringLiteral("cGlosName"));
-        DoubleClick(Grid->viewport(), Grid->visualRect(Grid->GridModel()->index(0, NameCol)).center());
+        const QPoint G = Grid->viewport()->mapToGlobal(Grid->visualRect(Grid->GridModel()->index(0, NameCol)).center());
         TfrmExpressions *Exp = nullptr;
-        for (int I = 0; I < 100 && !(Exp = Main->findChild<TfrmExpressions *>()); ++I)
-            QTest::qWait(50);
-        return Exp;
+        const bool Opened = XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()),
+                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
+                                [&] { return (Exp = Main->findChild<TfrmExpressions *>()) != nullptr; });
+        return Opened ? Exp : nullptr;
     }
     QList<QStringList> Glossaries() { return Rows(QStringLiteral("select cGlosName, cLang1, cLang2 from GLOS")); }
     const QList<QStringList> MedicalRow{{QStringLiteral("Medical"), QStringLiteral("English"), QStringLiteral("German")}};
@@ -135,7 +193,7 @@ class TestRealInput : public TMainWindowFixture<> {
     {
         AddExpressionRows(GlosNumOf(QStringLiteral("Medical")), Terms, TRowSlots::Used);
         TfrmExpressions *Exp = OpenByDoubleClick();
-        if (Exp && !QTest::qWaitFor([Exp] { return FocusIn(Exp->TheGrid); }))
+        if (Exp && !QTest::qWaitFor([Exp] { return FocusIn(Exp->TheGrid); }, Patience))
             return nullptr;
         return Exp;
     }
@@ -168,11 +226,11 @@ private slots:
         Main->RunStartUpOnShow = false;
         Main->setGeometry(40, 40, 1100, 760);
         Main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get(), Patience));
         Main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+        QVERIFY(QTest::qWaitForWindowActive(Main.get(), Patience));
         Main->OpenDatabase(DbFile, false);
-        QTRY_VERIFY(Main->frmGlossaryIndex);
+        QTRY_VERIFY_WITH_TIMEOUT(Main->frmGlossaryIndex, Patience);
     }
 
     void cleanup() { TearDown(); }
@@ -183,20 +241,22 @@ private slots:
     {
         TfrmExpressions *Exp = OpenByDoubleClick();
         QVERIFY(Exp);
-        QTRY_VERIFY(FocusIn(Exp->TheGrid));
+        TZRXTNTDBGrid *Grid = Exp->TheGrid;
+        QTRY_VERIFY_WITH_TIMEOUT(FocusIn(Grid), Patience);
 
         // An empty glossary: Down starts the first row, as the user learns from the grid.
-        Press(QStringLiteral("Down"));
-        Type(QStringLiteral("abdomen"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("Bauch"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("liver"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("Leber"));
-        Press(QStringLiteral("Tab"));
-        Press(QStringLiteral("Tab"));
-        Press(QStringLiteral("Tab"));
+        QVERIFY(Press(QStringLiteral("Down"), [Exp] { return Exp->DataSet()->State() == dsInsert; }));
+        QVERIFY(TypeInCell(QStringLiteral("abdomen")));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 1)));
+        QVERIFY(TypeInCell(QStringLiteral("Bauch")));
+        // Tab in the last cell stores the row and starts a new one.
+        QVERIFY(Press(QStringLiteral("Tab"), RowsAndColumn(Grid, 2, 0)));
+        QVERIFY(TypeInCell(QStringLiteral("liver")));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 1)));
+        QVERIFY(TypeInCell(QStringLiteral("Leber")));
+        QVERIFY(Press(QStringLiteral("Tab"), RowsAndColumn(Grid, 3, 0)));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 1)));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 0)));
 
         const QString Table = TExpTable::TableNameOf(Exp->GlossaryNumber());
         QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1 order by iExpNum").arg(Table)),
@@ -204,7 +264,7 @@ private slots:
                                      {QStringLiteral("liver"), QStringLiteral("Leber")}}));
         QCOMPARE(Glossaries(), MedicalRow);
         // The focus stayed in the grid the user was typing in.
-        QVERIFY(FocusIn(Exp->TheGrid));
+        QVERIFY(FocusIn(Grid));
     }
 
     // A row left in the cell editor is stored when the user clicks into the Glossary
@@ -213,18 +273,16 @@ private slots:
     {
         TfrmExpressions *Exp = OpenByDoubleClick();
         QVERIFY(Exp);
-        QTRY_VERIFY(FocusIn(Exp->TheGrid));
-        Type(QStringLiteral("abdomen"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("Bauch"));
+        QTRY_VERIFY_WITH_TIMEOUT(FocusIn(Exp->TheGrid), Patience);
+        QVERIFY(TypeInCell(QStringLiteral("abdomen")));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Exp->TheGrid, 1)));
+        QVERIFY(TypeInCell(QStringLiteral("Bauch")));
         TZRXTNTDBGrid *IndexGrid = Index()->TheGrid;
         const QRect Cell = IndexGrid->visualRect(IndexGrid->GridModel()->index(0, 1));
         const QPoint G = IndexGrid->viewport()->mapToGlobal(Cell.center());
-        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-        QTRY_VERIFY(FocusIn(IndexGrid));
-        Type(QStringLiteral("x"));
-        Press(QStringLiteral("Escape"));
+        QVERIFY(Click(G, 1, [IndexGrid] { return FocusIn(IndexGrid); }));
+        QVERIFY(TypeInCell(QStringLiteral("x")));
+        QVERIFY(Press(QStringLiteral("Escape"), [IndexGrid] { return !IndexGrid->EditorMode(); }));
 
         const QString Table = TExpTable::TableNameOf(Exp->GlossaryNumber());
         QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1").arg(Table)),
@@ -238,21 +296,20 @@ private slots:
     {
         TfrmExpressions *Exp = OpenByDoubleClick();
         QVERIFY(Exp);
-        QTRY_VERIFY(FocusIn(Exp->TheGrid));
-        Type(QStringLiteral("heart"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("Herz"));
-        Press(QStringLiteral("Tab"));
-        Press(QStringLiteral("Down"));
-        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        TZRXTNTDBGrid *Grid = Exp->TheGrid;
+        QTRY_VERIFY_WITH_TIMEOUT(FocusIn(Grid), Patience);
+        QVERIFY(TypeInCell(QStringLiteral("heart")));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 1)));
+        QVERIFY(TypeInCell(QStringLiteral("Herz")));
+        QVERIFY(Press(QStringLiteral("Tab"), RowsAndColumn(Grid, 2, 0)));
+        QVERIFY(Press(QStringLiteral("Down"), RowLeft(Exp)));
         QPointer<TfrmExpressions> Guard(Exp);
-        const QRect Cell = Exp->TheGrid->visualRect(Exp->TheGrid->GridModel()->index(0, 0));
-        const QPoint G = Exp->TheGrid->viewport()->mapToGlobal(Cell.center());
-        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
-             QStringLiteral("3")});
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        Press(QStringLiteral("Escape"));
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        const auto MenuOpen = [] { return QApplication::activePopupWidget() != nullptr; };
+        const auto MenuClosed = [] { return QApplication::activePopupWidget() == nullptr; };
+        const QRect Cell = Grid->visualRect(Grid->GridModel()->index(0, 0));
+        const QPoint G = Grid->viewport()->mapToGlobal(Cell.center());
+        QVERIFY(Click(G, 3, MenuOpen));
+        QVERIFY(Press(QStringLiteral("Escape"), MenuClosed));
         QVERIFY(Guard);
         QVERIFY(Guard->isVisible());
         // The window's menu merged into the main window's menu bar.
@@ -260,18 +317,13 @@ private slots:
         const QRect Item = Bar->actionGeometry(Exp->miGrid->menuAction());
         QVERIFY(Item.isValid());
         const QPoint M = Bar->mapToGlobal(Item.center());
-        XDo({QStringLiteral("mousemove"), QString::number(M.x()), QString::number(M.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        Press(QStringLiteral("Escape"));
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(Click(M, 1, MenuOpen));
+        QVERIFY(Press(QStringLiteral("Escape"), MenuClosed));
+        // A moment in which an Escape handled twice would close the window as well.
         QTest::qWait(100);
         QVERIFY(Guard);
-        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-        QTRY_VERIFY(FocusIn(Exp->TheGrid));
-        Press(QStringLiteral("Escape"));
-        QTRY_VERIFY(!Guard || !Guard->isVisible());
+        QVERIFY(Click(G, 1, [Grid] { return FocusIn(Grid); }));
+        QVERIFY(Press(QStringLiteral("Escape"), [&Guard] { return !Guard || !Guard->isVisible(); }));
     }
 
     // A click on a cell of another row while a cell is being typed in stores the row
@@ -320,17 +372,19 @@ private slots:
             const int Row = RowShowing(Grid, English);
             QVERIFY2(Row >= 0, qPrintable(English));
             const QPoint G = CellCentre(Grid, Row, Column);
-            XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
-                 QStringLiteral("1")});
+            QVERIFY(Click(G, 1, [Grid, English, Column] {
+                const QModelIndex Current = Grid->currentIndex();
+                return Current.column() == Column
+                       && Grid->GridModel()->index(Current.row(), 0).data().toString() == English;
+            }));
             const QModelIndex Current = Grid->currentIndex();
             QCOMPARE(Grid->GridModel()->index(Current.row(), 0).data().toString(), English);
             QCOMPARE(Current.column(), Column);
             QCOMPARE(Grid->selectionModel()->selectedIndexes(), QModelIndexList{Current});
-            Type(Step[2]);
+            QVERIFY(TypeInCell(Step[2]));
         }
         // Up stores the last row typed in.
-        Press(QStringLiteral("Up"));
-        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        QVERIFY(Press(QStringLiteral("Up"), RowLeft(Exp)));
         QCOMPARE(StoredTerms(Exp), Stored);
         QCOMPARE(Warnings.Seen, QStringList());
     }
@@ -346,12 +400,13 @@ private slots:
         TZRXTNTDBGrid *Grid = Exp->TheGrid;
         QCOMPARE(Grid->currentIndex(), Grid->GridModel()->index(0, 0));
         const QPoint G = CellCentre(Grid, 0, 0);
-        // One xdotool run: the first key follows the click by one key's delay.
-        XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()), QStringLiteral("click"),
-             QStringLiteral("1"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
-             QStringLiteral("abcdefghijkl")});
-        Press(QStringLiteral("Down"));
-        QTRY_COMPARE(Exp->DataSet()->State(), dsBrowse);
+        // One xdotool run: the first key follows the click by one key's delay. Once the
+        // last key is in the editor, what went in is compared below.
+        QVERIFY(XDo({QStringLiteral("mousemove"), QString::number(G.x()), QString::number(G.y()),
+                     QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("type"), QStringLiteral("--delay"),
+                     QStringLiteral("120"), QStringLiteral("abcdefghijkl")},
+                    [] { return EditorText().endsWith(QLatin1Char('l')); }));
+        QVERIFY(Press(QStringLiteral("Down"), RowLeft(Exp)));
         QCOMPARE(StoredTerms(Exp), (QList<QStringList>{{QStringLiteral("abcdefghijkl"), QStringLiteral("Fieber")},
                                                        {QStringLiteral("nausea"), QStringLiteral("Brechreiz")}}));
         QCOMPARE(Warnings.Seen, QStringList());
@@ -369,33 +424,31 @@ private slots:
         TZRXTNTDBGrid *Grid = Exp->TheGrid;
         const auto Cell = [Grid](int Column) { return Grid->GridModel()->index(0, Column).data().toString(); };
 
-        Type(QStringLiteral("x"));
-        Press(QStringLiteral("ctrl+z"));
+        const auto NoEditor = [Grid] { return !Grid->EditorMode(); };
+
+        QVERIFY(TypeInCell(QStringLiteral("x")));
+        QVERIFY(Press(QStringLiteral("ctrl+z"), [] { return EditorText() == QStringLiteral("fever"); }));
         QVERIFY(Grid->EditorMode());
-        Press(QStringLiteral("Escape"));
+        QVERIFY(Press(QStringLiteral("Escape"), NoEditor));
         QVERIFY(Guard && Guard->isVisible());
-        QVERIFY(!Grid->EditorMode());
         QCOMPARE(Exp->DataSet()->State(), dsBrowse);
         QVERIFY(FocusIn(Grid));
 
         // A row being edited, with a second cell's editor open.
-        Type(QStringLiteral("x"));
-        Press(QStringLiteral("Tab"));
-        Type(QStringLiteral("y"));
+        QVERIFY(TypeInCell(QStringLiteral("x")));
+        QVERIFY(Press(QStringLiteral("Tab"), InColumn(Grid, 1)));
+        QVERIFY(TypeInCell(QStringLiteral("y")));
         QCOMPARE(Exp->DataSet()->State(), dsEdit);
-        Press(QStringLiteral("Escape"));
+        QVERIFY(Press(QStringLiteral("Escape"), NoEditor));
         QVERIFY(Guard && Guard->isVisible());
-        QVERIFY(!Grid->EditorMode());
         QCOMPARE(Exp->DataSet()->State(), dsEdit);
         QCOMPARE(Cell(0), QStringLiteral("x"));
         QCOMPARE(Cell(1), QStringLiteral("Fieber"));
-        Press(QStringLiteral("Escape"));
+        QVERIFY(Press(QStringLiteral("Escape"), [Exp] { return Exp->DataSet()->State() == dsBrowse; }));
         QVERIFY(Guard && Guard->isVisible());
-        QCOMPARE(Exp->DataSet()->State(), dsBrowse);
         QCOMPARE(Cell(0), QStringLiteral("fever"));
 
-        Press(QStringLiteral("Escape"));
-        QTRY_VERIFY(!Guard || !Guard->isVisible());
+        QVERIFY(Press(QStringLiteral("Escape"), [&Guard] { return !Guard || !Guard->isVisible(); }));
         QCOMPARE(Rows(QStringLiteral("select cExp1, cExp2 from %1").arg(TExpTable::TableNameOf(GlosNumOf(QStringLiteral("Medical"))))),
                  (QList<QStringList>{{QStringLiteral("fever"), QStringLiteral("Fieber")}}));
         QCOMPARE(Warnings.Seen, QStringList());
@@ -409,40 +462,45 @@ private slots:
     {
         TfrmGlossaryIndex *GI = Index();
         QVERIFY(GI);
-        QTRY_VERIFY(FocusIn(GI->TheGrid));
-        Press(QStringLiteral("F1"));
-        QTRY_VERIFY(THelpWindow::Instance() && QApplication::activeWindow() == THelpWindow::Instance());
+        QTRY_VERIFY_WITH_TIMEOUT(FocusIn(GI->TheGrid), Patience);
+        QVERIFY(Press(QStringLiteral("F1"), [] {
+            return THelpWindow::Instance() && QApplication::activeWindow() == THelpWindow::Instance();
+        }));
         QCOMPARE(THelpWindow::Instance()->Browser()->source(), HelpTopicUrl(20));
 
         QMenuBar *Bar = Main->MenuBar();
         const QPoint Menu = Bar->mapToGlobal(Bar->actionGeometry(Main->miUtilities->menuAction()).center());
-        XDo({QStringLiteral("mousemove"), QString::number(Menu.x()), QString::number(Menu.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(Main->miUtilities->isVisible());
+        QVERIFY(Click(Menu, 1, [this] { return Main->miUtilities->isVisible(); }));
         QCOMPARE(QApplication::activeWindow(), THelpWindow::Instance());
         const QPoint Item = Main->miUtilities->mapToGlobal(
             Main->miUtilities->actionGeometry(Main->miUtilitiesConfiguration).center());
 
         // The dialog's own loop runs inside the click: what happens in it is scripted here.
+        // The dialog is closed whatever happens in it, so that the test goes on.
         QWidget *DialogParent = nullptr;
+        bool DialogActive = false;
+        bool HelpCame = false;
         QUrl Shown;
         bool HelpOverTheDialog = false;
         WhenModal([&](QWidget *Dialog) {
             DialogParent = Dialog->parentWidget();
-            QTRY_COMPARE(QApplication::activeWindow(), Dialog);
-            {
-                THangGuard Guard(QStringLiteral("F1 in the Configuration dialog"), 60, [] { StopXvfb(); });
-                Press(QStringLiteral("F1"));
-                QTRY_VERIFY(THelpWindow::Instance() && THelpWindow::Instance()->isVisible());
+            DialogActive = QTest::qWaitFor([Dialog] { return QApplication::activeWindow() == Dialog; }, Patience);
+            if (DialogActive) {
+                // Longer than the waits of one step: only a program that hangs runs into it.
+                THangGuard Guard(QStringLiteral("F1 in the Configuration dialog"), 90, [] { StopXvfb(); });
+                HelpCame = Press(QStringLiteral("F1"),
+                                 [] { return THelpWindow::Instance() && THelpWindow::Instance()->isVisible(); });
             }
-            Shown = THelpWindow::Instance()->Browser()->source();
-            HelpOverTheDialog = THelpWindow::Instance()->parentWidget() == Dialog;
+            if (HelpCame) {
+                Shown = THelpWindow::Instance()->Browser()->source();
+                HelpOverTheDialog = THelpWindow::Instance()->parentWidget() == Dialog;
+            }
             if (Main->frmConfiguration)
                 Main->frmConfiguration->CloseWindow();
         });
-        XDo({QStringLiteral("mousemove"), QString::number(Item.x()), QString::number(Item.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(!Main->frmConfiguration);
+        QVERIFY(Click(Item, 1, [this] { return !Main->frmConfiguration; }));
+        QVERIFY(DialogActive);
+        QVERIFY(HelpCame);
         QCOMPARE(DialogParent, Main.get());
         QCOMPARE(Shown, HelpTopicUrl(60));
         QVERIFY(HelpOverTheDialog);

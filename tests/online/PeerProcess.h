@@ -5,11 +5,16 @@
 
 #include "data/db/Exceptions.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+// How long a peer may take to start (python starting, its modules loading, its server
+// answering) on a loaded machine.
+constexpr int PeerPatience = 120000;
 
 // A python3 that can import Module; empty when there is none.
 inline QString FindPythonWith(const QString &Module)
@@ -17,7 +22,7 @@ inline QString FindPythonWith(const QString &Module)
     for (const QString &Candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess P;
         P.start(Candidate, {QStringLiteral("-c"), QStringLiteral("import ") + Module});
-        if (P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
+        if (P.waitForFinished(PeerPatience) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
             return Candidate;
     }
     return QString();
@@ -46,11 +51,12 @@ public:
     {
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
         FProcess.start(Python, Args);
-        if (!FProcess.waitForStarted(10000))
+        const QDeadlineTimer Deadline(PeerPatience);
+        if (!FProcess.waitForStarted(int(Deadline.remainingTime())))
             return false;
         QByteArray Line;
         while (!Line.contains('\n')) {
-            if (!FProcess.waitForReadyRead(20000))
+            if (Deadline.hasExpired() || !FProcess.waitForReadyRead(int(Deadline.remainingTime())))
                 return false;
             Line += FProcess.readAllStandardOutput();
         }

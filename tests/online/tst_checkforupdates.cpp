@@ -262,7 +262,7 @@ private slots:
             QVERIFY(F.open(QIODevice::ReadOnly));
             QCOMPARE(F.readAll(), Installer);
             QCOMPARE(QFileInfo(QFileInfo(Local).path()).permissions() & 0x0077, QFileDevice::Permissions());
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Marker), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Marker), 60000);
             const int Retr = Log.indexOf(QStringLiteral("RETR ") + InstallerFileName);
             QVERIFY(Retr > Log.lastIndexOf(QStringLiteral("TYPE I"), Retr) &&
                     Log.lastIndexOf(QStringLiteral("TYPE I"), Retr) > Log.indexOf(QStringLiteral("TYPE A")));

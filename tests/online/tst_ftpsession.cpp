@@ -204,7 +204,9 @@ private slots:
         QVERIFY(Peer.Start(FPython, 0, false, 100000));
         Peer.Put(QStringLiteral("stuck.bin"), AwkwardBytes(8 << 20));
         TFtpSession Session(Peer.Settings());
-        Session.StallTimeout = 2;
+        // The limit also bounds the wait for each answer of the server: long enough that
+        // a loaded machine's slow answer does not end the session before the transfer.
+        Session.StallTimeout = 5;
         QBuffer Out;
         Out.open(QIODevice::WriteOnly);
         const QString Error = ErrorOf([&] { RunFtpStep([&] { Session.Get(QStringLiteral("stuck.bin"), Out, 16 << 20); }); });

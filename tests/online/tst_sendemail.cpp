@@ -614,15 +614,17 @@ private slots:
         QVERIFY(bool(OnlineCommands.SendEmail));
         bool Seen = false;
         QWidget *Focused = nullptr;
-        QTimer::singleShot(200, [&] {
-            QWidget *Modal = QApplication::activeModalWidget();
-            if (!Modal)
-                return;
+        WhenModal([&](QWidget *Modal) {
             auto *Form = Modal->findChild<TfrmSendEmail *>();
             Seen = Form != nullptr;
+            // The focus comes once the window system has made the dialog active.
+            if (!QTest::qWaitFor([Modal] { return Modal->isAncestorOf(QApplication::focusWidget()); }, ModalPatience))
+                qWarning("the dialog did not get the focus");
             Focused = QApplication::focusWidget();
             if (Form)
                 QTest::keyClick(Form->memoEmailBody, Qt::Key_Escape);
+            else
+                Modal->close();
         });
         OnlineCommands.SendEmail();
         QVERIFY(Seen);

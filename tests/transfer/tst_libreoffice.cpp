@@ -354,7 +354,8 @@ void TestLibreOffice::officeEndsWithAKilledProgram()
     QVERIFY(ProcessExists(Pid));
     Program.kill();
     QVERIFY(Program.waitForFinished(10000));
-    const bool Ended = QTest::qWaitFor([&] { return !ProcessExists(Pid); }, 20000);
+    // An office that is busy on a loaded machine takes its time to notice.
+    const bool Ended = QTest::qWaitFor([&] { return !ProcessExists(Pid); }, 60000);
     if (!Ended)
         ::kill(pid_t(Pid), SIGKILL);
     QVERIFY(Ended);

@@ -78,7 +78,6 @@ QByteArray Utf8(const QString &S)
     return S.toUtf8();
 }
 
-// Runs Body once a modal window is up; gives up after ten seconds so that a failing test ends.
 template <class T>
 T *FindForm(QWidget *Modal)
 {

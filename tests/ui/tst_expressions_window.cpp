@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ namespace {
 
 // Runs one step for each modal window that comes up, in order, until the next
 // RunModals or the end of the test. A modal window beyond the steps fails the test
-// and is closed; a window left waiting ten seconds is closed, so that a failing
+// and is closed; a window left waiting ModalPatience is closed, so that a failing
 // test ends.
 void RunModals(QList<std::function<void(QWidget *)>> Steps)
 {
@@ -52,19 +53,19 @@ void RunModals(QList<std::function<void(QWidget *)>> Steps)
     auto *Timer = new QTimer(qApp);
     auto State = std::make_shared<std::pair<QList<std::function<void(QWidget *)>>, QPointer<QWidget>>>();
     State->first = std::move(Steps);
-    auto Ticks = std::make_shared<int>(0);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, State, Ticks] {
+    auto GiveUp = std::make_shared<QDeadlineTimer>(ModalPatience);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, State, GiveUp] {
         QWidget *M = QApplication::activeModalWidget();
         if (M && M->isVisible() && M != State->second) {
             State->second = M;
-            *Ticks = 0;
+            GiveUp->setRemainingTime(ModalPatience);
             if (State->first.isEmpty()) {
                 M->close();
                 QFAIL("A modal window more than expected came up");
             }
             const auto Step = State->first.takeFirst();
             Step(M);
-        } else if (++*Ticks > 2000) {
+        } else if (GiveUp->hasExpired()) {
             Timer->stop();
             Timer->deleteLater();
             if (M)

@@ -24,7 +24,6 @@ namespace {
 
 const QString NoFromLanguage = QStringLiteral("You Need To Have At Least One From Language.");
 
-// Runs Body once a modal window is up; gives up after ten seconds so that a failing test ends.
 QStringList Lines(const QListWidget *List)
 {
     QStringList R;

@@ -28,6 +28,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +49,30 @@ public:
     QMenu *Menu = nullptr;
     TDbDataSet *PendingEditDataSet() const override { return Pending; }
     QMenu *ChildMenu() const override { return Menu; }
+};
+
+// The window states the window system reported for a window, in order.
+class TReportedStates : public QObject {
+public:
+    explicit TReportedStates(QWindow *Window) { Window->installEventFilter(this); }
+    bool Any(Qt::WindowState State) const
+    {
+        return std::any_of(FSeen.cbegin(), FSeen.cend(), [State](Qt::WindowStates S) { return S.testFlag(State); });
+    }
+    Qt::WindowStates Last() const { return FSeen.isEmpty() ? Qt::WindowStates() : FSeen.last(); }
+
+protected:
+    // A window hears of a change of its state only from the window system; the widget
+    // on it hears of every change.
+    bool eventFilter(QObject *Watched, QEvent *E) override
+    {
+        if (E->type() == QEvent::WindowStateChange)
+            FSeen << static_cast<QWindow *>(Watched)->windowStates();
+        return false;
+    }
+
+private:
+    QList<Qt::WindowStates> FSeen;
 };
 
 class TTestMain : public TfrmMain {
@@ -822,13 +849,24 @@ private slots:
         Main->show();
         QApplication::setActiveWindow(Main.get());
         QVERIFY(QTest::qWaitForWindowActive(Main.get()));
-        QTest::qWait(20);
         auto *A = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+        const auto NewRow = [](TDbMemTable &T) {
+            T.AddField(QStringLiteral("Name"), TFieldType::ftWideString, 20);
+            T.CreateDataSet();
+            T.Append();
+            T.SetCurrentValue(T.FieldByName(QStringLiteral("Name")), QStringLiteral("x"));
+        };
+        // An activation right after the program became active posts nothing: wait until
+        // one posts a row that can be stored.
+        TDbMemTable Probe;
+        NewRow(Probe);
+        A->Pending = &Probe;
+        QVERIFY(QTest::qWaitFor([&] {
+            Main->Activated();
+            return Probe.State() == dsBrowse;
+        }));
         TDbMemTable T;
-        T.AddField(QStringLiteral("Name"), TFieldType::ftWideString, 20);
-        T.CreateDataSet();
-        T.Append();
-        T.SetCurrentValue(T.FieldByName(QStringLiteral("Name")), QStringLiteral("x"));
+        NewRow(T);
         int Tries = 0;
         T.BeforePost = [&](TDbDataSet &) {
             ++Tries;
@@ -930,20 +968,34 @@ private slots:
         CloseOwned();
     }
 
-    void minimizeDisabledOnMac()
+    // With the option on, a minimized main window comes back at once (its MDI children
+    // still minimize); with it off, it stays minimized.
+    void minimizeFollowsTheMacOption_data()
     {
+        QTest::addColumn<bool>("Disabled");
+        QTest::newRow("option on") << true;
+        QTest::newRow("option off") << false;
+    }
+    void minimizeFollowsTheMacOption()
+    {
+        QFETCH(bool, Disabled);
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
-        TestDb().Config.DisableMinimizeOnMac = true;
+        TestDb().Config.DisableMinimizeOnMac = Disabled;
+        TReportedStates Reported(Main->windowHandle());
         Main->showMinimized();
-        QTRY_VERIFY(!Main->isMinimized());
-        TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
-        Child->MdiSubWindow()->showMinimized();
-        QVERIFY(Child->MdiSubWindow()->isMinimized());
-        TestDb().Config.DisableMinimizeOnMac = false;
-        Main->showMinimized();
-        QTest::qWait(10);
-        QVERIFY(Main->isMinimized());
+        // The window system reports the minimize; with the option on, the window comes
+        // back and that is reported too.
+        QTRY_VERIFY(Reported.Any(Qt::WindowMinimized)
+                    && (!Disabled || (!Main->isMinimized() && !(Reported.Last() & Qt::WindowMinimized))));
+        // What the program does about the reports (a restore it posts) is done before the check.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Main->isMinimized(), !Disabled);
+        if (Disabled) {
+            TfrmBase *Child = MakeMdiChild<TTestChild>(QStringLiteral("frmExpressions"));
+            Child->MdiSubWindow()->showMinimized();
+            QVERIFY(Child->MdiSubWindow()->isMinimized());
+        }
     }
 
     // Remembering the last folder is a convenience: a settings store that cannot be
