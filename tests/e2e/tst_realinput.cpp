@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyleHints>
 
 #include <csignal>
 #include <functional>
@@ -518,6 +519,10 @@ int main(int argc, char *argv[])
     int Rc;
     {
         QApplication App(argc, argv);
+        // The two clicks of a double-click are 80 ms apart when xdotool sends them; a
+        // loaded machine may hand them to the program further apart than the usual
+        // 400 ms, which would make them two single clicks.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(2000);
         TestRealInput Tc;
         QTEST_SET_MAIN_SOURCE_PATH
         Rc = QTest::qExec(&Tc, argc, argv);

@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -1164,7 +1165,8 @@ private slots:
         QCoreApplication::processEvents();
         const QPixmap Picture = W->MdiSubWindow()->grab();
         QVERIFY(!Picture.isNull());
-        QVERIFY(Picture.save(QStringLiteral("/tmp/expressions.png")));
+        const QTemporaryDir Shots;
+        QVERIFY(Picture.save(Shots.filePath(QStringLiteral("expressions.png"))));
     }
 };
 

@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -1361,7 +1362,8 @@ private slots:
         QVERIFY(GI->LocateGlossary(A));
         QCoreApplication::processEvents();
         const QImage Shot = Main->grab().toImage();
-        QVERIFY(Shot.save(QStringLiteral("/tmp/gridwindows.png")));
+        const QTemporaryDir Shots;
+        QVERIFY(Shot.save(Shots.filePath(QStringLiteral("gridwindows.png"))));
         QCOMPARE(GI->lblExpressionCount->text(), QStringLiteral("42"));
     }
 };
