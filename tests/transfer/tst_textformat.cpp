@@ -883,11 +883,13 @@ private slots:
         const QString File = Dir.filePath(QStringLiteral("big.txt"));
         WriteFile(File, Text);
 
-        // Clicks the dialog's Cancel button as soon as the run shows it.
-        const auto StopWhenRunning = [](QPushButton *Stop) {
+        // Clicks the dialog's Cancel button once the run shows it and has reached its
+        // first row, which is then still moved (a loaded machine can show the button
+        // while the run is still before the first row).
+        const auto StopWhenRunning = [](QPushButton *Stop, const std::function<bool()> &AtFirstRow) {
             auto *Timer = new QTimer(Stop);
-            QObject::connect(Timer, &QTimer::timeout, Stop, [Stop, Timer] {
-                if (Stop->isVisibleTo(Stop->window()) && Stop->isEnabled()) {
+            QObject::connect(Timer, &QTimer::timeout, Stop, [Stop, Timer, AtFirstRow] {
+                if (Stop->isVisibleTo(Stop->window()) && Stop->isEnabled() && AtFirstRow()) {
                     Timer->stop();
                     Stop->click();
                 }
@@ -901,7 +903,7 @@ private slots:
             Dlg->InitTextFile(File);
             Dlg->LoadGlossaryList();
             WhenModal([&](QWidget *) {
-                StopWhenRunning(Dlg->btnStopImport);
+                StopWhenRunning(Dlg->btnStopImport, [&] { return Dlg->StatusText(0).toInt() >= 1; });
                 Dlg->btnDoImport->click();
             });
             QCOMPARE(Dlg->ShowModal(), int(mrOk));
@@ -929,7 +931,7 @@ private slots:
             auto Dlg = MakeForm<TfrmExport>();
             Dlg->InitTextFile(Out, false);
             WhenModal([&](QWidget *) {
-                StopWhenRunning(Dlg->btnStopExport);
+                StopWhenRunning(Dlg->btnStopExport, [&] { return Dlg->StatusText(0).toInt() >= 1; });
                 Dlg->btnDoExport->click();
             });
             QCOMPARE(Dlg->ShowModal(), int(mrOk));
