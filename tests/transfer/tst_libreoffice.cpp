@@ -413,6 +413,9 @@ void TestLibreOffice::litterOfAKilledProgramIsRemoved()
 int main(int argc, char *argv[])
 {
     SetUpTestEnvironment();
+    // A first start with a new profile on a loaded machine can take longer than a
+    // minute; the start-up limit is not what these tests are about.
+    TLibreOffice::StartLimitMs = 300000;
     if (qEnvironmentVariableIsSet("QV_OFFICE_THEN_WAIT")) {
         // The program the test above kills: its office's process id, then nothing.
         QCoreApplication App(argc, argv);

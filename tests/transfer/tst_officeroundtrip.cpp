@@ -78,6 +78,9 @@ private slots:
     {
         QVERIFY(Dir.isValid());
         InitSysInfo();
+        // A first start with a new profile on a loaded machine can take longer than a
+        // minute; the start-up limit is not what these tests are about.
+        TLibreOffice::StartLimitMs = 300000;
     }
     void init() { UseDatabaseHost(); }
     void cleanup()

@@ -10,9 +10,12 @@
 
 class TLibreOffice : public IOfficeBackend {
 public:
+    // How long a starting office may take to answer when the caller names no limit.
+    static inline int StartLimitMs = 60000;
+
     // Starts and connects; throws the cause when LibreOffice is missing, ends
     // during start-up or does not answer within TimeoutMs.
-    explicit TLibreOffice(int TimeoutMs = 60000);
+    explicit TLibreOffice(int TimeoutMs = StartLimitMs);
     ~TLibreOffice() override;
 
     std::unique_ptr<IOfficeSpreadsheet> OpenSpreadsheet(const QString &FileName) override;
