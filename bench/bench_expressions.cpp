@@ -24,13 +24,21 @@
 // the database open: with the window open (bytes per row) and kept after it closed
 // (the bench never trims the allocator itself).
 //
+// From 1,000,000 expressions on, the backup made when the program ends is timed too:
+// the session's rotation of the closed file (copy, SQLite's quick check of the copy,
+// deleting the oldest copies) against a plain C copy of the same file, synced to disk
+// as the program syncs its copy, plus the quick check of that copy.
+//
 // Besides the table, one line per figure for scripts:
 //   curve <case> <rows> <ours> <same-work raw>
 // for open, post, sort, search (milliseconds), rss-open (bytes per row, raw 0) and
-// rss-closed (MB kept after closing, raw 0).
+// rss-closed (MB kept after closing, raw 0), and
+//   backup <rows> <ours> <raw>
+// in milliseconds.
 //
 // Usage: qv_bench_expressions [--rows N] [--repeats R]   (--rows N: that size only; 3 repeats)
 
+#include "data/DatabaseBackup.h"
 #include "data/DatabaseSession.h"
 #include "data/Func.h"
 #include "data/Global.h"
@@ -261,9 +269,90 @@ struct TCurve {
     double Ours, Raw;
 };
 
-// The cases at one size; the curve lines are added to Curve.
-void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve)
+// ------------------------------------------------------------------ the backup at the end
+
+// A plain copy of Source to Target, synced to disk, then SQLite's quick check of the
+// copy; throws when either fails or the copy is not sound.
+double RawBackup(const QString &Source, const QString &Target)
 {
+    QElapsedTimer T;
+    T.start();
+    const int In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC);
+    const int Out = ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (In < 0 || Out < 0)
+        throw std::runtime_error("raw backup: cannot open the files");
+    std::vector<char> Buffer(size_t(1) << 20);
+    for (;;) {
+        const ssize_t N = ::read(In, Buffer.data(), Buffer.size());
+        if (N < 0)
+            throw std::runtime_error("raw backup: read failed");
+        if (N == 0)
+            break;
+        for (ssize_t Done = 0; Done < N;) {
+            const ssize_t W = ::write(Out, Buffer.data() + Done, size_t(N - Done));
+            if (W <= 0)
+                throw std::runtime_error("raw backup: write failed");
+            Done += W;
+        }
+    }
+    if (::fdatasync(Out) != 0)
+        throw std::runtime_error("raw backup: sync failed");
+    ::close(In);
+    ::close(Out);
+    sqlite3 *Db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(Target).constData(), &Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(Db);
+        throw std::runtime_error("raw backup: cannot open the copy");
+    }
+    std::string Result;
+    sqlite3_exec(
+        Db, "PRAGMA quick_check",
+        [](void *Into, int, char **Values, char **) {
+            *static_cast<std::string *>(Into) += Values[0] ? Values[0] : "";
+            return 0;
+        },
+        &Result, nullptr);
+    sqlite3_close(Db);
+    if (Result != "ok")
+        throw std::runtime_error("raw backup: the copy is not sound: " + Result);
+    return Ms(T);
+}
+
+// The session's backup of the closed database File against RawBackup, alternating.
+void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int Repeats,
+                std::vector<TCurve> &Backups)
+{
+    QDateTime Stamp(QDate(2024, 1, 1), QTime(12, 0));
+    Session.Clock = [&Stamp] { return Stamp; };
+    Session.Database.Config.DatabaseBackupsToKeep = 3;
+    const QString RawCopy = File + QStringLiteral(".raw-copy");
+    std::vector<double> Ours, Raw;
+    // One round more than the rotation keeps, so that the later rounds delete the oldest copy.
+    for (int Run = 0; Run < std::max(Repeats, 4); ++Run) {
+        Stamp = Stamp.addSecs(60);
+        SyncFile(File);
+        QElapsedTimer T;
+        T.start();
+        Session.BackupDatabase(File);
+        Ours.push_back(Ms(T));
+        const QStringList Made = FindBackupFiles(File);
+        if (Made.size() != std::min(Run + 1, 3) || !Made.constLast().endsWith(Stamp.toString("yyyyMMdd_HHmmss.qvdl2")))
+            throw std::runtime_error("backup: the rotation did not keep the new copy");
+        Raw.push_back(RawBackup(File, RawCopy));
+        QFile::remove(RawCopy);
+    }
+    for (const QString &Copy : FindBackupFiles(File))
+        QFile::remove(Copy);
+    Session.Clock = nullptr;
+    Print("backup at the end vs raw copy + sync + quick check", Rows, Median(Ours), Median(Raw), 1.2);
+    Backups.push_back({"backup", Rows, Median(Ours), Median(Raw)});
+}
+
+// The cases at one size; the curve lines are added to Curve, the backup's to Backups.
+void RunSize(TDatabaseSession &Session, const QString &H, int Rows, int Repeats, std::vector<TCurve> &Curve,
+             std::vector<TCurve> &Backups)
+{
+    TDatabase &Database = Session.Database;
     const QString File = NewDatabase(Database, H, QStringLiteral("window-%1.qvdl2").arg(Rows));
     QElapsedTimer Gen;
     Gen.start();
@@ -413,10 +502,12 @@ void RunSize(TDatabase &Database, const QString &H, int Rows, int Repeats, std::
     Curve.push_back({"rss-open", Rows, Median(Held), 0});
     Curve.push_back({"rss-closed", Rows, Median(After), 0});
     Database.Close();
+    if (Rows >= 1000000)
+        BackupCase(Session, File, Rows, Repeats, Backups);
     QFile::remove(File);
 }
 
-int Run(TDatabase &Database, const QString &H, int Rows, int Repeats)
+int Run(TDatabaseSession &Session, const QString &H, int Rows, int Repeats)
 {
     try {
         std::vector<int> Sizes;
@@ -427,12 +518,14 @@ int Run(TDatabase &Database, const QString &H, int Rows, int Repeats)
             if (qEnvironmentVariable("QV_BENCH_5M") == QLatin1String("1"))
                 Sizes.push_back(5000000);
         }
-        std::vector<TCurve> Curve;
+        std::vector<TCurve> Curve, Backups;
         for (int Size : Sizes)
-            RunSize(Database, H, Size, Repeats, Curve);
+            RunSize(Session, H, Size, Repeats, Curve, Backups);
         std::printf("\n");
         for (const TCurve &C : Curve)
             std::printf("curve %s %lld %.1f %.1f\n", C.Case, static_cast<long long>(C.Rows), C.Ours, C.Raw);
+        for (const TCurve &C : Backups)
+            std::printf("backup %lld %.1f %.1f\n", static_cast<long long>(C.Rows), C.Ours, C.Raw);
         std::fflush(stdout);
     } catch (const Exception &E) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(E.Message()));
@@ -462,7 +555,7 @@ int main(int argc, char *argv[])
     // The cases run inside the event loop, as the window's commands do in the program.
     int Result = 0;
     QTimer::singleShot(0, &App, [&] {
-        Result = Run(Session.Database, H, Rows, Repeats);
+        Result = Run(Session, H, Rows, Repeats);
         App.exit();
     });
     App.exec();

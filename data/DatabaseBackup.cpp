@@ -1,4 +1,6 @@
 #include "DatabaseBackup.h"
+#include "Global.h"
+#include "data/db/DbConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,14 +140,41 @@ QStringList FindBackupFiles(const QString &DatabaseFile)
     return Found;
 }
 
-void RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now)
+TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now)
 {
+    TBackupOutcome Outcome;
     if (IsBackupDatabase(DatabaseFile))
-        return;
+        return Outcome;
     Keep = std::max(Keep, 0);
-    if (Keep > 0)
-        CopyDatabaseFile(DatabaseFile, BackupFileName(DatabaseFile, Now));
+    if (Keep > 0) {
+        const QString Copy = BackupFileName(DatabaseFile, Now);
+        if (CopyDatabaseFile(DatabaseFile, Copy) && IsSQLiteDatabase(DatabaseFile)) {
+            // A damaged database often still opens and edits without a word: SQLite sees
+            // damage only in the pages it reads. Its copy must not push sound ones out.
+            const TFileCheck Check = QuickCheckFile(Copy);
+            if (Check != fcSound) {
+                QFile::remove(Copy);
+                Outcome.Damaged = Check == fcDamaged;
+                if (Outcome.Damaged && !FindBackupFiles(DatabaseFile).isEmpty())
+                    Outcome.NewestBackup = FindBackupFiles(DatabaseFile).constLast();
+                return Outcome;
+            }
+        }
+    }
     const QStringList Backups = FindBackupFiles(DatabaseFile);
     for (qsizetype I = 0; I < Backups.size() - Keep; ++I)
         QFile::remove(Backups.at(I));
+    return Outcome;
+}
+
+QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Outcome)
+{
+    QString Text = DamagedFileLead(DatabaseFile)
+                   + QStringLiteral(" No backup copy was made of it, and its backup copies were left as they were.");
+    if (Outcome.NewestBackup.isEmpty())
+        Text += QStringLiteral(" There is no backup copy of it in its folder.");
+    else
+        Text += QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup
+              + QStringLiteral("', to go on with the data as it was when that copy was made.");
+    return Text;
 }

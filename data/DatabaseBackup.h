@@ -24,7 +24,20 @@ QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
 // The backup copies of DatabaseFile in its folder, by prefix and suffix, sorted
 // ascending without regard to letter case (the oldest first).
 QStringList FindBackupFiles(const QString &DatabaseFile);
+
+// What became of a backup rotation.
+struct TBackupOutcome {
+    // The new copy was found damaged: it was removed and the older copies were kept.
+    bool Damaged = false;
+    // Then: the newest backup copy left ("" when there is none).
+    QString NewestBackup;
+};
 // Makes a new copy stamped Now (when Keep > 0), then deletes the oldest copies until
 // at most Keep remain (Keep 0: all of them). A backup copy is never backed up.
-// Failures are silent: the program closes anyway.
-void RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);
+// A copy of a version-2 database is read through by SQLite's quick check first; only
+// a sound copy may take the place of older ones. A copy that is damaged (the database
+// is) or cannot be checked is removed, and no older copy is deleted. Other failures
+// are silent: the program closes anyway.
+TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);
+// What the user is told when the rotation of DatabaseFile found the database damaged.
+QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Outcome);

@@ -267,14 +267,19 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
 {
     if (IsBackupDatabase(FileName))
         return;
-    const auto EndWait = qScopeGuard([this] {
+    TBackupOutcome Outcome;
+    {
+        const auto EndWait = qScopeGuard([this] {
+            if (OnPleaseWait)
+                OnPleaseWait(QString());
+        });
         if (OnPleaseWait)
-            OnPleaseWait(QString());
-    });
-    if (OnPleaseWait)
-        OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
-    QCoreApplication::processEvents();
-    RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now());
+            OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
+        QCoreApplication::processEvents();
+        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now());
+    }
+    if (Outcome.Damaged)
+        MessageDlg(DamagedBackupText(FileName, Outcome), mtError, mbOK);
 }
 
 void TDatabaseSession::EndSession()

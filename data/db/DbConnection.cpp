@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,13 +62,51 @@ bool DamageError(int Code, const QString &Message)
 
 QString DamagedFileText(const QString &FileName)
 {
-    return QStringLiteral("The database file")
-           + (FileName.isEmpty() ? QString() : QStringLiteral(" '") + FileName + QLatin1Char('\''))
-           + QStringLiteral(" is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
-                            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the "
-                            "data as it was when the copy was made.");
+    return DamagedFileLead(FileName)
+           + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
+                            "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
 }
 } // namespace
+
+QString DamagedFileLead(const QString &FileName)
+{
+    return QStringLiteral("The database file")
+           + (FileName.isEmpty() ? QString() : QStringLiteral(" '") + FileName + QLatin1Char('\''))
+           + QStringLiteral(" is damaged, so its data cannot be read or changed safely.");
+}
+
+TFileCheck QuickCheckFile(const QString &FileName)
+{
+    sqlite3 *Db = nullptr;
+    const QByteArray Path = QFile::encodeName(FileName);
+    const int Opened = sqlite3_open_v2(Path.constData(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
+    if (Opened != SQLITE_OK)
+        return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
+                                                                                                 : fcNotChecked;
+    sqlite3_extended_result_codes(Db, 1);
+    sqlite3_stmt *Check = nullptr;
+    // One row "ok" when the check finds nothing, otherwise a row for each fault.
+    int Rc = sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &Check, nullptr);
+    const auto EndCheck = qScopeGuard([&] { sqlite3_finalize(Check); });
+    bool Sound = false;
+    bool Faults = false;
+    if (Rc == SQLITE_OK) {
+        while ((Rc = sqlite3_step(Check)) == SQLITE_ROW) {
+            const auto *Text = reinterpret_cast<const char *>(sqlite3_column_text(Check, 0));
+            if (Text && qstrcmp(Text, "ok") == 0)
+                Sound = true;
+            else
+                Faults = true;
+        }
+    }
+    if (Rc != SQLITE_DONE && Rc != SQLITE_OK)
+        return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
+                                                                                                 : fcNotChecked;
+    if (Faults)
+        return fcDamaged;
+    return Sound ? fcSound : fcNotChecked;
+}
 
 QString SqlErrorText(const QSqlError &Error, const QString &FileName)
 {

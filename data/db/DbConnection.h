@@ -120,6 +120,17 @@ private:
 // a plain name (letters, digits and underscores), otherwise in the dialect's quotes.
 QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 
+// The first sentence of what the program says of a damaged database file: that the file
+// (FileName, or the database file when empty) is damaged.
+QString DamagedFileLead(const QString &FileName);
+
+// What SQLite's quick check (every page, row and index entry, short of comparing the
+// indexes with their tables) says of the SQLite database file FileName, opened on its
+// own and read-only: sound, damaged, or not checked (the file could not be read for
+// another reason: no memory, a read error of the disk).
+enum TFileCheck { fcSound, fcDamaged, fcNotChecked };
+TFileCheck QuickCheckFile(const QString &FileName);
+
 // Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
 // SQLiteErrorText, for the database file FileName.
 QString SqlErrorText(const class QSqlError &Error, const QString &FileName);

@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 namespace {
@@ -587,6 +590,79 @@ private slots:
         QVERIFY(Dialogs->Asked.size() == (Open.isEmpty() ? 0 : 1));
     }
 
+    // A damaged database often still opens and ends without a word (SQLite sees damage
+    // only in the pages it reads): here a page of a glossary's rows is zeroed. Its copies
+    // must not push the sound ones out of the rotation; the user is told at each end.
+    void damagedDatabaseKeepsSoundBackups_data()
+    {
+        QTest::addColumn<int>("SoundRuns");
+        QTest::newRow("three sound copies before the damage") << 3;
+        QTest::newRow("damaged before any copy") << 0;
+    }
+    void damagedDatabaseKeepsSoundBackups()
+    {
+        QFETCH(int, SoundRuns);
+        const QString Db = NewDb("Terms.qvdl2");
+        QDateTime Clock = Now;
+        Session->Clock = [&Clock] { return Clock; };
+        Session->OpenDatabase(Db, false);
+        const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English"), QStringLiteral("French")});
+        QList<QStringList> Rows;
+        for (int I = 1; I <= 50; ++I)
+            Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
+        AddExpressionRows(GlosNum, Rows);
+        const int RowsPage = Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"),
+                                    TExpTable::TableNameOf(GlosNum))
+                                 .toInt();
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt(), 50);
+        const auto Run = [&] {
+            Session->OpenDatabase(Db, false);
+            QCOMPARE(TestDb().FileName, Db);
+            QCOMPARE(TestDb().Config.DatabaseBackupsToKeep, 3);
+            Clock = Clock.addSecs(61);
+            Session->EndSession();
+        };
+        Session->CloseDatabase();
+        for (int I = 0; I < SoundRuns; ++I)
+            Run();
+        const QStringList Sound = Backups();
+        QCOMPARE(Sound.size(), SoundRuns);
+        QList<QByteArray> SoundBytes;
+        for (const QString &Copy : std::as_const(Sound)) {
+            QCOMPARE(IntegrityCheck(Copy), QStringLiteral("ok"));
+            SoundBytes << ReadFile(Copy);
+        }
+
+        QByteArray Bytes = ReadFile(Db);
+        QVERIFY(qsizetype(RowsPage) * PageSize <= Bytes.size());
+        Bytes.replace(qsizetype(RowsPage - 1) * PageSize, PageSize, QByteArray(PageSize, '\0'));
+        WriteFile(Db, Bytes);
+
+        const QString Told =
+            QStringLiteral("The database file '") + Db
+            + QStringLiteral("' is damaged, so its data cannot be read or changed safely. No backup copy was made of it, "
+                             "and its backup copies were left as they were.")
+            + (Sound.isEmpty() ? QStringLiteral(" There is no backup copy of it in its folder.")
+                               : QStringLiteral(" Open the newest backup copy, '") + Sound.last()
+                                     + QStringLiteral("', to go on with the data as it was when that copy was made."));
+        for (int I = 0; I < 3; ++I) {
+            Dialogs->Expect(Told, mrOk, mbOK, -2, mtError);
+            Log.clear();
+            Run();
+            // Told once the please-wait window has gone.
+            QCOMPARE(Log, (QStringList{"Closed", "Opened:Terms.qvdl2", "Recent:Terms.qvdl2", "Finished:Terms.qvdl2",
+                                       "Closed", "Wait:" + PleaseWait, "Wait:"}));
+            QCOMPARE(Dialogs->Asked.size(), I + 1);
+        }
+        QCOMPARE(Backups(), Sound);
+        for (qsizetype I = 0; I < Sound.size(); ++I)
+            QCOMPARE(ReadFile(Sound.at(I)), SoundBytes.at(I));
+        // Nothing else was left in the folder: no damaged copy, no half-made one.
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files).size(), Sound.size() + 1);
+        QCOMPARE(ReadFile(Db), Bytes);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TScriptedDialogs> Dialogs;
@@ -606,6 +682,38 @@ private:
     }
 
     // A new database file; making it enters it in the recent list, which is emptied again.
+    // The backup copies of Terms.qvdl2, oldest first.
+    QStringList Backups() const
+    {
+        QStringList Found;
+        for (const QString &Name : QDir(Dir->path()).entryList({QStringLiteral("Terms_qvdl_backup_*")}, QDir::Files,
+                                                                QDir::Name))
+            Found << Dir->filePath(Name);
+        return Found;
+    }
+
+    // What SQLite's full integrity check says of the database file Path, read on its own.
+    static QString IntegrityCheck(const QString &Path)
+    {
+        QString Result;
+        {
+            QSqlDatabase Check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
+            Check.setDatabaseName(Path);
+            Check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (Check.open()) {
+                QSqlQuery Q(Check);
+                if (Q.exec(QStringLiteral("pragma integrity_check")))
+                    while (Q.next())
+                        Result += Q.value(0).toString();
+                else
+                    Result = Q.lastError().text();
+            }
+            Check.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
+        return Result;
+    }
+
     QString NewDb(const QString &Name)
     {
         const QString Path = NewDatabaseFile(*Dir, Name);

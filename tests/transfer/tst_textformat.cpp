@@ -469,7 +469,7 @@ private slots:
         QTest::addColumn<QByteArray>("Text");
         QTest::addColumn<QStringList>("Names");
         QTest::addColumn<int>("Line");
-        // The rows of the glossary "First" afterwards; none when it is not there.
+        // The rows of the first glossary afterwards; none when it is not there.
         QTest::addColumn<QStringList>("FirstRows");
         const QByteArray TwoGlossaries = "New GLOSSARY\r\nFirst\r\nL\r\n1\r\n2\r\nNew GLOSSARY\r\n  \r\nM\r\nm\r\n";
         QTest::newRow("after an imported glossary")
@@ -477,6 +477,12 @@ private slots:
         QTest::newRow("after a skipped glossary") << TwoGlossaries << QStringList{"  "} << 7 << QStringList{};
         QTest::newRow("line feeds only") << QByteArray("New GLOSSARY\nFirst\nL\n1\nNew GLOSSARY\n\t\nM\n")
                                          << QStringList{"First", "\t"} << 6 << QStringList{"1 "};
+        // With every listed name selected, the empty name is selected too: it must only
+        // take the glossary whose name line is empty, not stand for one before line 2.
+        QTest::newRow("empty name after an imported glossary, all selected")
+            << QByteArray("New GLOSSARY\r\nAvant OK\r\nL\r\n1\r\n2\r\nNew GLOSSARY\r\n\r\nM\r\nm\r\n"
+                          "New GLOSSARY\r\nApr\xc3\xa8s\r\nN\r\nn\r\n")
+            << QStringList{"Avant OK", "", QStringLiteral("Apr\u00e8s")} << 7 << QStringList{"1 ", "2 "};
         QTest::newRow("empty name of the first glossary")
             << QByteArray("New GLOSSARY\r\n\r\nL\r\nv\r\n") << QStringList{""} << 2 << QStringList{};
     }
@@ -496,7 +502,8 @@ private slots:
             QVERIFY(Listed.contains(Name));
         QCOMPARE(ErrorOf([&] { Importer.Import(Names, -1, {}); }),
                  QStringLiteral("Glossary Name Cannot Be Blank!\r\rText File '%1', Line %2").arg(File).arg(Line));
-        const int First = GlosNumOf(QStringLiteral("First"));
+        // The first glossary is the one named on line 2.
+        const int First = GlosNumOf(QString::fromUtf8(Text.split('\n').value(1)).remove(QLatin1Char('\r')));
         QCOMPARE(SqlColumn(QStringLiteral("select count(*) from GLOS")).value(0).toInt(),
                  Before + (FirstRows.isEmpty() ? 0 : 1));
         if (!FirstRows.isEmpty())

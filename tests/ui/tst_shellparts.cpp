@@ -322,46 +322,75 @@ private slots:
     void backupRotation_data()
     {
         QTest::addColumn<QString>("Base");
+        QTest::addColumn<QString>("Ext");
+        // "sound": a database the program made; otherwise these bytes.
+        QTest::addColumn<QByteArray>("Content");
         QTest::addColumn<int>("Keep");
         QTest::addColumn<QStringList>("Remaining");
+        QTest::addColumn<bool>("Damaged");
         const QString Now = QStringLiteral("_qvdl_backup_20240315_101112.qvdl2");
-        QTest::newRow("keep 3") << "Terms" << 3
-                                << QStringList{"Terms_qvdl_backup_20240103_000000.qvdl2",
-                                               "Terms_qvdl_backup_20240104_000000.qvdl2", "Terms" + Now};
-        QTest::newRow("keep 1") << "Terms" << 1 << QStringList{"Terms" + Now};
-        QTest::newRow("keep 0") << "Terms" << 0 << QStringList();
-        QTest::newRow("keep 10") << "Terms" << 10
-                                 << QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2",
-                                                "Terms_qvdl_backup_20240102_000000.qvdl2",
-                                                "Terms_qvdl_backup_20240103_000000.qvdl2",
-                                                "Terms_qvdl_backup_20240104_000000.qvdl2", "Terms" + Now};
-        QTest::newRow("pattern characters") << "T[1]*?" << 2
-                                            << QStringList{"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now};
+        const QStringList Old{"Terms_qvdl_backup_20240101_000000.qvdl2", "Terms_qvdl_backup_20240102_000000.qvdl2",
+                              "Terms_qvdl_backup_20240103_000000.qvdl2", "Terms_qvdl_backup_20240104_000000.qvdl2"};
+        const QByteArray Sound("sound");
+        QTest::newRow("keep 3") << "Terms" << ".qvdl2" << Sound << 3
+                                << QStringList{Old[2], Old[3], "Terms" + Now} << false;
+        QTest::newRow("keep 1") << "Terms" << ".qvdl2" << Sound << 1 << QStringList{"Terms" + Now} << false;
+        QTest::newRow("keep 0") << "Terms" << ".qvdl2" << Sound << 0 << QStringList() << false;
+        QTest::newRow("keep 10") << "Terms" << ".qvdl2" << Sound << 10 << (QStringList(Old) << "Terms" + Now) << false;
+        QTest::newRow("pattern characters") << "T[1]*?" << ".qvdl2" << Sound << 2
+                                            << QStringList{"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now}
+                                            << false;
+        // A copy that is no sound database takes no older copy's place, and is not kept.
+        QTest::newRow("no database at all") << "Terms" << ".qvdl2" << QByteArray(8192, 'x') << 3 << Old << true;
+        QTest::newRow("header only") << "Terms" << ".qvdl2" << QByteArray("SQLite format 3\0", 16) << 3 << Old
+                                     << true;
+        QTest::newRow("damaged, keep 0: none made, all deleted")
+            << "Terms" << ".qvdl2" << QByteArray(8192, 'x') << 0 << QStringList() << false;
+        // A version-1 database is not SQLite's to check: it rotates as it always did.
+        QTest::newRow("version 1") << "Terms" << ".qvdl" << QByteArray("database bytes") << 1
+                                   << QStringList{"Terms_qvdl_backup_20240315_101112.qvdl"} << false;
     }
     void backupRotation()
     {
         QFETCH(QString, Base);
+        QFETCH(QString, Ext);
+        QFETCH(QByteArray, Content);
         QFETCH(int, Keep);
         QFETCH(QStringList, Remaining);
+        QFETCH(bool, Damaged);
         QTemporaryDir Dir;
-        const QString Db = Dir.filePath(Base + ".qvdl2");
-        WriteFile(Db, "database bytes");
+        const QString Db = Dir.filePath(Base + Ext);
+        if (Content == "sound")
+            QVERIFY(MakeDatabaseFile(Db));
+        else
+            WriteFile(Db, Content);
+        const QByteArray Bytes = ReadFile(Db);
         for (int Day = 1; Day <= 4; ++Day)
-            WriteFile(Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000.qvdl2").arg(Day)), "old");
+            WriteFile(Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000").arg(Day) + Ext), "old");
         // Neighbours that are not backups of this database stay.
-        WriteFile(Dir.filePath(Base + "_qvdl_backup_20240101_000000.qvdl"), "other format");
-        WriteFile(Dir.filePath("Other_qvdl_backup_20240101_000000.qvdl2"), "other database");
-        QDir(Dir.path()).mkdir(Base + "_qvdl_backup_folder.qvdl2");
+        const QString OtherFormat = Ext == ".qvdl2" ? ".qvdl" : ".qvdl2";
+        WriteFile(Dir.filePath(Base + "_qvdl_backup_20240101_000000" + OtherFormat), "other format");
+        WriteFile(Dir.filePath("Other_qvdl_backup_20240101_000000" + Ext), "other database");
+        QDir(Dir.path()).mkdir(Base + "_qvdl_backup_folder" + Ext);
 
-        RotateBackups(Db, Keep, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+        const TBackupOutcome Outcome = RotateBackups(Db, Keep, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
 
         QCOMPARE(FileNames(FindBackupFiles(Db)), Remaining);
-        if (Keep > 0)
-            QCOMPARE(ReadFile(Dir.filePath(Base + "_qvdl_backup_20240315_101112.qvdl2")), QByteArray("database bytes"));
-        QVERIFY(QFile::exists(Dir.filePath(Base + "_qvdl_backup_20240101_000000.qvdl")));
-        QVERIFY(QFile::exists(Dir.filePath("Other_qvdl_backup_20240101_000000.qvdl2")));
-        QVERIFY(QFileInfo(Dir.filePath(Base + "_qvdl_backup_folder.qvdl2")).isDir());
-        QCOMPARE(ReadFile(Db), QByteArray("database bytes"));
+        QCOMPARE(Outcome.Damaged, Damaged);
+        QCOMPARE(Outcome.NewestBackup, Damaged ? Dir.filePath(Remaining.last()) : QString());
+        for (int Day = 1; Day <= 4; ++Day) {
+            const QString Old = Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000").arg(Day) + Ext);
+            if (QFile::exists(Old))
+                QCOMPARE(ReadFile(Old), QByteArray("old"));
+        }
+        if (Remaining.contains(Base + "_qvdl_backup_20240315_101112" + Ext))
+            QCOMPARE(ReadFile(Dir.filePath(Base + "_qvdl_backup_20240315_101112" + Ext)), Bytes);
+        QVERIFY(QFile::exists(Dir.filePath(Base + "_qvdl_backup_20240101_000000" + OtherFormat)));
+        QVERIFY(QFile::exists(Dir.filePath("Other_qvdl_backup_20240101_000000" + Ext)));
+        QVERIFY(QFileInfo(Dir.filePath(Base + "_qvdl_backup_folder" + Ext)).isDir());
+        QCOMPARE(ReadFile(Db), Bytes);
+        // Nothing half made is left beside them.
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), Remaining.size() + 3);
     }
 
     void backupOfBackupIsNotMade()

@@ -115,11 +115,13 @@ void TImportTextFile::ListGlossaries(QStringList &Items)
 void TImportTextFile::FirstGlossary()
 {
     Rewind();
+    // The first line (the marker) is passed over whatever it holds; the first candidate
+    // name is line 2. Nothing before it is a glossary, so no empty name stands in front
+    // of it to be taken for a listed blank name.
     ReadLine();
-    PendingName.clear();
-    // The empty name before the first one is taken only when an empty name was listed,
-    // usually that of line 2; a glossary it starts would begin there.
-    PendingNameLine = FLinesRead + 1;
+    ReadLine();
+    PendingName = CurrentLine;
+    PendingNameLine = FLinesRead;
     CurrentLine.clear();
 }
 
