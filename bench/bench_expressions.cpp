@@ -319,8 +319,7 @@ double RawBackup(const QString &Source, const QString &Target)
 }
 
 // The session's backup of the closed database File against RawBackup, alternating.
-void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int Repeats,
-                std::vector<TCurve> &Backups)
+void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int Repeats, std::vector<TCurve> &Backups)
 {
     QDateTime Stamp(QDate(2024, 1, 1), QTime(12, 0));
     Session.Clock = [&Stamp] { return Stamp; };

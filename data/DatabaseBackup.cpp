@@ -175,6 +175,6 @@ QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Out
         Text += QStringLiteral(" There is no backup copy of it in its folder.");
     else
         Text += QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup
-              + QStringLiteral("', to go on with the data as it was when that copy was made.");
+                + QStringLiteral("', to go on with the data as it was when that copy was made.");
     return Text;
 }

@@ -83,7 +83,7 @@ TFileCheck QuickCheckFile(const QString &FileName)
     const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
     if (Opened != SQLITE_OK)
         return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
-                                                                                                 : fcNotChecked;
+                                                                                                : fcNotChecked;
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_stmt *Check = nullptr;
     // One row "ok" when the check finds nothing, otherwise a row for each fault.
@@ -102,7 +102,7 @@ TFileCheck QuickCheckFile(const QString &FileName)
     }
     if (Rc != SQLITE_DONE && Rc != SQLITE_OK)
         return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
-                                                                                                 : fcNotChecked;
+                                                                                                : fcNotChecked;
     if (Faults)
         return fcDamaged;
     return Sound ? fcSound : fcNotChecked;

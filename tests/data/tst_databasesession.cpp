@@ -641,8 +641,9 @@ private slots:
 
         const QString Told =
             QStringLiteral("The database file '") + Db
-            + QStringLiteral("' is damaged, so its data cannot be read or changed safely. No backup copy was made of it, "
-                             "and its backup copies were left as they were.")
+            + QStringLiteral(
+                "' is damaged, so its data cannot be read or changed safely. No backup copy was made of it, "
+                "and its backup copies were left as they were.")
             + (Sound.isEmpty() ? QStringLiteral(" There is no backup copy of it in its folder.")
                                : QStringLiteral(" Open the newest backup copy, '") + Sound.last()
                                      + QStringLiteral("', to go on with the data as it was when that copy was made."));
@@ -686,8 +687,8 @@ private:
     QStringList Backups() const
     {
         QStringList Found;
-        for (const QString &Name : QDir(Dir->path()).entryList({QStringLiteral("Terms_qvdl_backup_*")}, QDir::Files,
-                                                                QDir::Name))
+        for (const QString &Name :
+             QDir(Dir->path()).entryList({QStringLiteral("Terms_qvdl_backup_*")}, QDir::Files, QDir::Name))
             Found << Dir->filePath(Name);
         return Found;
     }

@@ -332,23 +332,24 @@ private slots:
         const QStringList Old{"Terms_qvdl_backup_20240101_000000.qvdl2", "Terms_qvdl_backup_20240102_000000.qvdl2",
                               "Terms_qvdl_backup_20240103_000000.qvdl2", "Terms_qvdl_backup_20240104_000000.qvdl2"};
         const QByteArray Sound("sound");
-        QTest::newRow("keep 3") << "Terms" << ".qvdl2" << Sound << 3
-                                << QStringList{Old[2], Old[3], "Terms" + Now} << false;
-        QTest::newRow("keep 1") << "Terms" << ".qvdl2" << Sound << 1 << QStringList{"Terms" + Now} << false;
-        QTest::newRow("keep 0") << "Terms" << ".qvdl2" << Sound << 0 << QStringList() << false;
-        QTest::newRow("keep 10") << "Terms" << ".qvdl2" << Sound << 10 << (QStringList(Old) << "Terms" + Now) << false;
-        QTest::newRow("pattern characters") << "T[1]*?" << ".qvdl2" << Sound << 2
-                                            << QStringList{"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now}
-                                            << false;
+        const auto Row = [](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
+                            int Keep, const QStringList &Remaining, bool Damaged) {
+            QTest::newRow(Name) << Base << Ext << Content << Keep << Remaining << Damaged;
+        };
+        const QString Terms = QStringLiteral("Terms");
+        const QString V2 = QStringLiteral(".qvdl2");
+        Row("keep 3", Terms, V2, Sound, 3, {Old[2], Old[3], "Terms" + Now}, false);
+        Row("keep 1", Terms, V2, Sound, 1, {"Terms" + Now}, false);
+        Row("keep 0", Terms, V2, Sound, 0, {}, false);
+        Row("keep 10", Terms, V2, Sound, 10, QStringList(Old) << "Terms" + Now, false);
+        Row("pattern characters", "T[1]*?", V2, Sound, 2, {"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now},
+            false);
         // A copy that is no sound database takes no older copy's place, and is not kept.
-        QTest::newRow("no database at all") << "Terms" << ".qvdl2" << QByteArray(8192, 'x') << 3 << Old << true;
-        QTest::newRow("header only") << "Terms" << ".qvdl2" << QByteArray("SQLite format 3\0", 16) << 3 << Old
-                                     << true;
-        QTest::newRow("damaged, keep 0: none made, all deleted")
-            << "Terms" << ".qvdl2" << QByteArray(8192, 'x') << 0 << QStringList() << false;
+        Row("no database at all", Terms, V2, QByteArray(8192, 'x'), 3, Old, true);
+        Row("header only", Terms, V2, QByteArray("SQLite format 3\0", 16), 3, Old, true);
+        Row("damaged, keep 0: none made, all deleted", Terms, V2, QByteArray(8192, 'x'), 0, {}, false);
         // A version-1 database is not SQLite's to check: it rotates as it always did.
-        QTest::newRow("version 1") << "Terms" << ".qvdl" << QByteArray("database bytes") << 1
-                                   << QStringList{"Terms_qvdl_backup_20240315_101112.qvdl"} << false;
+        Row("version 1", Terms, ".qvdl", "database bytes", 1, {"Terms_qvdl_backup_20240315_101112.qvdl"}, false);
     }
     void backupRotation()
     {
