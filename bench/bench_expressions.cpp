@@ -24,7 +24,7 @@
 // the database open: with the window open (bytes per row) and kept after it closed
 // (the bench never trims the allocator itself).
 //
-// From 1,000,000 expressions on, the backup made when the program ends is timed too:
+// At each size the backup made when the program ends is timed too:
 // the session's rotation of the closed file (copy, SQLite's quick check of the copy,
 // deleting the oldest copies) against a plain C copy of the same file, synced to disk
 // as the program syncs its copy, plus the quick check of that copy.
@@ -326,19 +326,41 @@ void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int
     Session.Database.Config.DatabaseBackupsToKeep = 3;
     const QString RawCopy = File + QStringLiteral(".raw-copy");
     std::vector<double> Ours, Raw;
-    // One round more than the rotation keeps, so that the later rounds delete the oldest copy.
+    // One round more than the rotation keeps, so that the later rounds delete the oldest
+    // copy. The two sides take turns at going first; what the system still has to write
+    // back is written before either is timed.
     for (int Run = 0; Run < std::max(Repeats, 4); ++Run) {
-        Stamp = Stamp.addSecs(60);
-        SyncFile(File);
-        QElapsedTimer T;
-        T.start();
-        Session.BackupDatabase(File);
-        Ours.push_back(Ms(T));
-        const QStringList Made = FindBackupFiles(File);
-        if (Made.size() != std::min(Run + 1, 3) || !Made.constLast().endsWith(Stamp.toString("yyyyMMdd_HHmmss.qvdl2")))
-            throw std::runtime_error("backup: the rotation did not keep the new copy");
-        Raw.push_back(RawBackup(File, RawCopy));
-        QFile::remove(RawCopy);
+        const auto TimeOurs = [&] {
+            Stamp = Stamp.addSecs(60);
+            ::sync();
+            QElapsedTimer T;
+            T.start();
+            Session.BackupDatabase(File);
+            Ours.push_back(Ms(T));
+            const QStringList Made = FindBackupFiles(File);
+            if (Made.size() != std::min(Run + 1, 3)
+                || !Made.constLast().endsWith(Stamp.toString("yyyyMMdd_HHmmss") + ".qvdl2"))
+                throw std::runtime_error("backup: the rotation did not keep the new copy");
+            // The copy's pages leave the cache, as the raw copy's do when it is removed:
+            // each side starts with the same memory free for the pages it writes.
+            const int Fd = ::open(QFile::encodeName(Made.constLast()).constData(), O_RDONLY | O_CLOEXEC);
+            if (Fd >= 0) {
+                ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(Fd);
+            }
+        };
+        const auto TimeRaw = [&] {
+            ::sync();
+            Raw.push_back(RawBackup(File, RawCopy));
+            QFile::remove(RawCopy);
+        };
+        if (Run % 2 == 0) {
+            TimeOurs();
+            TimeRaw();
+        } else {
+            TimeRaw();
+            TimeOurs();
+        }
     }
     for (const QString &Copy : FindBackupFiles(File))
         QFile::remove(Copy);
@@ -501,8 +523,7 @@ void RunSize(TDatabaseSession &Session, const QString &H, int Rows, int Repeats,
     Curve.push_back({"rss-open", Rows, Median(Held), 0});
     Curve.push_back({"rss-closed", Rows, Median(After), 0});
     Database.Close();
-    if (Rows >= 1000000)
-        BackupCase(Session, File, Rows, Repeats, Backups);
+    BackupCase(Session, File, Rows, Repeats, Backups);
     QFile::remove(File);
 }
 
