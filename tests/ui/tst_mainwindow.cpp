@@ -5,6 +5,7 @@
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestData.h"
 
+#include "data/ExpTable.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/MakerSettings.h"
@@ -607,6 +608,41 @@ private slots:
                  (QStringList{"Terms.qvdl2", "Terms_qvdl_backup_20240103_120000.qvdl2",
                               "Terms_qvdl_backup_20240104_120000.qvdl2", "Terms_qvdl_backup_20240315_093005.qvdl2"}));
         QCOMPARE(QFileInfo(Dir->filePath("Terms_qvdl_backup_20240315_093005.qvdl2")).size(), QFileInfo(Db).size());
+    }
+
+    // A page of the database zeroed behind the program's back: it still opens, and the
+    // program still ends, but the copies made before stay and the user is told once.
+    void damagedDatabaseOnClose()
+    {
+        const QString Db = NewDb("Terms.qvdl2");
+        for (int Day = 3; Day <= 4; ++Day)
+            QVERIFY(MakeDatabaseFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day))));
+        WriteDatabaseBackupsToKeep(2);
+        Main->OpenDatabase(Db, false);
+        const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English")});
+        AddExpressionRows(GlosNum, {{QStringLiteral("one")}, {QStringLiteral("two")}});
+        const int RowsPage =
+            Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), TExpTable::TableNameOf(GlosNum))
+                .toInt();
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        Main->CloseDatabase();
+        QByteArray Bytes = ReadFile(Db);
+        Bytes.replace(qsizetype(RowsPage - 1) * PageSize, PageSize, QByteArray(PageSize, '\0'));
+        WriteFile(Db, Bytes);
+        const QStringList Before = QDir(Dir->path()).entryList(QDir::Files);
+
+        Main->OpenDatabase(Db, false);
+        QCOMPARE(TestDb().FileName, Db);
+        Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
+        QSignalSpy Closed(Main.get(), &TfrmMain::MainWindowClosed);
+        QVERIFY(Main->close());
+        QCOMPARE(Closed.size(), 1);
+        QVERIFY(TestDb().FileName.isEmpty());
+        QCOMPARE(Dialogs->Asked.size(), 1);
+        const QString Told = Dialogs->Asked.first();
+        QVERIFY2(Told.startsWith("The database file '" + Db + "' is damaged"), qPrintable(Told));
+        QVERIFY2(Told.contains("'" + Dir->filePath("Terms_qvdl_backup_20240104_120000.qvdl2") + "'"), qPrintable(Told));
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files), Before);
     }
 
     void closeWithoutDatabase()
