@@ -616,14 +616,15 @@ private slots:
     {
         const QString Db = NewDb("Terms.qvdl2");
         for (int Day = 3; Day <= 4; ++Day)
-            QVERIFY(MakeDatabaseFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day))));
+            QVERIFY(
+                MakeDatabaseFile(Dir->filePath(QStringLiteral("Terms_qvdl_backup_2024010%1_120000.qvdl2").arg(Day))));
         WriteDatabaseBackupsToKeep(2);
         Main->OpenDatabase(Db, false);
         const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English")});
         AddExpressionRows(GlosNum, {{QStringLiteral("one")}, {QStringLiteral("two")}});
-        const int RowsPage =
-            Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), TExpTable::TableNameOf(GlosNum))
-                .toInt();
+        const int RowsPage = Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"),
+                                    TExpTable::TableNameOf(GlosNum))
+                                 .toInt();
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
         Main->CloseDatabase();
         QByteArray Bytes = ReadFile(Db);
