@@ -155,8 +155,11 @@ TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateT
             if (Check != fcSound) {
                 QFile::remove(Copy);
                 Outcome.Damaged = Check == fcDamaged;
-                if (Outcome.Damaged && !FindBackupFiles(DatabaseFile).isEmpty())
-                    Outcome.NewestBackup = FindBackupFiles(DatabaseFile).constLast();
+                if (Outcome.Damaged) {
+                    const QStringList Kept = FindBackupFiles(DatabaseFile);
+                    if (!Kept.isEmpty())
+                        Outcome.NewestBackup = Kept.constLast();
+                }
                 return Outcome;
             }
         }

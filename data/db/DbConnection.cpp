@@ -81,9 +81,13 @@ TFileCheck QuickCheckFile(const QString &FileName)
     const QByteArray Path = QFile::encodeName(FileName);
     const int Opened = sqlite3_open_v2(Path.constData(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
-    if (Opened != SQLITE_OK)
+    // A failure to open or to check is damage only when SQLite says the file is damaged.
+    const auto Failed = [&] {
         return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
                                                                                                 : fcNotChecked;
+    };
+    if (Opened != SQLITE_OK)
+        return Failed();
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_stmt *Check = nullptr;
     // One row "ok" when the check finds nothing, otherwise a row for each fault.
@@ -101,8 +105,7 @@ TFileCheck QuickCheckFile(const QString &FileName)
         }
     }
     if (Rc != SQLITE_DONE && Rc != SQLITE_OK)
-        return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
-                                                                                                : fcNotChecked;
+        return Failed();
     if (Faults)
         return fcDamaged;
     return Sound ? fcSound : fcNotChecked;

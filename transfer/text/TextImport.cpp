@@ -119,9 +119,7 @@ void TImportTextFile::FirstGlossary()
     // name is line 2. Nothing before it is a glossary, so no empty name stands in front
     // of it to be taken for a listed blank name.
     ReadLine();
-    ReadLine();
-    PendingName = CurrentLine;
-    PendingNameLine = FLinesRead;
+    NextGlossary();
     CurrentLine.clear();
 }
 
