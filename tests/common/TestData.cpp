@@ -239,6 +239,19 @@ QString SortKey(const QString &Text)
     return MakeTable<TSortConfTable>(TestDb())->MakeSortKey(Text);
 }
 
+int RootPage(const QString &Name)
+{
+    return Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), Name).toInt();
+}
+
+void ZeroPage(const QString &File, int Page, int PageSize)
+{
+    QFile F(File);
+    if (!F.open(QIODevice::ReadWrite) || F.size() < qint64(Page) * PageSize || !F.seek(qint64(Page - 1) * PageSize)
+        || F.write(QByteArray(PageSize, '\0')) != PageSize)
+        throw Exception(QStringLiteral("cannot zero page %1 of %2").arg(Page).arg(File));
+}
+
 bool TableExists(const QString &Name)
 {
     return Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :Param1"), Name).toInt() == 1;

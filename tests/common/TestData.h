@@ -53,6 +53,11 @@ QString SortKey(const QString &Text);
 bool TableExists(const QString &Name);
 // The iGlosNum of the glossary named Name (-1 when there is none).
 int GlosNumOf(const QString &Name);
+// The root page of the table or index Name of the open database.
+int RootPage(const QString &Name);
+// Overwrites page Page (pages of PageSize bytes, numbered from 1) of the closed database
+// file File with zeros, as a disk fault might.
+void ZeroPage(const QString &File, int Page, int PageSize);
 
 // A glossary made through the glossary table (its expression table included); the
 // languages go into slots 1, 2, ... exactly as given. Returns its iGlosNum.

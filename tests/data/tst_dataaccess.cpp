@@ -830,9 +830,6 @@ private slots:
                                 QStringLiteral("expression %1 en français").arg(I, 4, 10, QLatin1Char('0'))};
         AddExpressionRows(GlosNum, Rows);
         const QString Table = TExpTable::TableNameOf(GlosNum);
-        const auto RootPage = [](const QString &Name) {
-            return int(Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), Name).toInt());
-        };
         const int TableRoot = RootPage(Table);
         const int IndexRoot = RootPage(Table + QStringLiteral("_1"));
         const int OtherIndexRoot = RootPage(Table + QStringLiteral("_2"));

@@ -611,9 +611,7 @@ private slots:
         for (int I = 1; I <= 50; ++I)
             Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
         AddExpressionRows(GlosNum, Rows);
-        const int RowsPage = Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"),
-                                    TExpTable::TableNameOf(GlosNum))
-                                 .toInt();
+        const int RowsPage = RootPage(TExpTable::TableNameOf(GlosNum));
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
         QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt(), 50);
         const auto Run = [&] {
@@ -634,10 +632,8 @@ private slots:
             SoundBytes << ReadFile(Copy);
         }
 
-        QByteArray Bytes = ReadFile(Db);
-        QVERIFY(qsizetype(RowsPage) * PageSize <= Bytes.size());
-        Bytes.replace(qsizetype(RowsPage - 1) * PageSize, PageSize, QByteArray(PageSize, '\0'));
-        WriteFile(Db, Bytes);
+        ZeroPage(Db, RowsPage, PageSize);
+        const QByteArray Bytes = ReadFile(Db);
 
         const QString Told =
             QStringLiteral("The database file '") + Db
@@ -682,7 +678,6 @@ private:
             Session->SaveDatabaseAs();
     }
 
-    // A new database file; making it enters it in the recent list, which is emptied again.
     // The backup copies of Terms.qvdl2, oldest first.
     QStringList Backups() const
     {
@@ -715,6 +710,7 @@ private:
         return Result;
     }
 
+    // A new database file; making it enters it in the recent list, which is emptied again.
     QString NewDb(const QString &Name)
     {
         const QString Path = NewDatabaseFile(*Dir, Name);

@@ -622,14 +622,10 @@ private slots:
         Main->OpenDatabase(Db, false);
         const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English")});
         AddExpressionRows(GlosNum, {{QStringLiteral("one")}, {QStringLiteral("two")}});
-        const int RowsPage = Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"),
-                                    TExpTable::TableNameOf(GlosNum))
-                                 .toInt();
+        const int RowsPage = RootPage(TExpTable::TableNameOf(GlosNum));
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
         Main->CloseDatabase();
-        QByteArray Bytes = ReadFile(Db);
-        Bytes.replace(qsizetype(RowsPage - 1) * PageSize, PageSize, QByteArray(PageSize, '\0'));
-        WriteFile(Db, Bytes);
+        ZeroPage(Db, RowsPage, PageSize);
         const QStringList Before = QDir(Dir->path()).entryList(QDir::Files);
 
         Main->OpenDatabase(Db, false);
