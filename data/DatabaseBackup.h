@@ -21,23 +21,38 @@ bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *Err
 bool IsBackupDatabase(const QString &DatabaseFile);
 // The backup name for a copy made at When (local time).
 QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
-// The backup copies of DatabaseFile in its folder, by prefix and suffix, sorted
-// ascending without regard to letter case (the oldest first).
+// The backup copies of DatabaseFile in its folder, oldest first: the files named as the
+// rotation names its copies (base + "_qvdl_backup_" + 8 digits + "_" + 6 digits +
+// extension) and no other, so that a copy the user made of one, or a file of notes
+// beside them, is never taken for one.
 QStringList FindBackupFiles(const QString &DatabaseFile);
+// Where the rotation writes a new copy of DatabaseFile until the copy is found sound: a
+// name no backup has. A run killed in the middle leaves it; the next rotation removes it.
+QString PartialBackupFileName(const QString &DatabaseFile);
 
 // What became of a backup rotation.
 struct TBackupOutcome {
-    // The new copy was found damaged: it was removed and the older copies were kept.
+    // The database was found damaged (its new copy failed SQLite's quick check, or the
+    // run met damage in it): no copy was kept and no older copy deleted.
     bool Damaged = false;
-    // Then: the newest backup copy left ("" when there is none).
+    // Then: the newest backup copy that passes the quick check ("" when none does) ...
     QString NewestBackup;
+    // ... how many backup copies there are ...
+    int Backups = 0;
+    // ... and how many of them are newer than NewestBackup (each failed the check).
+    int DamagedNewer = 0;
 };
 // Makes a new copy stamped Now (when Keep > 0), then deletes the oldest copies until
-// at most Keep remain (Keep 0: all of them). A backup copy is never backed up.
-// A copy of a version-2 database is read through by SQLite's quick check first; only
-// a sound copy may take the place of older ones. A copy that is damaged (the database
-// is) or cannot be checked is removed, and no older copy is deleted. Other failures
-// are silent: the program closes anyway.
+// at most Keep remain (Keep 0: all of them, none made). A backup copy is never backed up.
+// The copy is written under PartialBackupFileName and synced; a copy of a version-2
+// database is then read through by SQLite's quick check. Only then does it take its
+// backup name and may older copies go. Nothing is deleted when the copy could not be
+// made, was damaged, or could not be checked; a database in which the run met damage
+// counts as damaged whatever the check says. Other failures are silent: the program
+// closes anyway.
 TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);
+// Called with the new copy once it is written and synced, before it is checked (tests
+// stop the rotation there, as a kill or a power cut would).
+extern void (*BackupCopiedHook)(const QString &Copy);
 // What the user is told when the rotation of DatabaseFile found the database damaged.
 QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Outcome);

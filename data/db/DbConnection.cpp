@@ -5,6 +5,8 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -62,11 +64,43 @@ bool DamageError(int Code, const QString &Message)
 
 QString DamagedFileText(const QString &FileName)
 {
+    NoteDamagedFile(FileName);
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
 }
 } // namespace
+
+namespace {
+QMutex DamagedFilesLock;
+QSet<QString> DamagedFiles;
+
+// One name for one file, however the run spelt it.
+QString DamageKey(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    const QString Canonical = Info.canonicalFilePath();
+    return Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical;
+}
+} // namespace
+
+void NoteDamagedFile(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return;
+    const QString Key = DamageKey(FileName);
+    const QMutexLocker Lock(&DamagedFilesLock);
+    DamagedFiles.insert(Key);
+}
+
+bool DamageMetIn(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return false;
+    const QString Key = DamageKey(FileName);
+    const QMutexLocker Lock(&DamagedFilesLock);
+    return DamagedFiles.contains(Key);
+}
 
 QString DamagedFileLead(const QString &FileName)
 {
@@ -155,10 +189,12 @@ QString SQLiteErrorText(int Code, const QString &Message, const QString &FileNam
         static const QRegularExpression MissingExpTable(QStringLiteral("^no such table: (?:main\\.)?(EXP\\d+)$"),
                                                         QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch M = MissingExpTable.match(Message);
-        if (M.hasMatch())
+        if (M.hasMatch()) {
+            NoteDamagedFile(FileName);
             return QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
-                 + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
-                                  "database (a file whose name holds \"_qvdl_backup_\") to get them back.");
+                   + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
+                                    "database (a file whose name holds \"_qvdl_backup_\") to get them back.");
+        }
         break;
     }
     default:

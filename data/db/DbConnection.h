@@ -124,6 +124,13 @@ QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 // (FileName, or the database file when empty) is damaged.
 QString DamagedFileLead(const QString &FileName);
 
+// The database files in which this run has met damage: each file that an error was
+// told of as damaged (by SQLiteErrorText) since the program started. A copy of such a
+// file is no backup to trust, whatever a check of its pages says: SQLite's quick check
+// does not compare indexes with their rows, but an edit can run into the difference.
+void NoteDamagedFile(const QString &FileName);
+bool DamageMetIn(const QString &FileName);
+
 // What SQLite's quick check (every page, row and index entry, short of comparing the
 // indexes with their tables) says of the SQLite database file FileName, opened on its
 // own and read-only: sound, damaged, or not checked (the file could not be read for

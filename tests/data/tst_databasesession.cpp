@@ -8,7 +8,9 @@
 #include "tests/common/TestEnv.h"
 
 #include "data/DatabaseSession.h"
+#include "data/ExpSchema.h"
 #include "data/ExpTable.h"
+#include "data/db/DbConnection.h"
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/Settings.h"
@@ -591,17 +593,22 @@ private slots:
     }
 
     // A damaged database often still opens and ends without a word (SQLite sees damage
-    // only in the pages it reads): here a page of a glossary's rows is zeroed. Its copies
-    // must not push the sound ones out of the rotation; the user is told at each end.
+    // only in the pages it reads): here a page of a glossary's rows is zeroed. Or the
+    // damage is one that SQLite's quick check does not see (an index out of step with its
+    // rows), which an edit runs into. Its copies must not push the sound ones out of the
+    // rotation; the user is told at each end, and sent to the newest copy.
     void damagedDatabaseKeepsSoundBackups_data()
     {
         QTest::addColumn<int>("SoundRuns");
-        QTest::newRow("three sound copies before the damage") << 3;
-        QTest::newRow("damaged before any copy") << 0;
+        QTest::addColumn<bool>("IndexOutOfStep");
+        QTest::newRow("three sound copies before a zeroed page") << 3 << false;
+        QTest::newRow("a zeroed page before any copy") << 0 << false;
+        QTest::newRow("an edit meets an index out of step") << 3 << true;
     }
     void damagedDatabaseKeepsSoundBackups()
     {
         QFETCH(int, SoundRuns);
+        QFETCH(bool, IndexOutOfStep);
         const QString Db = NewDb("Terms.qvdl2");
         QDateTime Clock = Now;
         Session->Clock = [&Clock] { return Clock; };
@@ -610,14 +617,34 @@ private slots:
         QList<QStringList> Rows;
         for (int I = 1; I <= 50; ++I)
             Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
-        AddExpressionRows(GlosNum, Rows);
-        const int RowsPage = RootPage(TExpTable::TableNameOf(GlosNum));
+        const QList<int> Numbers = AddExpressionRows(GlosNum, Rows);
+        const QString Table = TExpTable::TableNameOf(GlosNum);
+        const int RowsPage = RootPage(Table);
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
-        QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + TExpTable::TableNameOf(GlosNum)).toInt(), 50);
+        const QString SortIndex =
+            Scalar(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = :Param1 and sql "
+                                  "like '%cSort1%'"),
+                   Table)
+                .toString();
+        QVERIFY(!SortIndex.isEmpty());
+        QCOMPARE(Scalar(QStringLiteral("select count(*) from ") + Table).toInt(), 50);
+        // The edit of each damaged run, and what it was told.
+        const qint64 Edited = Numbers.at(4);
+        QStringList EditErrors;
+        bool Damaged = false;
         const auto Run = [&] {
             Session->OpenDatabase(Db, false);
             QCOMPARE(TestDb().FileName, Db);
             QCOMPARE(TestDb().Config.DatabaseBackupsToKeep, 3);
+            if (IndexOutOfStep && Damaged) {
+                auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
+                E->OpenAll();
+                QVERIFY(E->DataSet->Locate(QStringLiteral("iExpNum"), Edited));
+                E->DataSet->Edit();
+                E->SetValue(ExpFieldName(1), QStringLiteral("edited term"));
+                EditErrors << ErrorOf([&] { E->DataSet->Post(); });
+                E->DataSet->Cancel();
+            }
             Clock = Clock.addSecs(61);
             Session->EndSession();
         };
@@ -632,17 +659,61 @@ private slots:
             SoundBytes << ReadFile(Copy);
         }
 
-        ZeroPage(Db, RowsPage, PageSize);
+        if (IndexOutOfStep) {
+            // The row's sort key changes behind the index's back: the index was left out of
+            // the schema while the row changed, then put back as it was.
+            {
+                QSqlDatabase Raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+                Raw.setDatabaseName(Db);
+                QVERIFY(Raw.open());
+                QSqlQuery Q(Raw);
+                QVERIFY(Q.exec(QStringLiteral("select rootpage, sql from sqlite_master where name = '") + SortIndex
+                               + QLatin1Char('\'')));
+                QVERIFY(Q.next());
+                const int IndexRoot = Q.value(0).toInt();
+                const QString IndexSql = Q.value(1).toString();
+                Q.finish();
+                QVERIFY(Q.exec(QStringLiteral("pragma writable_schema = on")));
+                QVERIFY(
+                    Q.exec(QStringLiteral("delete from sqlite_master where name = '") + SortIndex + QLatin1Char('\'')));
+                Raw.close();
+                QVERIFY(Raw.open());
+                QSqlQuery U(Raw);
+                QVERIFY2(U.exec(QStringLiteral("update ") + Table
+                                + QStringLiteral(" set cSort1 = 'zz out of step' where iExpNum = ")
+                                + QString::number(Edited)),
+                         qPrintable(U.lastError().text()));
+                QVERIFY(U.exec(QStringLiteral("pragma writable_schema = on")));
+                QVERIFY(U.prepare(QStringLiteral(
+                    "insert into sqlite_master (type, name, tbl_name, rootpage, sql) values ('index', ?, ?, ?, ?)")));
+                U.addBindValue(SortIndex);
+                U.addBindValue(Table);
+                U.addBindValue(IndexRoot);
+                U.addBindValue(IndexSql);
+                QVERIFY2(U.exec(), qPrintable(U.lastError().text()));
+                Raw.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+            // SQLite's quick check sees nothing wrong; the full check does.
+            QCOMPARE(QuickCheckFile(Db), fcSound);
+            QVERIFY(IntegrityCheck(Db) != QLatin1String("ok"));
+        } else {
+            ZeroPage(Db, RowsPage, PageSize);
+        }
         const QByteArray Bytes = ReadFile(Db);
+        Damaged = true;
 
+        const QString Lead = QStringLiteral("The database file '") + Db
+                             + QStringLiteral("' is damaged, so its data cannot be read or changed safely.");
         const QString Told =
-            QStringLiteral("The database file '") + Db
-            + QStringLiteral(
-                "' is damaged, so its data cannot be read or changed safely. No backup copy was made of it, "
-                "and its backup copies were left as they were.")
-            + (Sound.isEmpty() ? QStringLiteral(" There is no backup copy of it in its folder.")
-                               : QStringLiteral(" Open the newest backup copy, '") + Sound.last()
-                                     + QStringLiteral("', to go on with the data as it was when that copy was made."));
+            Lead
+            + (Sound.isEmpty()
+                   ? QStringLiteral(" No backup copy was made of it, and there is no earlier backup copy of it in its "
+                                    "folder.")
+                   : QStringLiteral(" No backup copy was made of it, and its backup copies were left as they were. "
+                                    "Open the newest backup copy, '")
+                         + Sound.last()
+                         + QStringLiteral("', to go on with the data as it was when that copy was made."));
         for (int I = 0; I < 3; ++I) {
             Dialogs->Expect(Told, mrOk, mbOK, -2, mtError);
             Log.clear();
@@ -652,11 +723,17 @@ private slots:
                                        "Closed", "Wait:" + PleaseWait, "Wait:"}));
             QCOMPARE(Dialogs->Asked.size(), I + 1);
         }
+        if (IndexOutOfStep) {
+            // Each edit was refused as damage, and changed nothing.
+            QCOMPARE(EditErrors.size(), 3);
+            for (const QString &Error : std::as_const(EditErrors))
+                QVERIFY2(Error.startsWith(Lead), qPrintable(Error));
+        }
         QCOMPARE(Backups(), Sound);
         for (qsizetype I = 0; I < Sound.size(); ++I)
             QCOMPARE(ReadFile(Sound.at(I)), SoundBytes.at(I));
         // Nothing else was left in the folder: no damaged copy, no half-made one.
-        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files).size(), Sound.size() + 1);
+        QCOMPARE(QDir(Dir->path()).entryList(QDir::Files | QDir::Hidden).size(), Sound.size() + 1);
         QCOMPARE(ReadFile(Db), Bytes);
     }
 

@@ -327,15 +327,61 @@ private slots:
         TImportTextFile Probe(TestDb(), File);
         QStringList Names;
         Probe.ListGlossaries(Names);
-        QCOMPARE(Names, QStringList{QStringLiteral("Gäste")});
+        QCOMPARE(Names, (QStringList{QStringLiteral("Hidden"), QStringLiteral("Gäste")}));
 
-        auto Importer = Import(File, Names);
+        auto Importer = Import(File, {QStringLiteral("Gäste")});
         const int N = GlosNumOf(QStringLiteral("Gäste"));
         QCOMPARE(Languages(N), (QStringList{"Deutsch", "English"}));
-        QCOMPARE(Rows(N, {1, 2}), (QStringList{"Käse |cheese ", "Grüße |greetings ", "ab |c ", " | ", "x | ",
-                                                "last |no line end "}));
-        // "Hidden" follows a marker that carries a byte-order mark, so it is not listed.
+        QCOMPARE(Rows(N, {1, 2}),
+                 (QStringList{"Käse |cheese ", "Grüße |greetings ", "ab |c ", " | ", "x | ", "last |no line end "}));
+        // "Hidden" was listed but not selected.
         QCOMPARE(GlosNumOf(QStringLiteral("Hidden")), -1);
+    }
+
+    // A UTF-8 byte-order mark at the very start of the file belongs to no line: the first
+    // glossary is listed and imported, and a row of it that equals a selected name is a
+    // row, not the start of a glossary. A mark anywhere else stays text.
+    void byteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("imported"); // name: rows of slot 1, joined by "|"
+        const QByteArray Mark("\xef\xbb\xbf");
+        QTest::newRow("mark before the first marker")
+            << Mark
+                   + "New GLOSSARY\r\nFirst\r\nEN\tDE\r\nSecond\r\none\teins\r\n"
+                     "New GLOSSARY\r\nSecond\r\nEN\r\ntwo\r\n"
+            << QStringList{"First", "Second"} << QStringList{"First", "Second"}
+            << QStringList{"First: Second |one ", "Second: two "};
+        QTest::newRow("mark in ANSI file") << Mark + "New GLOSSARY\r\nCaf\xe9\r\nEN\r\n\xe9t\xe9\r\n"
+                                           << QStringList{"Café"} << QStringList{"Café"} << QStringList{"Café: été "};
+        QTest::newRow("mark before a later marker is text")
+            << "New GLOSSARY\r\nFirst\r\nEN\r\none\r\n" + Mark + "New GLOSSARY\r\nKept\r\n"
+            << QStringList{"First"} << QStringList{"First"} << QStringList{"First: one |\ufeffNew GLOSSARY |Kept "};
+        QTest::newRow("only a mark") << Mark << QStringList{} << QStringList{} << QStringList{};
+    }
+    void byteOrderMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, imported);
+        const QString File = Dir.filePath(QStringLiteral("bom.txt"));
+        WriteFile(File, bytes);
+        {
+            TImportTextFile Probe(TestDb(), File);
+            QStringList Names;
+            Probe.ListGlossaries(Names);
+            QCOMPARE(Names, listed);
+        }
+        NewDatabase(QStringLiteral("bom.qvdl2"));
+        if (!selected.isEmpty())
+            Import(File, selected);
+        QStringList Got;
+        for (const QString &Name : SqlColumn(QStringLiteral("select cGlosName from GLOS order by cGlosName")))
+            Got << Name + QStringLiteral(": ") + Rows(GlosNumOf(Name), {1}).join(QLatin1Char('|'));
+        QCOMPARE(Got, imported);
     }
 
     // Cells beginning with U+FEFF or U+FFFE are imported as they stand in the file

@@ -6,6 +6,7 @@
 
 #include "tests/common/TestData.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/DiskConditions.h"
 
 #include "data/Settings.h"
 #include "data/db/Exceptions.h"
@@ -45,9 +46,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+#include <csignal>
+#include <memory>
 #include <QToolBar>
 
 namespace {
@@ -319,79 +324,229 @@ private slots:
         QVERIFY(!IsBackupDatabase("/data/old_qvdl_backup_/Terms.qvdl2"));
     }
 
+    // The rotation on a real folder. Copies are given as "<stamp> <kind>": S a sound
+    // database, D a damaged one, T a few bytes of text. Beside them lie files that only
+    // look like copies (a file manager's copy of one, a file of notes, the other format's,
+    // another database's, a folder): they are never deleted and never named.
     void backupRotation_data()
     {
         QTest::addColumn<QString>("Base");
         QTest::addColumn<QString>("Ext");
-        // "sound": a database the program made; otherwise these bytes.
+        // "sound": a database the program made; "missing": no file; otherwise these bytes.
         QTest::addColumn<QByteArray>("Content");
+        QTest::addColumn<QStringList>("Copies");
         QTest::addColumn<int>("Keep");
-        QTest::addColumn<QStringList>("Remaining");
+        QTest::addColumn<QStringList>("Remaining"); // stamps, oldest first
         QTest::addColumn<bool>("Damaged");
-        const QString Now = QStringLiteral("_qvdl_backup_20240315_101112.qvdl2");
-        const QStringList Old{"Terms_qvdl_backup_20240101_000000.qvdl2", "Terms_qvdl_backup_20240102_000000.qvdl2",
-                              "Terms_qvdl_backup_20240103_000000.qvdl2", "Terms_qvdl_backup_20240104_000000.qvdl2"};
-        const QByteArray Sound("sound");
-        const auto Row = [](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
-                            int Keep, const QStringList &Remaining, bool Damaged) {
-            QTest::newRow(Name) << Base << Ext << Content << Keep << Remaining << Damaged;
+        QTest::addColumn<QString>("Named"); // the stamp of the copy the user is sent to
+        QTest::addColumn<QString>("Told");  // what the message says after its first sentence
+        const QString Now = QStringLiteral("20240315_101112");
+        const QString D1 = "20240101_000000", D2 = "20240102_000000", D3 = "20240103_000000", D4 = "20240104_000000";
+        const QStringList Sound4{D1 + " S", D2 + " S", D3 + " S", D4 + " S"};
+        const QByteArray Sound("sound"), Broken(8192, 'x');
+        const QString Terms = QStringLiteral("Terms"), V2 = QStringLiteral(".qvdl2");
+        const QString Left =
+            QStringLiteral(" No backup copy was made of it, and its backup copies were left as they were.");
+        const auto Open = [&](const QString &Stamp) {
+            return Left + " Open the newest backup copy, '<dir>/Terms_qvdl_backup_" + Stamp
+                   + ".qvdl2', to go on with the data as it was when that copy was made.";
         };
-        const QString Terms = QStringLiteral("Terms");
-        const QString V2 = QStringLiteral(".qvdl2");
-        Row("keep 3", Terms, V2, Sound, 3, {Old[2], Old[3], "Terms" + Now}, false);
-        Row("keep 1", Terms, V2, Sound, 1, {"Terms" + Now}, false);
-        Row("keep 0", Terms, V2, Sound, 0, {}, false);
-        Row("keep 10", Terms, V2, Sound, 10, QStringList(Old) << "Terms" + Now, false);
-        Row("pattern characters", "T[1]*?", V2, Sound, 2, {"T[1]*?_qvdl_backup_20240104_000000.qvdl2", "T[1]*?" + Now},
-            false);
+        const auto Row = [](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
+                            const QStringList &Copies, int Keep, const QStringList &Remaining, bool Damaged,
+                            const QString &Named, const QString &Told) {
+            QTest::newRow(Name) << Base << Ext << Content << Copies << Keep << Remaining << Damaged << Named << Told;
+        };
+        Row("keep 3", Terms, V2, Sound, Sound4, 3, {D3, D4, Now}, false, "", "");
+        Row("keep 1", Terms, V2, Sound, Sound4, 1, {Now}, false, "", "");
+        Row("keep 0", Terms, V2, Sound, Sound4, 0, {}, false, "", "");
+        Row("keep 10", Terms, V2, Sound, Sound4, 10, {D1, D2, D3, D4, Now}, false, "", "");
+        Row("pattern characters", "T[1]*?", V2, Sound, Sound4, 2, {D4, Now}, false, "", "");
+        Row("a sound copy in the same second is replaced", Terms, V2, Sound, {D1 + " S", Now + " D"}, 3, {D1, Now},
+            false, "", "");
+        // A copy that could not be made deletes nothing, also with Keep lowered.
+        Row("database gone, keep lowered", Terms, V2, "missing", {D1 + " S", D2 + " S", D3 + " S"}, 2, {D1, D2, D3},
+            false, "", "");
+        Row("full disk, keep lowered", Terms, V2, Sound, {D1 + " T", D2 + " T", D3 + " T"}, 2, {D1, D2, D3}, false, "",
+            "");
         // A copy that is no sound database takes no older copy's place, and is not kept.
-        Row("no database at all", Terms, V2, QByteArray(8192, 'x'), 3, Old, true);
-        Row("header only", Terms, V2, QByteArray("SQLite format 3\0", 16), 3, Old, true);
-        Row("damaged, keep 0: none made, all deleted", Terms, V2, QByteArray(8192, 'x'), 0, {}, false);
+        // The user is sent to the newest copy that is sound.
+        Row("no database at all", Terms, V2, Broken, Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("header only", Terms, V2, QByteArray("SQLite format 3\0", 16), Sound4, 3, {D1, D2, D3, D4}, true, D4,
+            Open(D4));
+        Row("newest copy damaged", Terms, V2, Broken, {D1 + " S", D2 + " S", D3 + " S", D4 + " D"}, 3, {D1, D2, D3, D4},
+            true, D3,
+            Left + " The newer ones are damaged too. Open '<dir>/Terms_qvdl_backup_" + D3
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("no sound copy", Terms, V2, Broken, {D1 + " D", D2 + " T"}, 3, {D1, D2}, true, "",
+            Left + " None of them is sound either: each is damaged, or cannot be read.");
+        Row("no copy at all", Terms, V2, Broken, {}, 3, {}, true, "",
+            " No backup copy was made of it, and there is no earlier backup copy of it in its folder.");
+        // A failed copy in the second of a sound one leaves that one as it was.
+        Row("damaged in the same second as a sound copy", Terms, V2, Broken, {D1 + " S", Now + " S"}, 3, {D1, Now},
+            true, Now, Open(Now));
+        Row("damaged, keep 0: none made, all deleted", Terms, V2, Broken, Sound4, 0, {}, false, "", "");
         // A version-1 database is not SQLite's to check: it rotates as it always did.
-        Row("version 1", Terms, ".qvdl", "database bytes", 1, {"Terms_qvdl_backup_20240315_101112.qvdl"}, false);
+        Row("version 1", Terms, ".qvdl", "database bytes", {D1 + " T", D2 + " T"}, 1, {Now}, false, "", "");
     }
     void backupRotation()
     {
         QFETCH(QString, Base);
         QFETCH(QString, Ext);
         QFETCH(QByteArray, Content);
+        QFETCH(QStringList, Copies);
         QFETCH(int, Keep);
         QFETCH(QStringList, Remaining);
         QFETCH(bool, Damaged);
-        QTemporaryDir Dir;
+        QFETCH(QString, Named);
+        QFETCH(QString, Told);
+        const bool FullDisk = QByteArray(QTest::currentDataTag()).startsWith("full disk");
+        if (FullDisk && !InPrivateMountNamespace()) {
+            QString Output;
+            const int Rc = RunInPrivateMountNamespace(
+                QStringLiteral("backupRotation:") + QString::fromLatin1(QTest::currentDataTag()), &Output);
+            if (Rc < 0)
+                QSKIP("No user and mount namespace can be made here for a small disk");
+            QVERIFY2(Rc == 0, qPrintable(Output));
+            return;
+        }
+        QTemporaryDir Top;
+        // The folder of the database: a small disk of its own when it is to fill up.
+        const QString Folder = Top.filePath(QStringLiteral("db"));
+        std::unique_ptr<TSmallDisk> Disk;
+        if (FullDisk) {
+            Disk = std::make_unique<TSmallDisk>(Folder, 256 * 1024);
+            QVERIFY2(Disk->Mounted(), qPrintable(Disk->Error()));
+        } else {
+            QVERIFY(QDir().mkpath(Folder));
+        }
+        const QDir Dir(Folder);
+        const QString SoundFile = Top.filePath(QStringLiteral("sound.qvdl2"));
+        QVERIFY(MakeDatabaseFile(SoundFile));
+        const QByteArray SoundBytes = ReadFile(SoundFile);
         const QString Db = Dir.filePath(Base + Ext);
         if (Content == "sound")
-            QVERIFY(MakeDatabaseFile(Db));
-        else
+            WriteFile(Db, SoundBytes);
+        else if (Content != "missing")
             WriteFile(Db, Content);
-        const QByteArray Bytes = ReadFile(Db);
-        for (int Day = 1; Day <= 4; ++Day)
-            WriteFile(Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000").arg(Day) + Ext), "old");
-        // Neighbours that are not backups of this database stay.
+        const QByteArray Bytes = Content == "missing" ? QByteArray() : ReadFile(Db);
+        const auto CopyName = [&](const QString &Stamp) { return Base + "_qvdl_backup_" + Stamp + Ext; };
+        QMap<QString, QByteArray> Before; // every file but the database, with its bytes
+        for (const QString &Copy : std::as_const(Copies)) {
+            const QChar Kind = Copy.back();
+            Before[CopyName(Copy.left(15))] = Kind == 'S'   ? SoundBytes
+                                              : Kind == 'D' ? QByteArray(4096, 'y')
+                                                            : QByteArray("old");
+        }
+        // Neighbours that are not backups of this database.
         const QString OtherFormat = Ext == ".qvdl2" ? ".qvdl" : ".qvdl2";
-        WriteFile(Dir.filePath(Base + "_qvdl_backup_20240101_000000" + OtherFormat), "other format");
-        WriteFile(Dir.filePath("Other_qvdl_backup_20240101_000000" + Ext), "other database");
-        QDir(Dir.path()).mkdir(Base + "_qvdl_backup_folder" + Ext);
+        QMap<QString, QByteArray> Foreign;
+        Foreign[Base + "_qvdl_backup_20991231_235959 (copy)" + Ext] = SoundBytes;
+        Foreign[Base + "_qvdl_backup_notes" + Ext] = SoundBytes;
+        Foreign[Base + "_qvdl_backup_20240101_000000" + OtherFormat] = "other format";
+        Foreign["Other_qvdl_backup_20240101_000000" + Ext] = "other database";
+        for (auto It = Foreign.cbegin(); It != Foreign.cend(); ++It)
+            Before[It.key()] = It.value();
+        for (auto It = Before.cbegin(); It != Before.cend(); ++It)
+            WriteFile(Dir.filePath(It.key()), It.value());
+        QVERIFY(Dir.mkdir(Base + "_qvdl_backup_folder" + Ext));
+        if (FullDisk) {
+            // What is left of the disk holds less than the copy.
+            QFile Filler(Dir.filePath(QStringLiteral("filler")));
+            QVERIFY(Filler.open(QIODevice::WriteOnly));
+            const QByteArray Block(4096, 'f');
+            while (Filler.write(Block) == Block.size() && Filler.flush()) {
+            }
+            Filler.close();
+            QVERIFY(Filler.resize(qMax<qint64>(0, Filler.size() - Bytes.size() / 2)));
+            Before[QStringLiteral("filler")] = ReadFile(Filler.fileName());
+        }
 
         const TBackupOutcome Outcome = RotateBackups(Db, Keep, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
 
-        QCOMPARE(FileNames(FindBackupFiles(Db)), Remaining);
+        QStringList Expected;
+        for (const QString &Stamp : std::as_const(Remaining))
+            Expected << CopyName(Stamp);
+        QCOMPARE(FileNames(FindBackupFiles(Db)), Expected);
         QCOMPARE(Outcome.Damaged, Damaged);
-        QCOMPARE(Outcome.NewestBackup, Damaged ? Dir.filePath(Remaining.last()) : QString());
-        for (int Day = 1; Day <= 4; ++Day) {
-            const QString Old = Dir.filePath(Base + QStringLiteral("_qvdl_backup_2024010%1_000000").arg(Day) + Ext);
-            if (QFile::exists(Old))
-                QCOMPARE(ReadFile(Old), QByteArray("old"));
+        QCOMPARE(Outcome.NewestBackup, Named.isEmpty() ? QString() : Dir.filePath(CopyName(Named)));
+        if (Damaged)
+            QCOMPARE(DamagedBackupText(Db, Outcome),
+                     QStringLiteral("The database file '") + Db
+                         + QStringLiteral("' is damaged, so its data cannot be read or changed safely.")
+                         + QString(Told).replace(QLatin1String("<dir>"), Dir.path()));
+        // Every file that stays is as it was; the new copy holds the database's bytes.
+        const QString Made = CopyName(QStringLiteral("20240315_101112"));
+        QStringList Left = Dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &Name : std::as_const(Left)) {
+            if (Name == Base + Ext)
+                QCOMPARE(ReadFile(Db), Bytes);
+            else if (Name == Made && !Damaged)
+                QCOMPARE(ReadFile(Dir.filePath(Name)), Bytes);
+            else
+                QVERIFY2(Before.contains(Name) && ReadFile(Dir.filePath(Name)) == Before[Name], qPrintable(Name));
         }
-        if (Remaining.contains(Base + "_qvdl_backup_20240315_101112" + Ext))
-            QCOMPARE(ReadFile(Dir.filePath(Base + "_qvdl_backup_20240315_101112" + Ext)), Bytes);
-        QVERIFY(QFile::exists(Dir.filePath(Base + "_qvdl_backup_20240101_000000" + OtherFormat)));
-        QVERIFY(QFile::exists(Dir.filePath("Other_qvdl_backup_20240101_000000" + Ext)));
+        // Nothing else: the neighbours, the copies kept, the database; no half-made copy.
+        QStringList Want = Expected + Foreign.keys();
+        if (Content != "missing")
+            Want << Base + Ext;
+        if (FullDisk)
+            Want << QStringLiteral("filler");
+        Left.sort();
+        Want.sort();
+        QCOMPARE(Left, Want);
         QVERIFY(QFileInfo(Dir.filePath(Base + "_qvdl_backup_folder" + Ext)).isDir());
-        QCOMPARE(ReadFile(Db), Bytes);
-        // Nothing half made is left beside them.
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), Remaining.size() + 3);
+    }
+
+    // A run killed after its copy was written, while the copy is checked, leaves no
+    // file under a backup name; the next end removes what it left.
+    void backupKilledBeforeCheck()
+    {
+        const QByteArray Child = qgetenv("QV_BACKUP_KILL_FOLDER");
+        if (!Child.isEmpty()) {
+            // The child: the rotation is killed once the copy is on disk.
+            BackupCopiedHook = [](const QString &) { ::raise(SIGKILL); };
+            RotateBackups(QDir(QString::fromLocal8Bit(Child)).filePath("Terms.qvdl2"), 3,
+                          QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+            QFAIL("the rotation went past its copy");
+        }
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Dir.filePath("sound.qvdl2")));
+        const QByteArray Sound = ReadFile(Dir.filePath("sound.qvdl2"));
+        QVERIFY(QFile::remove(Dir.filePath("sound.qvdl2")));
+        const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, Sound);
+        WriteFile(Db, QByteArray(8192, 'x'));
+
+        QProcess P;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("QV_BACKUP_KILL_FOLDER", Dir.path());
+        P.setProcessEnvironment(Env);
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(QCoreApplication::applicationFilePath(), {QStringLiteral("backupKilledBeforeCheck")});
+        QVERIFY(P.waitForStarted());
+        const auto EndChild = qScopeGuard([&P] {
+            if (P.state() != QProcess::NotRunning) {
+                ::kill(pid_t(P.processId()), SIGKILL);
+                P.waitForFinished();
+            }
+        });
+        QVERIFY(P.waitForFinished(120000));
+        QVERIFY2(P.exitStatus() == QProcess::CrashExit, P.readAll().constData());
+
+        // The copy was made (the kill came after it), but under no backup's name.
+        QVERIFY(QFile::exists(PartialBackupFileName(Db)));
+        QCOMPARE(ReadFile(PartialBackupFileName(Db)), QByteArray(8192, 'x'));
+        QCOMPARE(FindBackupFiles(Db), QStringList{Old});
+
+        // The next end: the damage is found, the user is sent to the sound copy, and
+        // the leftover is gone.
+        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 16), QTime(9, 0)));
+        QVERIFY(Outcome.Damaged);
+        QCOMPARE(Outcome.NewestBackup, Old);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Terms.qvdl2", "Terms_qvdl_backup_20240101_000000.qvdl2"}));
+        QCOMPARE(ReadFile(Old), Sound);
     }
 
     void backupOfBackupIsNotMade()
