@@ -24,10 +24,12 @@
 // the database open: with the window open (bytes per row) and kept after it closed
 // (the bench never trims the allocator itself).
 //
-// At each size the backup made when the program ends is timed too:
-// the session's rotation of the closed file (copy, SQLite's quick check of the copy,
-// deleting the oldest copies) against a plain C copy of the same file, synced to disk
-// as the program syncs its copy, plus the quick check of that copy.
+// At each size the backup made when the program ends is timed too, in the steady
+// state (its Keep copies exist, so each end also deletes the oldest): the session's
+// rotation of the closed file (copy, sync, SQLite's quick check of the copy, its backup
+// name, deleting the oldest copy) against the same work in plain calls: a kernel-side
+// copy as cp makes it, synced, the quick check of the copy and the removal of an older
+// copy of the same size.
 //
 // Besides the table, one line per figure for scripts:
 //   curve <case> <rows> <ours> <same-work raw>
@@ -271,9 +273,22 @@ struct TCurve {
 
 // ------------------------------------------------------------------ the backup at the end
 
-// A plain copy of Source to Target, synced to disk, then SQLite's quick check of the
-// copy; throws when either fails or the copy is not sound.
-double RawBackup(const QString &Source, const QString &Target)
+// Drops File's pages from the cache: a copy just written leaves memory as it would
+// when the program ends, so each side starts with the same memory free for its pages.
+void DropFromCache(const QString &File)
+{
+    const int Fd = ::open(QFile::encodeName(File).constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd >= 0) {
+        ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(Fd);
+    }
+}
+
+// What an end-of-run backup has to do at the least, done with plain calls: a copy of
+// Source to Target in the kernel (as cp makes it), synced to disk, SQLite's quick check
+// of the copy, then the removal of Older (a copy of the same size). Throws when a step
+// fails or the copy is not sound.
+double RawBackup(const QString &Source, const QString &Target, const QString &Older)
 {
     QElapsedTimer T;
     T.start();
@@ -281,19 +296,12 @@ double RawBackup(const QString &Source, const QString &Target)
     const int Out = ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (In < 0 || Out < 0)
         throw std::runtime_error("raw backup: cannot open the files");
-    std::vector<char> Buffer(size_t(1) << 20);
     for (;;) {
-        const ssize_t N = ::read(In, Buffer.data(), Buffer.size());
+        const ssize_t N = ::copy_file_range(In, nullptr, Out, nullptr, size_t(1) << 30, 0);
         if (N < 0)
-            throw std::runtime_error("raw backup: read failed");
+            throw std::runtime_error("raw backup: copy failed");
         if (N == 0)
             break;
-        for (ssize_t Done = 0; Done < N;) {
-            const ssize_t W = ::write(Out, Buffer.data() + Done, size_t(N - Done));
-            if (W <= 0)
-                throw std::runtime_error("raw backup: write failed");
-            Done += W;
-        }
     }
     if (::fdatasync(Out) != 0)
         throw std::runtime_error("raw backup: sync failed");
@@ -315,44 +323,58 @@ double RawBackup(const QString &Source, const QString &Target)
     sqlite3_close(Db);
     if (Result != "ok")
         throw std::runtime_error("raw backup: the copy is not sound: " + Result);
+    if (::unlink(QFile::encodeName(Older).constData()) != 0)
+        throw std::runtime_error("raw backup: cannot remove the older copy");
     return Ms(T);
 }
 
-// The session's backup of the closed database File against RawBackup, alternating.
+// The session's backup of the closed database File against RawBackup, alternating, in
+// the steady state: the rotation's Keep copies exist before the timed rounds, so that
+// every timed end also deletes the oldest, as every end does once Keep copies exist.
 void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int Repeats, std::vector<TCurve> &Backups)
 {
+    constexpr int Keep = 3;
     QDateTime Stamp(QDate(2024, 1, 1), QTime(12, 0));
     Session.Clock = [&Stamp] { return Stamp; };
-    Session.Database.Config.DatabaseBackupsToKeep = 3;
+    Session.Database.Config.DatabaseBackupsToKeep = Keep;
+    for (int I = 0; I < Keep; ++I) {
+        Stamp = Stamp.addSecs(60);
+        Session.BackupDatabase(File);
+    }
+    if (FindBackupFiles(File).size() != Keep)
+        throw std::runtime_error("backup: the rotation did not make its copies");
+    for (const QString &Copy : FindBackupFiles(File))
+        DropFromCache(Copy);
+    // The raw side's older copy, made as the session's are.
     const QString RawCopy = File + QStringLiteral(".raw-copy");
+    const QString RawOlder = File + QStringLiteral(".raw-older");
+    if (!QFile::copy(FindBackupFiles(File).constLast(), RawOlder))
+        throw std::runtime_error("backup: cannot make the raw side's older copy");
+    DropFromCache(RawOlder);
     std::vector<double> Ours, Raw;
-    // One round more than the rotation keeps, so that the later rounds delete the oldest
-    // copy. The two sides take turns at going first; what the system still has to write
-    // back is written before either is timed.
+    // The two sides take turns at going first; what the system still has to write back
+    // is written before either is timed.
     for (int Run = 0; Run < std::max(Repeats, 4); ++Run) {
         const auto TimeOurs = [&] {
             Stamp = Stamp.addSecs(60);
+            const QString Oldest = FindBackupFiles(File).constFirst();
             ::sync();
             QElapsedTimer T;
             T.start();
             Session.BackupDatabase(File);
             Ours.push_back(Ms(T));
             const QStringList Made = FindBackupFiles(File);
-            if (Made.size() != std::min(Run + 1, 3)
+            if (Made.size() != Keep || Made.contains(Oldest)
                 || !Made.constLast().endsWith(Stamp.toString("yyyyMMdd_HHmmss") + ".qvdl2"))
-                throw std::runtime_error("backup: the rotation did not keep the new copy");
-            // The copy's pages leave the cache, as the raw copy's do when it is removed:
-            // each side starts with the same memory free for the pages it writes.
-            const int Fd = ::open(QFile::encodeName(Made.constLast()).constData(), O_RDONLY | O_CLOEXEC);
-            if (Fd >= 0) {
-                ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
-                ::close(Fd);
-            }
+                throw std::runtime_error("backup: the rotation did not keep the new copy in place of the oldest");
+            DropFromCache(Made.constLast());
         };
         const auto TimeRaw = [&] {
             ::sync();
-            Raw.push_back(RawBackup(File, RawCopy));
-            QFile::remove(RawCopy);
+            Raw.push_back(RawBackup(File, RawCopy, RawOlder));
+            DropFromCache(RawCopy);
+            if (!QFile::rename(RawCopy, RawOlder))
+                throw std::runtime_error("backup: cannot keep the raw copy");
         };
         if (Run % 2 == 0) {
             TimeOurs();
@@ -364,8 +386,9 @@ void BackupCase(TDatabaseSession &Session, const QString &File, qint64 Rows, int
     }
     for (const QString &Copy : FindBackupFiles(File))
         QFile::remove(Copy);
+    QFile::remove(RawOlder);
     Session.Clock = nullptr;
-    Print("backup at the end vs raw copy + sync + quick check", Rows, Median(Ours), Median(Raw), 1.2);
+    Print("backup at the end vs cp + sync + quick check + rm", Rows, Median(Ours), Median(Raw), 1.2);
     Backups.push_back({"backup", Rows, Median(Ours), Median(Raw)});
 }
 
