@@ -223,6 +223,7 @@ void TDbDataSet::Open()
         Close();
     NotifyAboutToReset();
     FRows.Clear();
+    FUnreadableSent = false;
     try {
         DoOpen();
     } catch (...) {
@@ -726,8 +727,13 @@ QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
             return QVariant(R.Key);
         try {
             return ReadValueAt(Row, F);
-        } catch (const EDatabaseError &) {
-            // A view painting a row that cannot be read shows it blank.
+        } catch (const EDatabaseError &E) {
+            // A view painting a row that cannot be read shows it blank; the first such
+            // row is announced, for the view to tell the user once the paint is over.
+            if (!FUnreadableSent) {
+                FUnreadableSent = true;
+                emit RowUnreadable(E.Message());
+            }
             return QVariant();
         }
     }
@@ -898,6 +904,7 @@ void TDbDataSource::SetDataSet(TDbDataSet *DataSet)
         FLinks << connect(DataSet, &TDbDataSet::RowRemoved, this, &TDbDataSource::RowRemoved);
         FLinks << connect(DataSet, &TDbDataSet::CurrentRowChanged, this, &TDbDataSource::CurrentRowChanged);
         FLinks << connect(DataSet, &TDbDataSet::StateChanged, this, &TDbDataSource::StateChanged);
+        FLinks << connect(DataSet, &TDbDataSet::RowUnreadable, this, &TDbDataSource::RowUnreadable);
         FLinks << connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
     }
     emit DataSetChanged();

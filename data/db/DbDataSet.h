@@ -169,7 +169,8 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
-    // Row-indexed reads for views (never move the current record).
+    // Row-indexed reads for views (never move the current record). A row that cannot
+    // be read reads as blank; the first such row after an open sends RowUnreadable.
     QVariant ValueAt(int Row, const TDbField *F) const;
     // The same, but a row that cannot be read throws its EDatabaseError (searches stop on it).
     QVariant ReadValueAt(int Row, const TDbField *F) const;
@@ -197,6 +198,9 @@ signals:
     void RowRemoved(int Row);
     void CurrentRowChanged(int Row);
     void StateChanged();
+    // A row that ValueAt was asked for could not be read and was shown blank; Message
+    // is its error's. It comes while a view paints: the view tells the user afterwards.
+    void RowUnreadable(const QString &Message) const;
 
 protected:
     using TRecord = TDbRecord;
@@ -259,6 +263,8 @@ protected:
     bool FResetPending = false;
     // Only the current record or the state changed while notifications were suspended.
     bool FMovePending = false;
+    // RowUnreadable was sent since the last open.
+    mutable bool FUnreadableSent = false;
 };
 
 // One row handed on while it is read, valid during that call only: its values by
@@ -442,6 +448,7 @@ signals:
     void RowRemoved(int Row);
     void CurrentRowChanged(int Row);
     void StateChanged();
+    void RowUnreadable(const QString &Message);
 
 private:
     QPointer<TDbDataSet> FDataSet;

@@ -1,5 +1,5 @@
 // The Expressions window on real databases: opening on a glossary, switching
-// glossaries, editing and posting, the duplicate refusal, the Tab rule, find, the
+// glossaries, rows on a damaged page, editing and posting, the duplicate refusal, the Tab rule, find, the
 // memo walk and the cell pop-up, the panel's layout, a glossary deleted or changed in
 // the Glossary Index; and a picture of the window.
 // Its columns and its search panel have tests of their own
@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -99,6 +100,62 @@ QString English(int I)
 {
     return QStringLiteral("e%1").arg(I * 10, 5, 10, QLatin1Char('0'));
 }
+
+// Stands between the program and the scripted questions while it lives, noting for
+// each message whether a widget was painting when it was asked, and how many paints
+// of a grid's cells had begun by then.
+class TPaintWatch : public QObject, public IUserDialogs {
+public:
+    explicit TPaintWatch(TScriptedDialogs &Next) : FNext(Next)
+    {
+        SetUserDialogs(this);
+        qApp->installEventFilter(this);
+    }
+    ~TPaintWatch() override
+    {
+        qApp->removeEventFilter(this);
+        SetUserDialogs(&FNext);
+    }
+    int GridPaints = 0;
+    QList<bool> AskedInPaint;
+    QList<int> GridPaintsWhenAsked;
+
+    int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int DefaultButton,
+                   int HelpCtx) override
+    {
+        const QWidgetList Widgets = QApplication::allWidgets();
+        AskedInPaint << std::any_of(Widgets.begin(), Widgets.end(),
+                                    [](const QWidget *W) { return W->testAttribute(Qt::WA_WState_InPaintEvent); });
+        GridPaintsWhenAsked << GridPaints;
+        return FNext.MessageDlg(Msg, DlgType, Buttons, DefaultButton, HelpCtx);
+    }
+    bool OpenDocument(const QString &FileName) override { return FNext.OpenDocument(FileName); }
+    QString OpenFileName(const QString &Title, const QString &Folder, const QString &Filter) override
+    {
+        return FNext.OpenFileName(Title, Folder, Filter);
+    }
+    QString SaveFileName(const QString &Title, const QString &Folder, const QString &FileName,
+                         const QString &Filter) override
+    {
+        return FNext.SaveFileName(Title, Folder, FileName, Filter);
+    }
+    QString BrowseFolder(const QString &Title, const QString &Folder) override
+    {
+        return FNext.BrowseFolder(Title, Folder);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            if (auto *Grid = qobject_cast<TZRXTNTDBGrid *>(Watched->parent()); Grid && Grid->viewport() == Watched)
+                ++GridPaints;
+        return false;
+    }
+
+private:
+    TScriptedDialogs &FNext;
+};
 
 } // namespace
 
@@ -280,6 +337,84 @@ private slots:
         QVERIFY(Second && Second != W);
         QCOMPARE(Second->Name(), QStringLiteral("frmExpressions_1"));
         QCOMPARE(Second->GlossaryNumber(), Beta);
+    }
+
+    // A page of the expression table's rows zeroed behind the program's back, its
+    // index whole: the window opens with every row, those on the page blank, and the
+    // user is told of the damage once, after the grid has painted them.
+    void unreadableRowsAreToldOnceAfterThePaint_data()
+    {
+        QTest::addColumn<bool>("LastRows");
+        QTest::newRow("first rows, shown at the open") << false;
+        QTest::newRow("last rows, scrolled to") << true;
+    }
+    void unreadableRowsAreToldOnceAfterThePaint()
+    {
+        QFETCH(bool, LastRows);
+        // Ample for a paint and the message after it, even on a loaded machine.
+        constexpr int Patience = 20000;
+        const int G = NewGlossaryWithGaps(QStringLiteral("Terms"), {QStringLiteral("English")});
+        constexpr int Count = 400;
+        QList<QStringList> Rows;
+        for (int I = 0; I < Count; ++I)
+            Rows << QStringList{English(I) + QLatin1Char(' ') + QString(150, QLatin1Char('w'))};
+        AddExpressionRows(G, Rows, TRowSlots::Used);
+        // The rows sort as they were added, and the table's leaves hold them in that
+        // order: its first leaf holds the first rows, its last leaf the last ones.
+        const QString Leaf =
+            QStringLiteral("select pageno from dbstat where name = :Param1 and pagetype = 'leaf' order by path ")
+            + (LastRows ? QStringLiteral("desc") : QStringLiteral("asc")) + QStringLiteral(" limit 1");
+        const int Page = Scalar(Leaf, TExpTable::TableNameOf(G)).toInt();
+        QVERIFY(Page > RootPage(TExpTable::TableNameOf(G)));
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        Main->CloseDatabase();
+        ZeroPage(DbFile, Page, PageSize);
+        Main->OpenDatabase(DbFile, false);
+        const QString Damaged = TestDb().Connection->DamagedText();
+        QVERIFY2(Damaged.startsWith(QStringLiteral("The database file '") + DbFile + QStringLiteral("' is damaged")),
+                 qPrintable(Damaged));
+
+        TPaintWatch Watch(*Dialogs);
+        const int Before = int(Dialogs->Asked.size());
+        Dialogs->Expect(Damaged, mrOk, mbOK, -2, mtError);
+        // Opened as the user opens it: only the grid reads the rows.
+        Main->OpenExpressions(G);
+        auto *W = qobject_cast<TfrmExpressions *>(Main->OwnedWindows().last());
+        QVERIFY(W);
+        QCOMPARE(W->GlossaryNumber(), G);
+        QCOMPARE(W->DataSet()->RecordCount(), Count);
+        TDbGridModel *Model = W->TheGrid->GridModel();
+        const int Blank = LastRows ? Count - 1 : 0;
+        const int Whole = LastRows ? 0 : Count - 1;
+        // The grid's paints before it showed a blank row.
+        int PaintsBefore = 0;
+        if (LastRows) {
+            // Nothing is told while the rows shown can be read.
+            QTRY_VERIFY_WITH_TIMEOUT(Watch.GridPaints > 0, Patience);
+            QCoreApplication::processEvents();
+            QCOMPARE(Dialogs->Asked.size(), Before);
+            PaintsBefore = Watch.GridPaints;
+            W->TheGrid->scrollToBottom();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Dialogs->Asked.size() > Before, Patience);
+        QCOMPARE(Dialogs->Asked.mid(Before), QStringList{Damaged});
+        QCOMPARE(Watch.AskedInPaint, QList<bool>{false});
+        QVERIFY(Watch.GridPaintsWhenAsked.value(0) > PaintsBefore);
+        QCOMPARE(Model->index(Blank, 0).data().toString(), QString());
+        QVERIFY(Model->index(Whole, 0).data().toString().startsWith(English(Whole)));
+
+        // Repainting and scrolling the blank rows again tells nothing more.
+        for (int Round = 0; Round < 3; ++Round) {
+            const int Paints = Watch.GridPaints;
+            W->TheGrid->scrollToTop();
+            W->TheGrid->viewport()->repaint();
+            W->TheGrid->scrollToBottom();
+            W->TheGrid->viewport()->repaint();
+            QVERIFY(Watch.GridPaints >= Paints + 2);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(Dialogs->Asked.size(), Before + 1);
+        QCOMPARE(Model->index(Blank, 0).data().toString(), QString());
     }
 
     // ---------------------------------------------------------------- editing

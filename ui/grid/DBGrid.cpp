@@ -454,8 +454,10 @@ void TZRXTNTDBGrid::SetDataSource(TDbDataSource *Source)
     if (TDbDataSource *Old = FModel->DataSource())
         disconnect(Old, nullptr, this, nullptr);
     FModel->SetDataSource(Source);
-    if (Source)
+    if (Source) {
         connect(Source, &TDbDataSource::CurrentRowChanged, this, [this] { FollowDataSet(); });
+        connect(Source, &TDbDataSource::RowUnreadable, this, &TZRXTNTDBGrid::RowUnreadable);
+    }
     FollowDataSet();
 }
 

@@ -154,6 +154,11 @@ public:
 
     using QTableView::edit;
 
+signals:
+    // A row of the data source's dataset could not be read for the grid (it shows
+    // blank): its dataset's RowUnreadable, sent while the grid paints.
+    void RowUnreadable(const QString &Message);
+
 protected:
     void rowsAboutToBeRemoved(const QModelIndex &Parent, int Start, int End) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;

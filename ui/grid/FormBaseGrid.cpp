@@ -152,6 +152,17 @@ TfrmBaseGrid::TfrmBaseGrid(const QString &DesignName, QWidget *Parent) : TfrmBas
     TheGrid->OnKeyDown = [this](QKeyEvent *K) { return TheGridKeyDown(K); };
     TheGrid->OnColEnter = [this] { TheGridColEnter(); };
     ConnectGuarded(TheGrid, &QAbstractItemView::doubleClicked, this, [this] { TheGridDblClick(); });
+    // A row that cannot be read paints blank: the first one is told once the paint is
+    // over, and only once in the window's life, not at every repaint or scroll.
+    ConnectGuarded(
+        TheGrid, &TZRXTNTDBGrid::RowUnreadable, this,
+        [this](const QString &Message) {
+            if (FToldUnreadable)
+                return;
+            FToldUnreadable = true;
+            ShowErrorMessage(Message);
+        },
+        Qt::QueuedConnection);
 
     BuildGridMenu();
     BuildColumnMenu();

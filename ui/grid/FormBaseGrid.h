@@ -196,4 +196,6 @@ private:
     void ChangeRowHeight(int NewHeight);
     void KeepCurrentRecord();
     bool FControlsSuspended = false;
+    // The user was told that a row the grid showed could not be read.
+    bool FToldUnreadable = false;
 };
