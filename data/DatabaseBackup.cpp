@@ -175,9 +175,10 @@ bool CopySynced(const QString &Source, const QString &Target)
     struct stat St {};
     if (::fstat(In, &St) != 0)
         return false;
-    // The copy may be read by whoever may read the database, and by no one else.
-    const int Out =
-        ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, St.st_mode & 0666);
+    // The copy may be read by whoever may read the database, and by no one else; its
+    // owner may change or delete it.
+    const int Out = ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           (St.st_mode & 0666) | S_IWUSR);
     if (Out < 0)
         return false;
     bool Copied = true;
