@@ -69,9 +69,7 @@ QString DamagedFileText(const QString &FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
 }
-} // namespace
 
-namespace {
 QMutex DamagedFilesLock;
 QSet<QString> DamagedFiles;
 

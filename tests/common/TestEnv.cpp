@@ -118,6 +118,8 @@ int TScriptedDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDl
                                  int)
 {
     Asked << Msg;
+    if (OnAsked)
+        OnAsked(Msg);
     if (FQueue.isEmpty()) {
         FFailed = true;
         qWarning("Unexpected question: %s", qPrintable(Visible(Msg)));

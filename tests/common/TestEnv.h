@@ -50,6 +50,8 @@ public:
     void ExpectFileName(const QString &Answer) { FFileAnswers << Answer; }
     // Questions asked so far (texts).
     QStringList Asked;
+    // Called with each message as it is asked, before it is answered.
+    std::function<void(const QString &)> OnAsked;
     QStringList OpenedDocuments;
     // Fails the current test when expected questions are left over; clears the script.
     void VerifyDone();

@@ -101,48 +101,28 @@ QString English(int I)
     return QStringLiteral("e%1").arg(I * 10, 5, 10, QLatin1Char('0'));
 }
 
-// Stands between the program and the scripted questions while it lives, noting for
-// each message whether a widget was painting when it was asked, and how many paints
-// of a grid's cells had begun by then.
-class TPaintWatch : public QObject, public IUserDialogs {
+// While it lives: notes for each message the scripted dialogs are asked whether a
+// widget was painting then, and how many paints of a grid's cells had begun by then.
+class TPaintWatch : public QObject {
 public:
-    explicit TPaintWatch(TScriptedDialogs &Next) : FNext(Next)
+    explicit TPaintWatch(TScriptedDialogs &Dialogs) : FDialogs(Dialogs)
     {
-        SetUserDialogs(this);
+        FDialogs.OnAsked = [this](const QString &) {
+            const QWidgetList Widgets = QApplication::allWidgets();
+            AskedInPaint << std::any_of(Widgets.begin(), Widgets.end(),
+                                        [](const QWidget *W) { return W->testAttribute(Qt::WA_WState_InPaintEvent); });
+            GridPaintsWhenAsked << GridPaints;
+        };
         qApp->installEventFilter(this);
     }
     ~TPaintWatch() override
     {
         qApp->removeEventFilter(this);
-        SetUserDialogs(&FNext);
+        FDialogs.OnAsked = nullptr;
     }
     int GridPaints = 0;
     QList<bool> AskedInPaint;
     QList<int> GridPaintsWhenAsked;
-
-    int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int DefaultButton,
-                   int HelpCtx) override
-    {
-        const QWidgetList Widgets = QApplication::allWidgets();
-        AskedInPaint << std::any_of(Widgets.begin(), Widgets.end(),
-                                    [](const QWidget *W) { return W->testAttribute(Qt::WA_WState_InPaintEvent); });
-        GridPaintsWhenAsked << GridPaints;
-        return FNext.MessageDlg(Msg, DlgType, Buttons, DefaultButton, HelpCtx);
-    }
-    bool OpenDocument(const QString &FileName) override { return FNext.OpenDocument(FileName); }
-    QString OpenFileName(const QString &Title, const QString &Folder, const QString &Filter) override
-    {
-        return FNext.OpenFileName(Title, Folder, Filter);
-    }
-    QString SaveFileName(const QString &Title, const QString &Folder, const QString &FileName,
-                         const QString &Filter) override
-    {
-        return FNext.SaveFileName(Title, Folder, FileName, Filter);
-    }
-    QString BrowseFolder(const QString &Title, const QString &Folder) override
-    {
-        return FNext.BrowseFolder(Title, Folder);
-    }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
@@ -154,7 +134,7 @@ protected:
     }
 
 private:
-    TScriptedDialogs &FNext;
+    TScriptedDialogs &FDialogs;
 };
 
 } // namespace

@@ -49,13 +49,10 @@ QStringList TImportTextFile::SplitFields(const QString &Line)
 
 void TImportTextFile::Rewind()
 {
-    if (!FTextFile.isOpen() || !FTextFile.seek(0))
-        throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
-                        + FTextFile.errorString());
     // Editors often start a UTF-8 file with a byte-order mark: it belongs to no line, so
     // that the first line can still be the marker. A mark anywhere else is text.
     static const QByteArray Utf8Mark("\xEF\xBB\xBF", 3);
-    if (FTextFile.peek(3) == Utf8Mark && !FTextFile.seek(3))
+    if (!FTextFile.isOpen() || !FTextFile.seek(0) || (FTextFile.peek(3) == Utf8Mark && !FTextFile.seek(3)))
         throw Exception(QStringLiteral("Problem Reading Text File '") + FileName + QStringLiteral("'.\r\r")
                         + FTextFile.errorString());
     FCtrlZSeen = false;
