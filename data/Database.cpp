@@ -7,12 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 namespace {
 
 QString OpenFailure(const QString &FileName, const QString &Msg)
 {
     return QStringLiteral("Problem Opening Database '") + FileName + QStringLiteral("'.\r") + Msg;
+}
+
+QString Version1Template()
+{
+    return ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty");
 }
 
 } // namespace
@@ -84,10 +90,15 @@ void TDatabase::UpgradeStructure()
     MakeTable<TConfigTable>(*this)->RunUpdateStructure();
 }
 
+bool TDatabase::CanCreateVersion1()
+{
+    return QFileInfo::exists(Version1Template()) && QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"));
+}
+
 void TDatabase::Create(const QString &Name)
 {
     if (!IsSQLiteDatabase(Name)) {
-        const QString Template = ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty");
+        const QString Template = Version1Template();
         if (!QFileInfo::exists(Template))
             throw Exception(QStringLiteral("Empty database '") + Template + QStringLiteral("' not found"));
         if (QFileInfo::exists(Name))

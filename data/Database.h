@@ -49,6 +49,9 @@ public:
     void Open(const QString &FileName, bool Creating = false);
     // Makes a new, empty database of the format its extension names; leaves none open.
     void Create(const QString &FileName);
+    // Whether Create can make a version-1 database here: it needs the empty database
+    // beside the program and the ODBC driver to reach it.
+    static bool CanCreateVersion1();
     // Closes the open database, if any, and puts it at the top of the recent list.
     void Close();
     // Releases the connection without the close steps (no recent-list entry).

@@ -5,13 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,7 +129,7 @@ QString BackupFileName(const QString &DatabaseFile, const QDateTime &When)
     return P.Folder + P.Base + QLatin1String(BackupMarker) + When.toString(QStringLiteral("yyyyMMdd_HHmmss")) + P.Ext;
 }
 
-QString PartialBackupFileName(const QString &DatabaseFile)
+QString PartialBackupPrefix(const QString &DatabaseFile)
 {
     const TNameParts P = SplitName(DatabaseFile);
     return P.Folder + QLatin1Char('.') + P.Base + P.Ext + QStringLiteral(".backup-part");
@@ -164,30 +168,120 @@ void (*BackupCopiedHook)(const QString &Copy) = nullptr;
 
 namespace {
 
-// Copies Source into Target (a new file, or one emptied), in the kernel where the file
-// system can, and syncs its data to disk. False when any step failed.
-bool CopySynced(const QString &Source, const QString &Target)
+// The tables every database of this program holds: a file without them (an empty file
+// passes SQLite's check) is no copy of one.
+const QStringList OwnTables{QStringLiteral("CONFIG"), QStringLiteral("GLOS"), QStringLiteral("SORTCONF")};
+
+TFileCheck CheckCopy(const QString &File)
 {
-    const int In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC);
-    if (In < 0)
+    return QuickCheckFile(File, OwnTables);
+}
+
+bool ProcessAlive(pid_t Pid)
+{
+    return ::kill(Pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the new copies that runs killed or cut off before their copy was checked left
+// beside DatabaseFile. A file is a leftover when the process that made it (its number
+// is in the name) is no longer alive here, and no process anywhere holds its lock (a
+// run on another machine sharing the folder).
+void RemoveLeftovers(const QString &DatabaseFile)
+{
+    const QString Prefix = PartialBackupPrefix(DatabaseFile);
+    const QFileInfo PrefixInfo(Prefix);
+    const QString Lead = PrefixInfo.fileName();
+    const QDir Folder(PrefixInfo.absolutePath());
+    const QStringList Names = Folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &Name : Names) {
+        if (!Name.startsWith(Lead))
+            continue;
+        // The earlier version's one name, or Lead + "-" + process + "-" + tag.
+        if (Name != Lead) {
+            if (Name.size() <= Lead.size() || Name.at(Lead.size()) != QLatin1Char('-'))
+                continue;
+            const QStringView Rest = QStringView(Name).mid(Lead.size() + 1);
+            bool IsNumber = false;
+            const qint64 Pid = Rest.left(Rest.indexOf(QLatin1Char('-'))).toLongLong(&IsNumber);
+            if (!IsNumber)
+                continue;
+            if (Pid > 1 && Pid != ::getpid() && Pid <= std::numeric_limits<pid_t>::max() && ProcessAlive(pid_t(Pid)))
+                continue;
+        }
+        const QByteArray Path = QFile::encodeName(Folder.filePath(Name));
+        const int Fd = ::open(Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0)
+            continue;
+        struct stat St {};
+        if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && ::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(Path.constData());
+        ::close(Fd);
+    }
+}
+
+// A new copy under a name of this run's own, open for writing and locked while the
+// rotation works on it; removed when it goes out of scope without having been renamed.
+class TPartialCopy {
+public:
+    explicit TPartialCopy(const QString &DatabaseFile, mode_t Mode)
+    {
+        const QString Prefix =
+            PartialBackupPrefix(DatabaseFile) + QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-');
+        // Made only where no file is, never through a symbolic link: a name taken (by
+        // anyone) means another tag.
+        for (int Try = 0; Try < 16 && FFd < 0; ++Try) {
+            const QString Name =
+                Prefix + QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+            FFd =
+                ::open(QFile::encodeName(Name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
+            if (FFd >= 0)
+                FName = Name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (FFd >= 0)
+            ::flock(FFd, LOCK_EX | LOCK_NB);
+    }
+    ~TPartialCopy()
+    {
+        if (FFd >= 0 && !FKept)
+            ::unlink(QFile::encodeName(FName).constData());
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TPartialCopy(const TPartialCopy &) = delete;
+    TPartialCopy &operator=(const TPartialCopy &) = delete;
+
+    bool Made() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
+    const QString &Name() const { return FName; }
+    // The file has taken another name: it stays.
+    void Keep() { FKept = true; }
+
+private:
+    int FFd = -1;
+    QString FName;
+    bool FKept = false;
+};
+
+// Copies the open file In into Out, in the kernel where the file system can, and syncs
+// its data to disk. False when any step failed, or when the copy's size is not the
+// size the database had when the copy began and still has (another program wrote to it
+// meanwhile).
+bool CopySynced(int In, int Out)
+{
+    struct stat Before {};
+    if (::fstat(In, &Before) != 0)
         return false;
-    const auto CloseIn = qScopeGuard([In] { ::close(In); });
-    struct stat St {};
-    if (::fstat(In, &St) != 0)
-        return false;
-    // The copy may be read by whoever may read the database, and by no one else; its
-    // owner may change or delete it.
-    const int Out = ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                           (St.st_mode & 0666) | S_IWUSR);
-    if (Out < 0)
-        return false;
-    bool Copied = true;
+    off_t Copied = 0;
     bool InKernel = true;
     for (;;) {
         if (InKernel) {
             const ssize_t N = ::copy_file_range(In, nullptr, Out, nullptr, size_t(1) << 30, 0);
-            if (N > 0)
+            if (N > 0) {
+                Copied += N;
                 continue;
+            }
             if (N == 0)
                 break;
             if (errno == EINTR)
@@ -197,34 +291,33 @@ bool CopySynced(const QString &Source, const QString &Target)
                 InKernel = false;
                 continue;
             }
-            Copied = false;
-            break;
+            return false;
         }
         char Buffer[1 << 16];
         const ssize_t N = ::read(In, Buffer, sizeof Buffer);
         if (N < 0 && errno == EINTR)
             continue;
-        if (N <= 0) {
-            Copied = N == 0;
+        if (N < 0)
+            return false;
+        if (N == 0)
             break;
-        }
-        for (ssize_t Done = 0; Copied && Done < N;) {
+        for (ssize_t Done = 0; Done < N;) {
             const ssize_t W = ::write(Out, Buffer + Done, size_t(N - Done));
             if (W < 0 && errno == EINTR)
                 continue;
             if (W <= 0)
-                Copied = false;
-            else
-                Done += W;
+                return false;
+            Done += W;
         }
-        if (!Copied)
-            break;
+        Copied += N;
     }
-    if (Copied && ::fdatasync(Out) != 0)
-        Copied = false;
-    if (::close(Out) != 0)
-        Copied = false;
-    return Copied;
+    struct stat After {
+    }, Copy{};
+    if (::fstat(In, &After) != 0 || ::fstat(Out, &Copy) != 0)
+        return false;
+    if (Copied != Before.st_size || After.st_size != Before.st_size || Copy.st_size != Before.st_size)
+        return false;
+    return ::fdatasync(Out) == 0;
 }
 
 // Gives From the name To (replacing a file of that name) and syncs the folder, so that
@@ -242,8 +335,8 @@ bool RenameSynced(const QString &From, const QString &To)
     return true;
 }
 
-// The outcome for a damaged database: its copies, and the newest of them that passes
-// the quick check (looked for from the newest back).
+// The outcome for a damaged database: its copies, and the newest of them that is sound
+// (looked for from the newest back), with what the newer ones are.
 TBackupOutcome DamagedOutcome(const QString &DatabaseFile)
 {
     TBackupOutcome Outcome;
@@ -251,55 +344,83 @@ TBackupOutcome DamagedOutcome(const QString &DatabaseFile)
     const QStringList Kept = FindBackupFiles(DatabaseFile);
     Outcome.Backups = int(Kept.size());
     for (qsizetype I = Kept.size() - 1; I >= 0; --I) {
-        if (QuickCheckFile(Kept.at(I)) == fcSound) {
+        const TFileCheck Check = CheckCopy(Kept.at(I));
+        if (Check == fcSound) {
             Outcome.NewestBackup = Kept.at(I);
             break;
         }
-        ++Outcome.DamagedNewer;
+        ++(Check == fcDamaged ? Outcome.DamagedNewer : Outcome.UnreadableNewer);
     }
     return Outcome;
+}
+
+// Makes the new copy of DatabaseFile under a name of its own and gives it its backup
+// name Target once it is found sound. fcDamaged: the copy is damaged; fcNotChecked: no
+// copy was made (or it could not be checked).
+TFileCheck MakeBackupCopy(const QString &DatabaseFile, const QString &Target, bool Checked)
+{
+    const int In = ::open(QFile::encodeName(DatabaseFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (In < 0)
+        return fcNotChecked;
+    const auto CloseIn = qScopeGuard([In] { ::close(In); });
+    struct stat St {};
+    if (::fstat(In, &St) != 0)
+        return fcNotChecked;
+    // The copy may be read by whoever may read the database, and by no one else; its
+    // owner may change or delete it.
+    TPartialCopy Copy(DatabaseFile, (St.st_mode & 0666) | S_IWUSR);
+    if (!Copy.Made() || !CopySynced(In, Copy.Fd()))
+        return fcNotChecked;
+    if (BackupCopiedHook)
+        BackupCopiedHook(Copy.Name());
+    if (Checked) {
+        const TFileCheck Check = CheckCopy(Copy.Name());
+        if (Check != fcSound)
+            return Check;
+    }
+    if (!RenameSynced(Copy.Name(), Target))
+        return fcNotChecked;
+    Copy.Keep();
+    return fcSound;
 }
 
 } // namespace
 
 TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now)
 {
-    TBackupOutcome Outcome;
     if (IsBackupDatabase(DatabaseFile))
-        return Outcome;
-    // What a run killed before its copy was checked left behind.
-    const QString Partial = PartialBackupFileName(DatabaseFile);
-    QFile::remove(Partial);
+        return {};
+    RemoveLeftovers(DatabaseFile);
     Keep = std::max(Keep, 0);
+    const bool Checked = IsSQLiteDatabase(DatabaseFile);
+    // A damaged database often still opens and edits without a word: SQLite sees
+    // damage only in the pages it reads, and its quick check does not compare the
+    // indexes with their rows. Once the run has met damage, no copy is trusted, and
+    // none is deleted.
+    if (Checked && DamageMetIn(DatabaseFile))
+        return DamagedOutcome(DatabaseFile);
+    QString Made;
     if (Keep > 0) {
-        const bool Checked = IsSQLiteDatabase(DatabaseFile);
-        // A damaged database often still opens and edits without a word: SQLite sees
-        // damage only in the pages it reads, and its quick check does not compare the
-        // indexes with their rows. Once the run has met damage, no copy is trusted.
-        if (Checked && DamageMetIn(DatabaseFile))
-            return DamagedOutcome(DatabaseFile);
-        if (!CopySynced(DatabaseFile, Partial)) {
-            QFile::remove(Partial);
-            return Outcome;
-        }
-        if (BackupCopiedHook)
-            BackupCopiedHook(Partial);
-        if (Checked) {
-            const TFileCheck Check = QuickCheckFile(Partial);
-            if (Check != fcSound) {
-                QFile::remove(Partial);
-                return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : Outcome;
-            }
-        }
-        if (!RenameSynced(Partial, BackupFileName(DatabaseFile, Now))) {
-            QFile::remove(Partial);
-            return Outcome;
-        }
+        Made = BackupFileName(DatabaseFile, Now);
+        const TFileCheck Check = MakeBackupCopy(DatabaseFile, Made, Checked);
+        if (Check != fcSound)
+            return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : TBackupOutcome();
+    } else if (Checked && !FindBackupFiles(DatabaseFile).isEmpty()) {
+        // Keep 0 deletes every copy: not those of a database that is itself damaged, or
+        // that could not be read to tell.
+        const TFileCheck Check = CheckCopy(DatabaseFile);
+        if (Check != fcSound)
+            return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : TBackupOutcome();
     }
-    const QStringList Backups = FindBackupFiles(DatabaseFile);
-    for (qsizetype I = 0; I < Backups.size() - Keep; ++I)
-        QFile::remove(Backups.at(I));
-    return Outcome;
+    // The oldest of the others go. The stamps rank the copies, and a copy made while the
+    // clock is behind them (set back, the hour repeated when summer time ends) would rank
+    // first: it is this run's, and stays.
+    QStringList Others = FindBackupFiles(DatabaseFile);
+    Others.removeAll(Made);
+    const qsizetype Room = Keep > 0 ? Keep - 1 : 0;
+    for (qsizetype I = 0; I < Others.size() - Room; ++I)
+        QFile::remove(Others.at(I));
+    return {};
 }
 
 QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Outcome)
@@ -307,13 +428,29 @@ QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Out
     QString Text = DamagedFileLead(DatabaseFile) + QStringLiteral(" No backup copy was made of it");
     if (Outcome.Backups == 0)
         return Text + QStringLiteral(", and there is no earlier backup copy of it in its folder.");
-    Text += QStringLiteral(", and its backup copies were left as they were.");
-    if (Outcome.NewestBackup.isEmpty())
+    Text += Outcome.Backups == 1 ? QStringLiteral(", and its backup copy was left as it was.")
+                                 : QStringLiteral(", and its backup copies were left as they were.");
+    const int Damaged = Outcome.DamagedNewer, Unreadable = Outcome.UnreadableNewer;
+    if (Outcome.NewestBackup.isEmpty()) {
+        if (Outcome.Backups == 1)
+            return Text + (Damaged ? QStringLiteral(" It is damaged too.") : QStringLiteral(" It cannot be read."));
+        if (Unreadable == 0)
+            return Text + QStringLiteral(" None of them is sound either: each is damaged.");
+        if (Damaged == 0)
+            return Text + QStringLiteral(" None of them can be read.");
         return Text + QStringLiteral(" None of them is sound either: each is damaged, or cannot be read.");
-    if (Outcome.DamagedNewer > 0)
-        return Text + QStringLiteral(" The newer ones are damaged too. Open '") + Outcome.NewestBackup
-               + QStringLiteral("', the newest sound backup copy, to go on with the data as it was when that copy "
-                                "was made.");
-    return Text + QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup
-           + QStringLiteral("', to go on with the data as it was when that copy was made.");
+    }
+    const QString Go = QStringLiteral("', to go on with the data as it was when that copy was made.");
+    if (Damaged + Unreadable == 0)
+        return Text + QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup + Go;
+    if (Unreadable == 0)
+        Text += Damaged == 1 ? QStringLiteral(" The newer one is damaged too.")
+                             : QStringLiteral(" The newer ones are damaged too.");
+    else if (Damaged == 0)
+        Text += Unreadable == 1 ? QStringLiteral(" The newer one cannot be read.")
+                                : QStringLiteral(" The newer ones cannot be read.");
+    else
+        Text += QStringLiteral(" The newer ones are damaged too, or cannot be read.");
+    return Text + QStringLiteral(" Open '") + Outcome.NewestBackup + QStringLiteral("', the newest sound backup copy")
+           + QStringLiteral(", to go on with the data as it was when that copy was made.");
 }

@@ -26,30 +26,36 @@ QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
 // extension) and no other, so that a copy the user made of one, or a file of notes
 // beside them, is never taken for one.
 QStringList FindBackupFiles(const QString &DatabaseFile);
-// Where the rotation writes a new copy of DatabaseFile until the copy is found sound: a
-// name no backup has. A run killed in the middle leaves it; the next rotation removes it.
-QString PartialBackupFileName(const QString &DatabaseFile);
+// Where the rotation writes a new copy of DatabaseFile until the copy is found sound:
+// names no backup has, each run its own, made of this prefix + "-" + the process number
+// + "-" + a random tag. A run killed in the middle leaves its file; a later rotation
+// removes the files of runs that are no longer alive.
+QString PartialBackupPrefix(const QString &DatabaseFile);
 
 // What became of a backup rotation.
 struct TBackupOutcome {
-    // The database was found damaged (its new copy failed SQLite's quick check, or the
-    // run met damage in it): no copy was kept and no older copy deleted.
+    // The database was found damaged (its new copy failed the check, or the run met
+    // damage in it): no copy was kept and no older copy deleted.
     bool Damaged = false;
-    // Then: the newest backup copy that passes the quick check ("" when none does) ...
+    // Then: the newest backup copy that is sound ("" when none is) ...
     QString NewestBackup;
     // ... how many backup copies there are ...
     int Backups = 0;
-    // ... and how many of them are newer than NewestBackup (each failed the check).
+    // ... and how many of those newer than NewestBackup (all of them when there is
+    // none) are damaged, and how many could not be read.
     int DamagedNewer = 0;
+    int UnreadableNewer = 0;
 };
-// Makes a new copy stamped Now (when Keep > 0), then deletes the oldest copies until
-// at most Keep remain (Keep 0: all of them, none made). A backup copy is never backed up.
-// The copy is written under PartialBackupFileName and synced; a copy of a version-2
-// database is then read through by SQLite's quick check. Only then does it take its
-// backup name and may older copies go. Nothing is deleted when the copy could not be
-// made, was damaged, or could not be checked; a database in which the run met damage
-// counts as damaged whatever the check says. Other failures are silent: the program
-// closes anyway.
+// Makes a new copy stamped Now (when Keep > 0), then deletes the oldest of the other
+// copies until at most Keep remain, the new one among them (Keep 0: all of them, none
+// made). A backup copy is never backed up.
+// The copy is written under a name of its own (PartialBackupPrefix) and synced; a copy
+// of a version-2 database must then have the database's size, pass SQLite's quick check
+// and hold this program's tables. Only then does it take its backup name and may older
+// copies go. Nothing is deleted when the copy could not be made, was damaged, or could
+// not be checked; nor, whatever Keep is, when the database is damaged: when the run met
+// damage in it, or (Keep 0) when the database itself fails the check. Other failures
+// are silent: the program closes anyway.
 TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);
 // Called with the new copy once it is written and synced, before it is checked (tests
 // stop the rotation there, as a kill or a power cut would).

@@ -18,6 +18,10 @@ namespace {
 
 const QString NewRefusal =
     QStringLiteral("You Cannot Create A New Database Until All Other Quovadrel Windows Are Closed!");
+const QString Version1NotCreatable =
+    QStringLiteral("Version 1 Databases (.qvdl) Cannot Be Created On This System: It Has No Access Database Driver "
+                   "That Can Write Them.  To Create A New Database, Set 'Database Version For New Databases' To 2 In "
+                   "Configuration.");
 const QString SaveAsRefusal =
     QStringLiteral("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!");
 
@@ -115,6 +119,7 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
                 Database.Close();
             if (OnClosed)
                 OnClosed();
+            TakeNewDatabaseVersion();
             throw;
         }
         if (OnRecentListRead)
@@ -128,8 +133,6 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
             OpenDatabase(Docs + QStringLiteral("Sample.qvdl2"), false);
         else if (QFileInfo(Docs + QStringLiteral("Sample.qvdl")).isFile())
             OpenDatabase(Docs + QStringLiteral("Sample.qvdl"), false);
-        else
-            Database.Config.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
     } else {
         ChooseDatabase();
     }
@@ -140,8 +143,16 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         MessageDlg(QStringLiteral("You Have Opened Up A Backup Database.  If You Want To Use This Database, You Should "
                                   "Choose 'Database Save As...' Off Of The File Menu And Save It As Something Else."),
                    mtWarning, mbOK);
+    TakeNewDatabaseVersion();
     if (OnOpenFinished)
         OnOpenFinished();
+}
+
+void TDatabaseSession::TakeNewDatabaseVersion()
+{
+    // An open database brings the user's settings; with none, they are read here.
+    if (Database.FileName.isEmpty())
+        Database.Config.DatabaseVersionForNewDatabases = ReadDatabaseVersionForNewDatabases();
 }
 
 void TDatabaseSession::WarnIfReadOnly(const QString &FileName) const
@@ -203,6 +214,10 @@ void TDatabaseSession::NewDatabase()
     const QString Name = AskDatabaseName(Ext);
     if (Name.isEmpty())
         return;
+    if (!IsSQLiteDatabase(Name) && !TDatabase::CanCreateVersion1()) {
+        MessageDlg(Version1NotCreatable, mtError, mbOK);
+        return;
+    }
     if (QFileInfo::exists(Name)) {
         if (MessageDlgDef(QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?"), mtInformation,
                           mbYes | mbNo, mrNo) != mrYes)

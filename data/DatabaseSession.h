@@ -89,4 +89,7 @@ private:
     // The warning that the database just opened cannot take changes, when it cannot.
     void WarnIfReadOnly(const QString &FileName) const;
     QDateTime Now() const;
+    // With no database open, New Database offers the user's own format: the record
+    // takes "Database Version For New Databases" from the user's settings.
+    void TakeNewDatabaseVersion();
 };

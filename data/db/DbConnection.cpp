@@ -107,7 +107,7 @@ QString DamagedFileLead(const QString &FileName)
            + QStringLiteral(" is damaged, so its data cannot be read or changed safely.");
 }
 
-TFileCheck QuickCheckFile(const QString &FileName)
+TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
 {
     sqlite3 *Db = nullptr;
     const QByteArray Path = QFile::encodeName(FileName);
@@ -140,7 +140,24 @@ TFileCheck QuickCheckFile(const QString &FileName)
         return Failed();
     if (Faults)
         return fcDamaged;
-    return Sound ? fcSound : fcNotChecked;
+    if (!Sound)
+        return fcNotChecked;
+    for (const QString &Table : Tables) {
+        sqlite3_stmt *Find = nullptr;
+        const auto EndFind = qScopeGuard([&] { sqlite3_finalize(Find); });
+        if (sqlite3_prepare_v2(Db, "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?1)", -1,
+                               &Find, nullptr)
+            != SQLITE_OK)
+            return Failed();
+        const QByteArray Name = Table.toUtf8();
+        sqlite3_bind_text(Find, 1, Name.constData(), int(Name.size()), SQLITE_TRANSIENT);
+        Rc = sqlite3_step(Find);
+        if (Rc == SQLITE_DONE)
+            return fcDamaged;
+        if (Rc != SQLITE_ROW)
+            return Failed();
+    }
+    return fcSound;
 }
 
 QString SqlErrorText(const QSqlError &Error, const QString &FileName)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <map>
@@ -134,9 +135,10 @@ bool DamageMetIn(const QString &FileName);
 // What SQLite's quick check (every page, row and index entry, short of comparing the
 // indexes with their tables) says of the SQLite database file FileName, opened on its
 // own and read-only: sound, damaged, or not checked (the file could not be read for
-// another reason: no memory, a read error of the disk).
+// another reason: no access, no memory, a read error of the disk). A file that passes
+// the check but lacks one of Tables (an empty file passes it) counts as damaged.
 enum TFileCheck { fcSound, fcDamaged, fcNotChecked };
-TFileCheck QuickCheckFile(const QString &FileName);
+TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables = {});
 
 // Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
 // SQLiteErrorText, for the database file FileName.

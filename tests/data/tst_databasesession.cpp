@@ -152,9 +152,8 @@ private slots:
         QCOMPARE(Log, Told);
         QCOMPARE(Session->RecentList.size(), qsizetype(RecentDatabaseCount));
         // The stored format for New Database comes with an open database's settings, and
-        // with the welcome message when there is nothing to open.
-        QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases,
-                 Opened.isEmpty() && !Questions.contains(WelcomeMessage) ? 7 : 0);
+        // from the user's settings when the sequence ends with nothing open.
+        QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
     }
 
     void openNotADatabase()
@@ -236,6 +235,50 @@ private slots:
                                    "Recent:" + Name, "Finished:" + Name, "Status:"}));
         // The new file entered the list when it was made, after the database closed for it.
         QCOMPARE(ReadRecentDatabases().mid(0, 2), (QStringList{Path, Old}));
+    }
+
+    // A start-up that opened nothing (a file that is not there and the Open Database
+    // dialog cancelled, or a file that cannot be opened) leaves New Database the user's
+    // format: version 2 unless the user chose version 1, which cannot be made here.
+    void newDatabaseAfterNothingOpened_data()
+    {
+        QTest::addColumn<QString>("Start");
+        QTest::addColumn<int>("Setting");  // "Database Version For New Databases"; -1: never set
+        QTest::addColumn<QString>("Made"); // what typing "Fresh" makes; "": nothing
+        QTest::addColumn<QString>("Told");
+        const QString NotHere =
+            QStringLiteral("Version 1 Databases (.qvdl) Cannot Be Created On This System: It Has No Access Database "
+                           "Driver That Can Write Them.  To Create A New Database, Set 'Database Version For New "
+                           "Databases' To 2 In Configuration.");
+        QTest::newRow("missing file, dialog cancelled") << "Missing.qvdl2" << -1 << "Fresh.qvdl2"
+                                                        << "";
+        QTest::newRow("file that cannot be opened") << "Broken.qvdl2" << -1 << "Fresh.qvdl2"
+                                                    << "";
+        QTest::newRow("missing file, version 2 chosen") << "Missing.qvdl2" << 1 << "Fresh.qvdl2"
+                                                        << "";
+        QTest::newRow("missing file, version 1 chosen") << "Missing.qvdl2" << 0 << "" << NotHere;
+        QTest::newRow("file that cannot be opened, version 1 chosen") << "Broken.qvdl2" << 0 << "" << NotHere;
+    }
+    void newDatabaseAfterNothingOpened()
+    {
+        QFETCH(QString, Start);
+        QFETCH(int, Setting);
+        QFETCH(QString, Made);
+        QFETCH(QString, Told);
+        if (Setting >= 0)
+            WriteDatabaseVersionForNewDatabases(Setting);
+        WriteFile(Dir->filePath("Broken.qvdl2"), QByteArray(4096, 'x'));
+        const QString Error = ErrorOf([&] { Session->OpenDatabase(Dir->filePath(Start), false); });
+        QCOMPARE(Error.isEmpty(), Start == "Missing.qvdl2");
+        QVERIFY(TestDb().FileName.isEmpty());
+
+        Dialogs->ExpectFileName(Dir->filePath("Fresh"));
+        if (!Told.isEmpty())
+            Dialogs->Expect(Told, mrOk, mbOK, -2, mtError);
+        Session->NewDatabase();
+        QCOMPARE(QFileInfo(TestDb().FileName).fileName(), Made);
+        QCOMPARE(QDir(Dir->path()).entryList({"Fresh*"}, QDir::Files),
+                 Made.isEmpty() ? QStringList() : QStringList{Made});
     }
 
     void newDatabaseRefused_data()

@@ -12,6 +12,7 @@
 #include "data/db/Exceptions.h"
 #include "ui/shell/CommandLine.h"
 #include "data/DatabaseBackup.h"
+#include "data/db/DbConnection.h"
 #include "ui/base/EnterEscapeFilter.h"
 #include "ui/base/FolderBrowser.h"
 #include "ui/shell/FormAbout.h"
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPlainTextEdit>
 #include <bit>
 #include <QDir>
@@ -50,6 +52,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QWindow>
 #include <csignal>
 #include <memory>
@@ -63,6 +67,33 @@ QStringList FileNames(const QStringList &Paths)
     for (const QString &P : Paths)
         R << QFileInfo(P).fileName();
     return R;
+}
+
+// The copies in the making (or left by killed runs) beside Database.
+QStringList PartialCopies(const QString &Database)
+{
+    const QFileInfo Prefix(PartialBackupPrefix(Database));
+    QStringList Found;
+    for (const QString &Name : QDir(Prefix.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (Name.startsWith(Prefix.fileName()))
+            Found << Prefix.absolutePath() + QLatin1Char('/') + Name;
+    return Found;
+}
+
+// A sound SQLite database of another program: a table of its own, none of ours.
+bool MakeForeignDatabase(const QString &Path)
+{
+    const QString Name = QStringLiteral("foreign");
+    bool Made = false;
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        Db.setDatabaseName(Path);
+        Made = Db.open() && QSqlQuery(Db).exec(QStringLiteral("create table NOTES (cText text)"))
+               && QSqlQuery(Db).exec(QStringLiteral("insert into NOTES values ('kept')"));
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(Name);
+    return Made;
 }
 
 // A plain dialog window with a button, for the busy and modal rules.
@@ -325,9 +356,11 @@ private slots:
     }
 
     // The rotation on a real folder. Copies are given as "<stamp> <kind>": S a sound
-    // database, D a damaged one, T a few bytes of text. Beside them lie files that only
-    // look like copies (a file manager's copy of one, a file of notes, the other format's,
-    // another database's, a folder): they are never deleted and never named.
+    // database, D a damaged one, T a few bytes of text, E an empty file, Q a sound SQLite
+    // database of another program, L a link to a file that is gone (a copy that cannot be
+    // read). Beside them lie files that only look like copies (a file manager's copy of
+    // one, a file of notes, the other format's, another database's, a folder): they are
+    // never deleted and never named.
     void backupRotation_data()
     {
         QTest::addColumn<QString>("Base");
@@ -340,6 +373,8 @@ private slots:
         QTest::addColumn<bool>("Damaged");
         QTest::addColumn<QString>("Named"); // the stamp of the copy the user is sent to
         QTest::addColumn<QString>("Told");  // what the message says after its first sentence
+        QTest::addColumn<QString>("When");  // the clock's stamp at the end of the run
+        QTest::addColumn<bool>("Met");      // the run met damage in the database
         const QString Now = QStringLiteral("20240315_101112");
         const QString D1 = "20240101_000000", D2 = "20240102_000000", D3 = "20240103_000000", D4 = "20240104_000000";
         const QStringList Sound4{D1 + " S", D2 + " S", D3 + " S", D4 + " S"};
@@ -351,10 +386,16 @@ private slots:
             return Left + " Open the newest backup copy, '<dir>/Terms_qvdl_backup_" + Stamp
                    + ".qvdl2', to go on with the data as it was when that copy was made.";
         };
-        const auto Row = [](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
-                            const QStringList &Copies, int Keep, const QStringList &Remaining, bool Damaged,
-                            const QString &Named, const QString &Told) {
-            QTest::newRow(Name) << Base << Ext << Content << Copies << Keep << Remaining << Damaged << Named << Told;
+        const auto At = [](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
+                           const QStringList &Copies, int Keep, const QStringList &Remaining, bool Damaged,
+                           const QString &Named, const QString &Told, const QString &When, bool Met) {
+            QTest::newRow(Name) << Base << Ext << Content << Copies << Keep << Remaining << Damaged << Named << Told
+                                << When << Met;
+        };
+        const auto Row = [&](const char *Name, const QString &Base, const QString &Ext, const QByteArray &Content,
+                             const QStringList &Copies, int Keep, const QStringList &Remaining, bool Damaged,
+                             const QString &Named, const QString &Told) {
+            At(Name, Base, Ext, Content, Copies, Keep, Remaining, Damaged, Named, Told, Now, false);
         };
         Row("keep 3", Terms, V2, Sound, Sound4, 3, {D3, D4, Now}, false, "", "");
         Row("keep 1", Terms, V2, Sound, Sound4, 1, {Now}, false, "", "");
@@ -375,16 +416,65 @@ private slots:
             Open(D4));
         Row("newest copy damaged", Terms, V2, Broken, {D1 + " S", D2 + " S", D3 + " S", D4 + " D"}, 3, {D1, D2, D3, D4},
             true, D3,
-            Left + " The newer ones are damaged too. Open '<dir>/Terms_qvdl_backup_" + D3
+            Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + D3
                 + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
-        Row("no sound copy", Terms, V2, Broken, {D1 + " D", D2 + " T"}, 3, {D1, D2}, true, "",
+        Row("no sound copy", Terms, V2, Broken, {D1 + " D", D2 + " L"}, 3, {D1, D2}, true, "",
             Left + " None of them is sound either: each is damaged, or cannot be read.");
         Row("no copy at all", Terms, V2, Broken, {}, 3, {}, true, "",
             " No backup copy was made of it, and there is no earlier backup copy of it in its folder.");
         // A failed copy in the second of a sound one leaves that one as it was.
         Row("damaged in the same second as a sound copy", Terms, V2, Broken, {D1 + " S", Now + " S"}, 3, {D1, Now},
             true, Now, Open(Now));
-        Row("damaged, keep 0: none made, all deleted", Terms, V2, Broken, Sound4, 0, {}, false, "", "");
+        // Keep 0 deletes the copies of a sound database only.
+        Row("damaged, keep 0: none made, none deleted", Terms, V2, Broken, Sound4, 0, {D1, D2, D3, D4}, true, D4,
+            Open(D4));
+        Row("database gone, keep 0: none deleted", Terms, V2, "missing", Sound4, 0, {D1, D2, D3, D4}, false, "", "");
+        At("damage met, keep 0", Terms, V2, Sound, Sound4, 0, {D1, D2, D3, D4}, true, D4, Open(D4), Now, true);
+        At("damage met, keep stored negative", Terms, V2, Sound, Sound4, -2, {D1, D2, D3, D4}, true, D4, Open(D4), Now,
+           true);
+        At("damage met, keep 3", Terms, V2, Sound, Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4), Now, true);
+        // The copy this run made stays, whatever the clock said when it was made: the
+        // oldest of the others go.
+        const QString Behind = QStringLiteral("20230601_120000");
+        At("clock behind every stamp, keep 3", Terms, V2, Sound, Sound4, 3, {Behind, D3, D4}, false, "", "", Behind,
+           false);
+        At("clock behind every stamp, keep 1", Terms, V2, Sound, Sound4, 1, {Behind}, false, "", "", Behind, false);
+        // Summer time ends at 03:00 on 27 October 2024: 02:15 comes again after 02:30.
+        const QString FirstPass = QStringLiteral("20241027_023000"), Again = QStringLiteral("20241027_021500");
+        At("repeated hour, keep 1", Terms, V2, Sound, {D1 + " S", FirstPass + " S"}, 1, {Again}, false, "", "", Again,
+           false);
+        At("repeated hour, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", FirstPass + " S"}, 3,
+           {D2, Again, FirstPass}, false, "", "", Again, false);
+        // An empty file passes SQLite's check: no copy of it, no sound copy deleted for it,
+        // and never the copy the user is sent to.
+        Row("0-byte database", Terms, V2, QByteArray(""), Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("0-byte database, keep 1", Terms, V2, QByteArray(""), Sound4, 1, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("another program's database", Terms, V2, "other program", Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
+        // The words follow the case.
+        Row("one newer copy empty", Terms, V2, Broken, {D1 + " S", D2 + " E"}, 3, {D1, D2}, true, D1,
+            Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("one newer copy of another program", Terms, V2, Broken, {D1 + " S", D2 + " Q"}, 3, {D1, D2}, true, D1,
+            Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("one newer copy unreadable", Terms, V2, Broken, {D1 + " S", D2 + " L"}, 3, {D1, D2}, true, D1,
+            Left + " The newer one cannot be read. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("newer copies unreadable", Terms, V2, Broken, {D1 + " S", D2 + " L", D3 + " L"}, 3, {D1, D2, D3}, true, D1,
+            Left + " The newer ones cannot be read. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("newer copies damaged or unreadable", Terms, V2, Broken, {D1 + " S", D2 + " D", D3 + " L"}, 3, {D1, D2, D3},
+            true, D1,
+            Left + " The newer ones are damaged too, or cannot be read. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        Row("the only copy damaged", Terms, V2, Broken, {D1 + " D"}, 3, {D1}, true, "",
+            " No backup copy was made of it, and its backup copy was left as it was. It is damaged too.");
+        Row("the only copy unreadable", Terms, V2, Broken, {D1 + " L"}, 3, {D1}, true, "",
+            " No backup copy was made of it, and its backup copy was left as it was. It cannot be read.");
+        Row("no copy readable", Terms, V2, Broken, {D1 + " L", D2 + " L"}, 3, {D1, D2}, true, "",
+            Left + " None of them can be read.");
+        Row("every copy damaged", Terms, V2, Broken, {D1 + " D", D2 + " E"}, 3, {D1, D2}, true, "",
+            Left + " None of them is sound either: each is damaged.");
         // A version-1 database is not SQLite's to check: it rotates as it always did.
         Row("version 1", Terms, ".qvdl", "database bytes", {D1 + " T", D2 + " T"}, 1, {Now}, false, "", "");
     }
@@ -399,6 +489,8 @@ private slots:
         QFETCH(bool, Damaged);
         QFETCH(QString, Named);
         QFETCH(QString, Told);
+        QFETCH(QString, When);
+        QFETCH(bool, Met);
         const bool FullDisk = QByteArray(QTest::currentDataTag()).startsWith("full disk");
         if (FullDisk && !InPrivateMountNamespace()) {
             QString Output;
@@ -423,18 +515,31 @@ private slots:
         const QString SoundFile = Top.filePath(QStringLiteral("sound.qvdl2"));
         QVERIFY(MakeDatabaseFile(SoundFile));
         const QByteArray SoundBytes = ReadFile(SoundFile);
+        const QString ForeignFile = Top.filePath(QStringLiteral("foreign.qvdl2"));
+        QVERIFY(MakeForeignDatabase(ForeignFile));
+        const QByteArray ForeignBytes = ReadFile(ForeignFile);
         const QString Db = Dir.filePath(Base + Ext);
         if (Content == "sound")
             WriteFile(Db, SoundBytes);
+        else if (Content == "other program")
+            WriteFile(Db, ForeignBytes);
         else if (Content != "missing")
             WriteFile(Db, Content);
         const QByteArray Bytes = Content == "missing" ? QByteArray() : ReadFile(Db);
         const auto CopyName = [&](const QString &Stamp) { return Base + "_qvdl_backup_" + Stamp + Ext; };
         QMap<QString, QByteArray> Before; // every file but the database, with its bytes
+        QStringList Links;                // copies that are links to a file that is gone
         for (const QString &Copy : std::as_const(Copies)) {
             const QChar Kind = Copy.back();
+            if (Kind == 'L') {
+                Links << CopyName(Copy.left(15));
+                Before[Links.last()] = "<missing>";
+                continue;
+            }
             Before[CopyName(Copy.left(15))] = Kind == 'S'   ? SoundBytes
                                               : Kind == 'D' ? QByteArray(4096, 'y')
+                                              : Kind == 'E' ? QByteArray("")
+                                              : Kind == 'Q' ? ForeignBytes
                                                             : QByteArray("old");
         }
         // Neighbours that are not backups of this database.
@@ -447,7 +552,10 @@ private slots:
         for (auto It = Foreign.cbegin(); It != Foreign.cend(); ++It)
             Before[It.key()] = It.value();
         for (auto It = Before.cbegin(); It != Before.cend(); ++It)
-            WriteFile(Dir.filePath(It.key()), It.value());
+            if (!Links.contains(It.key()))
+                WriteFile(Dir.filePath(It.key()), It.value());
+        for (const QString &Link : std::as_const(Links))
+            QVERIFY(QFile::link(Top.filePath(QStringLiteral("gone.qvdl2")), Dir.filePath(Link)));
         QVERIFY(Dir.mkdir(Base + "_qvdl_backup_folder" + Ext));
         if (FullDisk) {
             // What is left of the disk holds less than the copy.
@@ -461,7 +569,10 @@ private slots:
             Before[QStringLiteral("filler")] = ReadFile(Filler.fileName());
         }
 
-        const TBackupOutcome Outcome = RotateBackups(Db, Keep, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+        if (Met)
+            NoteDamagedFile(Db);
+        const TBackupOutcome Outcome =
+            RotateBackups(Db, Keep, QDateTime::fromString(When, QStringLiteral("yyyyMMdd_HHmmss")));
 
         QStringList Expected;
         for (const QString &Stamp : std::as_const(Remaining))
@@ -475,7 +586,7 @@ private slots:
                          + QStringLiteral("' is damaged, so its data cannot be read or changed safely.")
                          + QString(Told).replace(QLatin1String("<dir>"), Dir.path()));
         // Every file that stays is as it was; the new copy holds the database's bytes.
-        const QString Made = CopyName(QStringLiteral("20240315_101112"));
+        const QString Made = CopyName(When);
         QStringList Left = Dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &Name : std::as_const(Left)) {
             if (Name == Base + Ext)
@@ -525,6 +636,7 @@ private slots:
         P.setProcessChannelMode(QProcess::MergedChannels);
         P.start(QCoreApplication::applicationFilePath(), {QStringLiteral("backupKilledBeforeCheck")});
         QVERIFY(P.waitForStarted());
+        const qint64 ChildPid = P.processId();
         const auto EndChild = qScopeGuard([&P] {
             if (P.state() != QProcess::NotRunning) {
                 ::kill(pid_t(P.processId()), SIGKILL);
@@ -534,9 +646,13 @@ private slots:
         QVERIFY(P.waitForFinished(120000));
         QVERIFY2(P.exitStatus() == QProcess::CrashExit, P.readAll().constData());
 
-        // The copy was made (the kill came after it), but under no backup's name.
-        QVERIFY(QFile::exists(PartialBackupFileName(Db)));
-        QCOMPARE(ReadFile(PartialBackupFileName(Db)), QByteArray(8192, 'x'));
+        // The copy was made (the kill came after it), but under no backup's name: under
+        // one of the killed run's own.
+        const QStringList Left = PartialCopies(Db);
+        QCOMPARE(Left.size(), 1);
+        QVERIFY2(QFileInfo(Left.first()).fileName().contains("-" + QString::number(ChildPid) + "-"),
+                 qPrintable(Left.first()));
+        QCOMPARE(ReadFile(Left.first()), QByteArray(8192, 'x'));
         QCOMPARE(FindBackupFiles(Db), QStringList{Old});
 
         // The next end: the damage is found, the user is sent to the sound copy, and
@@ -547,6 +663,71 @@ private slots:
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"Terms.qvdl2", "Terms_qvdl_backup_20240101_000000.qvdl2"}));
         QCOMPARE(ReadFile(Old), Sound);
+    }
+
+    // Two programs end on one database at once: neither takes the other's copy in the
+    // making for a leftover, and both copies are kept as sound.
+    void backupRotationsOverlap()
+    {
+        const QByteArray Child = qgetenv("QV_BACKUP_OVERLAP_FOLDER");
+        if (!Child.isEmpty()) {
+            // The child: its copy is written, then it waits until the parent has ended.
+            BackupCopiedHook = [](const QString &Copy) {
+                const QDir Folder(QString::fromLocal8Bit(qgetenv("QV_BACKUP_OVERLAP_FOLDER")));
+                WriteFile(Folder.filePath("copied"), QFile::encodeName(Copy));
+                QDeadlineTimer Deadline(120000);
+                while (!QFile::exists(Folder.filePath("go")) && !Deadline.hasExpired())
+                    QThread::msleep(10);
+            };
+            const QString Db = QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms.qvdl2");
+            const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+            QVERIFY(!Outcome.Damaged);
+            QVERIFY(QFile::exists(
+                QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms_qvdl_backup_20240315_101112.qvdl2")));
+            return;
+        }
+        QTemporaryDir Top;
+        QVERIFY(QDir(Top.path()).mkdir("db"));
+        const QString Db = Top.filePath("db/Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        const QByteArray Bytes = ReadFile(Db);
+        const QString Old = Top.filePath("db/Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, Bytes);
+
+        QProcess P;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("QV_BACKUP_OVERLAP_FOLDER", Top.path());
+        P.setProcessEnvironment(Env);
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(QCoreApplication::applicationFilePath(), {QStringLiteral("backupRotationsOverlap")});
+        QVERIFY(P.waitForStarted());
+        const auto EndChild = qScopeGuard([&P] {
+            if (P.state() != QProcess::NotRunning) {
+                ::kill(pid_t(P.processId()), SIGKILL);
+                P.waitForFinished();
+            }
+        });
+        const QString Copied = Top.filePath("copied");
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(Copied) || P.state() == QProcess::NotRunning; }, 120000),
+                 "the other program never made its copy");
+        QVERIFY2(QFile::exists(Copied), P.readAll().constData());
+        const QString TheirCopy = QFile::decodeName(ReadFile(Copied));
+
+        // This program ends while the other one checks its copy.
+        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 13)));
+        QVERIFY(!Outcome.Damaged);
+        QCOMPARE(ReadFile(TheirCopy), Bytes);
+
+        WriteFile(Top.filePath("go"), "");
+        QVERIFY(P.waitForFinished(120000));
+        QVERIFY2(P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0, P.readAll().constData());
+        const QStringList Copies = FindBackupFiles(Db);
+        QCOMPARE(FileNames(Copies),
+                 (QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2", "Terms_qvdl_backup_20240315_101112.qvdl2",
+                              "Terms_qvdl_backup_20240315_101113.qvdl2"}));
+        for (const QString &Copy : Copies)
+            QCOMPARE(ReadFile(Copy), Bytes);
+        QVERIFY(PartialCopies(Db).isEmpty());
     }
 
     void backupOfBackupIsNotMade()
