@@ -168,9 +168,9 @@ void (*BackupCopiedHook)(const QString &Copy) = nullptr;
 
 namespace {
 
-// The tables every database of this program holds: a file without them (an empty file
-// passes SQLite's check) is no copy of one.
-const QStringList OwnTables{QStringLiteral("CONFIG"), QStringLiteral("GLOS"), QStringLiteral("SORTCONF")};
+// The tables the program reads when it opens a database: a file without them (an empty
+// file passes SQLite's check) is no copy of one, since it could not be opened.
+const QStringList OwnTables{QStringLiteral("CONFIG"), QStringLiteral("SORTCONF")};
 
 TFileCheck CheckCopy(const QString &File)
 {
