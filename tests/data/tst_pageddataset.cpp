@@ -457,7 +457,9 @@ private slots:
         const int G = NewGlossary(QStringLiteral("Damaged"), {QStringLiteral("English")});
         const QString Exp = QStringLiteral("EXP%1").arg(G);
         constexpr int Count = 600;
-        const auto Text = [](int I) { return QStringLiteral("t%1 ").arg(I, 4, 10, QLatin1Char('0')) + QString(100, QLatin1Char('x')); };
+        const auto Text = [](int I) {
+            return QStringLiteral("t%1 ").arg(I, 4, 10, QLatin1Char('0')) + QString(100, QLatin1Char('x'));
+        };
         {
             auto Rules = MakeTable<TSortConfTable>(TestDb());
             TDbTransaction Batch(TestDb().Connection.get());
@@ -473,7 +475,8 @@ private slots:
         // The table's leaves hold the rows in the order of their keys, which is their
         // sorted order: the first leaf starting past row 100 lies inside the first
         // page of rows read, readable rows after it.
-        const QString Leaves = QStringLiteral("from dbstat where name = '%1' and pagetype = 'leaf' order by path").arg(Exp);
+        const QString Leaves =
+            QStringLiteral("from dbstat where name = '%1' and pagetype = 'leaf' order by path").arg(Exp);
         const QStringList Pages = SqlColumn(QStringLiteral("select pageno ") + Leaves);
         const QStringList Cells = SqlColumn(QStringLiteral("select ncell ") + Leaves);
         QCOMPARE(Pages.size(), Cells.size());
@@ -487,7 +490,8 @@ private slots:
             }
         }
         QVERIFY(Page > RootPage(Exp));
-        QVERIFY2(OnPage >= 5 && First + OnPage + 20 < TDbQuery::PageSize, qPrintable(QStringLiteral("%1 %2").arg(First).arg(OnPage)));
+        QVERIFY2(OnPage >= 5 && First + OnPage + 20 < TDbQuery::PageSize,
+                 qPrintable(QStringLiteral("%1 %2").arg(First).arg(OnPage)));
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
         TestDb().Close();
         ZeroPage(File, Page, PageSize);
