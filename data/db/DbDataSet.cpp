@@ -725,6 +725,10 @@ QVariant TDbDataSet::ValueAt(int Row, const TDbField *F) const
         // Looking through the keys of a paged result fetches nothing.
         if (R.Keyed && F == KeyField())
             return QVariant(R.Key);
+        // A row found unreadable while its page was read is not tried again on every
+        // paint; it is once, for its error, when none was told since the open.
+        if (R.Unreadable && FUnreadableSent)
+            return QVariant();
         try {
             return ReadValueAt(Row, F);
         } catch (const EDatabaseError &E) {

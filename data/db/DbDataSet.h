@@ -171,6 +171,7 @@ public:
 
     // Row-indexed reads for views (never move the current record). A row that cannot
     // be read reads as blank; the first such row after an open sends RowUnreadable.
+    // A row found unreadable once is not read again here (until it is read itself).
     QVariant ValueAt(int Row, const TDbField *F) const;
     // The same, but a row that cannot be read throws its EDatabaseError (searches stop on it).
     QVariant ReadValueAt(int Row, const TDbField *F) const;
@@ -383,6 +384,7 @@ private:
     bool OpenPaged();
     QString PageSql() const;
     void ReadRows(const std::vector<TDbRecord *> &Rows) override;
+    bool CanRead() const override;
     int LocatePaged(TDbField *F, const QVariant &Value, int Options) override;
     void SetKeyOrder(const std::vector<qint64> &Keys, bool KeepFetched);
     QList<QVariant> BindValues(const QStringList &Names);

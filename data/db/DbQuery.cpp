@@ -299,6 +299,11 @@ void TDbQuery::ReadRows(const std::vector<TDbRecord *> &Rows)
     St->Reset();
 }
 
+bool TDbQuery::CanRead() const
+{
+    return FConnection && FConnection->KeptStatement(FPageSql);
+}
+
 // Reads (key, value) of the whole table once and matches them as the fetched rows
 // are matched, then takes the first matching row in the result's order.
 int TDbQuery::LocatePaged(TDbField *F, const QVariant &Value, int Options)

@@ -1,5 +1,6 @@
 #include "DbRows.h"
 #include "DbValue.h"
+#include "Exceptions.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -188,7 +189,7 @@ void TDbRows::Release(int Row)
     if (!(N & Held))
         return;
     TDbRecord &R = FHeld[N & ~Held];
-    if (!R.Values.isEmpty() || !R.Keyed || R.Key != FKeys[size_t(Row)] || !TellsId(R.Id))
+    if (!R.Values.isEmpty() || R.Unreadable || !R.Keyed || R.Key != FKeys[size_t(Row)] || !TellsId(R.Id))
         return;
     FFreeHeld.push_back(N & ~Held);
     N = quint32(R.Id - FFirstId);
@@ -214,28 +215,85 @@ void TDbRows::FetchPage(int Row, int Current)
     if (FFetchedCount + PageSize > CacheRows)
         DropFetched(Row, Current);
     const int First = Row - Row % PageSize;
+    // The rows of the page without values, but those found unreadable before (the
+    // row asked for is tried again).
     std::vector<TDbRecord *> Unfetched;
+    TDbRecord *Asked = nullptr;
     for (int I = First; I < std::min(First + PageSize, Count); ++I) {
+        TDbRecord *R = nullptr;
         if (FCompact) {
             if (HasValues(I))
                 continue;
-            TDbRecord &R = HeldRecord(I);
-            if (R.Keyed)
-                Unfetched.push_back(&R);
-            continue;
+            R = &HeldRecord(I);
+        } else {
+            R = &FRows[size_t(I)];
+            if (!R->Values.isEmpty())
+                continue;
         }
-        TDbRecord &R = FRows[size_t(I)];
-        if (R.Values.isEmpty() && R.Keyed)
-            Unfetched.push_back(&R);
+        if (I == Row)
+            Asked = R;
+        else if (R->Unreadable)
+            continue;
+        if (R->Keyed)
+            Unfetched.push_back(R);
     }
+    const auto CountRead = [&] {
+        for (TDbRecord *R : Unfetched)
+            if (!R->Values.isEmpty()) {
+                R->Unreadable = false;
+                ++FFetchedCount;
+            }
+    };
     try {
         FReader->ReadRows(Unfetched);
+    } catch (const EDatabaseError &) {
+        // A reader that cannot read at all says nothing about the rows.
+        if (!FReader->CanRead()) {
+            CountRead();
+            throw;
+        }
+        std::exception_ptr AskedError;
+        try {
+            ReadApart(Unfetched, std::current_exception(), Asked, AskedError);
+        } catch (...) {
+            CountRead();
+            throw;
+        }
+        CountRead();
+        if (AskedError)
+            std::rethrow_exception(AskedError);
+        return;
     } catch (...) {
-        for (const TDbRecord *R : Unfetched)
-            FFetchedCount += R->Values.isEmpty() ? 0 : 1;
+        CountRead();
         throw;
     }
+    if (Asked)
+        Asked->Unreadable = false;
     FFetchedCount += int(Unfetched.size());
+}
+
+void TDbRows::ReadApart(std::vector<TDbRecord *> Rows, std::exception_ptr Error, const TDbRecord *Asked,
+                        std::exception_ptr &AskedError)
+{
+    // The rows read before the failure hold their values.
+    std::erase_if(Rows, [](const TDbRecord *R) { return !R->Values.isEmpty(); });
+    if (Rows.size() == 1) {
+        Rows.front()->Unreadable = true;
+        if (Rows.front() == Asked)
+            AskedError = Error;
+        return;
+    }
+    const size_t Half = Rows.size() / 2;
+    for (std::vector<TDbRecord *> Part : {std::vector<TDbRecord *>(Rows.begin(), Rows.begin() + qsizetype(Half)),
+                                          std::vector<TDbRecord *>(Rows.begin() + qsizetype(Half), Rows.end())}) {
+        if (Part.empty())
+            continue;
+        try {
+            FReader->ReadRows(Part);
+        } catch (const EDatabaseError &) {
+            ReadApart(std::move(Part), std::current_exception(), Asked, AskedError);
+        }
+    }
 }
 
 // Lets go of the values of fetched rows away from Row; the current row keeps them.
@@ -278,7 +336,7 @@ void TDbRows::Insert(int Row, TDbRecord R)
         return;
     }
     const qint64 Key = R.Keyed ? R.Key : 0;
-    const bool Told = R.Values.isEmpty() && R.Keyed && TellsId(R.Id);
+    const bool Told = R.Values.isEmpty() && !R.Unreadable && R.Keyed && TellsId(R.Id);
     const quint32 N = Told ? quint32(R.Id - FFirstId) : NewHeld(std::move(R));
     FKeys.insert(FKeys.begin() + Row, Key);
     FNumbers.insert(FNumbers.begin() + Row, N);

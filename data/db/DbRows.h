@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ struct TDbRecord {
     quint64 Id = 0;         // the row's identity while the dataset is open
     qint64 Key = 0;         // the stored key, when Keyed
     bool Keyed = false;
+    // A paged row whose values could not be read, the other rows of its page read
+    // all the same: views show it blank without trying it again; it is tried again
+    // when it is asked for itself (TDbRows::Fetched).
+    bool Unreadable = false;
 };
 
 // A new order of rows, made by TDbRows::OrderOfKeys for TDbRows::TakeOrder.
@@ -37,8 +42,12 @@ public:
     virtual ~TDbRowReader() = default;
     // Fills the values of these rows (by field number), each read by its key; a row
     // gone from the table since the keys were read is blank but for its key. Throws
-    // EDatabaseError when the rows cannot be read.
+    // EDatabaseError when the rows cannot be read, the rows read before it holding
+    // their values.
     virtual void ReadRows(const std::vector<TDbRecord *> &Rows) = 0;
+    // Whether rows can be read at all (false while the connection is closed, say):
+    // when they cannot, a failed read tells nothing about the rows themselves.
+    virtual bool CanRead() const { return true; }
 };
 
 class TDbRows {
@@ -84,7 +93,11 @@ public:
     void ReplaceKeys(const std::vector<qint64> &Keys, bool KeepFetched);
 
     // The row's values, its page fetched first when they are not; Current (the
-    // current row) keeps its values when others are let go.
+    // current row) keeps its values when others are let go. When the page cannot be
+    // read whole, its rows are read in smaller steps, down to one row: every row that
+    // can be read gets its values, those that cannot are marked Unreadable and are
+    // not tried again with the rows of their page. The row's own error is thrown when
+    // it is one of them (it is always tried again itself).
     const TDbRecord &Fetched(int Row, int Current);
     // The row's key value without fetching it; invalid when it has none.
     QVariant KeyValue(int Row, int KeyNo) const;
@@ -119,6 +132,11 @@ private:
     static constexpr quint32 Held = 0x80000000u;
 
     void FetchPage(int Row, int Current);
+    // Reads the rows apart after reading them together failed with Error: halves,
+    // down to single rows; those that fail alone are marked Unreadable. Asked's error,
+    // when it is one of them, is kept in AskedError.
+    void ReadApart(std::vector<TDbRecord *> Rows, std::exception_ptr Error, const TDbRecord *Asked,
+                   std::exception_ptr &AskedError);
     void DropFetched(int Row, int Current);
     // The compact form's record of the row, made when it has none.
     TDbRecord &HeldRecord(int Row);

@@ -11,6 +11,7 @@
 #include "data/db/SQLiteNative.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -46,6 +47,29 @@ public:
 
 private:
     TDbConnection &FConnection;
+};
+
+// The same, but the rows whose keys are in Bad cannot be read: a read stops at the
+// first of them with an error, as a read stops at a damaged page; with Closed set,
+// nothing can be read at all. Counts the reads asked of it.
+class TDamagedReader : public TTableReader {
+public:
+    using TTableReader::TTableReader;
+    QSet<qint64> Bad;
+    bool Closed = false;
+    int Calls = 0;
+    void ReadRows(const std::vector<TDbRecord *> &Rows) override
+    {
+        ++Calls;
+        if (Closed)
+            throw EDatabaseError(QStringLiteral("closed"));
+        for (TDbRecord *R : Rows) {
+            if (Bad.contains(R->Key))
+                throw EDatabaseError(QStringLiteral("damaged at %1").arg(R->Key));
+            TTableReader::ReadRows({R});
+        }
+    }
+    bool CanRead() const override { return !Closed; }
 };
 
 // Each row as "key:text", fetching paged rows as they are read.
@@ -304,6 +328,134 @@ private slots:
         QCOMPARE(R.Values.value(0).toLongLong(), KeyOf(2000));
         QVERIFY(R.Values.value(1).isNull());
         QCOMPARE(Paged.Fetched(2001, 0).Values.value(1).toString(), TextOf(KeyOf(2001)));
+    }
+
+    // A row that cannot be read leaves the other rows of its page readable: each gets
+    // its values, and only the unreadable ones stay blank, marked so that reading the
+    // page again does not try them; a row asked for itself is tried again and throws
+    // as long as it cannot be read. The marks go with their rows.
+    void unreadableRowsOfAPage_data()
+    {
+        QTest::addColumn<bool>("Compact");
+        QTest::newRow("paged keys") << true;
+        QTest::newRow("keyed rows held whole") << false;
+    }
+    void unreadableRowsOfAPage()
+    {
+        QFETCH(bool, Compact);
+        TDamagedReader Reader(Conn);
+        TDbRows Rows;
+        constexpr int Count = 600;
+        if (Compact) {
+            std::vector<qint64> Keys;
+            for (int I = 0; I < Count; ++I)
+                Keys.push_back(KeyOf(I));
+            Rows.SetKeys(Keys, &Reader);
+        } else {
+            Rows.SetReader(&Reader);
+            for (int I = 0; I < Count; ++I) {
+                TDbRecord R;
+                R.Key = KeyOf(I);
+                R.Keyed = true;
+                R.Id = Rows.NextId();
+                Rows.Insert(I, std::move(R));
+            }
+        }
+        // A damaged page of 15 rows inside the first page of rows read, and one row
+        // at the start of the second.
+        QSet<int> BadRows;
+        for (int Row = 100; Row < 115; ++Row)
+            BadRows.insert(Row);
+        BadRows.insert(256);
+        for (const int Row : std::as_const(BadRows))
+            Reader.Bad.insert(KeyOf(Row));
+        const auto Expected = [&](int Row) { return TextOf(KeyOf(Row)); };
+
+        QCOMPARE(Rows.Fetched(0, 0).Values.value(1).toString(), Expected(0));
+        for (int Row = 0; Row < TDbRows::PageSize; ++Row) {
+            QCOMPARE(Rows[Row].Values.value(1).toString(), BadRows.contains(Row) ? QString() : Expected(Row));
+            QCOMPARE(Rows[Row].Unreadable, BadRows.contains(Row));
+            QCOMPARE(Rows.HasValues(Row), !BadRows.contains(Row));
+        }
+        QCOMPARE(Rows.FetchedCount(), TDbRows::PageSize - 15);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+        // Split reads, not a read per row.
+        QVERIFY2(Reader.Calls < 80, qPrintable(QString::number(Reader.Calls)));
+
+        // The page is not read again for its unreadable rows...
+        int Calls = Reader.Calls;
+        for (int Row = 0; Row < TDbRows::PageSize; ++Row)
+            if (!BadRows.contains(Row))
+                QCOMPARE(Rows.Fetched(Row, 0).Values.value(1).toString(), Expected(Row));
+        QCOMPARE(Reader.Calls, Calls);
+        // ...but a row asked for itself is, alone, and still fails.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Rows.Fetched(107, 0));
+        QCOMPARE(Reader.Calls, Calls + 1);
+        QVERIFY(Rows[107].Unreadable);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // The row asked for is the unreadable one of its page: its error is thrown once
+        // the other rows were read.
+        try {
+            Rows.Fetched(256, 0);
+            QFAIL("row 256 was read");
+        } catch (const EDatabaseError &E) {
+            QCOMPARE(E.Message(), QStringLiteral("damaged at %1").arg(KeyOf(256)));
+        }
+        for (int Row = 257; Row < 2 * TDbRows::PageSize; ++Row)
+            QCOMPARE(Rows[Row].Values.value(1).toString(), Expected(Row));
+        QVERIFY(Rows[256].Unreadable);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // A reader that cannot read at all marks nothing: its rows are tried again.
+        const int Far = 2 * TDbRows::PageSize + 10;
+        QVERIFY(!Rows.HasValues(Far));
+        Reader.Closed = true;
+        Calls = Reader.Calls;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Rows.Fetched(Far, 0));
+        QCOMPARE(Reader.Calls, Calls + 1);
+        QVERIFY(!Rows[Far].Unreadable);
+        Reader.Closed = false;
+        QCOMPARE(Rows.Fetched(Far, 0).Values.value(1).toString(), Expected(Far));
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // The marks go with their rows when rows come, go and move.
+        TDbRecord New;
+        New.Values = {QVariant(qint64(100000)), QVariant(QStringLiteral("new"))};
+        New.Id = Rows.NextId();
+        Rows.Insert(0, std::move(New));
+        Rows.Move(101, 550);
+        Rows.Erase(Rows.Count() - 1);
+        std::vector<int> From(size_t(Rows.Count()));
+        std::iota(From.rbegin(), From.rend(), 0);
+        Rows.Permute(From);
+        QSet<qint64> Marked;
+        for (int Row = 0; Row < Rows.Count(); ++Row)
+            if (Rows[Row].Unreadable) {
+                Marked.insert(Rows[Row].Key);
+                QVERIFY(!Rows.HasValues(Row));
+            }
+        QCOMPARE(Marked, Reader.Bad);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // Once it can be read, a row asked for reads and is no longer marked.
+        const int Healed = Rows.RowOfKey(KeyOf(100), 0, 0);
+        Reader.Bad.remove(KeyOf(100));
+        QCOMPARE(Rows.Fetched(Healed, Healed).Values.value(1).toString(), Expected(100));
+        QVERIFY(!Rows[Healed].Unreadable);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // New keys are new rows: nothing is marked.
+        if (Compact) {
+            std::vector<qint64> Keys;
+            for (int Row = 0; Row < Rows.Count(); ++Row)
+                Keys.push_back(Rows[Row].Key);
+            Rows.ReplaceKeys(Keys, true);
+            for (int Row = 0; Row < Rows.Count(); ++Row)
+                QVERIFY(!Rows[Row].Unreadable);
+        }
+        Rows.Clear();
+        QCOMPARE(Rows.Count(), 0);
     }
 
     // A paged result of a query keeps reading its pages after the connection was

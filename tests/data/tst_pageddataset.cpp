@@ -442,6 +442,92 @@ private slots:
         QCOMPARE(Scalar(QStringLiteral("select count(*) from %1 where iExpNum = %2").arg(Table).arg(Gone)).toInt(), 0);
     }
 
+    // A leaf page of the expression table zeroed inside a page of rows read together:
+    // every other row reads its values, only the rows on the damaged page read blank,
+    // the damage is told once, and reading the rows again reads nothing more. Reading
+    // one of them as the current row still fails.
+    void rowsOnADamagedPageAloneAreBlank()
+    {
+        const QString File = Dir.filePath(QStringLiteral("damaged.qvdl2"));
+        const auto Back = qScopeGuard([this] {
+            TestDb().Close();
+            TestDb().Open(Dir.filePath(QStringLiteral("paged.qvdl2")));
+        });
+        OpenNewDatabase(File);
+        const int G = NewGlossary(QStringLiteral("Damaged"), {QStringLiteral("English")});
+        const QString Exp = QStringLiteral("EXP%1").arg(G);
+        constexpr int Count = 600;
+        const auto Text = [](int I) {
+            return QStringLiteral("t%1 ").arg(I, 4, 10, QLatin1Char('0')) + QString(100, QLatin1Char('x'));
+        };
+        {
+            auto Rules = MakeTable<TSortConfTable>(TestDb());
+            TDbTransaction Batch(TestDb().Connection.get());
+            QSqlQuery Q(TestDb().Connection->Database());
+            QVERIFY(Q.prepare(QStringLiteral("insert into %1 (cExp1, cSort1) values (?, ?)").arg(Exp)));
+            for (int I = 0; I < Count; ++I) {
+                Q.addBindValue(Text(I));
+                Q.addBindValue(Rules->MakeSortKey(Text(I)));
+                QVERIFY2(Q.exec(), qPrintable(Q.lastError().text()));
+            }
+            Batch.Commit();
+        }
+        // The table's leaves hold the rows in the order of their keys, which is their
+        // sorted order: the first leaf starting past row 100 lies inside the first
+        // page of rows read, readable rows after it.
+        const QString Leaves =
+            QStringLiteral("from dbstat where name = '%1' and pagetype = 'leaf' order by path").arg(Exp);
+        const QStringList Pages = SqlColumn(QStringLiteral("select pageno ") + Leaves);
+        const QStringList Cells = SqlColumn(QStringLiteral("select ncell ") + Leaves);
+        QCOMPARE(Pages.size(), Cells.size());
+        int First = 0, Page = 0, OnPage = 0;
+        for (int I = 0; I < Pages.size() && !Page; ++I) {
+            if (First >= 100) {
+                Page = Pages[I].toInt();
+                OnPage = Cells[I].toInt();
+            } else {
+                First += Cells[I].toInt();
+            }
+        }
+        QVERIFY(Page > RootPage(Exp));
+        QVERIFY2(OnPage >= 5 && First + OnPage + 20 < TDbQuery::PageSize,
+                 qPrintable(QStringLiteral("%1 %2").arg(First).arg(OnPage)));
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        TestDb().Close();
+        ZeroPage(File, Page, PageSize);
+        TestDb().Open(File);
+
+        auto E = MakeTable<TExpTable>(TestDb(), G);
+        E->SelectClause = QStringLiteral("select *");
+        E->FromClause = QStringLiteral("from ") + Exp;
+        E->OpenSorted(1, true);
+        TDbDataSet &D = *E->DataSet;
+        QVERIFY(E->Query->Paged());
+        QCOMPARE(D.RecordCount(), Count);
+        QStringList Told;
+        QObject::connect(&D, &TDbDataSet::RowUnreadable, &D, [&](const QString &Message) { Told << Message; });
+        const TDbField *F = D.FieldByName(ExpFieldName(1));
+        const auto Blank = [&](int Row) { return Row >= First && Row < First + OnPage; };
+        // Read as a view reads them, from a row outside the damaged page on.
+        for (int Row = 0; Row < Count; ++Row)
+            QCOMPARE(D.ValueAt(Row, F).toString(), Blank(Row) ? QString() : Text(Row));
+        QCOMPARE(Told.size(), 1);
+        QVERIFY2(Told[0].contains(QStringLiteral("damaged")), qPrintable(Told[0]));
+        // Painted again: nothing is read, nothing told.
+        const quint64 Statements = TestDb().Connection->StatementCount();
+        for (int Round = 0; Round < 3; ++Round)
+            for (int Row = 0; Row < Count; ++Row)
+                QCOMPARE(D.ValueAt(Row, F).toString(), Blank(Row) ? QString() : Text(Row));
+        QCOMPARE(TestDb().Connection->StatementCount(), Statements);
+        QCOMPARE(Told.size(), 1);
+        // The current row on the damaged page cannot be read, as before.
+        D.SetRecNo(First + 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, F->Value());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D.ReadValueAt(First, F));
+        QCOMPARE(D.ReadValueAt(First + OnPage, F).toString(), Text(First + OnPage));
+        E.reset();
+    }
+
     // Qt's model rules hold for a grid over a paged result while rows are edited,
     // moved, inserted, removed and read again.
     void gridModelOverAPagedResult()

@@ -137,6 +137,9 @@ private:
     TScriptedDialogs &FDialogs;
 };
 
+// Where the damaged page of unreadableRowsAreToldOnceAfterThePaint lies.
+enum TDamage { dmFirstRows, dmLastRows, dmInsideABlock };
+
 } // namespace
 
 class TestExpressionsWindow : public TExpressionsWindowFixture {
@@ -321,16 +324,19 @@ private slots:
 
     // A page of the expression table's rows zeroed behind the program's back, its
     // index whole: the window opens with every row, those on the page blank, and the
-    // user is told of the damage once, after the grid has painted them.
+    // user is told of the damage once, after the grid has painted them. The rows read
+    // together with them show their values, also those after the damaged page, and
+    // the damaged rows are not read again while they are painted.
     void unreadableRowsAreToldOnceAfterThePaint_data()
     {
-        QTest::addColumn<bool>("LastRows");
-        QTest::newRow("first rows, shown at the open") << false;
-        QTest::newRow("last rows, scrolled to") << true;
+        QTest::addColumn<int>("Damage");
+        QTest::newRow("first rows, shown at the open") << int(dmFirstRows);
+        QTest::newRow("last rows, scrolled to") << int(dmLastRows);
+        QTest::newRow("rows inside a block read together, scrolled to") << int(dmInsideABlock);
     }
     void unreadableRowsAreToldOnceAfterThePaint()
     {
-        QFETCH(bool, LastRows);
+        QFETCH(int, Damage);
         // Ample for a paint and the message after it, even on a loaded machine.
         constexpr int Patience = 20000;
         const int G = NewGlossaryWithGaps(QStringLiteral("Terms"), {QStringLiteral("English")});
@@ -341,11 +347,28 @@ private slots:
         AddExpressionRows(G, Rows, TRowSlots::Used);
         // The rows sort as they were added, and the table's leaves hold them in that
         // order: its first leaf holds the first rows, its last leaf the last ones.
-        const QString Leaf =
-            QStringLiteral("select pageno from dbstat where name = :Param1 and pagetype = 'leaf' order by path ")
-            + (LastRows ? QStringLiteral("desc") : QStringLiteral("asc")) + QStringLiteral(" limit 1");
-        const int Page = Scalar(Leaf, TExpTable::TableNameOf(G)).toInt();
+        const QString Leaves = QStringLiteral("from dbstat where name = '") + TExpTable::TableNameOf(G)
+                               + QStringLiteral("' and pagetype = 'leaf' order by path");
+        const QStringList Pages = SqlColumn(QStringLiteral("select pageno ") + Leaves);
+        const QStringList Cells = SqlColumn(QStringLiteral("select ncell ") + Leaves);
+        QCOMPARE(Pages.size(), Cells.size());
+        // The leaf zeroed, the first of its rows and their number.
+        int Leaf = Damage == dmFirstRows ? 0 : Damage == dmLastRows ? int(Pages.size()) - 1 : -1;
+        int First = 0;
+        for (int I = 0; I < Pages.size(); ++I) {
+            // Inside a block: the first leaf whose rows start past the first screen.
+            if (Leaf < 0 && First >= 100)
+                Leaf = I;
+            if (I == Leaf)
+                break;
+            First += Cells[I].toInt();
+        }
+        QVERIFY(Leaf >= 0 && Leaf < Pages.size());
+        const int Page = Pages[Leaf].toInt();
+        const int OnPage = Cells[Leaf].toInt();
         QVERIFY(Page > RootPage(TExpTable::TableNameOf(G)));
+        if (Damage == dmInsideABlock)
+            QVERIFY(First + OnPage + 20 < TDbQuery::PageSize);
         const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
         Main->CloseDatabase();
         ZeroPage(DbFile, Page, PageSize);
@@ -364,17 +387,23 @@ private slots:
         QCOMPARE(W->GlossaryNumber(), G);
         QCOMPARE(W->DataSet()->RecordCount(), Count);
         TDbGridModel *Model = W->TheGrid->GridModel();
-        const int Blank = LastRows ? Count - 1 : 0;
-        const int Whole = LastRows ? 0 : Count - 1;
+        const int Blank = Damage == dmLastRows ? Count - 1 : First;
+        const int Whole = Damage == dmFirstRows ? Count - 1 : Damage == dmLastRows ? 0 : First + OnPage;
+        const auto ShowRows = [&] {
+            if (Damage == dmLastRows)
+                W->TheGrid->scrollToBottom();
+            else
+                W->TheGrid->scrollTo(Model->index(First + OnPage / 2, 0), QAbstractItemView::PositionAtCenter);
+        };
         // The grid's paints before it showed a blank row.
         int PaintsBefore = 0;
-        if (LastRows) {
+        if (Damage != dmFirstRows) {
             // Nothing is told while the rows shown can be read.
             QTRY_VERIFY_WITH_TIMEOUT(Watch.GridPaints > 0, Patience);
             QCoreApplication::processEvents();
             QCOMPARE(Dialogs->Asked.size(), Before);
             PaintsBefore = Watch.GridPaints;
-            W->TheGrid->scrollToBottom();
+            ShowRows();
         }
         QTRY_VERIFY_WITH_TIMEOUT(Dialogs->Asked.size() > Before, Patience);
         QCOMPARE(Dialogs->Asked.mid(Before), QStringList{Damaged});
@@ -382,18 +411,29 @@ private slots:
         QVERIFY(Watch.GridPaintsWhenAsked.value(0) > PaintsBefore);
         QCOMPARE(Model->index(Blank, 0).data().toString(), QString());
         QVERIFY(Model->index(Whole, 0).data().toString().startsWith(English(Whole)));
+        // Every row but those on the damaged page shows its values.
+        for (int Row = 0; Row < Count; ++Row) {
+            const QString Shown = Model->index(Row, 0).data().toString();
+            if (Row >= First && Row < First + OnPage)
+                QVERIFY2(Shown.isEmpty(), qPrintable(QString::number(Row)));
+            else
+                QVERIFY2(Shown.startsWith(English(Row)), qPrintable(QString::number(Row) + QLatin1Char(' ') + Shown));
+        }
 
-        // Repainting and scrolling the blank rows again tells nothing more.
+        // Repainting and scrolling the blank rows again tells nothing more, and reads
+        // nothing.
+        const quint64 Statements = TestDb().Connection->StatementCount();
         for (int Round = 0; Round < 3; ++Round) {
             const int Paints = Watch.GridPaints;
             W->TheGrid->scrollToTop();
             W->TheGrid->viewport()->repaint();
-            W->TheGrid->scrollToBottom();
+            ShowRows();
             W->TheGrid->viewport()->repaint();
             QVERIFY(Watch.GridPaints >= Paints + 2);
             QCoreApplication::processEvents();
         }
         QCOMPARE(Dialogs->Asked.size(), Before + 1);
+        QCOMPARE(TestDb().Connection->StatementCount(), Statements);
         QCOMPARE(Model->index(Blank, 0).data().toString(), QString());
     }
 
