@@ -80,6 +80,27 @@ QStringList PartialCopies(const QString &Database)
     return Found;
 }
 
+// Starts this test program once more, to run only its test Function, with Variable set
+// to Value in its environment (the function tells the child's part by it).
+bool StartThisTest(QProcess &P, const char *Variable, const QString &Value, const QString &Function)
+{
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QString::fromLatin1(Variable), Value);
+    P.setProcessEnvironment(Env);
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(QCoreApplication::applicationFilePath(), {Function});
+    return P.waitForStarted();
+}
+
+// Ends P by its process id when it still runs.
+void EndProcess(QProcess &P)
+{
+    if (P.state() != QProcess::NotRunning) {
+        ::kill(pid_t(P.processId()), SIGKILL);
+        P.waitForFinished();
+    }
+}
+
 // A sound SQLite database of another program: a table of its own, none of ours.
 bool MakeForeignDatabase(const QString &Path)
 {
@@ -630,19 +651,9 @@ private slots:
         WriteFile(Db, QByteArray(8192, 'x'));
 
         QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("QV_BACKUP_KILL_FOLDER", Dir.path());
-        P.setProcessEnvironment(Env);
-        P.setProcessChannelMode(QProcess::MergedChannels);
-        P.start(QCoreApplication::applicationFilePath(), {QStringLiteral("backupKilledBeforeCheck")});
-        QVERIFY(P.waitForStarted());
+        QVERIFY(StartThisTest(P, "QV_BACKUP_KILL_FOLDER", Dir.path(), QStringLiteral("backupKilledBeforeCheck")));
         const qint64 ChildPid = P.processId();
-        const auto EndChild = qScopeGuard([&P] {
-            if (P.state() != QProcess::NotRunning) {
-                ::kill(pid_t(P.processId()), SIGKILL);
-                P.waitForFinished();
-            }
-        });
+        const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
         QVERIFY(P.waitForFinished(120000));
         QVERIFY2(P.exitStatus() == QProcess::CrashExit, P.readAll().constData());
 
@@ -695,18 +706,8 @@ private slots:
         WriteFile(Old, Bytes);
 
         QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("QV_BACKUP_OVERLAP_FOLDER", Top.path());
-        P.setProcessEnvironment(Env);
-        P.setProcessChannelMode(QProcess::MergedChannels);
-        P.start(QCoreApplication::applicationFilePath(), {QStringLiteral("backupRotationsOverlap")});
-        QVERIFY(P.waitForStarted());
-        const auto EndChild = qScopeGuard([&P] {
-            if (P.state() != QProcess::NotRunning) {
-                ::kill(pid_t(P.processId()), SIGKILL);
-                P.waitForFinished();
-            }
-        });
+        QVERIFY(StartThisTest(P, "QV_BACKUP_OVERLAP_FOLDER", Top.path(), QStringLiteral("backupRotationsOverlap")));
+        const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
         const QString Copied = Top.filePath("copied");
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(Copied) || P.state() == QProcess::NotRunning; }, 120000),
                  "the other program never made its copy");
