@@ -198,7 +198,7 @@ void RemoveLeftovers(const QString &DatabaseFile)
             continue;
         // The earlier version's one name, or Lead + "-" + process + "-" + tag.
         if (Name != Lead) {
-            if (Name.size() <= Lead.size() || Name.at(Lead.size()) != QLatin1Char('-'))
+            if (Name.at(Lead.size()) != QLatin1Char('-'))
                 continue;
             const QStringView Rest = QStringView(Name).mid(Lead.size() + 1);
             bool IsNumber = false;
@@ -244,10 +244,11 @@ public:
     }
     ~TPartialCopy()
     {
-        if (FFd >= 0 && !FKept)
+        if (FFd < 0)
+            return;
+        if (!FKept)
             ::unlink(QFile::encodeName(FName).constData());
-        if (FFd >= 0)
-            ::close(FFd);
+        ::close(FFd);
     }
     TPartialCopy(const TPartialCopy &) = delete;
     TPartialCopy &operator=(const TPartialCopy &) = delete;
@@ -264,15 +265,12 @@ private:
     bool FKept = false;
 };
 
-// Copies the open file In into Out, in the kernel where the file system can, and syncs
-// its data to disk. False when any step failed, or when the copy's size is not the
-// size the database had when the copy began and still has (another program wrote to it
-// meanwhile).
-bool CopySynced(int In, int Out)
+// Copies the open file In, of Size bytes when the copy began, into Out, in the kernel
+// where the file system can, and syncs its data to disk. False when any step failed, or
+// when the copy's size is not the size the database had when the copy began and still
+// has (another program wrote to it meanwhile).
+bool CopySynced(int In, off_t Size, int Out)
 {
-    struct stat Before {};
-    if (::fstat(In, &Before) != 0)
-        return false;
     off_t Copied = 0;
     bool InKernel = true;
     for (;;) {
@@ -311,11 +309,11 @@ bool CopySynced(int In, int Out)
         }
         Copied += N;
     }
-    struct stat After {
-    }, Copy{};
+    struct stat After {};
+    struct stat Copy {};
     if (::fstat(In, &After) != 0 || ::fstat(Out, &Copy) != 0)
         return false;
-    if (Copied != Before.st_size || After.st_size != Before.st_size || Copy.st_size != Before.st_size)
+    if (Copied != Size || After.st_size != Size || Copy.st_size != Size)
         return false;
     return ::fdatasync(Out) == 0;
 }
@@ -369,7 +367,7 @@ TFileCheck MakeBackupCopy(const QString &DatabaseFile, const QString &Target, bo
     // The copy may be read by whoever may read the database, and by no one else; its
     // owner may change or delete it.
     TPartialCopy Copy(DatabaseFile, (St.st_mode & 0666) | S_IWUSR);
-    if (!Copy.Made() || !CopySynced(In, Copy.Fd()))
+    if (!Copy.Made() || !CopySynced(In, St.st_size, Copy.Fd()))
         return fcNotChecked;
     if (BackupCopiedHook)
         BackupCopiedHook(Copy.Name());
@@ -405,18 +403,19 @@ TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateT
         const TFileCheck Check = MakeBackupCopy(DatabaseFile, Made, Checked);
         if (Check != fcSound)
             return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : TBackupOutcome();
-    } else if (Checked && !FindBackupFiles(DatabaseFile).isEmpty()) {
-        // Keep 0 deletes every copy: not those of a database that is itself damaged, or
-        // that could not be read to tell.
-        const TFileCheck Check = CheckCopy(DatabaseFile);
-        if (Check != fcSound)
-            return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : TBackupOutcome();
     }
     // The oldest of the others go. The stamps rank the copies, and a copy made while the
     // clock is behind them (set back, the hour repeated when summer time ends) would rank
     // first: it is this run's, and stays.
     QStringList Others = FindBackupFiles(DatabaseFile);
     Others.removeAll(Made);
+    if (Keep == 0 && Checked && !Others.isEmpty()) {
+        // Keep 0 deletes every copy: not those of a database that is itself damaged, or
+        // that could not be read to tell.
+        const TFileCheck Check = CheckCopy(DatabaseFile);
+        if (Check != fcSound)
+            return Check == fcDamaged ? DamagedOutcome(DatabaseFile) : TBackupOutcome();
+    }
     const qsizetype Room = Keep > 0 ? Keep - 1 : 0;
     for (qsizetype I = 0; I < Others.size() - Room; ++I)
         QFile::remove(Others.at(I));
@@ -440,9 +439,9 @@ QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Out
             return Text + QStringLiteral(" None of them can be read.");
         return Text + QStringLiteral(" None of them is sound either: each is damaged, or cannot be read.");
     }
-    const QString Go = QStringLiteral("', to go on with the data as it was when that copy was made.");
+    const QString Go = QStringLiteral(", to go on with the data as it was when that copy was made.");
     if (Damaged + Unreadable == 0)
-        return Text + QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup + Go;
+        return Text + QStringLiteral(" Open the newest backup copy, '") + Outcome.NewestBackup + QLatin1Char('\'') + Go;
     if (Unreadable == 0)
         Text += Damaged == 1 ? QStringLiteral(" The newer one is damaged too.")
                              : QStringLiteral(" The newer ones are damaged too.");
@@ -452,5 +451,5 @@ QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Out
     else
         Text += QStringLiteral(" The newer ones are damaged too, or cannot be read.");
     return Text + QStringLiteral(" Open '") + Outcome.NewestBackup + QStringLiteral("', the newest sound backup copy")
-           + QStringLiteral(", to go on with the data as it was when that copy was made.");
+           + Go;
 }

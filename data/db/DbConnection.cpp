@@ -142,14 +142,17 @@ TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
         return fcDamaged;
     if (!Sound)
         return fcNotChecked;
+    if (Tables.isEmpty())
+        return fcSound;
+    sqlite3_stmt *Find = nullptr;
+    const auto EndFind = qScopeGuard([&] { sqlite3_finalize(Find); });
+    if (sqlite3_prepare_v2(Db, "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?1)", -1,
+                           &Find, nullptr)
+        != SQLITE_OK)
+        return Failed();
     for (const QString &Table : Tables) {
-        sqlite3_stmt *Find = nullptr;
-        const auto EndFind = qScopeGuard([&] { sqlite3_finalize(Find); });
-        if (sqlite3_prepare_v2(Db, "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?1)", -1,
-                               &Find, nullptr)
-            != SQLITE_OK)
-            return Failed();
         const QByteArray Name = Table.toUtf8();
+        sqlite3_reset(Find);
         sqlite3_bind_text(Find, 1, Name.constData(), int(Name.size()), SQLITE_TRANSIENT);
         Rc = sqlite3_step(Find);
         if (Rc == SQLITE_DONE)
