@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -247,19 +248,13 @@ void TDbRows::FetchPage(int Row, int Current)
     try {
         FReader->ReadRows(Unfetched);
     } catch (const EDatabaseError &) {
+        // However the rows' reading ends, those that got values count as fetched.
+        const auto Tally = qScopeGuard(CountRead);
         // A reader that cannot read at all says nothing about the rows.
-        if (!FReader->CanRead()) {
-            CountRead();
+        if (!FReader->CanRead())
             throw;
-        }
         std::exception_ptr AskedError;
-        try {
-            ReadApart(Unfetched, std::current_exception(), Asked, AskedError);
-        } catch (...) {
-            CountRead();
-            throw;
-        }
-        CountRead();
+        ReadApart(Unfetched, std::current_exception(), Asked, AskedError);
         if (AskedError)
             std::rethrow_exception(AskedError);
         return;
