@@ -244,6 +244,22 @@ int RootPage(const QString &Name)
     return Scalar(QStringLiteral("select rootpage from sqlite_master where name = :Param1"), Name).toInt();
 }
 
+QList<TLeafPage> LeafPages(const QString &Name)
+{
+    QSqlQuery Q(TestDb().Connection->Database());
+    Q.prepare(QStringLiteral("select pageno, ncell from dbstat where name = ? and pagetype = 'leaf' order by path"));
+    Q.addBindValue(Name);
+    if (!Q.exec())
+        throw Exception(QStringLiteral("cannot list the leaf pages of %1: %2").arg(Name, Q.lastError().text()));
+    QList<TLeafPage> Leaves;
+    int First = 0;
+    while (Q.next()) {
+        Leaves << TLeafPage{Q.value(0).toInt(), First, Q.value(1).toInt()};
+        First += Leaves.last().Rows;
+    }
+    return Leaves;
+}
+
 void ZeroPage(const QString &File, int Page, int PageSize)
 {
     QFile F(File);

@@ -55,6 +55,15 @@ bool TableExists(const QString &Name);
 int GlosNumOf(const QString &Name);
 // The root page of the table or index Name of the open database.
 int RootPage(const QString &Name);
+// A leaf page of a table: its number, the first row it holds (rows counted in key
+// order from 0) and how many rows it holds.
+struct TLeafPage {
+    int Page = 0;
+    int First = 0;
+    int Rows = 0;
+};
+// The leaf pages of the table Name of the open database, in key order.
+QList<TLeafPage> LeafPages(const QString &Name);
 // Overwrites page Page (pages of PageSize bytes, numbered from 1) of the closed database
 // file File with zeros, as a disk fault might.
 void ZeroPage(const QString &File, int Page, int PageSize);

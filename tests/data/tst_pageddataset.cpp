@@ -11,6 +11,8 @@
 #include "data/db/DbTransaction.h"
 #include "ui/grid/DBGrid.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScopeGuard>
@@ -475,20 +477,11 @@ private slots:
         // The table's leaves hold the rows in the order of their keys, which is their
         // sorted order: the first leaf starting past row 100 lies inside the first
         // page of rows read, readable rows after it.
-        const QString Leaves =
-            QStringLiteral("from dbstat where name = '%1' and pagetype = 'leaf' order by path").arg(Exp);
-        const QStringList Pages = SqlColumn(QStringLiteral("select pageno ") + Leaves);
-        const QStringList Cells = SqlColumn(QStringLiteral("select ncell ") + Leaves);
-        QCOMPARE(Pages.size(), Cells.size());
-        int First = 0, Page = 0, OnPage = 0;
-        for (int I = 0; I < Pages.size() && !Page; ++I) {
-            if (First >= 100) {
-                Page = Pages[I].toInt();
-                OnPage = Cells[I].toInt();
-            } else {
-                First += Cells[I].toInt();
-            }
-        }
+        const QList<TLeafPage> Leaves = LeafPages(Exp);
+        const auto Leaf =
+            std::find_if(Leaves.cbegin(), Leaves.cend(), [](const TLeafPage &L) { return L.First >= 100; });
+        QVERIFY(Leaf != Leaves.cend());
+        const int Page = Leaf->Page, First = Leaf->First, OnPage = Leaf->Rows;
         QVERIFY(Page > RootPage(Exp));
         QVERIFY2(OnPage >= 5 && First + OnPage + 20 < TDbQuery::PageSize,
                  qPrintable(QStringLiteral("%1 %2").arg(First).arg(OnPage)));

@@ -347,25 +347,15 @@ private slots:
         AddExpressionRows(G, Rows, TRowSlots::Used);
         // The rows sort as they were added, and the table's leaves hold them in that
         // order: its first leaf holds the first rows, its last leaf the last ones.
-        const QString Leaves = QStringLiteral("from dbstat where name = '") + TExpTable::TableNameOf(G)
-                               + QStringLiteral("' and pagetype = 'leaf' order by path");
-        const QStringList Pages = SqlColumn(QStringLiteral("select pageno ") + Leaves);
-        const QStringList Cells = SqlColumn(QStringLiteral("select ncell ") + Leaves);
-        QCOMPARE(Pages.size(), Cells.size());
-        // The leaf zeroed, the first of its rows and their number.
-        int Leaf = Damage == dmFirstRows ? 0 : Damage == dmLastRows ? int(Pages.size()) - 1 : -1;
-        int First = 0;
-        for (int I = 0; I < Pages.size(); ++I) {
-            // Inside a block: the first leaf whose rows start past the first screen.
-            if (Leaf < 0 && First >= 100)
-                Leaf = I;
-            if (I == Leaf)
-                break;
-            First += Cells[I].toInt();
-        }
-        QVERIFY(Leaf >= 0 && Leaf < Pages.size());
-        const int Page = Pages[Leaf].toInt();
-        const int OnPage = Cells[Leaf].toInt();
+        const QList<TLeafPage> Leaves = LeafPages(TExpTable::TableNameOf(G));
+        QVERIFY(!Leaves.isEmpty());
+        // The leaf zeroed; inside a block: the first leaf whose rows start past the first screen.
+        const auto Leaf = Damage == dmFirstRows  ? Leaves.cbegin()
+                          : Damage == dmLastRows ? Leaves.cend() - 1
+                                                 : std::find_if(Leaves.cbegin(), Leaves.cend(),
+                                                                [](const TLeafPage &L) { return L.First >= 100; });
+        QVERIFY(Leaf != Leaves.cend());
+        const int Page = Leaf->Page, First = Leaf->First, OnPage = Leaf->Rows;
         QVERIFY(Page > RootPage(TExpTable::TableNameOf(G)));
         if (Damage == dmInsideABlock)
             QVERIFY(First + OnPage + 20 < TDbQuery::PageSize);
