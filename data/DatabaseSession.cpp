@@ -25,6 +25,14 @@ const QString Version1NotCreatable =
 const QString SaveAsRefusal =
     QStringLiteral("You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!");
 
+// Whether the user lets an existing database file be replaced.
+bool AllowOverwrite()
+{
+    return MessageDlgDef(QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?"), mtInformation,
+                         mbYes | mbNo, mrNo)
+           == mrYes;
+}
+
 QString DocumentsFolder()
 {
     QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -219,8 +227,7 @@ void TDatabaseSession::NewDatabase()
         return;
     }
     if (QFileInfo::exists(Name)) {
-        if (MessageDlgDef(QStringLiteral("Database Already Exists.  Do You Want To Overwrite It?"), mtInformation,
-                          mbYes | mbNo, mrNo) != mrYes)
+        if (!AllowOverwrite())
             return;
         // The file may be the open database: close it before the file goes.
         CloseDatabase();
@@ -261,6 +268,9 @@ void TDatabaseSession::SaveDatabaseAs()
                    mtError, mbOK);
         return;
     }
+    // The save dialog leaves this question to the command, as New Database asks it.
+    if (Target.exists() && !AllowOverwrite())
+        return;
     CloseDatabase();
     Status(QStringLiteral("Saving Database As ") + Name);
     QCoreApplication::processEvents();
@@ -291,7 +301,7 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
         if (OnPleaseWait)
             OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
         QCoreApplication::processEvents();
-        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now());
+        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now(), DamageMetIn(FileName));
     }
     if (Outcome.Damaged)
         MessageDlg(DamagedBackupText(FileName, Outcome), mtError, mbOK);

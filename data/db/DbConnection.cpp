@@ -1,4 +1,5 @@
 #include "DbConnection.h"
+#include "DbFile.h"
 #include "Exceptions.h"
 #include "SQLiteNative.h"
 
@@ -45,10 +46,9 @@ bool Writable(const QString &Path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// Whether SQLite's result Code, with its text Message, says that the file is no sound
-// database of a format it reads: damaged pages, no database at all, a schema that does
-// not parse, or a format number beyond the ones it knows.
-bool DamageError(int Code, const QString &Message)
+} // namespace
+
+bool IsDamageError(int Code, const QString &Message)
 {
     switch (Code & 0xff) {
     case SQLITE_CORRUPT:
@@ -61,6 +61,8 @@ bool DamageError(int Code, const QString &Message)
         return false;
     }
 }
+
+namespace {
 
 QString DamagedFileText(const QString &FileName)
 {
@@ -109,18 +111,27 @@ QString DamagedFileLead(const QString &FileName)
 
 TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
 {
+    // Never opened unless a regular file: a named pipe would wait for a writer.
+    if (!IsRegularFile(FileName))
+        return fcNotChecked;
     sqlite3 *Db = nullptr;
     const QByteArray Path = QFile::encodeName(FileName);
     const int Opened = sqlite3_open_v2(Path.constData(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
     // A failure to open or to check is damage only when SQLite says the file is damaged.
     const auto Failed = [&] {
-        return DamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
+        return IsDamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
                                                                                                 : fcNotChecked;
     };
     if (Opened != SQLITE_OK)
         return Failed();
     sqlite3_extended_result_codes(Db, 1);
+    // A file cut short passes the check below: SQLite reads the bytes it lacks as zeros.
+    const std::optional<bool> Whole = MainFileIsWhole(Db);
+    if (!Whole)
+        return fcNotChecked;
+    if (!*Whole)
+        return fcDamaged;
     sqlite3_stmt *Check = nullptr;
     // One row "ok" when the check finds nothing, otherwise a row for each fault.
     int Rc = sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &Check, nullptr);
@@ -180,7 +191,7 @@ QString SqlErrorText(const QSqlError &Error, const QString &FileName)
 
 QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName)
 {
-    if (DamageError(Code, Message))
+    if (IsDamageError(Code, Message))
         return DamagedFileText(FileName);
     switch (Code & 0xff) {
     case SQLITE_BUSY:
@@ -448,7 +459,7 @@ bool TDbConnection::TableDamaged(const QString &Table)
     if (!IsCode)
         if (sqlite3 *Db = DriverHandle())
             Code = sqlite3_extended_errcode(Db);
-    return DamageError(Code, Error.databaseText());
+    return IsDamageError(Code, Error.databaseText());
 }
 
 // Transaction control is not counted as a statement.

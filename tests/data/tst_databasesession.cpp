@@ -386,6 +386,8 @@ private slots:
         NewGlossary("Second", {"German"});
         Log.clear();
         Dialogs->ExpectFileName(Dir->filePath(Typed));
+        if (Existing)
+            Dialogs->Expect(Overwrite, mrYes, mbYes | mbNo, mrNo, mtInformation);
         Session->SaveDatabaseAs();
         QCOMPARE(TestDb().FileName, Copy);
         QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 2);
@@ -395,6 +397,35 @@ private slots:
                                    "Recent:" + Made, "Finished:" + Made, "Status:"}));
         QCOMPARE(ReadRecentDatabases().value(0), Db);
         QCOMPARE(QDir(Dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Copy.qvdl2", "Terms.qvdl2"}));
+    }
+
+    // Save As onto an existing file asks first, as New Database does; anything but Yes
+    // leaves that file as it was and the database open, before anything is closed.
+    void saveAsOverExistingAsks_data()
+    {
+        QTest::addColumn<int>("Answer");
+        QTest::newRow("No") << int(mrNo);
+        QTest::newRow("closed") << int(mrCancel);
+    }
+    void saveAsOverExistingAsks()
+    {
+        QFETCH(int, Answer);
+        const QString Db = NewDb("Terms.qvdl2");
+        const QString Other = NewDb("Other.qvdl2");
+        const QByteArray OtherBytes = ReadFile(Other);
+        Session->OpenDatabase(Db, false);
+        NewGlossary("First", {"English"});
+        Log.clear();
+        Dialogs->ExpectFileName(Other);
+        Dialogs->Expect(Overwrite, Answer, mbYes | mbNo, mrNo, mtInformation);
+        Session->SaveDatabaseAs();
+        QCOMPARE(ReadFile(Other), OtherBytes);
+        QCOMPARE(TestDb().FileName, Db);
+        QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 1);
+        QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
+                                   "Status:"}));
+        QCOMPARE(QDir(Dir->path()).entryList({"*.qvdl2*", ".*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"Other.qvdl2", "Terms.qvdl2", "Terms.qvdl2-journal"}));
     }
 
     void saveAsRefused_data()

@@ -13,6 +13,7 @@
 #include "ui/shell/CommandLine.h"
 #include "data/DatabaseBackup.h"
 #include "data/db/DbConnection.h"
+#include "data/db/DbFile.h"
 #include "ui/base/EnterEscapeFilter.h"
 #include "ui/base/FolderBrowser.h"
 #include "ui/shell/FormAbout.h"
@@ -57,6 +58,11 @@
 #include <QWindow>
 #include <csignal>
 #include <memory>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QToolBar>
 
 namespace {
@@ -72,12 +78,45 @@ QStringList FileNames(const QStringList &Paths)
 // The copies in the making (or left by killed runs) beside Database.
 QStringList PartialCopies(const QString &Database)
 {
-    const QFileInfo Prefix(PartialBackupPrefix(Database));
+    const QDir Folder = QFileInfo(Database).absoluteDir();
     QStringList Found;
-    for (const QString &Name : QDir(Prefix.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (Name.startsWith(Prefix.fileName()))
-            Found << Prefix.absolutePath() + QLatin1Char('/') + Name;
+    for (const QString &Name : Folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (PartialBackupOwner(Database, Name))
+            Found << Folder.filePath(Name);
     return Found;
+}
+
+// The first value of Sql's first row on the database file Path, as text: "" when it has
+// no row, SQLite's message when it fails.
+QString ScalarOf(const QString &Path, const char *Sql)
+{
+    sqlite3 *Db = nullptr;
+    QString Result;
+    if (sqlite3_open_v2(QFile::encodeName(Path).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        char *Error = nullptr;
+        sqlite3_exec(
+            Db, Sql,
+            [](void *Into, int, char **Values, char **) {
+                QString &R = *static_cast<QString *>(Into);
+                if (R.isEmpty() && Values[0])
+                    R = QString::fromUtf8(Values[0]);
+                return 0;
+            },
+            &Result, &Error);
+        if (Error)
+            Result = QString::fromUtf8(Error);
+        sqlite3_free(Error);
+    } else {
+        Result = QString::fromUtf8(sqlite3_errmsg(Db));
+    }
+    sqlite3_close(Db);
+    return Result;
+}
+
+bool IsPipe(const QString &Path)
+{
+    struct stat St {};
+    return ::lstat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISFIFO(St.st_mode);
 }
 
 // Starts this test program once more, to run only its test Function, with Variable set
@@ -464,8 +503,10 @@ private slots:
         const QString FirstPass = QStringLiteral("20241027_023000"), Again = QStringLiteral("20241027_021500");
         At("repeated hour, keep 1", Terms, V2, Sound, {D1 + " S", FirstPass + " S"}, 1, {Again}, false, "", "", Again,
            false);
-        At("repeated hour, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", FirstPass + " S"}, 3,
-           {D2, Again, FirstPass}, false, "", "", Again, false);
+        // The copy of the first 02:30 is stamped later than the clock says it is: it counts
+        // as made while the clock was ahead, and goes first.
+        At("repeated hour, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", FirstPass + " S"}, 3, {D1, D2, Again},
+           false, "", "", Again, false);
         // An empty file passes SQLite's check: no copy of it, no sound copy deleted for it,
         // and never the copy the user is sent to.
         Row("0-byte database", Terms, V2, QByteArray(""), Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
@@ -496,6 +537,35 @@ private slots:
             Left + " None of them can be read.");
         Row("every copy damaged", Terms, V2, Broken, {D1 + " D", D2 + " E"}, 3, {D1, D2}, true, "",
             Left + " None of them is sound either: each is damaged.");
+        // A database cut short passes SQLite's checks (the missing bytes read as zeros),
+        // but not its header's page count: it is damaged, whatever Keep, and a copy cut
+        // short is no sound copy.
+        Row("cut short by 50 bytes", Terms, V2, "cut", Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("cut short by 50 bytes, keep 1", Terms, V2, "cut", Sound4, 1, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("cut short by 50 bytes, keep 0", Terms, V2, "cut", Sound4, 0, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("newest copy cut short", Terms, V2, Broken, {D1 + " S", D2 + " C"}, 3, {D1, D2}, true, D1,
+            Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + D1
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        // A copy stamped while the clock was ahead (then put right) is older than every
+        // copy stamped up to now: it goes first, and is named only when no other is sound.
+        const QString Ahead = QStringLiteral("20310101_000000");
+        Row("clock was ahead, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", Ahead + " S"}, 3, {D1, D2, Now}, false,
+            "", "");
+        Row("clock was ahead, keep 1", Terms, V2, Sound, {D1 + " S", Ahead + " S"}, 1, {Now}, false, "", "");
+        Row("clock was ahead, damaged", Terms, V2, Broken, {D3 + " S", Ahead + " S"}, 3, {D3, Ahead}, true, D3,
+            Left + " Open the newest backup copy, '<dir>/Terms_qvdl_backup_" + D3
+                + ".qvdl2', to go on with the data as it was when that copy was made.");
+        Row("clock was ahead, damaged, only it sound", Terms, V2, Broken, {D3 + " D", Ahead + " S"}, 3, {D3, Ahead},
+            true, Ahead,
+            Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + Ahead
+                + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
+        // A named pipe named like a copy is no copy: never opened (that would wait for
+        // ever), counted, named or deleted.
+        Row("pipe named like a copy, damaged", Terms, V2, Broken, {D1 + " S", D2 + " P"}, 3, {D1}, true, D1,
+            " No backup copy was made of it, and its backup copy was left as it was. Open the newest backup copy, "
+            "'<dir>/Terms_qvdl_backup_"
+                + D1 + ".qvdl2', to go on with the data as it was when that copy was made.");
+        Row("pipe named like a copy, keep 1", Terms, V2, Sound, {D1 + " S", D2 + " P"}, 1, {Now}, false, "", "");
         // A version-1 database is not SQLite's to check: it rotates as it always did.
         Row("version 1", Terms, ".qvdl", "database bytes", {D1 + " T", D2 + " T"}, 1, {Now}, false, "", "");
     }
@@ -544,23 +614,27 @@ private slots:
             WriteFile(Db, SoundBytes);
         else if (Content == "other program")
             WriteFile(Db, ForeignBytes);
+        else if (Content == "cut")
+            WriteFile(Db, SoundBytes.chopped(50));
         else if (Content != "missing")
             WriteFile(Db, Content);
         const QByteArray Bytes = Content == "missing" ? QByteArray() : ReadFile(Db);
         const auto CopyName = [&](const QString &Stamp) { return Base + "_qvdl_backup_" + Stamp + Ext; };
         QMap<QString, QByteArray> Before; // every file but the database, with its bytes
         QStringList Links;                // copies that are links to a file that is gone
+        QStringList Pipes;                // named pipes named like copies
         for (const QString &Copy : std::as_const(Copies)) {
             const QChar Kind = Copy.back();
-            if (Kind == 'L') {
-                Links << CopyName(Copy.left(15));
-                Before[Links.last()] = "<missing>";
+            if (Kind == 'L' || Kind == 'P') {
+                (Kind == 'L' ? Links : Pipes) << CopyName(Copy.left(15));
+                Before[CopyName(Copy.left(15))] = "<missing>";
                 continue;
             }
             Before[CopyName(Copy.left(15))] = Kind == 'S'   ? SoundBytes
                                               : Kind == 'D' ? QByteArray(4096, 'y')
                                               : Kind == 'E' ? QByteArray("")
                                               : Kind == 'Q' ? ForeignBytes
+                                              : Kind == 'C' ? SoundBytes.chopped(50)
                                                             : QByteArray("old");
         }
         // Neighbours that are not backups of this database.
@@ -573,10 +647,12 @@ private slots:
         for (auto It = Foreign.cbegin(); It != Foreign.cend(); ++It)
             Before[It.key()] = It.value();
         for (auto It = Before.cbegin(); It != Before.cend(); ++It)
-            if (!Links.contains(It.key()))
+            if (!Links.contains(It.key()) && !Pipes.contains(It.key()))
                 WriteFile(Dir.filePath(It.key()), It.value());
         for (const QString &Link : std::as_const(Links))
             QVERIFY(QFile::link(Top.filePath(QStringLiteral("gone.qvdl2")), Dir.filePath(Link)));
+        for (const QString &Pipe : std::as_const(Pipes))
+            QCOMPARE(::mkfifo(QFile::encodeName(Dir.filePath(Pipe)).constData(), 0600), 0);
         QVERIFY(Dir.mkdir(Base + "_qvdl_backup_folder" + Ext));
         if (FullDisk) {
             // What is left of the disk holds less than the copy.
@@ -590,10 +666,8 @@ private slots:
             Before[QStringLiteral("filler")] = ReadFile(Filler.fileName());
         }
 
-        if (Met)
-            NoteDamagedFile(Db);
         const TBackupOutcome Outcome =
-            RotateBackups(Db, Keep, QDateTime::fromString(When, QStringLiteral("yyyyMMdd_HHmmss")));
+            RotateBackups(Db, Keep, QDateTime::fromString(When, QStringLiteral("yyyyMMdd_HHmmss")), Met);
 
         QStringList Expected;
         for (const QString &Stamp : std::as_const(Remaining))
@@ -614,11 +688,13 @@ private slots:
                 QCOMPARE(ReadFile(Db), Bytes);
             else if (Name == Made && !Damaged)
                 QCOMPARE(ReadFile(Dir.filePath(Name)), Bytes);
+            else if (Pipes.contains(Name))
+                QVERIFY2(IsPipe(Dir.filePath(Name)), qPrintable(Name));
             else
                 QVERIFY2(Before.contains(Name) && ReadFile(Dir.filePath(Name)) == Before[Name], qPrintable(Name));
         }
         // Nothing else: the neighbours, the copies kept, the database; no half-made copy.
-        QStringList Want = Expected + Foreign.keys();
+        QStringList Want = Expected + Foreign.keys() + Pipes;
         if (Content != "missing")
             Want << Base + Ext;
         if (FullDisk)
@@ -636,9 +712,12 @@ private slots:
         const QByteArray Child = qgetenv("QV_BACKUP_KILL_FOLDER");
         if (!Child.isEmpty()) {
             // The child: the rotation is killed once the copy is on disk.
-            BackupCopiedHook = [](const QString &) { ::raise(SIGKILL); };
+            BackupStepHook = [](TBackupStep Step, const QString &) {
+                if (Step == brCopied)
+                    ::raise(SIGKILL);
+            };
             RotateBackups(QDir(QString::fromLocal8Bit(Child)).filePath("Terms.qvdl2"), 3,
-                          QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+                          QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
             QFAIL("the rotation went past its copy");
         }
         QTemporaryDir Dir;
@@ -648,7 +727,9 @@ private slots:
         QVERIFY(QFile::remove(Dir.filePath("sound.qvdl2")));
         const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Old, Sound);
-        WriteFile(Db, QByteArray(8192, 'x'));
+        // A database that reads, but is no database of this program: its copy fails the check.
+        QVERIFY(MakeForeignDatabase(Db));
+        const QByteArray Foreign = ReadFile(Db);
 
         QProcess P;
         QVERIFY(StartThisTest(P, "QV_BACKUP_KILL_FOLDER", Dir.path(), QStringLiteral("backupKilledBeforeCheck")));
@@ -663,12 +744,12 @@ private slots:
         QCOMPARE(Left.size(), 1);
         QVERIFY2(QFileInfo(Left.first()).fileName().contains("-" + QString::number(ChildPid) + "-"),
                  qPrintable(Left.first()));
-        QCOMPARE(ReadFile(Left.first()), QByteArray(8192, 'x'));
+        QCOMPARE(ReadFile(Left.first()), Foreign);
         QCOMPARE(FindBackupFiles(Db), QStringList{Old});
 
         // The next end: the damage is found, the user is sent to the sound copy, and
         // the leftover is gone.
-        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 16), QTime(9, 0)));
+        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 16), QTime(9, 0)), false);
         QVERIFY(Outcome.Damaged);
         QCOMPARE(Outcome.NewestBackup, Old);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -676,25 +757,37 @@ private slots:
         QCOMPARE(ReadFile(Old), Sound);
     }
 
-    // Two programs end on one database at once: neither takes the other's copy in the
-    // making for a leftover, and both copies are kept as sound.
-    void backupRotationsOverlap()
+    // Two programs end on one database at once, with Keep 1. Each lists the copies to
+    // delete only after the other one has made its copy, when it can: one rotation runs
+    // at a time, so the two ends leave what one end after the other leaves, one sound
+    // copy, and not each other's copy deleted.
+    void backupRotationsAtOnce()
     {
-        const QByteArray Child = qgetenv("QV_BACKUP_OVERLAP_FOLDER");
+        const QByteArray Child = qgetenv("QV_BACKUP_AT_ONCE");
         if (!Child.isEmpty()) {
-            // The child: its copy is written, then it waits until the parent has ended.
-            BackupCopiedHook = [](const QString &Copy) {
-                const QDir Folder(QString::fromLocal8Bit(qgetenv("QV_BACKUP_OVERLAP_FOLDER")));
-                WriteFile(Folder.filePath("copied"), QFile::encodeName(Copy));
+            // A child: "<folder>|<its name>|<the other's name>|<seconds of its stamp>".
+            static QStringList Parts;
+            Parts = QString::fromLocal8Bit(Child).split(QLatin1Char('|'));
+            BackupStepHook = [](TBackupStep Step, const QString &) {
+                const QDir Folder(Parts.at(0));
+                if (Step == brLockBusy) {
+                    WriteFile(Folder.filePath("waits-" + Parts.at(1)), "");
+                    return;
+                }
+                if (Step != brNamed)
+                    return;
+                WriteFile(Folder.filePath("named-" + Parts.at(1)), "");
+                // Until the other one has named its copy too, or waits for this one.
                 QDeadlineTimer Deadline(120000);
-                while (!QFile::exists(Folder.filePath("go")) && !Deadline.hasExpired())
-                    QThread::msleep(10);
+                while (!QFile::exists(Folder.filePath("named-" + Parts.at(2)))
+                       && !QFile::exists(Folder.filePath("waits-" + Parts.at(2))) && !Deadline.hasExpired())
+                    QThread::msleep(5);
             };
-            const QString Db = QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms.qvdl2");
-            const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+            BackupLockWaitMs = 120000;
+            const QString Db = QDir(Parts.at(0)).filePath("db/Terms.qvdl2");
+            const TBackupOutcome Outcome =
+                RotateBackups(Db, 1, QDateTime(QDate(2024, 3, 15), QTime(10, 11, Parts.at(3).toInt())), false);
             QVERIFY(!Outcome.Damaged);
-            QVERIFY(QFile::exists(
-                QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms_qvdl_backup_20240315_101112.qvdl2")));
             return;
         }
         QTemporaryDir Top;
@@ -702,32 +795,180 @@ private slots:
         const QString Db = Top.filePath("db/Terms.qvdl2");
         QVERIFY(MakeDatabaseFile(Db));
         const QByteArray Bytes = ReadFile(Db);
-        const QString Old = Top.filePath("db/Terms_qvdl_backup_20240101_000000.qvdl2");
-        WriteFile(Old, Bytes);
+        WriteFile(Top.filePath("db/Terms_qvdl_backup_20240101_000000.qvdl2"), Bytes);
 
-        QProcess P;
-        QVERIFY(StartThisTest(P, "QV_BACKUP_OVERLAP_FOLDER", Top.path(), QStringLiteral("backupRotationsOverlap")));
-        const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
-        const QString Copied = Top.filePath("copied");
-        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(Copied) || P.state() == QProcess::NotRunning; }, 120000),
-                 "the other program never made its copy");
-        QVERIFY2(QFile::exists(Copied), P.readAll().constData());
-        const QString TheirCopy = QFile::decodeName(ReadFile(Copied));
-
-        // This program ends while the other one checks its copy.
-        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 13)));
-        QVERIFY(!Outcome.Damaged);
-        QCOMPARE(ReadFile(TheirCopy), Bytes);
-
-        WriteFile(Top.filePath("go"), "");
-        QVERIFY(P.waitForFinished(120000));
-        QVERIFY2(P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0, P.readAll().constData());
+        QProcess A, B;
+        const auto EndChildren = qScopeGuard([&] {
+            EndProcess(A);
+            EndProcess(B);
+        });
+        QVERIFY(StartThisTest(A, "QV_BACKUP_AT_ONCE", Top.path() + "|a|b|12", QStringLiteral("backupRotationsAtOnce")));
+        QVERIFY(StartThisTest(B, "QV_BACKUP_AT_ONCE", Top.path() + "|b|a|13", QStringLiteral("backupRotationsAtOnce")));
+        QVERIFY(A.waitForFinished(180000));
+        QVERIFY(B.waitForFinished(180000));
+        QVERIFY2(A.exitStatus() == QProcess::NormalExit && A.exitCode() == 0, A.readAll().constData());
+        QVERIFY2(B.exitStatus() == QProcess::NormalExit && B.exitCode() == 0, B.readAll().constData());
         const QStringList Copies = FindBackupFiles(Db);
-        QCOMPARE(FileNames(Copies),
-                 (QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2", "Terms_qvdl_backup_20240315_101112.qvdl2",
-                              "Terms_qvdl_backup_20240315_101113.qvdl2"}));
-        for (const QString &Copy : Copies)
-            QCOMPARE(ReadFile(Copy), Bytes);
+        QCOMPARE(Copies.size(), 1);
+        // The two really ran at once: one of them waited for the other's rotation.
+        QVERIFY(QFile::exists(Top.filePath("waits-a")) || QFile::exists(Top.filePath("waits-b")));
+        QVERIFY2(Copies.first().endsWith("_20240315_101112.qvdl2") || Copies.first().endsWith("_20240315_101113.qvdl2"),
+                 qPrintable(Copies.first()));
+        QCOMPARE(ReadFile(Copies.first()), Bytes);
+        QCOMPARE(QuickCheckFile(Copies.first(), {"CONFIG", "SORTCONF"}), fcSound);
+        QCOMPARE(QDir(Top.filePath("db")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"Terms.qvdl2", QFileInfo(Copies.first()).fileName()}));
+    }
+
+    // A rotation that cannot have the lock in time makes no copy and deletes nothing.
+    void backupLockNotHad()
+    {
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, ReadFile(Db));
+        // Another program's rotation holds the lock.
+        const int Held = ::open(QFile::encodeName(Dir.filePath(".Terms.qvdl2.backup-lock")).constData(),
+                                O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(Held >= 0);
+        const auto Release = qScopeGuard([Held] { ::close(Held); });
+        QCOMPARE(::flock(Held, LOCK_EX | LOCK_NB), 0);
+        static int Waits = 0;
+        Waits = 0;
+        BackupStepHook = [](TBackupStep Step, const QString &) { Waits += Step == brLockBusy; };
+        const auto NoHook = qScopeGuard([] { BackupStepHook = nullptr; });
+        const int Wait = std::exchange(BackupLockWaitMs, 300);
+        const auto RestoreWait = qScopeGuard([Wait] { BackupLockWaitMs = Wait; });
+        const TBackupOutcome Outcome = RotateBackups(Db, 1, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
+        QVERIFY(!Outcome.Damaged);
+        QVERIFY(Waits > 0);
+        QCOMPARE(FindBackupFiles(Db), QStringList{Old});
+        QVERIFY(PartialCopies(Db).isEmpty());
+    }
+
+    // A copy left by a process that is not alive here is removed, unless someone holds
+    // its lock: a run on another machine that shares the folder, still writing it.
+    void backupLeftoverLockedElsewhere()
+    {
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        // No process of this machine has this number.
+        const QString Leftover = PartialBackupName(Db, 2147483000, QStringLiteral("0badc0de"));
+        WriteFile(Leftover, "half a copy");
+        QCOMPARE(PartialBackupOwner(Db, QFileInfo(Leftover).fileName()), std::optional<qint64>(2147483000));
+        int Held = ::open(QFile::encodeName(Leftover).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(Held >= 0);
+        QCOMPARE(::flock(Held, LOCK_EX | LOCK_NB), 0);
+        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
+        QCOMPARE(PartialCopies(Db), QStringList{Leftover});
+        QCOMPARE(ReadFile(Leftover), QByteArray("half a copy"));
+        ::close(Held);
+        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 13)), false);
+        QVERIFY(PartialCopies(Db).isEmpty());
+        QCOMPARE(FindBackupFiles(Db).size(), 2);
+    }
+
+    // The names of copies in the making read back as they were made, and nothing else
+    // reads as one.
+    void partialBackupNames()
+    {
+        const QString Db = QStringLiteral("/data/Terms.qvdl2");
+        const QString Name = PartialBackupName(Db, 4242, QStringLiteral("0a1b2c3d"));
+        QCOMPARE(Name, QStringLiteral("/data/.Terms.qvdl2.backup-part-4242-0a1b2c3d"));
+        QCOMPARE(PartialBackupOwner(Db, QFileInfo(Name).fileName()), std::optional<qint64>(4242));
+        QCOMPARE(PartialBackupOwner(Db, ".Terms.qvdl2.backup-part"), std::optional<qint64>(0));
+        for (const char *Other : {".Terms.qvdl2.backup-part-+12-0a", ".Terms.qvdl2.backup-part-12", ".Terms.qvdl2.backup-part-12-",
+                                  ".Terms.qvdl2.backup-lock", ".Other.qvdl2.backup-part-12-0a", "Terms.qvdl2"})
+            QVERIFY2(!PartialBackupOwner(Db, QString::fromLatin1(Other)), Other);
+    }
+
+    // The copy is of one moment: it is read under SQLite's lock, so another connection
+    // that writes meanwhile waits until the copy is done; the copy is the database as
+    // it was before that write, whole.
+    void backupCopyHoldsTheLock()
+    {
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        {
+            QSqlDatabase W = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
+            W.setDatabaseName(Db);
+            QVERIFY(W.open());
+            QSqlQuery Q(W);
+            QVERIFY(Q.exec("create table FILLER (iNum integer primary key, cText text)"));
+            QVERIFY(Q.exec("create index FILLER_1 on FILLER (cText)"));
+            QVERIFY(W.transaction());
+            QVERIFY(Q.prepare("insert into FILLER (cText) values (?)"));
+            for (int I = 0; I < 20000; ++I) {
+                Q.addBindValue(QStringLiteral("row %1 of the filler, to make the file longer than one block").arg(I));
+                QVERIFY(Q.exec());
+            }
+            QVERIFY(W.commit());
+            W.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+        QVERIFY(QFileInfo(Db).size() > 2 << 20);
+        const QByteArray Before = ReadFile(Db);
+
+        // Another connection rewrites every index entry in place while the copy runs.
+        static QString Writer;
+        static bool WroteDuringCopy = true;
+        static bool Tried = false;
+        Writer = Db;
+        Tried = false;
+        LockedCopyHook = [](const QString &) {
+            Tried = true;
+            sqlite3 *W = nullptr;
+            sqlite3_open_v2(QFile::encodeName(Writer).constData(), &W, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(W, 200);
+            WroteDuringCopy =
+                sqlite3_exec(W, "update FILLER set cText = 'x' || cText", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(W);
+        };
+        const auto NoHook = qScopeGuard([] { LockedCopyHook = nullptr; });
+        const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
+        const TBackupOutcome Outcome = RotateBackups(Db, 1, When, false);
+        QVERIFY(!Outcome.Damaged);
+        QVERIFY(Tried);
+        QVERIFY2(!WroteDuringCopy, "another connection wrote to the database during the copy");
+        const QString Copy = BackupFileName(Db, When);
+        QCOMPARE(ReadFile(Copy), Before);
+        QCOMPARE(ScalarOf(Copy, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        // Once the copy is done, the write goes through.
+        LockedCopyHook = nullptr;
+        QCOMPARE(ScalarOf(Db, "update FILLER set cText = 'x' || cText"), QString());
+        QVERIFY(ReadFile(Db) != Before);
+    }
+
+    // A database that another program changes in size during the copy, writing without
+    // SQLite's locks, gives no copy, and no older copy goes for it.
+    void backupOfDatabaseChangingSize_data()
+    {
+        QTest::addColumn<qint64>("Change");
+        QTest::newRow("grows") << qint64(4096);
+        QTest::newRow("shrinks") << qint64(-4096);
+    }
+    void backupOfDatabaseChangingSize()
+    {
+        QFETCH(qint64, Change);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, ReadFile(Db));
+        static qint64 By = 0;
+        By = Change;
+        LockedCopyHook = [](const QString &File) {
+            QFile F(File);
+            if (F.open(QIODevice::ReadWrite))
+                F.resize(F.size() + By);
+        };
+        const auto NoHook = qScopeGuard([] { LockedCopyHook = nullptr; });
+        const TBackupOutcome Outcome = RotateBackups(Db, 1, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
+        QVERIFY(!Outcome.Damaged);
+        QCOMPARE(FindBackupFiles(Db), QStringList{Old});
         QVERIFY(PartialCopies(Db).isEmpty());
     }
 
@@ -736,23 +977,28 @@ private slots:
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Db, "x");
-        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2"});
     }
 
     void safeCopy()
     {
         QTemporaryDir Dir;
-        WriteFile(Dir.filePath("a.qvdl2"), "new content");
-        WriteFile(Dir.filePath("b.qvdl2"), "old content that is longer");
+        QVERIFY(MakeDatabaseFile(Dir.filePath("a.qvdl2")));
+        WriteFile(Dir.filePath("b.qvdl2"), "old content");
         QString Why;
-        QVERIFY(CopyDatabaseFile(Dir.filePath("a.qvdl2"), Dir.filePath("b.qvdl2"), &Why));
-        QCOMPARE(ReadFile(Dir.filePath("b.qvdl2")), QByteArray("new content"));
+        QVERIFY2(CopyDatabaseFile(Dir.filePath("a.qvdl2"), Dir.filePath("b.qvdl2"), &Why), qPrintable(Why));
+        QCOMPARE(ReadFile(Dir.filePath("b.qvdl2")), ReadFile(Dir.filePath("a.qvdl2")));
         QVERIFY(!CopyDatabaseFile(Dir.filePath("missing.qvdl2"), Dir.filePath("c.qvdl2"), &Why));
         QVERIFY(!Why.isEmpty());
         QVERIFY(!QFile::exists(Dir.filePath("c.qvdl2")));
         QVERIFY(!CopyDatabaseFile(Dir.filePath("a.qvdl2"), Dir.filePath("no/such/folder/c.qvdl2"), &Why));
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"a.qvdl2", "b.qvdl2"}));
+        // A version-1 database is copied as the bytes it is.
+        WriteFile(Dir.filePath("v1.qvdl"), "version 1 bytes");
+        QVERIFY2(CopyDatabaseFile(Dir.filePath("v1.qvdl"), Dir.filePath("v1 copy.qvdl"), &Why), qPrintable(Why));
+        QCOMPARE(ReadFile(Dir.filePath("v1 copy.qvdl")), QByteArray("version 1 bytes"));
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.qvdl2", "b.qvdl2", "v1 copy.qvdl", "v1.qvdl"}));
     }
 
     void fileFilters_data()

@@ -1,0 +1,148 @@
+#include "DbFile.h"
+#include "DbConnection.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+void (*LockedCopyHook)(const QString &FileName) = nullptr;
+
+namespace {
+
+quint32 BigEndian32(const unsigned char *P)
+{
+    return quint32(P[0]) << 24 | quint32(P[1]) << 16 | quint32(P[2]) << 8 | quint32(P[3]);
+}
+
+// The file that SQLite's connection Db reads for its main database; null when it has none.
+sqlite3_file *MainFile(sqlite3 *Db)
+{
+    sqlite3_file *File = nullptr;
+    if (sqlite3_file_control(Db, "main", SQLITE_FCNTL_FILE_POINTER, &File) != SQLITE_OK || !File || !File->pMethods)
+        return nullptr;
+    return File;
+}
+
+} // namespace
+
+bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Size)
+{
+    if (Length < 100 || std::memcmp(Header, "SQLite format 3", 16) != 0)
+        return true;
+    qint64 PageSize = quint32(Header[16]) << 8 | Header[17];
+    if (PageSize == 1)
+        PageSize = 65536;
+    if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0)
+        return true;
+    const quint32 Pages = BigEndian32(Header + 28);
+    if (Pages == 0 || BigEndian32(Header + 24) != BigEndian32(Header + 92))
+        return true;
+    return Size == qint64(Pages) * PageSize;
+}
+
+bool IsRegularFile(const QString &Path)
+{
+    struct stat St {};
+    return ::stat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+std::optional<bool> MainFileIsWhole(sqlite3 *Db)
+{
+    sqlite3_file *File = MainFile(Db);
+    sqlite3_int64 Size = 0;
+    if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
+        return std::nullopt;
+    unsigned char Header[100] = {};
+    if (Size < qint64(sizeof Header))
+        return true;
+    if (File->pMethods->xRead(File, Header, int(sizeof Header), 0) != SQLITE_OK)
+        return std::nullopt;
+    return SizeMatchesHeader(Header, qsizetype(sizeof Header), Size);
+}
+
+TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
+{
+    TLockedCopy R;
+    const auto Failed = [&](TLockedCopy::TResult Result, const QString &Why) {
+        R.Result = Result;
+        R.Why = Why;
+        return R;
+    };
+    const QString CannotRead =
+        QStringLiteral("The database file '") + FileName + QStringLiteral("' could not be read to its end.");
+    if (!IsRegularFile(FileName))
+        return Failed(TLockedCopy::lcFailed, SQLiteErrorText(SQLITE_CANTOPEN, QString(), FileName));
+    sqlite3 *Db = nullptr;
+    const int Opened = sqlite3_open_v2(QFile::encodeName(FileName).constData(), &Db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
+    // What SQLite said of a failed step, sorted by what the caller does about it.
+    const auto SQLiteFailed = [&] {
+        const int Code = sqlite3_extended_errcode(Db);
+        const QString Message = QString::fromUtf8(sqlite3_errmsg(Db));
+        if (IsDamageError(Code, Message))
+            return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
+        const int Primary = Code & 0xff;
+        return Failed(Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED ? TLockedCopy::lcBusy : TLockedCopy::lcFailed,
+                      SQLiteErrorText(Code, Message, FileName));
+    };
+    if (Opened != SQLITE_OK)
+        return SQLiteFailed();
+    sqlite3_extended_result_codes(Db, 1);
+    sqlite3_busy_timeout(Db, BusyMs);
+    // A read inside a transaction takes the lock, and the lock stays until it ends.
+    if (sqlite3_exec(Db, "begin; pragma schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return SQLiteFailed();
+    const auto EndRead = qScopeGuard([&] { sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr); });
+
+    sqlite3_file *File = MainFile(Db);
+    sqlite3_int64 Size = 0;
+    if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
+        return Failed(TLockedCopy::lcFailed, CannotRead);
+    const std::optional<bool> Whole = MainFileIsWhole(Db);
+    if (!Whole)
+        return Failed(TLockedCopy::lcFailed, CannotRead);
+    if (!*Whole)
+        return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
+
+    std::vector<char> Buffer(size_t(1) << 20);
+    bool First = true;
+    for (sqlite3_int64 Done = 0; Done < Size;) {
+        const int N = int(std::min<sqlite3_int64>(Size - Done, sqlite3_int64(Buffer.size())));
+        if (File->pMethods->xRead(File, Buffer.data(), N, Done) != SQLITE_OK)
+            return Failed(TLockedCopy::lcFailed, CannotRead);
+        for (int Written = 0; Written < N;) {
+            const ssize_t W = ::write(Out, Buffer.data() + Written, size_t(N - Written));
+            if (W < 0 && errno == EINTR)
+                continue;
+            if (W <= 0) {
+                R.WriteErrno = W < 0 ? errno : ENOSPC;
+                return Failed(TLockedCopy::lcFailed, QString());
+            }
+            Written += int(W);
+        }
+        Done += N;
+        if (First && LockedCopyHook)
+            LockedCopyHook(FileName);
+        First = false;
+    }
+    // A program that writes without SQLite's locks can still have changed the file.
+    sqlite3_int64 After = 0;
+    if (File->pMethods->xFileSize(File, &After) != SQLITE_OK || After != Size)
+        return Failed(TLockedCopy::lcFailed, QStringLiteral("The database file '") + FileName
+                                                 + QStringLiteral("' was changed by another program during the copy."));
+    if (::fdatasync(Out) != 0) {
+        R.WriteErrno = errno;
+        return Failed(TLockedCopy::lcFailed, QString());
+    }
+    R.Result = TLockedCopy::lcCopied;
+    return R;
+}
