@@ -161,9 +161,8 @@ QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now)
         if (IsStamp(Stamp) && MayBeCopy(P.Folder + Name))
             Found.emplace_back(Name, Stamp.toString());
     }
-    std::sort(Found.begin(), Found.end(), [](const auto &A, const auto &B) {
-        return QString::compare(A.first, B.first, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(Found.begin(), Found.end(),
+              [](const auto &A, const auto &B) { return QString::compare(A.first, B.first, Qt::CaseInsensitive) < 0; });
     // A copy stamped later than now was made while the clock was ahead: its stamp says
     // nothing of its age, and it goes before any copy that was made in the right time.
     if (Now.isValid()) {
@@ -234,9 +233,9 @@ public:
         const TNameParts P = SplitName(DatabaseFile);
         FPath = QFile::encodeName(P.Folder + QLatin1Char('.') + P.Base + P.Ext + QStringLiteral(".backup-lock"));
         struct stat Db {};
-        const mode_t Mode =
-            ::stat(QFile::encodeName(DatabaseFile).constData(), &Db) == 0 ? (Db.st_mode & 0666) | S_IRUSR | S_IWUSR
-                                                                           : S_IRUSR | S_IWUSR;
+        const mode_t Mode = ::stat(QFile::encodeName(DatabaseFile).constData(), &Db) == 0
+                                ? (Db.st_mode & 0666) | S_IRUSR | S_IWUSR
+                                : S_IRUSR | S_IWUSR;
         QDeadlineTimer Deadline(WaitMs);
         for (;;) {
             const int Fd = ::open(FPath.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, Mode);
@@ -551,7 +550,7 @@ QString DamagedBackupText(const QString &DatabaseFile, const TBackupOutcome &Out
     if (Outcome.BackupCount == 0)
         return Text + QStringLiteral(", and there is no earlier backup copy of it in its folder.");
     Text += Outcome.BackupCount == 1 ? QStringLiteral(", and its backup copy was left as it was.")
-                                 : QStringLiteral(", and its backup copies were left as they were.");
+                                     : QStringLiteral(", and its backup copies were left as they were.");
     const int Damaged = Outcome.DamagedNewer, Unreadable = Outcome.UnreadableNewer;
     if (Outcome.NewestBackup.isEmpty()) {
         if (Outcome.BackupCount == 1)

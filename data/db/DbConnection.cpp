@@ -121,7 +121,7 @@ TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
     // A failure to open or to check is damage only when SQLite says the file is damaged.
     const auto Failed = [&] {
         return IsDamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
-                                                                                                : fcNotChecked;
+                                                                                                  : fcNotChecked;
     };
     if (Opened != SQLITE_OK)
         return Failed();

@@ -422,8 +422,9 @@ private slots:
         QCOMPARE(ReadFile(Other), OtherBytes);
         QCOMPARE(TestDb().FileName, Db);
         QCOMPARE(Scalar("select count(*) from GLOS").toInt(), 1);
-        QCOMPARE(Log, (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
-                                   "Status:"}));
+        QCOMPARE(Log,
+                 (QStringList{"Guard:You Cannot Do Database Save As Until All Other Quovdarel Windows Are Closed!!",
+                              "Status:"}));
         QCOMPARE(QDir(Dir->path()).entryList({"*.qvdl2*", ".*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"Other.qvdl2", "Terms.qvdl2", "Terms.qvdl2-journal"}));
     }

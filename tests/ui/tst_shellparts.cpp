@@ -879,8 +879,9 @@ private slots:
         QCOMPARE(Name, QStringLiteral("/data/.Terms.qvdl2.backup-part-4242-0a1b2c3d"));
         QCOMPARE(PartialBackupOwner(Db, QFileInfo(Name).fileName()), std::optional<qint64>(4242));
         QCOMPARE(PartialBackupOwner(Db, ".Terms.qvdl2.backup-part"), std::optional<qint64>(0));
-        for (const char *Other : {".Terms.qvdl2.backup-part-+12-0a", ".Terms.qvdl2.backup-part-12", ".Terms.qvdl2.backup-part-12-",
-                                  ".Terms.qvdl2.backup-lock", ".Other.qvdl2.backup-part-12-0a", "Terms.qvdl2"})
+        for (const char *Other :
+             {".Terms.qvdl2.backup-part-+12-0a", ".Terms.qvdl2.backup-part-12", ".Terms.qvdl2.backup-part-12-",
+              ".Terms.qvdl2.backup-lock", ".Other.qvdl2.backup-part-12-0a", "Terms.qvdl2"})
             QVERIFY2(!PartialBackupOwner(Db, QString::fromLatin1(Other)), Other);
     }
 
