@@ -14,7 +14,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -70,6 +73,57 @@ QString DamagedFileText(const QString &FileName)
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
+}
+
+// SQLite's file header: its magic text (16 bytes with the closing zero), then fields of
+// which some have one value or a few. A file with those fields but another beginning is
+// a database whose first bytes were overwritten: damage, which SQLite's open reports.
+bool BeginsAsDatabase(const unsigned char *Header, qint64 Size)
+{
+    if (Size >= 16 && std::memcmp(Header, "SQLite format 3", 16) == 0)
+        return true;
+    if (Size < 100)
+        return false;
+    const int PageSize = Header[16] << 8 | Header[17];
+    const bool PageSizeValid =
+        PageSize == 1 || (PageSize >= 512 && PageSize <= 32768 && (PageSize & (PageSize - 1)) == 0);
+    return PageSizeValid && Header[21] == 64 && Header[22] == 32 && Header[23] == 32;
+}
+
+// What the program says of the file FileName when it is no SQLite database at all; empty
+// when it begins as one, or cannot be read (SQLite's open then says why). The file is
+// read through SQLite's own file layer: closing a descriptor of our own would end the
+// locks that another connection of this process holds on the file.
+QString NotADatabaseText(const QString &FileName)
+{
+    sqlite3_vfs *Vfs = sqlite3_vfs_find(nullptr);
+    if (!Vfs)
+        return QString();
+    const QByteArray Path = QFile::encodeName(QFileInfo(FileName).absoluteFilePath());
+    auto *Name = sqlite3_create_filename(Path.constData(), "", "", 0, nullptr);
+    const auto FreeName = qScopeGuard([&] { sqlite3_free_filename(Name); });
+    if (!Name)
+        return QString();
+    std::vector<std::max_align_t> Space((size_t(Vfs->szOsFile) + sizeof(std::max_align_t) - 1)
+                                        / sizeof(std::max_align_t));
+    auto *File = reinterpret_cast<sqlite3_file *>(Space.data());
+    int OpenedAs = 0;
+    const int Opened = Vfs->xOpen(Vfs, Name, File, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &OpenedAs);
+    const auto CloseFile = qScopeGuard([&] {
+        if (File->pMethods)
+            File->pMethods->xClose(File);
+    });
+    sqlite3_int64 Size = 0;
+    if (Opened != SQLITE_OK || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
+        return QString();
+    const QString Lead = QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
+    if (Size == 0)
+        return Lead + QStringLiteral("it is empty.");
+    unsigned char Header[100] = {};
+    const int Read = File->pMethods->xRead(File, Header, sizeof Header, 0);
+    if (Read != SQLITE_OK && Read != SQLITE_IOERR_SHORT_READ)
+        return QString();
+    return BeginsAsDatabase(Header, Size) ? QString() : Lead + QStringLiteral("it is not a database file.");
 }
 
 QMutex DamagedFilesLock;
@@ -250,8 +304,13 @@ QSqlDatabase TDbConnection::Database() const
 void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
 {
     Close();
-    if (!CreateMissing && !QFileInfo::exists(FileName))
-        throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
+    if (!CreateMissing) {
+        if (!QFileInfo::exists(FileName))
+            throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
+        // Before SQLite opens it: SQLite takes an empty file for a new database.
+        if (const QString Refusal = NotADatabaseText(FileName); !Refusal.isEmpty())
+            throw EDatabaseError(Refusal);
+    }
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
         if (!Db.isValid())

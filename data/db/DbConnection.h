@@ -25,7 +25,8 @@ public:
     TDbConnection &operator=(const TDbConnection &) = delete;
 
     // Version 2: opens (creating a missing file when CreateMissing) a SQLite file and
-    // applies the connection settings in their fixed order. Throws EDatabaseError.
+    // applies the connection settings in their fixed order. Unless CreateMissing, a file
+    // that is empty or no SQLite database is refused, untouched. Throws EDatabaseError.
     void OpenSQLite(const QString &FileName, bool CreateMissing = true);
     // Version 1: an Access file through the ODBC driver manager. Throws EDatabaseError.
     void OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -700,6 +701,14 @@ private slots:
             QCOMPARE(E.Message(), QStringLiteral("Problem Opening Database '") + File + QStringLiteral("'.\r") + HeldText);
         }
         QVERIFY(TestDb().FileName.isEmpty());
+        // The failed open, which read the file's first bytes, left the holder's locks in place.
+        QProcess Reader;
+        Reader.setProcessChannelMode(QProcess::MergedChannels);
+        Reader.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-readonly"), File, QStringLiteral("select count(*) from GLOS;")});
+        QVERIFY2(Reader.waitForFinished(60000), qPrintable(Reader.errorString()));
+        const QString Told = QString::fromUtf8(Reader.readAll());
+        QVERIFY2(Reader.exitCode() != 0 && Told.contains(QLatin1String("database is locked")), qPrintable(Told));
     }
 
     // SQLite's failures that a user meets, each made real on a file in a temporary

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -156,24 +157,68 @@ private slots:
         QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
     }
 
+    // A file that is no database at all is called so, with nothing about backup copies
+    // (it never was a database to have any), and SQLite never writes to it; a database
+    // whose bytes were damaged is still called damaged. The sequence stops either way.
+    void openNotADatabase_data()
+    {
+        QTest::addColumn<QString>("Content"); // "random": random bytes; "database, " + damage: a damaged database
+        QTest::addColumn<QString>("Said");    // after the open's lead; "~": the file
+        const QString NotADatabase = QStringLiteral("The file '~' is not a Quovadrel UE database: ");
+        const QString NoDatabaseFile = NotADatabase + QStringLiteral("it is not a database file.");
+        const QString Damaged = QStringLiteral(
+            "The database file '~' is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
+            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the data as it was "
+            "when the copy was made.");
+        const auto Case = [](const char *Name, const QString &Content, const QString &Said) {
+            QTest::newRow(Name) << Content << Said;
+        };
+        Case("empty file", QString(), NotADatabase + QStringLiteral("it is empty."));
+        Case("text file", QStringLiteral("Animals\nEnglish\tFrench\ncat\tchat\n"), NoDatabaseFile);
+        Case("one letter, a page of it", QString(4096, QLatin1Char('x')), NoDatabaseFile);
+        Case("random bytes", QStringLiteral("random"), NoDatabaseFile);
+        Case("the start of the header only", QStringLiteral("SQLite format"), NoDatabaseFile);
+        Case("database, header text zeroed", QStringLiteral("database, magic"), Damaged);
+        Case("database, cut to its first page", QStringLiteral("database, truncated"), Damaged);
+    }
     void openNotADatabase()
     {
+        QFETCH(QString, Content);
+        QFETCH(QString, Said);
+        const bool Damaged = Content.startsWith("database, ");
         const QString Good = NewDb("Good.qvdl2");
         const QString Bad = Dir->filePath("Broken.qvdl2");
-        WriteFile(Bad, QByteArray(4096, 'x'));
+        QByteArray Bytes;
+        if (Content == "random") {
+            QRandomGenerator Random(7);
+            for (int I = 0; I < 8192; ++I)
+                Bytes.append(char(Random.bounded(256)));
+        } else if (Damaged) {
+            NewDb("Broken.qvdl2");
+            Bytes = ReadFile(Bad);
+            if (Content.endsWith("magic"))
+                Bytes.replace(0, 16, QByteArray(16, '\0'));
+            else
+                Bytes.truncate(quint8(Bytes.at(16)) << 8 | quint8(Bytes.at(17))); // the page size
+        } else {
+            Bytes = Content.toUtf8();
+        }
+        WriteFile(Bad, Bytes);
         WriteRecentDatabase(1, Good);
         Session->OpenDatabase(Good, false);
         Log.clear();
 
         const QString Error = ErrorOf([&] { Session->OpenDatabase(Bad, false); });
-        QVERIFY2(Error.startsWith("Problem Opening Database '" + Bad + "'.\r"), qPrintable(Error));
+        QCOMPARE(Error, "Problem Opening Database '" + Bad + "'.\r" + QString(Said).replace('~', Bad));
+        QCOMPARE(Error.contains("backup"), Damaged);
+        QCOMPARE(DamageMetIn(Bad), Damaged);
+        QCOMPARE(ReadFile(Bad), Bytes);
         QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(TestDb().Connection == nullptr);
         // The menu is rebuilt and the owner is back in its no-database state; the sequence stops.
         QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
         QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
         QCOMPARE(ReadRecentDatabases().value(0), Good);
-        QCOMPARE(ReadFile(Bad), QByteArray(4096, 'x'));
     }
 
     // ---- The commands' guard ---------------------------------------------------

@@ -12,6 +12,8 @@
 #include "ui/windows/FormExpressions.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +168,53 @@ private slots:
         if (!Shown)
             for (const QString &P : Described)
                 QVERIFY2(SaysWhenShown(P), qPrintable(Topic + ": " + P));
+    }
+
+    // Each setting of the Configuration dialog is named by its topic with the value "at
+    // first" that the dialog shows on a new database for a user with no settings stored.
+    void configurationDefaultsAsTheDialogShowsThem()
+    {
+        StartTest(QStringLiteral("Defaults.qvdl2"));
+        ShowMainWindow(QSize(1100, 700));
+        auto Configuration = MakeForm<TfrmConfiguration>();
+        Configuration->show();
+        const QStringList Topic = Passages(TopicHtml(QStringLiteral("configuration.html")));
+        // "(12 at first)", "(7 to 20; 12 at first)", "(Yes at first; slower ...)"
+        static const QRegularExpression AtFirst(QStringLiteral("[(;] ?([^;()]+?) at first[;)]"));
+        qsizetype Settings = 0;
+        for (QLabel *Label : Configuration->findChildren<QLabel *>()) {
+            // A setting's label has its control below it; the notes wrap.
+            auto *Layout = qobject_cast<QBoxLayout *>(Label->parentWidget()->layout());
+            if (Label->wordWrap() || !Layout || Layout->indexOf(Label) < 0)
+                continue;
+            const QLayoutItem *Next = Layout->itemAt(Layout->indexOf(Label) + 1);
+            QWidget *Control = Next ? Next->widget() : nullptr;
+            QString Shown;
+            if (const auto *Combo = qobject_cast<QComboBox *>(Control))
+                Shown = Combo->currentText();
+            else if (const auto *Edit = qobject_cast<QLineEdit *>(Control))
+                Shown = Edit->text();
+            else
+                continue;
+            ++Settings;
+            // What the topic says after each mention of the caption, up to the next bold name.
+            const QString Named = QStringLiteral("<b>") + Label->text().toHtmlEscaped() + QStringLiteral("</b>");
+            QStringList Defaults;
+            for (const QString &P : Topic)
+                for (qsizetype At = P.indexOf(Named); At >= 0; At = P.indexOf(Named, At + 1)) {
+                    const qsizetype From = At + Named.size();
+                    const QString After = P.mid(From, P.indexOf(QStringLiteral("<b>"), From) - From);
+                    for (auto It = AtFirst.globalMatch(After); It.hasNext();)
+                        Defaults << It.next().captured(1);
+                }
+            QVERIFY2(!Defaults.isEmpty(), qPrintable(Label->text() + ": no value at first"));
+            for (const QString &D : Defaults)
+                QVERIFY2(D == Shown, qPrintable(Label->text() + ": " + D + " at first, the dialog shows " + Shown));
+        }
+        // Every control of the dialog was found below its label.
+        const qsizetype Controls =
+            Configuration->findChildren<QComboBox *>().size() + Configuration->findChildren<QLineEdit *>().size();
+        QCOMPARE(Settings, Controls);
     }
 
     // The start-up that Getting Started describes: with nothing to open the program

@@ -246,7 +246,8 @@ private slots:
         Main->Arguments = QStringList{Bad};
         Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
         Main->StartUpSequence();
-        QVERIFY(Dialogs->Asked.value(0).startsWith("Problem Opening Database '" + Bad + "'.\r"));
+        QCOMPARE(Dialogs->Asked.value(0), "Problem Opening Database '" + Bad + "'.\rThe file '" + Bad
+                                              + "' is not a Quovadrel UE database: it is not a database file.");
         QVERIFY(TestDb().FileName.isEmpty());
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE"));
         QVERIFY(!CommandsEnabled());
