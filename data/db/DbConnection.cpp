@@ -96,6 +96,10 @@ bool BeginsAsDatabase(const unsigned char *Header, qint64 Size)
 // locks that another connection of this process holds on the file.
 QString NotADatabaseText(const QString &FileName)
 {
+    const QString Lead = QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
+    // Never opened: a named pipe would wait for a writer.
+    if (!IsRegularFile(FileName))
+        return Lead + QStringLiteral("it is not a database file.");
     sqlite3_vfs *Vfs = sqlite3_vfs_find(nullptr);
     if (!Vfs)
         return QString();
@@ -116,7 +120,6 @@ QString NotADatabaseText(const QString &FileName)
     sqlite3_int64 Size = 0;
     if (Opened != SQLITE_OK || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
         return QString();
-    const QString Lead = QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
     if (Size == 0)
         return Lead + QStringLiteral("it is empty.");
     unsigned char Header[100] = {};
