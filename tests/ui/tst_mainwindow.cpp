@@ -524,6 +524,8 @@ private slots:
             F.write("older file");
         }
         Dialogs->ExpectFileName(Dir->filePath("Copy"));
+        Dialogs->Expect("Database Already Exists.  Do You Want To Overwrite It?", mrYes, mbYes | mbNo, mrNo,
+                        mtInformation);
         Main->miFileDatabaseSaveAs->trigger();
         QCOMPARE(TestDb().FileName, Copy);
         QCOMPARE(Main->Caption(), QStringLiteral("Quovadrel UE - Copy.qvdl2"));
