@@ -11,9 +11,13 @@
 
 namespace {
 
-QString OpenFailure(const QString &FileName, const QString &Msg)
+// Why FileName could not be opened, behind the command's own words; a damage error stays one.
+EDatabaseError OpenFailure(const QString &FileName, const Exception &Why)
 {
-    return QStringLiteral("Problem Opening Database '") + FileName + QStringLiteral("'.\r") + Msg;
+    const auto *Failed = dynamic_cast<const EDatabaseError *>(&Why);
+    return EDatabaseError(QStringLiteral("Problem Opening Database '") + FileName + QStringLiteral("'.\r")
+                              + Why.Message(),
+                          Failed && Failed->Damage());
 }
 
 QString Version1Template()
@@ -64,7 +68,7 @@ void TDatabase::Open(const QString &Name, bool Creating)
             Connection->OpenODBC(Name, ReadAccessOdbcDriver(), ReadVersion1DatabasePassword());
     } catch (const Exception &E) {
         Connection.reset();
-        throw EDatabaseError(OpenFailure(Name, E.Message()));
+        throw OpenFailure(Name, E);
     }
     FileName = Name;
     Dialect = TSchemaDialect::Of(Connection->Dialect() == TDbConnection::dlSQLite);
@@ -78,7 +82,7 @@ void TDatabase::Open(const QString &Name, bool Creating)
         MakeTable<TSortConfTable>(*this)->LoadSortConf();
     } catch (const Exception &E) {
         DropConnection();
-        throw EDatabaseError(OpenFailure(Name, E.Message()));
+        throw OpenFailure(Name, E);
     }
     UpgradeStructure();
 }

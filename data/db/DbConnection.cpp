@@ -163,45 +163,58 @@ TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
     return fcSound;
 }
 
-QString SqlErrorText(const QSqlError &Error, const QString &FileName)
+namespace {
+// The driver's message of Error.
+QString DriverMessage(const QSqlError &Error)
 {
     QString Text = Error.databaseText();
     if (Text.isEmpty())
         Text = Error.driverText();
     if (Text.isEmpty())
         Text = Error.text();
+    return Text;
+}
+} // namespace
+
+EDatabaseError SqlFailure(const QSqlError &Error, const QString &FileName)
+{
+    const QString Text = DriverMessage(Error);
     // QSQLITE gives SQLite's result code as the native code; QODBC marks its own texts.
     bool IsCode = false;
     const int Code = Error.nativeErrorCode().toInt(&IsCode);
     if (IsCode && !Error.driverText().startsWith(QLatin1String("QODBC")))
-        return SQLiteErrorText(Code, Text, FileName);
-    return Text;
+        return SQLiteFailure(Code, Text, FileName);
+    return EDatabaseError(Text);
 }
 
-QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName)
+EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &FileName)
 {
     if (DamageError(Code, Message))
-        return DamagedFileText(FileName);
+        return EDatabaseError(DamagedFileText(FileName), true);
     switch (Code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
-                              "database in that program, then try again.");
+        return EDatabaseError(
+            QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
+                           "database in that program, then try again."));
     case SQLITE_READONLY:
         // SQLite refuses writes also to a file whose header names a write version it does
         // not know: the file or its folder is to blame only when one of them refuses writes.
         if (!FileName.isEmpty() && Writable(FileName) && Writable(QFileInfo(FileName).absolutePath()))
-            return DamagedFileText(FileName);
-        return QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
-                              "writing to both, or use Database Save As to save a copy in a folder where you may "
-                              "write.");
+            return EDatabaseError(DamagedFileText(FileName), true);
+        return EDatabaseError(
+            QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
+                           "writing to both, or use Database Save As to save a copy in a folder where you may "
+                           "write."));
     case SQLITE_FULL:
-        return QStringLiteral("The disk that holds the database is full, so the change cannot be saved. Free some "
-                              "space on it, then try again.");
+        return EDatabaseError(
+            QStringLiteral("The disk that holds the database is full, so the change cannot be saved. Free some "
+                           "space on it, then try again."));
     case SQLITE_CANTOPEN:
-        return QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
-                              "allowed to read and write them. Check the name and the permissions of the file and "
-                              "its folder.");
+        return EDatabaseError(
+            QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
+                           "allowed to read and write them. Check the name and the permissions of the file and "
+                           "its folder."));
     case SQLITE_ERROR: {
         // A plain error has no code of its own: a missing expression table is known by its text.
         static const QRegularExpression MissingExpTable(QStringLiteral("^no such table: (?:main\\.)?(EXP\\d+)$"),
@@ -209,16 +222,18 @@ QString SQLiteErrorText(int Code, const QString &Message, const QString &FileNam
         const QRegularExpressionMatch M = MissingExpTable.match(Message);
         if (M.hasMatch()) {
             NoteDamagedFile(FileName);
-            return QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
-                   + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
-                                    "database (a file whose name holds \"_qvdl_backup_\") to get them back.");
+            return EDatabaseError(
+                QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
+                    + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
+                                     "database (a file whose name holds \"_qvdl_backup_\") to get them back."),
+                true);
         }
         break;
     }
     default:
         break;
     }
-    return Message;
+    return EDatabaseError(Message);
 }
 
 TDbConnection::TDbConnection()
@@ -249,10 +264,10 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
         // The busy timeout is the driver's connect option; the other settings follow as pragmas.
         Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         if (!Db.open()) {
-            const QString Msg = SqlErrorText(Db.lastError(), FileName);
+            const EDatabaseError Failed = SqlFailure(Db.lastError(), FileName);
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
-            throw EDatabaseError(Msg);
+            throw Failed;
         }
     }
     FDialect = dlSQLite;
@@ -304,10 +319,10 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
         Db.setDatabaseName(Conn);
         Db.setPassword(Password);
         if (!Db.open(QString(), Password)) {
-            const QString Msg = SqlErrorText(Db.lastError(), FileName);
+            const EDatabaseError Failed = SqlFailure(Db.lastError(), FileName);
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
-            throw EDatabaseError(Msg);
+            throw Failed;
         }
     }
     FDialect = dlAccess;
@@ -371,7 +386,7 @@ void TDbConnection::ExecDirect(const QString &Sql)
     QSqlQuery Q(Database());
     ++FStatementCount;
     if (!Q.exec(Sql))
-        throw EDatabaseError(ErrorText(Q.lastError()));
+        throw Failure(Q.lastError());
 }
 
 bool TDbConnection::TableExists(const QString &Table, const QString &Column)
@@ -393,7 +408,7 @@ bool TDbConnection::TableExists(const QString &Table, const QString &Column)
         Q.addBindValue(Column);
     }
     if (!Q.exec() || !Q.next())
-        throw EDatabaseError(ErrorText(Q.lastError()));
+        throw Failure(Q.lastError());
     return Q.value(0).toInt() > 0;
 }
 
@@ -413,18 +428,23 @@ int TDbConnection::LikePatternLimit() const
     return Db ? sqlite3_limit(Db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0;
 }
 
-QString TDbConnection::ErrorText(const QSqlError &Error) const
+EDatabaseError TDbConnection::Failure(const QSqlError &Error)
 {
     // Qt leaves SQLite's result code out of some errors (a failed commit); the connection still holds it.
     if (Error.nativeErrorCode().isEmpty())
         if (sqlite3 *Db = DriverHandle(); Db && sqlite3_errcode(Db) != SQLITE_OK)
-            return SQLiteErrorText(sqlite3_extended_errcode(Db), SqlErrorText(Error, FFileName), FFileName);
-    return SqlErrorText(Error, FFileName);
+            return SQLiteFailure(sqlite3_extended_errcode(Db), DriverMessage(Error), FFileName);
+    return SqlFailure(Error, FFileName);
 }
 
 QString TDbConnection::DamagedText() const
 {
-    return SQLiteErrorText(SQLITE_CORRUPT, QString(), FFileName);
+    return SQLiteFailure(SQLITE_CORRUPT, QString(), FFileName).Message();
+}
+
+EDatabaseError TDbConnection::DamageFailure()
+{
+    return SQLiteFailure(SQLITE_CORRUPT, QString(), FFileName);
 }
 
 bool TDbConnection::TableDamaged(const QString &Table)
@@ -459,12 +479,12 @@ void TDbConnection::ExecControl(const QString &Sql)
         auto Prepared = std::make_shared<QSqlQuery>(Database());
         if (!Prepared->prepare(Sql)) {
             FControl.remove(Sql);
-            throw EDatabaseError(ErrorText(Prepared->lastError()));
+            throw Failure(Prepared->lastError());
         }
         Q = std::move(Prepared);
     }
     if (!Q->exec())
-        throw EDatabaseError(ErrorText(Q->lastError()));
+        throw Failure(Q->lastError());
 }
 
 QString TDbConnection::SavepointName() const
@@ -477,7 +497,7 @@ void TDbConnection::StartTransaction()
     if (FTransactionDepth == 0) {
         QSqlDatabase Db = Database();
         if (!Db.transaction())
-            throw EDatabaseError(ErrorText(Db.lastError()));
+            throw Failure(Db.lastError());
         FRollbackOnly = false;
     } else if (FDialect == dlSQLite) {
         ExecControl(QStringLiteral("savepoint ") + SavepointName());
@@ -503,9 +523,9 @@ void TDbConnection::Commit()
         throw EDatabaseError(QStringLiteral("Transaction rolled back"));
     }
     if (!Db.commit()) {
-        const QString Msg = ErrorText(Db.lastError());
+        const EDatabaseError Failed = Failure(Db.lastError());
         Db.rollback();
-        throw EDatabaseError(Msg);
+        throw Failed;
     }
 }
 

@@ -101,8 +101,8 @@ void ThrowSQLiteError(sqlite3 *Db)
 {
     if (!Db)
         throw EDatabaseError(QStringLiteral("No database connection"));
-    throw EDatabaseError(SQLiteErrorText(
-        sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))), SQLiteFileName(Db)));
+    throw SQLiteFailure(sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))),
+                        SQLiteFileName(Db));
 }
 
 TSQLiteStatement::~TSQLiteStatement()
