@@ -384,7 +384,7 @@ TFileCheck MakeBackupCopy(const QString &DatabaseFile, const QString &Target, bo
 
 } // namespace
 
-TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now)
+TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now, bool DamageMet)
 {
     if (IsBackupDatabase(DatabaseFile))
         return {};
@@ -395,7 +395,7 @@ TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateT
     // damage only in the pages it reads, and its quick check does not compare the
     // indexes with their rows. Once the run has met damage, no copy is trusted, and
     // none is deleted.
-    if (Checked && DamageMetIn(DatabaseFile))
+    if (Checked && DamageMet)
         return DamagedOutcome(DatabaseFile);
     QString Made;
     if (Keep > 0) {

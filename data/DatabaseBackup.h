@@ -56,7 +56,7 @@ struct TBackupOutcome {
 // not be checked; nor, whatever Keep is, when the database is damaged: when the run met
 // damage in it, or (Keep 0) when the database itself fails the check. Other failures
 // are silent: the program closes anyway.
-TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now);
+TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now, bool DamageMet);
 // Called with the new copy once it is written and synced, before it is checked (tests
 // stop the rotation there, as a kill or a power cut would).
 extern void (*BackupCopiedHook)(const QString &Copy);

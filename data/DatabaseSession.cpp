@@ -230,6 +230,8 @@ void TDatabaseSession::NewDatabase()
                             + Old.errorString());
     }
     CloseDatabase();
+    // The file made here is not the one that was at the name before.
+    Database.ForgetDamage(Name);
     Status(QStringLiteral("Creating Database ") + Name);
     QCoreApplication::processEvents();
     try {
@@ -291,7 +293,7 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
         if (OnPleaseWait)
             OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
         QCoreApplication::processEvents();
-        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now());
+        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now(), Database.DamageMetIn(FileName));
     }
     if (Outcome.Damaged)
         MessageDlg(DamagedBackupText(FileName, Outcome), mtError, mbOK);

@@ -5,8 +5,6 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -64,41 +62,12 @@ bool DamageError(int Code, const QString &Message)
 
 QString DamagedFileText(const QString &FileName)
 {
-    NoteDamagedFile(FileName);
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
 }
 
-QMutex DamagedFilesLock;
-QSet<QString> DamagedFiles;
-
-// One name for one file, however the run spelt it.
-QString DamageKey(const QString &FileName)
-{
-    const QFileInfo Info(FileName);
-    const QString Canonical = Info.canonicalFilePath();
-    return Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical;
-}
 } // namespace
-
-void NoteDamagedFile(const QString &FileName)
-{
-    if (FileName.isEmpty())
-        return;
-    const QString Key = DamageKey(FileName);
-    const QMutexLocker Lock(&DamagedFilesLock);
-    DamagedFiles.insert(Key);
-}
-
-bool DamageMetIn(const QString &FileName)
-{
-    if (FileName.isEmpty())
-        return false;
-    const QString Key = DamageKey(FileName);
-    const QMutexLocker Lock(&DamagedFilesLock);
-    return DamagedFiles.contains(Key);
-}
 
 QString DamagedFileLead(const QString &FileName)
 {
@@ -220,14 +189,12 @@ EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &Fi
         static const QRegularExpression MissingExpTable(QStringLiteral("^no such table: (?:main\\.)?(EXP\\d+)$"),
                                                         QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch M = MissingExpTable.match(Message);
-        if (M.hasMatch()) {
-            NoteDamagedFile(FileName);
+        if (M.hasMatch())
             return EDatabaseError(
                 QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
                     + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
                                      "database (a file whose name holds \"_qvdl_backup_\") to get them back."),
                 true);
-        }
         break;
     }
     default:
@@ -254,6 +221,7 @@ QSqlDatabase TDbConnection::Database() const
 void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
 {
     Close();
+    FDamageMet = false;
     if (!CreateMissing && !QFileInfo::exists(FileName))
         throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
     {
@@ -264,7 +232,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
         // The busy timeout is the driver's connect option; the other settings follow as pragmas.
         Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         if (!Db.open()) {
-            const EDatabaseError Failed = SqlFailure(Db.lastError(), FileName);
+            const EDatabaseError Failed = Noted(SqlFailure(Db.lastError(), FileName));
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
             throw Failed;
@@ -274,7 +242,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     FFileName = FileName;
     FConnected = true;
     FDdlInTransactions = true;
-    NameSQLiteFile(DriverHandle(), FFileName);
+    TieSQLiteHandle(DriverHandle(), this);
     try {
         ApplySQLiteSettings();
     } catch (...) {
@@ -311,6 +279,7 @@ TDbConnection::TWriteBlock TDbConnection::WriteBlock() const
 void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password)
 {
     Close();
+    FDamageMet = false;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FName);
         if (!Db.isValid())
@@ -319,7 +288,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
         Db.setDatabaseName(Conn);
         Db.setPassword(Password);
         if (!Db.open(QString(), Password)) {
-            const EDatabaseError Failed = SqlFailure(Db.lastError(), FileName);
+            const EDatabaseError Failed = Noted(SqlFailure(Db.lastError(), FileName));
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
             throw Failed;
@@ -337,7 +306,7 @@ void TDbConnection::Close()
     // The driver closes no handle that still has statements of ours.
     FKept.clear();
     if (sqlite3 *Db = DriverHandle())
-        NameSQLiteFile(Db, QString());
+        TieSQLiteHandle(Db, nullptr);
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -428,13 +397,25 @@ int TDbConnection::LikePatternLimit() const
     return Db ? sqlite3_limit(Db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0;
 }
 
+EDatabaseError TDbConnection::Noted(EDatabaseError Error)
+{
+    if (Error.Damage())
+        FDamageMet = true;
+    return Error;
+}
+
 EDatabaseError TDbConnection::Failure(const QSqlError &Error)
 {
     // Qt leaves SQLite's result code out of some errors (a failed commit); the connection still holds it.
     if (Error.nativeErrorCode().isEmpty())
         if (sqlite3 *Db = DriverHandle(); Db && sqlite3_errcode(Db) != SQLITE_OK)
-            return SQLiteFailure(sqlite3_extended_errcode(Db), DriverMessage(Error), FFileName);
-    return SqlFailure(Error, FFileName);
+            return Failure(sqlite3_extended_errcode(Db), DriverMessage(Error));
+    return Noted(SqlFailure(Error, FFileName));
+}
+
+EDatabaseError TDbConnection::Failure(int Code, const QString &Message)
+{
+    return Noted(SQLiteFailure(Code, Message, FFileName));
 }
 
 QString TDbConnection::DamagedText() const
@@ -444,7 +425,7 @@ QString TDbConnection::DamagedText() const
 
 EDatabaseError TDbConnection::DamageFailure()
 {
-    return SQLiteFailure(SQLITE_CORRUPT, QString(), FFileName);
+    return Failure(SQLITE_CORRUPT, QString());
 }
 
 bool TDbConnection::TableDamaged(const QString &Table)

@@ -74,14 +74,22 @@ public:
     // without the direct path or when Sql is refused. Hold it only while it runs.
     std::shared_ptr<TSQLiteStatement> KeptStatement(const QString &Sql);
 
+    // The errors the connection reports. Each one that says the file is damaged is
+    // noted: DamageMet.
     // SqlFailure of Error for this connection's file, with the connection's SQLite result
     // code where Qt left it out.
     EDatabaseError Failure(const QSqlError &Error);
+    // SQLiteFailure of SQLite's result Code with its text Message, met on the connection's
+    // own handle (the direct path), for this connection's file.
+    EDatabaseError Failure(int Code, const QString &Message);
     // The failure of a file found damaged by other means than an error of SQLite (a row
     // the file hides): what SQLiteFailure says of a damaged file, naming this connection's.
     EDatabaseError DamageFailure();
-    // Its text.
+    // DamageFailure's text, noting nothing.
     QString DamagedText() const;
+    // Whether an error reported since the last open began said that the file is damaged:
+    // the file open, or the one that a failed open was given. Closing keeps the answer.
+    bool DamageMet() const { return FDamageMet; }
     // Whether SQLite's quick check of Table (its rows and its indexes) finds damage, or
     // fails because of it. False when the check finds nothing, or for another dialect.
     bool TableDamaged(const QString &Table);
@@ -92,11 +100,14 @@ private:
     void ApplySQLiteSettings();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
+    // Error, noted when it is damage.
+    EDatabaseError Noted(EDatabaseError Error);
 
     QString FName;
     QString FFileName;
     TDialect FDialect = dlAccess;
     bool FConnected = false;
+    bool FDamageMet = false;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
     bool FDdlInTransactions = false;
@@ -129,13 +140,6 @@ QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 // The first sentence of what the program says of a damaged database file: that the file
 // (FileName, or the database file when empty) is damaged.
 QString DamagedFileLead(const QString &FileName);
-
-// The database files in which this run has met damage: each file that an error was
-// told of as damaged (by SQLiteFailure) since the program started. A copy of such a
-// file is no backup to trust, whatever a check of its pages says: SQLite's quick check
-// does not compare indexes with their rows, but an edit can run into the difference.
-void NoteDamagedFile(const QString &FileName);
-bool DamageMetIn(const QString &FileName);
 
 // What SQLite's quick check (every page, row and index entry, short of comparing the
 // indexes with their tables) says of the SQLite database file FileName, opened on its

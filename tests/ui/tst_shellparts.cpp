@@ -590,10 +590,8 @@ private slots:
             Before[QStringLiteral("filler")] = ReadFile(Filler.fileName());
         }
 
-        if (Met)
-            NoteDamagedFile(Db);
         const TBackupOutcome Outcome =
-            RotateBackups(Db, Keep, QDateTime::fromString(When, QStringLiteral("yyyyMMdd_HHmmss")));
+            RotateBackups(Db, Keep, QDateTime::fromString(When, QStringLiteral("yyyyMMdd_HHmmss")), Met);
 
         QStringList Expected;
         for (const QString &Stamp : std::as_const(Remaining))
@@ -638,7 +636,7 @@ private slots:
             // The child: the rotation is killed once the copy is on disk.
             BackupCopiedHook = [](const QString &) { ::raise(SIGKILL); };
             RotateBackups(QDir(QString::fromLocal8Bit(Child)).filePath("Terms.qvdl2"), 3,
-                          QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+                          QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
             QFAIL("the rotation went past its copy");
         }
         QTemporaryDir Dir;
@@ -668,7 +666,7 @@ private slots:
 
         // The next end: the damage is found, the user is sent to the sound copy, and
         // the leftover is gone.
-        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 16), QTime(9, 0)));
+        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 16), QTime(9, 0)), false);
         QVERIFY(Outcome.Damaged);
         QCOMPARE(Outcome.NewestBackup, Old);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -691,7 +689,8 @@ private slots:
                     QThread::msleep(10);
             };
             const QString Db = QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms.qvdl2");
-            const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+            const TBackupOutcome Outcome =
+                RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
             QVERIFY(!Outcome.Damaged);
             QVERIFY(QFile::exists(
                 QDir(QString::fromLocal8Bit(Child)).filePath("db/Terms_qvdl_backup_20240315_101112.qvdl2")));
@@ -715,7 +714,7 @@ private slots:
         const QString TheirCopy = QFile::decodeName(ReadFile(Copied));
 
         // This program ends while the other one checks its copy.
-        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 13)));
+        const TBackupOutcome Outcome = RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 13)), false);
         QVERIFY(!Outcome.Damaged);
         QCOMPARE(ReadFile(TheirCopy), Bytes);
 
@@ -736,7 +735,7 @@ private slots:
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Db, "x");
-        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)));
+        RotateBackups(Db, 3, QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), false);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"Terms_qvdl_backup_20240101_000000.qvdl2"});
     }
 
