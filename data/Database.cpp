@@ -11,14 +11,31 @@
 
 namespace {
 
-QString OpenFailure(const QString &FileName, const QString &Msg)
+// Why FileName could not be opened, behind the command's own words; a damage error stays one.
+EDatabaseError OpenFailure(const QString &FileName, const Exception &Why)
 {
-    return QStringLiteral("Problem Opening Database '") + FileName + QStringLiteral("'.\r") + Msg;
+    const auto *Failed = dynamic_cast<const EDatabaseError *>(&Why);
+    return EDatabaseError(QStringLiteral("Problem Opening Database '") + FileName + QStringLiteral("'.\r")
+                              + Why.Message(),
+                          Failed && Failed->Damage());
 }
 
 QString Version1Template()
 {
     return ProgramFolder() + QStringLiteral("EmptyDb.qvdl_empty");
+}
+
+// One name for one file, however the run spelt it; a missing file by its name in its
+// folder's own name.
+QString DamageKey(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    QString Canonical = Info.canonicalFilePath();
+    if (Canonical.isEmpty()) {
+        const QString Folder = QFileInfo(Info.absolutePath()).canonicalFilePath();
+        Canonical = Folder.isEmpty() ? QString() : QDir(Folder).filePath(Info.fileName());
+    }
+    return Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical;
 }
 
 } // namespace
@@ -33,6 +50,7 @@ TDatabase::~TDatabase()
 
 void TDatabase::DropConnection()
 {
+    KeepDamageMet(FileName);
     FileName.clear();
     Connection.reset();
     Dialect = TSchemaDialect::Of(false);
@@ -43,6 +61,27 @@ void TDatabase::Reset()
     DropConnection();
     SortRules.clear();
     Config = TConfigRec();
+    FDamageMet.clear();
+}
+
+void TDatabase::KeepDamageMet(const QString &Name)
+{
+    if (Connection && Connection->DamageMet() && !Name.isEmpty())
+        FDamageMet.insert(DamageKey(Name));
+}
+
+bool TDatabase::DamageMetIn(const QString &Name) const
+{
+    if (Name.isEmpty())
+        return false;
+    const QString Key = DamageKey(Name);
+    return FDamageMet.contains(Key)
+           || (Connection && Connection->DamageMet() && !FileName.isEmpty() && DamageKey(FileName) == Key);
+}
+
+void TDatabase::ForgetDamage(const QString &Name)
+{
+    FDamageMet.remove(DamageKey(Name));
 }
 
 void TDatabase::NotifyDeleted(qint64 GlosNum)
@@ -63,8 +102,9 @@ void TDatabase::Open(const QString &Name, bool Creating)
         else
             Connection->OpenODBC(Name, ReadAccessOdbcDriver(), ReadVersion1DatabasePassword());
     } catch (const Exception &E) {
+        KeepDamageMet(Name);
         Connection.reset();
-        throw EDatabaseError(OpenFailure(Name, E.Message()));
+        throw OpenFailure(Name, E);
     }
     FileName = Name;
     Dialect = TSchemaDialect::Of(Connection->Dialect() == TDbConnection::dlSQLite);
@@ -78,7 +118,7 @@ void TDatabase::Open(const QString &Name, bool Creating)
         MakeTable<TSortConfTable>(*this)->LoadSortConf();
     } catch (const Exception &E) {
         DropConnection();
-        throw EDatabaseError(OpenFailure(Name, E.Message()));
+        throw OpenFailure(Name, E);
     }
     UpgradeStructure();
 }

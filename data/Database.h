@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,8 +61,18 @@ public:
     // the next open. Open runs it.
     void UpgradeStructure();
     // Back to the state of a program that has opened nothing: no connection, no name,
-    // default settings, no sort rules.
+    // default settings, no sort rules, no damage met.
     void Reset();
+
+    // Whether this run met damage in the database file FileName: an error of a connection
+    // to it said that the file is damaged, while it was open or being opened, and the
+    // program has not put another file at its name since (ForgetDamage). A copy of such a
+    // file is no backup to trust, whatever a check of its pages says: SQLite's quick check
+    // does not compare indexes with their rows, but an edit can run into the difference.
+    bool DamageMetIn(const QString &FileName) const;
+    // The program has put another file at FileName (New Database, Save As over it): the
+    // damage met in the file that was there is no longer this name's.
+    void ForgetDamage(const QString &FileName);
 
     // Counts up each time a glossary with this number is deleted; an object that
     // remembers the count it was made with knows whether its glossary still exists
@@ -85,5 +96,11 @@ signals:
     void ExpressionsChanged(qint64 GlosNum);
 
 private:
+    // Notes the damage the connection met in the file Name (the open one, or the one it
+    // failed to open), before the connection goes.
+    void KeepDamageMet(const QString &Name);
+
     QHash<qint64, quint64> FDeletions;
+    // The files in which damage was met, by DamageKey.
+    QSet<QString> FDamageMet;
 };

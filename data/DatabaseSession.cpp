@@ -237,6 +237,8 @@ void TDatabaseSession::NewDatabase()
                             + Old.errorString());
     }
     CloseDatabase();
+    // The file made here is not the one that was at the name before.
+    Database.ForgetDamage(Name);
     Status(QStringLiteral("Creating Database ") + Name);
     QCoreApplication::processEvents();
     try {
@@ -285,6 +287,8 @@ void TDatabaseSession::SaveDatabaseAs()
         }
         throw Exception(Failure);
     }
+    // What was met in the file that was at this name is no fact of the copy now there.
+    Database.ForgetDamage(Name);
     OpenDatabase(Name, false);
 }
 
@@ -301,7 +305,7 @@ void TDatabaseSession::BackupDatabase(const QString &FileName)
         if (OnPleaseWait)
             OnPleaseWait(QStringLiteral("Making A Database Backup, Please Wait ..."));
         QCoreApplication::processEvents();
-        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now(), DamageMetIn(FileName));
+        Outcome = RotateBackups(FileName, Database.Config.DatabaseBackupsToKeep, Now(), Database.DamageMetIn(FileName));
     }
     if (Outcome.Damaged)
         MessageDlg(DamagedBackupText(FileName, Outcome), mtError, mbOK);

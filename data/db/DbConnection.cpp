@@ -6,8 +6,6 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -69,7 +67,6 @@ namespace {
 
 QString DamagedFileText(const QString &FileName)
 {
-    NoteDamagedFile(FileName);
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
@@ -129,35 +126,7 @@ QString NotADatabaseText(const QString &FileName)
     return BeginsAsDatabase(Header, Size) ? QString() : Lead + QStringLiteral("it is not a database file.");
 }
 
-QMutex DamagedFilesLock;
-QSet<QString> DamagedFiles;
-
-// One name for one file, however the run spelt it.
-QString DamageKey(const QString &FileName)
-{
-    const QFileInfo Info(FileName);
-    const QString Canonical = Info.canonicalFilePath();
-    return Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical;
-}
 } // namespace
-
-void NoteDamagedFile(const QString &FileName)
-{
-    if (FileName.isEmpty())
-        return;
-    const QString Key = DamageKey(FileName);
-    const QMutexLocker Lock(&DamagedFilesLock);
-    DamagedFiles.insert(Key);
-}
-
-bool DamageMetIn(const QString &FileName)
-{
-    if (FileName.isEmpty())
-        return false;
-    const QString Key = DamageKey(FileName);
-    const QMutexLocker Lock(&DamagedFilesLock);
-    return DamagedFiles.contains(Key);
-}
 
 QString DamagedFileLead(const QString &FileName)
 {
@@ -231,62 +200,75 @@ TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
     return fcSound;
 }
 
-QString SqlErrorText(const QSqlError &Error, const QString &FileName)
+namespace {
+// The driver's message of Error.
+QString DriverMessage(const QSqlError &Error)
 {
     QString Text = Error.databaseText();
     if (Text.isEmpty())
         Text = Error.driverText();
     if (Text.isEmpty())
         Text = Error.text();
+    return Text;
+}
+} // namespace
+
+EDatabaseError SqlFailure(const QSqlError &Error, const QString &FileName)
+{
+    const QString Text = DriverMessage(Error);
     // QSQLITE gives SQLite's result code as the native code; QODBC marks its own texts.
     bool IsCode = false;
     const int Code = Error.nativeErrorCode().toInt(&IsCode);
     if (IsCode && !Error.driverText().startsWith(QLatin1String("QODBC")))
-        return SQLiteErrorText(Code, Text, FileName);
-    return Text;
+        return SQLiteFailure(Code, Text, FileName);
+    return EDatabaseError(Text);
 }
 
-QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName)
+EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &FileName)
 {
     if (IsDamageError(Code, Message))
-        return DamagedFileText(FileName);
+        return EDatabaseError(DamagedFileText(FileName), true);
     switch (Code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
-                              "database in that program, then try again.");
+        return EDatabaseError(
+            QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
+                           "database in that program, then try again."));
     case SQLITE_READONLY:
         // SQLite refuses writes also to a file whose header names a write version it does
         // not know: the file or its folder is to blame only when one of them refuses writes.
         if (!FileName.isEmpty() && Writable(FileName) && Writable(QFileInfo(FileName).absolutePath()))
-            return DamagedFileText(FileName);
-        return QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
-                              "writing to both, or use Database Save As to save a copy in a folder where you may "
-                              "write.");
+            return EDatabaseError(DamagedFileText(FileName), true);
+        return EDatabaseError(
+            QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
+                           "writing to both, or use Database Save As to save a copy in a folder where you may "
+                           "write."));
     case SQLITE_FULL:
-        return QStringLiteral("The disk that holds the database is full, so the change cannot be saved. Free some "
-                              "space on it, then try again.");
+        return EDatabaseError(
+            QStringLiteral("The disk that holds the database is full, so the change cannot be saved. Free some "
+                           "space on it, then try again."));
     case SQLITE_CANTOPEN:
-        return QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
-                              "allowed to read and write them. Check the name and the permissions of the file and "
-                              "its folder.");
+        return EDatabaseError(
+            QStringLiteral("The database file cannot be opened: the file or its folder is missing, or you are not "
+                           "allowed to read and write them. Check the name and the permissions of the file and "
+                           "its folder."));
     case SQLITE_ERROR: {
         // A plain error has no code of its own: a missing expression table is known by its text.
         static const QRegularExpression MissingExpTable(QStringLiteral("^no such table: (?:main\\.)?(EXP\\d+)$"),
                                                         QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch M = MissingExpTable.match(Message);
-        if (M.hasMatch()) {
-            NoteDamagedFile(FileName);
-            return QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
-                   + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
-                                    "database (a file whose name holds \"_qvdl_backup_\") to get them back.");
-        }
+        if (M.hasMatch())
+            return EDatabaseError(
+                QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
+                    + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
+                                     "database (a file whose name holds \"_qvdl_backup_\") to get them back."),
+                true);
         break;
     }
     default:
         break;
     }
-    return Message;
+    return EDatabaseError(Message);
 }
 
 TDbConnection::TDbConnection()
@@ -307,6 +289,7 @@ QSqlDatabase TDbConnection::Database() const
 void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
 {
     Close();
+    FDamageMet = false;
     if (!CreateMissing) {
         if (!QFileInfo::exists(FileName))
             throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
@@ -322,17 +305,17 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
         // The busy timeout is the driver's connect option; the other settings follow as pragmas.
         Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         if (!Db.open()) {
-            const QString Msg = SqlErrorText(Db.lastError(), FileName);
+            const EDatabaseError Failed = Noted(SqlFailure(Db.lastError(), FileName));
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
-            throw EDatabaseError(Msg);
+            throw Failed;
         }
     }
     FDialect = dlSQLite;
     FFileName = FileName;
     FConnected = true;
     FDdlInTransactions = true;
-    NameSQLiteFile(DriverHandle(), FFileName);
+    TieSQLiteHandle(DriverHandle(), this);
     try {
         ApplySQLiteSettings();
     } catch (...) {
@@ -369,6 +352,7 @@ TDbConnection::TWriteBlock TDbConnection::WriteBlock() const
 void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password)
 {
     Close();
+    FDamageMet = false;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FName);
         if (!Db.isValid())
@@ -377,10 +361,10 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
         Db.setDatabaseName(Conn);
         Db.setPassword(Password);
         if (!Db.open(QString(), Password)) {
-            const QString Msg = SqlErrorText(Db.lastError(), FileName);
+            const EDatabaseError Failed = Noted(SqlFailure(Db.lastError(), FileName));
             Db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
-            throw EDatabaseError(Msg);
+            throw Failed;
         }
     }
     FDialect = dlAccess;
@@ -395,7 +379,7 @@ void TDbConnection::Close()
     // The driver closes no handle that still has statements of ours.
     FKept.clear();
     if (sqlite3 *Db = DriverHandle())
-        NameSQLiteFile(Db, QString());
+        TieSQLiteHandle(Db, nullptr);
     if (QSqlDatabase::contains(FName)) {
         {
             QSqlDatabase Db = QSqlDatabase::database(FName, false);
@@ -444,7 +428,7 @@ void TDbConnection::ExecDirect(const QString &Sql)
     QSqlQuery Q(Database());
     ++FStatementCount;
     if (!Q.exec(Sql))
-        throw EDatabaseError(ErrorText(Q.lastError()));
+        throw Failure(Q.lastError());
 }
 
 bool TDbConnection::TableExists(const QString &Table, const QString &Column)
@@ -466,7 +450,7 @@ bool TDbConnection::TableExists(const QString &Table, const QString &Column)
         Q.addBindValue(Column);
     }
     if (!Q.exec() || !Q.next())
-        throw EDatabaseError(ErrorText(Q.lastError()));
+        throw Failure(Q.lastError());
     return Q.value(0).toInt() > 0;
 }
 
@@ -486,18 +470,35 @@ int TDbConnection::LikePatternLimit() const
     return Db ? sqlite3_limit(Db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0;
 }
 
-QString TDbConnection::ErrorText(const QSqlError &Error) const
+EDatabaseError TDbConnection::Noted(EDatabaseError Error)
+{
+    if (Error.Damage())
+        FDamageMet = true;
+    return Error;
+}
+
+EDatabaseError TDbConnection::Failure(const QSqlError &Error)
 {
     // Qt leaves SQLite's result code out of some errors (a failed commit); the connection still holds it.
     if (Error.nativeErrorCode().isEmpty())
         if (sqlite3 *Db = DriverHandle(); Db && sqlite3_errcode(Db) != SQLITE_OK)
-            return SQLiteErrorText(sqlite3_extended_errcode(Db), SqlErrorText(Error, FFileName), FFileName);
-    return SqlErrorText(Error, FFileName);
+            return Failure(sqlite3_extended_errcode(Db), DriverMessage(Error));
+    return Noted(SqlFailure(Error, FFileName));
+}
+
+EDatabaseError TDbConnection::Failure(int Code, const QString &Message)
+{
+    return Noted(SQLiteFailure(Code, Message, FFileName));
 }
 
 QString TDbConnection::DamagedText() const
 {
-    return SQLiteErrorText(SQLITE_CORRUPT, QString(), FFileName);
+    return SQLiteFailure(SQLITE_CORRUPT, QString(), FFileName).Message();
+}
+
+EDatabaseError TDbConnection::DamageFailure()
+{
+    return Failure(SQLITE_CORRUPT, QString());
 }
 
 bool TDbConnection::TableDamaged(const QString &Table)
@@ -532,12 +533,12 @@ void TDbConnection::ExecControl(const QString &Sql)
         auto Prepared = std::make_shared<QSqlQuery>(Database());
         if (!Prepared->prepare(Sql)) {
             FControl.remove(Sql);
-            throw EDatabaseError(ErrorText(Prepared->lastError()));
+            throw Failure(Prepared->lastError());
         }
         Q = std::move(Prepared);
     }
     if (!Q->exec())
-        throw EDatabaseError(ErrorText(Q->lastError()));
+        throw Failure(Q->lastError());
 }
 
 QString TDbConnection::SavepointName() const
@@ -550,7 +551,7 @@ void TDbConnection::StartTransaction()
     if (FTransactionDepth == 0) {
         QSqlDatabase Db = Database();
         if (!Db.transaction())
-            throw EDatabaseError(ErrorText(Db.lastError()));
+            throw Failure(Db.lastError());
         FRollbackOnly = false;
     } else if (FDialect == dlSQLite) {
         ExecControl(QStringLiteral("savepoint ") + SavepointName());
@@ -576,9 +577,9 @@ void TDbConnection::Commit()
         throw EDatabaseError(QStringLiteral("Transaction rolled back"));
     }
     if (!Db.commit()) {
-        const QString Msg = ErrorText(Db.lastError());
+        const EDatabaseError Failed = Failure(Db.lastError());
         Db.rollback();
-        throw EDatabaseError(Msg);
+        throw Failed;
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one database connection: a QSqlDatabase with the dialect of its format.
 
+#include "Exceptions.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -73,11 +75,22 @@ public:
     // without the direct path or when Sql is refused. Hold it only while it runs.
     std::shared_ptr<TSQLiteStatement> KeptStatement(const QString &Sql);
 
-    // SqlErrorText of Error for this connection's file, with the connection's SQLite
-    // result code where Qt left it out.
-    QString ErrorText(const QSqlError &Error) const;
-    // What SQLiteErrorText says of a damaged file, naming this connection's file.
+    // The errors the connection reports. Each one that says the file is damaged is
+    // noted: DamageMet.
+    // SqlFailure of Error for this connection's file, with the connection's SQLite result
+    // code where Qt left it out.
+    EDatabaseError Failure(const QSqlError &Error);
+    // SQLiteFailure of SQLite's result Code with its text Message, met on the connection's
+    // own handle (the direct path), for this connection's file.
+    EDatabaseError Failure(int Code, const QString &Message);
+    // The failure of a file found damaged by other means than an error of SQLite (a row
+    // the file hides): what SQLiteFailure says of a damaged file, naming this connection's.
+    EDatabaseError DamageFailure();
+    // DamageFailure's text, noting nothing.
     QString DamagedText() const;
+    // Whether an error reported since the last open began said that the file is damaged:
+    // the file open, or the one that a failed open was given. Closing keeps the answer.
+    bool DamageMet() const { return FDamageMet; }
     // Whether SQLite's quick check of Table (its rows and its indexes) finds damage, or
     // fails because of it. False when the check finds nothing, or for another dialect.
     bool TableDamaged(const QString &Table);
@@ -88,11 +101,14 @@ private:
     void ApplySQLiteSettings();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
+    // Error, noted when it is damage.
+    EDatabaseError Noted(EDatabaseError Error);
 
     QString FName;
     QString FFileName;
     TDialect FDialect = dlAccess;
     bool FConnected = false;
+    bool FDamageMet = false;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
     bool FDdlInTransactions = false;
@@ -131,13 +147,6 @@ bool IsDamageError(int Code, const QString &Message);
 // (FileName, or the database file when empty) is damaged.
 QString DamagedFileLead(const QString &FileName);
 
-// The database files in which this run has met damage: each file that an error was
-// told of as damaged (by SQLiteErrorText) since the program started. A copy of such a
-// file is no backup to trust, whatever a check of its pages says: SQLite's quick check
-// does not compare indexes with their rows, but an edit can run into the difference.
-void NoteDamagedFile(const QString &FileName);
-bool DamageMetIn(const QString &FileName);
-
 // What SQLite's quick check (every page, row and index entry, short of comparing the
 // indexes with their tables) says of the SQLite database file FileName, opened on its
 // own and read-only: sound, damaged, or not checked (the file could not be read for
@@ -147,11 +156,12 @@ bool DamageMetIn(const QString &FileName);
 enum TFileCheck { fcSound, fcDamaged, fcNotChecked };
 TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables = {});
 
-// Text of a Qt Sql error, the driver's message first; SQLite's errors in the words of
-// SQLiteErrorText, for the database file FileName.
-QString SqlErrorText(const class QSqlError &Error, const QString &FileName);
-// What SQLite's result Code (primary or extended) means to the user, in words of ours
-// that say what to do; Message (SQLite's own text) for the codes without such words.
-// FileName is the database file (empty when unknown): a damaged file is named, and a
-// refused write is put down to a read-only file or folder only when one of them is.
-QString SQLiteErrorText(int Code, const QString &Message, const QString &FileName);
+// A Qt Sql error as the program reports it, the driver's message first; SQLite's errors
+// as SQLiteFailure reports them, for the database file FileName.
+EDatabaseError SqlFailure(const QSqlError &Error, const QString &FileName);
+// SQLite's result Code (primary or extended) as the program reports it: in words of ours
+// that say what to do; Message (SQLite's own text) for the codes without such words. It
+// says Damage when the words say that the file is damaged. FileName is the database file
+// (empty when unknown): a damaged file is named, and a refused write is put down to a
+// read-only file or folder only when one of them is.
+EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &FileName);

@@ -7,6 +7,7 @@
 // are looked at (TDbRows holds the rows either way).
 
 #include "DbRows.h"
+#include "Exceptions.h"
 
 #include <QList>
 #include <QObject>
@@ -171,7 +172,7 @@ public:
 
     // Row-indexed reads for views (never move the current record). A row that cannot
     // be read reads as blank; the first such row after an open sends RowUnreadable.
-    // A row found unreadable once is not read again here (until it is read itself).
+    // A row found damaged once is not read again here (until it is read itself).
     QVariant ValueAt(int Row, const TDbField *F) const;
     // The same, but a row that cannot be read throws its EDatabaseError (searches stop on it).
     QVariant ReadValueAt(int Row, const TDbField *F) const;
@@ -392,7 +393,7 @@ private:
     // prepared when the driver's path has to run it.
     TSQLiteStatement PrepareNative(const QString &Sql, const QList<QVariant> &Values) const;
     void RunWrite(const QString &Sql, const QList<QVariant> &Values, bool ExpectOneRow, QVariant *InsertId);
-    QString RowNotFoundText(qint64 Changes);
+    EDatabaseError RowNotFound(qint64 Changes);
     QString TableName() const;
     // A field or table name in the SQL this dataset composes.
     QString Quoted(const QString &Name) const;

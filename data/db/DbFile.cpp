@@ -79,7 +79,7 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
     const QString CannotRead =
         QStringLiteral("The database file '") + FileName + QStringLiteral("' could not be read to its end.");
     if (!IsRegularFile(FileName))
-        return Failed(TLockedCopy::lcFailed, SQLiteErrorText(SQLITE_CANTOPEN, QString(), FileName));
+        return Failed(TLockedCopy::lcFailed, SQLiteFailure(SQLITE_CANTOPEN, QString(), FileName).Message());
     sqlite3 *Db = nullptr;
     const int Opened = sqlite3_open_v2(QFile::encodeName(FileName).constData(), &Db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -92,7 +92,7 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
             return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
         const int Primary = Code & 0xff;
         return Failed(Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED ? TLockedCopy::lcBusy : TLockedCopy::lcFailed,
-                      SQLiteErrorText(Code, Message, FileName));
+                      SQLiteFailure(Code, Message, FileName).Message());
     };
     if (Opened != SQLITE_OK)
         return SQLiteFailed();

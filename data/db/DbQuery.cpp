@@ -201,7 +201,7 @@ void TDbQuery::Prepare(QSqlQuery &Q, const QString &Text, const QList<QVariant> 
         throw EDatabaseError(QStringLiteral("No database connection"));
     FConnection->CountStatement();
     if (!Q.prepare(Text))
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
     const bool SQLite = FConnection->Dialect() == TDbConnection::dlSQLite;
     for (const QVariant &V : Values)
         Q.addBindValue(SQLite ? ShieldByteOrderMark(V) : V);
@@ -354,7 +354,7 @@ void TDbQuery::FetchDriver(const QList<QVariant> &Values)
     Q.setForwardOnly(true);
     Prepare(Q, FExecSQL, Values);
     if (!Q.exec())
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
     const QSqlRecord Rec = Q.record();
     if (FFieldStore.empty()) {
         for (int I = 0; I < Rec.count(); ++I) {
@@ -405,7 +405,7 @@ void TDbQuery::FetchDriver(const QList<QVariant> &Values)
         FRows.Append(std::move(Row));
     }
     if (Q.lastError().isValid())
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
 }
 
 void TDbQuery::ExecSQL()
@@ -416,7 +416,7 @@ void TDbQuery::ExecSQL()
     QSqlQuery Q(FConnection ? FConnection->Database() : QSqlDatabase());
     Prepare(Q, FExecSQL, Values);
     if (!Q.exec())
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
     FRowsAffected = Q.numRowsAffected();
 }
 
@@ -675,7 +675,7 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
     Q.setForwardOnly(true);
     Prepare(Q, ExecSql, Values);
     if (!Q.exec())
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
     while (Q.next()) {
         Keys.push_back(Q.value(0).toLongLong());
         if (OnText) {
@@ -685,7 +685,7 @@ void TDbQuery::ReadKeyList(const QString &Sql, std::vector<qint64> &Keys, const 
         }
     }
     if (Q.lastError().isValid())
-        throw EDatabaseError(FConnection->ErrorText(Q.lastError()));
+        throw FConnection->Failure(Q.lastError());
 }
 
 namespace {
@@ -793,7 +793,7 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
         FWriteQuery.reset();
         auto Prepared = std::make_unique<QSqlQuery>(FConnection->Database());
         if (!Prepared->prepare(Sql))
-            throw EDatabaseError(FConnection->ErrorText(Prepared->lastError()));
+            throw FConnection->Failure(Prepared->lastError());
         FWriteQuery = std::move(Prepared);
         FWriteSql = Sql;
         FWriteConnection = FConnection->ConnectionName();
@@ -808,16 +808,16 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
     const qint64 ChangesBefore = TotalChanges(FConnection);
     TDbTransaction Savepoint(ExpectOneRow ? FConnection : nullptr);
     if (!Q.exec()) {
-        const QString Msg = FConnection->ErrorText(Q.lastError());
+        const EDatabaseError Failed = FConnection->Failure(Q.lastError());
         FWriteQuery.reset();
         FWriteSql.clear();
-        throw EDatabaseError(Msg);
+        throw Failed;
     }
     if (ExpectOneRow) {
         const int N = Q.numRowsAffected();
         if (N == 0) {
             Savepoint.Rollback();
-            throw EDatabaseError(RowNotFoundText(ChangesBefore));
+            throw RowNotFound(ChangesBefore);
         }
         if (N != 1)
             throw EDatabaseError(QStringLiteral("Update affected %1 rows instead of one").arg(N));
@@ -834,12 +834,12 @@ void TDbQuery::RunWrite(const QString &Sql, const QList<QVariant> &Values, bool 
 // on it (another window's) changes a row after this dataset read it. With none since
 // then, or when SQLite's check of the table finds damage, it is the file that hides the
 // row or no longer matches what it gave for it: the file is damaged.
-QString TDbQuery::RowNotFoundText(qint64 Changes)
+EDatabaseError TDbQuery::RowNotFound(qint64 Changes)
 {
     const bool NothingWrittenSince = FChangesSeen >= 0 && FChangesSeen == Changes;
     if (NothingWrittenSince || FConnection->TableDamaged(TableName()))
-        return FConnection->DamagedText();
-    return QStringLiteral("Record not found or changed by another user");
+        return FConnection->DamageFailure();
+    return EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 
 void TDbQuery::DoPostInsert(TRecord &R)

@@ -247,11 +247,13 @@ void TDbRows::FetchPage(int Row, int Current)
     };
     try {
         FReader->ReadRows(Unfetched);
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &E) {
         // However the rows' reading ends, those that got values count as fetched.
         const auto Tally = qScopeGuard(CountRead);
-        // A reader that cannot read at all says nothing about the rows.
-        if (!FReader->CanRead())
+        // Only damage is the rows' own: an error that passes (a busy file, a failed read
+        // of the disk, no memory) leaves them to be read again, as does a reader that
+        // cannot read at all.
+        if (!E.Damage() || !FReader->CanRead())
             throw;
         std::exception_ptr AskedError;
         ReadApart(Unfetched, std::current_exception(), Asked, AskedError);
@@ -285,7 +287,9 @@ void TDbRows::ReadApart(std::vector<TDbRecord *> Rows, std::exception_ptr Error,
             continue;
         try {
             FReader->ReadRows(Part);
-        } catch (const EDatabaseError &) {
+        } catch (const EDatabaseError &E) {
+            if (!E.Damage())
+                throw;
             ReadApart(std::move(Part), std::current_exception(), Asked, AskedError);
         }
     }

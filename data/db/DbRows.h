@@ -24,9 +24,9 @@ struct TDbRecord {
     quint64 Id = 0;         // the row's identity while the dataset is open
     qint64 Key = 0;         // the stored key, when Keyed
     bool Keyed = false;
-    // A paged row whose values could not be read, the other rows of its page read
-    // all the same: views show it blank without trying it again; it is tried again
-    // when it is asked for itself (TDbRows::Fetched).
+    // A paged row whose values could not be read because the file is damaged, the
+    // other rows of its page read all the same: views show it blank without trying it
+    // again; it is tried again when it is asked for itself (TDbRows::Fetched).
     bool Unreadable = false;
 };
 
@@ -43,7 +43,7 @@ public:
     // Fills the values of these rows (by field number), each read by its key; a row
     // gone from the table since the keys were read is blank but for its key. Throws
     // EDatabaseError when the rows cannot be read, the rows read before it holding
-    // their values.
+    // their values; its Damage says whether it is the file that keeps them unread.
     virtual void ReadRows(const std::vector<TDbRecord *> &Rows) = 0;
     // Whether rows can be read at all (false while the connection is closed, say):
     // when they cannot, a failed read tells nothing about the rows themselves.
@@ -94,10 +94,12 @@ public:
 
     // The row's values, its page fetched first when they are not; Current (the
     // current row) keeps its values when others are let go. When the page cannot be
-    // read whole, its rows are read in smaller steps, down to one row: every row that
-    // can be read gets its values, those that cannot are marked Unreadable and are
-    // not tried again with the rows of their page. The row's own error is thrown when
-    // it is one of them (it is always tried again itself).
+    // read whole because the file is damaged, its rows are read in smaller steps, down
+    // to one row: every row that can be read gets its values, those that cannot are
+    // marked Unreadable and are not tried again with the rows of their page. The row's
+    // own error is thrown when it is one of them (it is always tried again itself).
+    // Any other error is thrown as it comes: the rows read hold their values, and the
+    // others are read again the next time they are looked at.
     const TDbRecord &Fetched(int Row, int Current);
     // The row's key value without fetching it; invalid when it has none.
     QVariant KeyValue(int Row, int KeyNo) const;
@@ -132,9 +134,10 @@ private:
     static constexpr quint32 Held = 0x80000000u;
 
     void FetchPage(int Row, int Current);
-    // Reads the rows apart after reading them together failed with Error: halves,
-    // down to single rows; those that fail alone are marked Unreadable. Asked's error,
-    // when it is one of them, is kept in AskedError.
+    // Reads the rows apart after reading them together failed with Error, a damage
+    // error: halves, down to single rows; those that fail alone are marked Unreadable.
+    // Asked's error, when it is one of them, is kept in AskedError. An error that is no
+    // damage stops the reading and is thrown.
     void ReadApart(std::vector<TDbRecord *> Rows, std::exception_ptr Error, const TDbRecord *Asked,
                    std::exception_ptr &AskedError);
     void DropFetched(int Row, int Current);

@@ -26,7 +26,13 @@ public:
 // Errors of the data-access layer (SQL errors, missing fields and parameters, state errors).
 class EDatabaseError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EDatabaseError(const QString &Msg, bool Damage = false) : Exception(Msg), FDamage(Damage) {}
+    // Whether SQLite said that the database file is damaged; any other error may pass
+    // (a busy or locked file, a failed read of the disk, no memory, an interrupt).
+    bool Damage() const noexcept { return FDamage; }
+
+private:
+    bool FDamage;
 };
 
 // A text that does not convert to the wanted type.

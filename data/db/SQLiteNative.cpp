@@ -68,41 +68,36 @@ QVariant ShieldByteOrderMark(const QVariant &Value)
 }
 
 namespace {
-// The files named by the open connections, by handle (guarded: nothing ties a
-// connection to one thread).
-QMutex FileNamesLock;
-QHash<sqlite3 *, QString> FileNames;
+// The open connections by their handles (guarded: nothing ties a connection to one thread).
+QMutex ConnectionsLock;
+QHash<sqlite3 *, TDbConnection *> Connections;
 } // namespace
 
-void NameSQLiteFile(sqlite3 *Db, const QString &FileName)
+void TieSQLiteHandle(sqlite3 *Db, TDbConnection *Connection)
 {
     if (!Db)
         return;
-    const QMutexLocker Lock(&FileNamesLock);
-    if (FileName.isEmpty())
-        FileNames.remove(Db);
+    const QMutexLocker Lock(&ConnectionsLock);
+    if (Connection)
+        Connections.insert(Db, Connection);
     else
-        FileNames.insert(Db, FileName);
-}
-
-QString SQLiteFileName(sqlite3 *Db)
-{
-    if (!Db)
-        return QString();
-    {
-        const QMutexLocker Lock(&FileNamesLock);
-        if (const auto It = FileNames.constFind(Db); It != FileNames.constEnd())
-            return *It;
-    }
-    return QString::fromUtf8(sqlite3_db_filename(Db, "main"));
+        Connections.remove(Db);
 }
 
 void ThrowSQLiteError(sqlite3 *Db)
 {
     if (!Db)
         throw EDatabaseError(QStringLiteral("No database connection"));
-    throw EDatabaseError(SQLiteErrorText(
-        sqlite3_extended_errcode(Db), QString(static_cast<const QChar *>(sqlite3_errmsg16(Db))), SQLiteFileName(Db)));
+    const int Code = sqlite3_extended_errcode(Db);
+    const QString Message(static_cast<const QChar *>(sqlite3_errmsg16(Db)));
+    TDbConnection *Connection = nullptr;
+    {
+        const QMutexLocker Lock(&ConnectionsLock);
+        Connection = Connections.value(Db);
+    }
+    if (Connection)
+        throw Connection->Failure(Code, Message);
+    throw SQLiteFailure(Code, Message, QString::fromUtf8(sqlite3_db_filename(Db, "main")));
 }
 
 TSQLiteStatement::~TSQLiteStatement()

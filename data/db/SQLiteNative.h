@@ -35,13 +35,13 @@ QVariant ShieldByteOrderMark(const QVariant &Value);
 // Whether the database stores its texts as UTF-16 in big-endian order.
 bool StoresUtf16BigEndian(sqlite3 *Db);
 
-// The database file of the SQLite handle Db, named as its connection was given it: the
-// errors met on the handle name the file. A connection names its file while it is open
-// (an empty FileName forgets it); a handle no connection named gives SQLite's name.
-void NameSQLiteFile(sqlite3 *Db, const QString &FileName);
-QString SQLiteFileName(sqlite3 *Db);
+// Ties the SQLite handle Db to Connection, whose driver's handle it is, while the
+// connection is open (a null Connection unties it): the errors met on the handle are the
+// connection's, naming its file as it was given.
+void TieSQLiteHandle(sqlite3 *Db, TDbConnection *Connection);
 
-// The connection's last error as an EDatabaseError.
+// The handle's last error as an EDatabaseError, reported by the connection tied to the
+// handle (TDbConnection::Failure); a handle tied to none names SQLite's file name.
 [[noreturn]] void ThrowSQLiteError(sqlite3 *Db);
 
 // One prepared statement, finalized with its owner; moving it moves the ownership.

@@ -980,6 +980,9 @@ private slots:
         });
         Other.reset();
         QCOMPARE(Error, QString(Message).replace(QLatin1Char('~'), Opened));
+        // The database learnt of the damage wherever it was met (a read-only file or folder
+        // is none).
+        QCOMPARE(TestDb().DamageMetIn(File), Message.contains(QStringLiteral("' is damaged")));
     }
 
     void version1CreateWithoutTemplate()

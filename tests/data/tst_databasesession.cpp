@@ -211,7 +211,7 @@ private slots:
         const QString Error = ErrorOf([&] { Session->OpenDatabase(Bad, false); });
         QCOMPARE(Error, "Problem Opening Database '" + Bad + "'.\r" + QString(Said).replace('~', Bad));
         QCOMPARE(Error.contains("backup"), Damaged);
-        QCOMPARE(DamageMetIn(Bad), Damaged);
+        QCOMPARE(TestDb().DamageMetIn(Bad), Damaged);
         QCOMPARE(ReadFile(Bad), Bytes);
         QVERIFY(TestDb().FileName.isEmpty());
         QVERIFY(TestDb().Connection == nullptr);
@@ -857,6 +857,114 @@ private slots:
         QCOMPARE(ReadFile(Db), Bytes);
     }
 
+    // Damage met in a database belongs to the file, not to its name: a new database made
+    // over it (the overwrite answered Yes) is sound, and the end backs it up without a word.
+    void newDatabaseOverADamagedOne()
+    {
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"));
+        Session->OpenDatabase(Db, false);
+        MeetDamage(Db);
+        TestDb().Config.DatabaseVersionForNewDatabases = 1;
+        Dialogs->ExpectFileName(Db);
+        Dialogs->Expect(Overwrite, mrYes, mbYes | mbNo, mrNo, mtInformation);
+        Session->NewDatabase();
+        QCOMPARE(TestDb().FileName, Db);
+        QVERIFY(!TestDb().DamageMetIn(Db));
+        Log.clear();
+        Session->EndSession();
+        QCOMPARE(Log, (QStringList{"Closed", "Wait:" + PleaseWait, "Wait:"}));
+        QCOMPARE(Dialogs->Asked, QStringList{Overwrite});
+        const QStringList Copies = Backups();
+        QCOMPARE(Copies.size(), 1);
+        QCOMPARE(ReadFile(Copies.first()), ReadFile(Db));
+        QCOMPARE(QuickCheckFile(Copies.first()), fcSound);
+    }
+
+    // The user follows the damage message's advice: opens a sound backup copy and saves
+    // it over the damaged file. The sound database now at that name is backed up at the
+    // end, with nothing said of damage.
+    void saveAsOverADamagedOne()
+    {
+        QByteArray Sound;
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"), &Sound);
+        const QString Copy = Dir->filePath(QStringLiteral("Terms_qvdl_backup_20240101_000000.qvdl2"));
+        WriteFile(Copy, Sound);
+        Session->OpenDatabase(Db, false);
+        MeetDamage(Db);
+        Dialogs->Expect(BackupWarning, mrOk);
+        Session->OpenDatabase(Copy, false);
+        Dialogs->ExpectFileName(Db);
+        Dialogs->Expect(Overwrite, mrYes, mbYes | mbNo, mrNo, mtInformation);
+        Session->SaveDatabaseAs();
+        QCOMPARE(TestDb().FileName, Db);
+        QCOMPARE(ReadFile(Db), Sound);
+        Session->Clock = [] { return QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)); };
+        Log.clear();
+        Dialogs->Asked.clear();
+        Session->EndSession();
+        QCOMPARE(Log, (QStringList{"Closed", "Wait:" + PleaseWait, "Wait:"}));
+        QCOMPARE(Dialogs->Asked, QStringList());
+        const QString Made = Dir->filePath(QStringLiteral("Terms_qvdl_backup_20240315_101112.qvdl2"));
+        QCOMPARE(Backups(), (QStringList{Copy, Made}));
+        QCOMPARE(ReadFile(Made), Sound);
+        QCOMPARE(IntegrityCheck(Made), QStringLiteral("ok"));
+    }
+
+    // Damage met in a database stays met while the run lasts, through other databases
+    // opened meanwhile, whatever spelling of its name opens it again: the end that closes
+    // it keeps no copy and says so.
+    void damageMetIsNotForgotten_data()
+    {
+        QTest::addColumn<QString>("Reopened"); // in the test's folder
+        QTest::newRow("by its name") << "Terms.qvdl2";
+        QTest::newRow("by another spelling") << "Sub/../Terms.qvdl2";
+    }
+    void damageMetIsNotForgotten()
+    {
+        QFETCH(QString, Reopened);
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"));
+        QVERIFY(QDir(Dir->path()).mkdir(QStringLiteral("Sub")));
+        Session->OpenDatabase(Db, false);
+        MeetDamage(Db);
+        Session->OpenDatabase(NewDb(QStringLiteral("Other.qvdl2")), false);
+        QVERIFY(!TestDb().DamageMetIn(TestDb().FileName));
+        const QString Again = Dir->path() + QLatin1Char('/') + Reopened;
+        Session->OpenDatabase(Again, false);
+        QCOMPARE(TestDb().FileName, Again);
+        Dialogs->Expect(QString(), mrOk, mbOK, -2, mtError);
+        Session->EndSession();
+        QCOMPARE(Dialogs->Asked.size(), 1);
+        QCOMPARE(Dialogs->Asked.first(),
+                 QStringLiteral("The database file '") + Again
+                     + QStringLiteral("' is damaged, so its data cannot be read or changed safely. No backup copy was "
+                                      "made of it, and there is no earlier backup copy of it in its folder."));
+        QVERIFY(Backups().isEmpty());
+    }
+
+    // What a session met is its own: another session, which opens the same file once it
+    // was put right behind the program's back, backs it up; the first still knows what it met.
+    void damageMetIsTheSessionsOwn()
+    {
+        QByteArray Sound;
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"), &Sound);
+        Session->OpenDatabase(Db, false);
+        MeetDamage(Db);
+        Session->CloseDatabase();
+        WriteFile(Db, Sound);
+
+        TDatabaseSession Other;
+        Other.Clock = [] { return Now; };
+        Other.OpenDatabase(Db, false);
+        QCOMPARE(Other.Database.FileName, Db);
+        QVERIFY(!Other.Database.DamageMetIn(Db));
+        Other.EndSession();
+        QVERIFY(Dialogs->Asked.isEmpty());
+        const QStringList Copies = Backups();
+        QCOMPARE(Copies.size(), 1);
+        QCOMPARE(ReadFile(Copies.first()), Sound);
+        QVERIFY(Session->Database.DamageMetIn(Db));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TScriptedDialogs> Dialogs;
@@ -864,6 +972,8 @@ private:
     std::unique_ptr<TTestSessionScope> SessionScope;
     QStringList Log;
     bool Refuse = false;
+    // The glossary of DamagedDb.
+    int DamagedGlosNum = 0;
 
     void RunCommand(int Command)
     {
@@ -905,6 +1015,44 @@ private:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
         return Result;
+    }
+
+    // A database file Name with a glossary of rows whose table's root page is zeroed:
+    // it opens, but a read of the glossary's rows meets the damage. Sound, when given,
+    // gets the file's bytes from before the damage.
+    QString DamagedDb(const QString &Name, QByteArray *Sound = nullptr)
+    {
+        const QString Db = NewDb(Name);
+        Session->OpenDatabase(Db, false);
+        DamagedGlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English"), QStringLiteral("French")});
+        QList<QStringList> Rows;
+        for (int I = 1; I <= 50; ++I)
+            Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
+        AddExpressionRows(DamagedGlosNum, Rows);
+        const int RowsPage = RootPage(TExpTable::TableNameOf(DamagedGlosNum));
+        const int PageSize = Scalar(QStringLiteral("pragma page_size")).toInt();
+        Session->CloseDatabase();
+        if (Sound)
+            *Sound = ReadFile(Db);
+        ZeroPage(Db, RowsPage, PageSize);
+        Log.clear();
+        return Db;
+    }
+
+    // Reads the rows of DamagedDb's glossary from the open database Db, which the read
+    // tells damaged.
+    void MeetDamage(const QString &Db)
+    {
+        QVERIFY(!TestDb().DamageMetIn(Db));
+        auto E = MakeTable<TExpTable>(TestDb(), DamagedGlosNum);
+        const QString Error = ErrorOf([&] {
+            E->OpenAll();
+            for (int Row = 0; Row < E->DataSet->RecordCount(); ++Row)
+                E->DataSet->ReadValueAt(Row, E->DataSet->FieldByName(ExpFieldName(1)));
+        });
+        QVERIFY2(Error.startsWith(QStringLiteral("The database file '") + Db + QStringLiteral("' is damaged")),
+                 qPrintable(Error));
+        QVERIFY(TestDb().DamageMetIn(Db));
     }
 
     // A new database file; making it enters it in the recent list, which is emptied again.

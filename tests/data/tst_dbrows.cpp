@@ -11,8 +11,11 @@
 #include "data/db/SQLiteNative.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,12 +53,15 @@ private:
 };
 
 // The same, but the rows whose keys are in Bad cannot be read: a read stops at the
-// first of them with an error, as a read stops at a damaged page; with Closed set,
-// nothing can be read at all. Counts the reads asked of it.
+// first of them with a damage error, as a read stops at a damaged page. A read stops
+// at a row whose key is in Passing with an error that is no damage (a busy file, a
+// failed read of the disk), for as long as the key is there. With Closed set, nothing
+// can be read at all. Counts the reads asked of it.
 class TDamagedReader : public TTableReader {
 public:
     using TTableReader::TTableReader;
     QSet<qint64> Bad;
+    QSet<qint64> Passing;
     bool Closed = false;
     int Calls = 0;
     void ReadRows(const std::vector<TDbRecord *> &Rows) override
@@ -65,7 +71,9 @@ public:
             throw EDatabaseError(QStringLiteral("closed"));
         for (TDbRecord *R : Rows) {
             if (Bad.contains(R->Key))
-                throw EDatabaseError(QStringLiteral("damaged at %1").arg(R->Key));
+                throw EDatabaseError(QStringLiteral("damaged at %1").arg(R->Key), true);
+            if (Passing.contains(R->Key))
+                throw EDatabaseError(QStringLiteral("busy at %1").arg(R->Key));
             TTableReader::ReadRows({R});
         }
     }
@@ -456,6 +464,151 @@ private slots:
         }
         Rows.Clear();
         QCOMPARE(Rows.Count(), 0);
+    }
+
+    // An error that is no damage, met while a page of rows is read (or while its rows
+    // are read apart around a damaged one), reaches the caller at once: the rows read
+    // before it keep their values, no row is marked, and the next read of the page
+    // reads the rest.
+    void passingErrorsMarkNoRows_data()
+    {
+        QTest::addColumn<bool>("Compact");
+        QTest::addColumn<int>("Asked");
+        QTest::addColumn<int>("Passing");     // the row whose read fails for a while
+        QTest::addColumn<int>("Damaged");     // a damaged row of the page; -1: none
+        QTest::addColumn<QList<int>>("Read"); // the rows that get their values: [from, to)
+        QTest::newRow("inside the page") << true << 0 << 100 << -1 << QList<int>{0, 100};
+        QTest::newRow("inside the page, keyed rows held whole") << false << 0 << 100 << -1 << QList<int>{0, 100};
+        QTest::newRow("at the row asked for") << true << 40 << 40 << -1 << QList<int>{0, 40};
+        QTest::newRow("at the first row of the page") << true << 300 << 256 << -1 << QList<int>{};
+        QTest::newRow("while rows are read apart around a damaged one")
+            << true << 0 << 200 << 50 << QList<int>{0, 50, 51, 200};
+    }
+    void passingErrorsMarkNoRows()
+    {
+        QFETCH(bool, Compact);
+        QFETCH(int, Asked);
+        QFETCH(int, Passing);
+        QFETCH(int, Damaged);
+        QFETCH(QList<int>, Read);
+        TDamagedReader Reader(Conn);
+        TDbRows Rows;
+        constexpr int Count = 600;
+        if (Compact) {
+            std::vector<qint64> Keys;
+            for (int I = 0; I < Count; ++I)
+                Keys.push_back(KeyOf(I));
+            Rows.SetKeys(Keys, &Reader);
+        } else {
+            Rows.SetReader(&Reader);
+            for (int I = 0; I < Count; ++I) {
+                TDbRecord R;
+                R.Key = KeyOf(I);
+                R.Keyed = true;
+                R.Id = Rows.NextId();
+                Rows.Insert(I, std::move(R));
+            }
+        }
+        Reader.Passing.insert(KeyOf(Passing));
+        if (Damaged >= 0)
+            Reader.Bad.insert(KeyOf(Damaged));
+        const int First = Asked - Asked % TDbRows::PageSize;
+        const auto WasRead = [&](int Row) {
+            for (qsizetype I = 0; I < Read.size(); I += 2)
+                if (Row >= Read[I] && Row < Read[I + 1])
+                    return true;
+            return false;
+        };
+
+        try {
+            Rows.Fetched(Asked, 0);
+            QFAIL("the page was read");
+        } catch (const EDatabaseError &E) {
+            QCOMPARE(E.Message(), QStringLiteral("busy at %1").arg(KeyOf(Passing)));
+            QVERIFY(!E.Damage());
+        }
+        for (int Row = First; Row < First + TDbRows::PageSize; ++Row) {
+            QCOMPARE(Rows.HasValues(Row), WasRead(Row));
+            if (WasRead(Row))
+                QCOMPARE(Rows[Row].Values.value(1).toString(), TextOf(KeyOf(Row)));
+            QCOMPARE(Rows[Row].Unreadable, Row == Damaged);
+        }
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+
+        // The error has passed: the rows not read are read with the next row asked for,
+        // those read before are not read again, and a damaged row stays blank.
+        Reader.Passing.clear();
+        const int Calls = Reader.Calls;
+        const int ReadBefore = Reader.Read;
+        const int Next = Asked == Passing ? Asked : First + TDbRows::PageSize - 1;
+        QCOMPARE(Rows.Fetched(Next, 0).Values.value(1).toString(), TextOf(KeyOf(Next)));
+        QCOMPARE(Reader.Calls, Calls + 1);
+        for (int Row = First; Row < First + TDbRows::PageSize; ++Row) {
+            QCOMPARE(Rows.HasValues(Row), Row != Damaged);
+            if (Row != Damaged)
+                QCOMPARE(Rows[Row].Values.value(1).toString(), TextOf(KeyOf(Row)));
+        }
+        int Left = 0;
+        for (int Row = First; Row < First + TDbRows::PageSize; ++Row)
+            Left += !WasRead(Row) && Row != Damaged ? 1 : 0;
+        QCOMPARE(Reader.Read - ReadBefore, Left);
+        QCOMPARE(Rows.FetchedCount(), RowsHoldingValues(Rows));
+    }
+
+    // The same with SQLite's own passing error: a read interrupted (as a progress
+    // handler or another thread interrupts it) is told, marks nothing, and the rows
+    // are read when they are shown again.
+    void interruptedPageIsReadAgain()
+    {
+        TDbQuery Q(&Conn);
+        Q.AddField(QStringLiteral("k"), TFieldType::ftInteger)->InKey = true;
+        Q.AddField(QStringLiteral("v"), TFieldType::ftWideString);
+        Q.SetSQL(QStringLiteral("select * from R order by k"));
+        Q.ReadKeyOrder = [&Q](std::vector<qint64> &Keys) {
+            Q.ReadKeyList(QStringLiteral("select k from R order by k"), Keys);
+            return true;
+        };
+        Q.Open();
+        QVERIFY(Q.Paged());
+        const TDbField *V = Q.FieldByName(QStringLiteral("v"));
+        QStringList Told;
+        QObject::connect(&Q, &TDbDataSet::RowUnreadable, &Q, [&](const QString &Message) { Told << Message; });
+        // Every step is interrupted while Interrupt is set, once a few rows were read.
+        struct TInterrupt {
+            bool On = false;
+            int StepsLeft = 0;
+        } Interrupt;
+        sqlite3 *Db = NativeSQLiteHandle(&Conn);
+        QVERIFY(Db);
+        sqlite3_progress_handler(
+            Db, 1,
+            [](void *P) {
+                auto *I = static_cast<TInterrupt *>(P);
+                return I->On && --I->StepsLeft < 0 ? 1 : 0;
+            },
+            &Interrupt);
+        const auto Unhook = qScopeGuard([Db] { sqlite3_progress_handler(Db, 0, nullptr, nullptr); });
+        Interrupt = {true, 400};
+
+        try {
+            Q.ReadValueAt(0, V);
+            QFAIL("the page was read");
+        } catch (const EDatabaseError &E) {
+            QVERIFY2(!E.Damage(), qPrintable(E.Message()));
+        }
+        // A view shows the row blank and tells the error once.
+        QVERIFY(Q.ValueAt(200, V).isNull());
+        QVERIFY(Q.ValueAt(201, V).isNull());
+        QCOMPARE(Told.size(), 1);
+        QVERIFY2(Told[0].contains(QStringLiteral("interrupt")), qPrintable(Told[0]));
+
+        Interrupt.On = false;
+        const quint64 Statements = Conn.StatementCount();
+        for (int Row = 0; Row < TDbRows::PageSize; ++Row)
+            QCOMPARE(Q.ValueAt(Row, V).toString(), TextOf(KeyOf(Row)));
+        // One read of the page brought the rows not read.
+        QCOMPARE(Conn.StatementCount(), Statements + 1);
+        QCOMPARE(Told.size(), 1);
     }
 
     // A paged result of a query keeps reading its pages after the connection was
