@@ -49,6 +49,13 @@ TNameParts SplitName(const QString &DatabaseFile)
     return P;
 }
 
+// A hidden file of DatabaseFile's own beside it: "." + its file name + Suffix.
+QString HiddenBeside(const QString &DatabaseFile, const QString &Suffix)
+{
+    const TNameParts P = SplitName(DatabaseFile);
+    return P.Folder + QLatin1Char('.') + P.Base + P.Ext + Suffix;
+}
+
 } // namespace
 
 QString FileWriteFailureText(int Errno, const QString &Folder)
@@ -87,8 +94,7 @@ QString BackupFileName(const QString &DatabaseFile, const QDateTime &When)
 
 QString PartialBackupName(const QString &DatabaseFile, qint64 Pid, const QString &Tag)
 {
-    const TNameParts P = SplitName(DatabaseFile);
-    QString Name = P.Folder + QLatin1Char('.') + P.Base + P.Ext + QStringLiteral(".backup-part");
+    QString Name = HiddenBeside(DatabaseFile, QStringLiteral(".backup-part"));
     if (Pid > 0)
         Name += QLatin1Char('-') + QString::number(Pid) + QLatin1Char('-') + Tag;
     return Name;
@@ -204,7 +210,7 @@ bool ProcessAlive(pid_t Pid)
 // run on another machine sharing the folder).
 void RemoveLeftovers(const QString &DatabaseFile)
 {
-    const QDir Folder(QFileInfo(PartialBackupName(DatabaseFile, 0, QString())).absolutePath());
+    const QDir Folder(SplitName(DatabaseFile).Folder);
     const QStringList Names = Folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &Name : Names) {
         const std::optional<qint64> Pid = PartialBackupOwner(DatabaseFile, Name);
@@ -230,8 +236,7 @@ class TRotationLock {
 public:
     TRotationLock(const QString &DatabaseFile, int WaitMs)
     {
-        const TNameParts P = SplitName(DatabaseFile);
-        FPath = QFile::encodeName(P.Folder + QLatin1Char('.') + P.Base + P.Ext + QStringLiteral(".backup-lock"));
+        FPath = QFile::encodeName(HiddenBeside(DatabaseFile, QStringLiteral(".backup-lock")));
         struct stat Db {};
         const mode_t Mode = ::stat(QFile::encodeName(DatabaseFile).constData(), &Db) == 0
                                 ? (Db.st_mode & 0666) | S_IRUSR | S_IWUSR
@@ -366,14 +371,8 @@ int CopySynced(int In, off_t Size, int Out)
             return -1;
         if (N == 0)
             break;
-        for (ssize_t Done = 0; Done < N;) {
-            const ssize_t W = ::write(Out, Buffer + Done, size_t(N - Done));
-            if (W < 0 && errno == EINTR)
-                continue;
-            if (W <= 0)
-                return W < 0 ? errno : ENOSPC;
-            Done += W;
-        }
+        if (const int Failed = WriteAll(Out, Buffer, size_t(N)))
+            return Failed;
         Copied += N;
     }
     struct stat After {};

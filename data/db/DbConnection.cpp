@@ -13,7 +13,7 @@
 #include <QSqlQuery>
 
 #include <cstddef>
-#include <cstring>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -77,14 +77,12 @@ QString DamagedFileText(const QString &FileName)
 // a database whose first bytes were overwritten: damage, which SQLite's open reports.
 bool BeginsAsDatabase(const unsigned char *Header, qint64 Size)
 {
-    if (Size >= 16 && std::memcmp(Header, "SQLite format 3", 16) == 0)
+    const qsizetype Length = qsizetype(std::min<qint64>(Size, 100));
+    if (HasSQLiteMagic(Header, Length))
         return true;
     if (Size < 100)
         return false;
-    const int PageSize = Header[16] << 8 | Header[17];
-    const bool PageSizeValid =
-        PageSize == 1 || (PageSize >= 512 && PageSize <= 32768 && (PageSize & (PageSize - 1)) == 0);
-    return PageSizeValid && Header[21] == 64 && Header[22] == 32 && Header[23] == 32;
+    return HeaderPageSize(Header, Length) != 0 && Header[21] == 64 && Header[22] == 32 && Header[23] == 32;
 }
 
 // What the program says of the file FileName when it is no SQLite database at all; empty

@@ -33,19 +33,43 @@ sqlite3_file *MainFile(sqlite3 *Db)
 
 } // namespace
 
+bool HasSQLiteMagic(const unsigned char *Header, qsizetype Length)
+{
+    return Length >= 16 && std::memcmp(Header, "SQLite format 3", 16) == 0;
+}
+
+qint64 HeaderPageSize(const unsigned char *Header, qsizetype Length)
+{
+    if (Length < 18)
+        return 0;
+    const qint64 Stored = quint32(Header[16]) << 8 | Header[17];
+    if (Stored == 1)
+        return 65536;
+    return Stored >= 512 && Stored <= 32768 && (Stored & (Stored - 1)) == 0 ? Stored : 0;
+}
+
 bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Size)
 {
-    if (Length < 100 || std::memcmp(Header, "SQLite format 3", 16) != 0)
-        return true;
-    qint64 PageSize = quint32(Header[16]) << 8 | Header[17];
-    if (PageSize == 1)
-        PageSize = 65536;
-    if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0)
+    const qint64 PageSize = HeaderPageSize(Header, Length);
+    if (Length < 100 || !HasSQLiteMagic(Header, Length) || PageSize == 0)
         return true;
     const quint32 Pages = BigEndian32(Header + 28);
     if (Pages == 0 || BigEndian32(Header + 24) != BigEndian32(Header + 92))
         return true;
     return Size == qint64(Pages) * PageSize;
+}
+
+int WriteAll(int Fd, const char *Data, size_t Size)
+{
+    for (size_t Done = 0; Done < Size;) {
+        const ssize_t W = ::write(Fd, Data + Done, Size - Done);
+        if (W < 0 && errno == EINTR)
+            continue;
+        if (W <= 0)
+            return W < 0 ? errno : ENOSPC;
+        Done += size_t(W);
+    }
+    return 0;
 }
 
 bool IsRegularFile(const QString &Path)
@@ -54,18 +78,28 @@ bool IsRegularFile(const QString &Path)
     return ::stat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-std::optional<bool> MainFileIsWhole(sqlite3 *Db)
+namespace {
+
+// SizeMatchesHeader of File, Size bytes long; nullopt when its header could not be read.
+std::optional<bool> FileIsWhole(sqlite3_file *File, sqlite3_int64 Size)
 {
-    sqlite3_file *File = MainFile(Db);
-    sqlite3_int64 Size = 0;
-    if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
-        return std::nullopt;
     unsigned char Header[100] = {};
     if (Size < qint64(sizeof Header))
         return true;
     if (File->pMethods->xRead(File, Header, int(sizeof Header), 0) != SQLITE_OK)
         return std::nullopt;
     return SizeMatchesHeader(Header, qsizetype(sizeof Header), Size);
+}
+
+} // namespace
+
+std::optional<bool> MainFileIsWhole(sqlite3 *Db)
+{
+    sqlite3_file *File = MainFile(Db);
+    sqlite3_int64 Size = 0;
+    if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
+        return std::nullopt;
+    return FileIsWhole(File, Size);
 }
 
 TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
@@ -87,12 +121,12 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
     // What SQLite said of a failed step, sorted by what the caller does about it.
     const auto SQLiteFailed = [&] {
         const int Code = sqlite3_extended_errcode(Db);
-        const QString Message = QString::fromUtf8(sqlite3_errmsg(Db));
-        if (IsDamageError(Code, Message))
+        const EDatabaseError Error = SQLiteFailure(Code, QString::fromUtf8(sqlite3_errmsg(Db)), FileName);
+        if (Error.Damage())
             return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
         const int Primary = Code & 0xff;
         return Failed(Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED ? TLockedCopy::lcBusy : TLockedCopy::lcFailed,
-                      SQLiteFailure(Code, Message, FileName).Message());
+                      Error.Message());
     };
     if (Opened != SQLITE_OK)
         return SQLiteFailed();
@@ -107,7 +141,7 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
     sqlite3_int64 Size = 0;
     if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
         return Failed(TLockedCopy::lcFailed, CannotRead);
-    const std::optional<bool> Whole = MainFileIsWhole(Db);
+    const std::optional<bool> Whole = FileIsWhole(File, Size);
     if (!Whole)
         return Failed(TLockedCopy::lcFailed, CannotRead);
     if (!*Whole)
@@ -119,16 +153,8 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
         const int N = int(std::min<sqlite3_int64>(Size - Done, sqlite3_int64(Buffer.size())));
         if (File->pMethods->xRead(File, Buffer.data(), N, Done) != SQLITE_OK)
             return Failed(TLockedCopy::lcFailed, CannotRead);
-        for (int Written = 0; Written < N;) {
-            const ssize_t W = ::write(Out, Buffer.data() + Written, size_t(N - Written));
-            if (W < 0 && errno == EINTR)
-                continue;
-            if (W <= 0) {
-                R.WriteErrno = W < 0 ? errno : ENOSPC;
-                return Failed(TLockedCopy::lcFailed, QString());
-            }
-            Written += int(W);
-        }
+        if ((R.WriteErrno = WriteAll(Out, Buffer.data(), size_t(N))) != 0)
+            return Failed(TLockedCopy::lcFailed, QString());
         Done += N;
         if (First && LockedCopyHook)
             LockedCopyHook(FileName);

@@ -9,6 +9,13 @@
 
 struct sqlite3;
 
+// Whether Header (Length bytes of a file's beginning) begins with SQLite's text
+// "SQLite format 3" and its closing zero.
+bool HasSQLiteMagic(const unsigned char *Header, qsizetype Length);
+// The page size that a SQLite header (Length bytes of it) gives; 0 when it gives none
+// that SQLite writes (a power of two from 512 to 65536, the last stored as 1).
+qint64 HeaderPageSize(const unsigned char *Header, qsizetype Length);
+
 // Whether a database file of Size bytes that begins with Header (Length bytes of it) is
 // as long as its header says. SQLite reads bytes missing at the end of a file as zeros,
 // and its checks pass on a file cut short; but where the header holds a valid page count
@@ -20,6 +27,11 @@ bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Siz
 // SizeMatchesHeader of the main database file of SQLite's connection Db, read through the
 // connection's own descriptor; nullopt when the file could not be read.
 std::optional<bool> MainFileIsWhole(sqlite3 *Db);
+
+// Writes Size bytes of Data to Fd, through the writes that a signal or a disk cut short:
+// 0 when all are written, else the errno of the write that failed (ENOSPC for one that
+// wrote nothing).
+int WriteAll(int Fd, const char *Data, size_t Size);
 
 // Whether Path is a regular file, a link to one followed. Nothing else can be a database
 // or a copy of one, and opening another kind (a named pipe) can wait for ever.
