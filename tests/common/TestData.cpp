@@ -260,6 +260,27 @@ QList<TLeafPage> LeafPages(const QString &Name)
     return Leaves;
 }
 
+QString IntegrityCheck(const QString &Path)
+{
+    QString Result;
+    {
+        QSqlDatabase Check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
+        Check.setDatabaseName(Path);
+        Check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (Check.open()) {
+            QSqlQuery Q(Check);
+            if (Q.exec(QStringLiteral("pragma integrity_check")))
+                while (Q.next())
+                    Result += Q.value(0).toString();
+            else
+                Result = Q.lastError().text();
+        }
+        Check.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
+    return Result;
+}
+
 void ZeroPage(const QString &File, int Page, int PageSize)
 {
     QFile F(File);

@@ -67,6 +67,9 @@ QList<TLeafPage> LeafPages(const QString &Name);
 // Overwrites page Page (pages of PageSize bytes, numbered from 1) of the closed database
 // file File with zeros, as a disk fault might.
 void ZeroPage(const QString &File, int Page, int PageSize);
+// What SQLite's full integrity check says of the database file Path, read on its own
+// ("ok" when it finds nothing).
+QString IntegrityCheck(const QString &Path);
 
 // A glossary made through the glossary table (its expression table included); the
 // languages go into slots 1, 2, ... exactly as given. Returns its iGlosNum.

@@ -995,28 +995,6 @@ private:
         return Found;
     }
 
-    // What SQLite's full integrity check says of the database file Path, read on its own.
-    static QString IntegrityCheck(const QString &Path)
-    {
-        QString Result;
-        {
-            QSqlDatabase Check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
-            Check.setDatabaseName(Path);
-            Check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (Check.open()) {
-                QSqlQuery Q(Check);
-                if (Q.exec(QStringLiteral("pragma integrity_check")))
-                    while (Q.next())
-                        Result += Q.value(0).toString();
-                else
-                    Result = Q.lastError().text();
-            }
-            Check.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
-        return Result;
-    }
-
     // A database file Name with a glossary of rows whose table's root page is zeroed:
     // it opens, but a read of the glossary's rows meets the damage. Sound, when given,
     // gets the file's bytes from before the damage.

@@ -91,6 +91,27 @@ QStringList Texts(TDbRows &Rows, int Current)
     return Out;
 }
 
+// Count keyed rows without values, read through Reader: paged keys (Compact), or rows
+// held whole that are read by their keys.
+void AddKeyedRows(TDbRows &Rows, TDbRowReader &Reader, bool Compact, int Count)
+{
+    if (Compact) {
+        std::vector<qint64> Keys;
+        for (int I = 0; I < Count; ++I)
+            Keys.push_back(KeyOf(I));
+        Rows.SetKeys(Keys, &Reader);
+        return;
+    }
+    Rows.SetReader(&Reader);
+    for (int I = 0; I < Count; ++I) {
+        TDbRecord R;
+        R.Key = KeyOf(I);
+        R.Keyed = true;
+        R.Id = Rows.NextId();
+        Rows.Insert(I, std::move(R));
+    }
+}
+
 int RowsHoldingValues(const TDbRows &Rows)
 {
     int N = 0;
@@ -353,22 +374,7 @@ private slots:
         QFETCH(bool, Compact);
         TDamagedReader Reader(Conn);
         TDbRows Rows;
-        constexpr int Count = 600;
-        if (Compact) {
-            std::vector<qint64> Keys;
-            for (int I = 0; I < Count; ++I)
-                Keys.push_back(KeyOf(I));
-            Rows.SetKeys(Keys, &Reader);
-        } else {
-            Rows.SetReader(&Reader);
-            for (int I = 0; I < Count; ++I) {
-                TDbRecord R;
-                R.Key = KeyOf(I);
-                R.Keyed = true;
-                R.Id = Rows.NextId();
-                Rows.Insert(I, std::move(R));
-            }
-        }
+        AddKeyedRows(Rows, Reader, Compact, 600);
         // A damaged page of 15 rows inside the first page of rows read, and one row
         // at the start of the second.
         QSet<int> BadRows;
@@ -493,22 +499,7 @@ private slots:
         QFETCH(QList<int>, Read);
         TDamagedReader Reader(Conn);
         TDbRows Rows;
-        constexpr int Count = 600;
-        if (Compact) {
-            std::vector<qint64> Keys;
-            for (int I = 0; I < Count; ++I)
-                Keys.push_back(KeyOf(I));
-            Rows.SetKeys(Keys, &Reader);
-        } else {
-            Rows.SetReader(&Reader);
-            for (int I = 0; I < Count; ++I) {
-                TDbRecord R;
-                R.Key = KeyOf(I);
-                R.Keyed = true;
-                R.Id = Rows.NextId();
-                Rows.Insert(I, std::move(R));
-            }
-        }
+        AddKeyedRows(Rows, Reader, Compact, 600);
         Reader.Passing.insert(KeyOf(Passing));
         if (Damaged >= 0)
             Reader.Bad.insert(KeyOf(Damaged));

@@ -86,31 +86,18 @@ QStringList PartialCopies(const QString &Database)
     return Found;
 }
 
-// The first value of Sql's first row on the database file Path, as text: "" when it has
-// no row, SQLite's message when it fails.
-QString ScalarOf(const QString &Path, const char *Sql)
+// Runs Sql on the database file Path through a connection of its own that waits BusyMs
+// for a lock; SQLite's result.
+int ExecOnFile(const QString &Path, const char *Sql, int BusyMs)
 {
     sqlite3 *Db = nullptr;
-    QString Result;
-    if (sqlite3_open_v2(QFile::encodeName(Path).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        char *Error = nullptr;
-        sqlite3_exec(
-            Db, Sql,
-            [](void *Into, int, char **Values, char **) {
-                QString &R = *static_cast<QString *>(Into);
-                if (R.isEmpty() && Values[0])
-                    R = QString::fromUtf8(Values[0]);
-                return 0;
-            },
-            &Result, &Error);
-        if (Error)
-            Result = QString::fromUtf8(Error);
-        sqlite3_free(Error);
-    } else {
-        Result = QString::fromUtf8(sqlite3_errmsg(Db));
+    int Rc = sqlite3_open_v2(QFile::encodeName(Path).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr);
+    if (Rc == SQLITE_OK) {
+        sqlite3_busy_timeout(Db, BusyMs);
+        Rc = sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr);
     }
     sqlite3_close(Db);
-    return Result;
+    return Rc;
 }
 
 bool IsPipe(const QString &Path)
@@ -921,12 +908,7 @@ private slots:
         Tried = false;
         LockedCopyHook = [](const QString &) {
             Tried = true;
-            sqlite3 *W = nullptr;
-            sqlite3_open_v2(QFile::encodeName(Writer).constData(), &W, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_busy_timeout(W, 200);
-            WroteDuringCopy =
-                sqlite3_exec(W, "update FILLER set cText = 'x' || cText", nullptr, nullptr, nullptr) == SQLITE_OK;
-            sqlite3_close(W);
+            WroteDuringCopy = ExecOnFile(Writer, "update FILLER set cText = 'x' || cText", 200) == SQLITE_OK;
         };
         const auto NoHook = qScopeGuard([] { LockedCopyHook = nullptr; });
         const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
@@ -936,10 +918,10 @@ private slots:
         QVERIFY2(!WroteDuringCopy, "another connection wrote to the database during the copy");
         const QString Copy = BackupFileName(Db, When);
         QCOMPARE(ReadFile(Copy), Before);
-        QCOMPARE(ScalarOf(Copy, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(IntegrityCheck(Copy), QStringLiteral("ok"));
         // Once the copy is done, the write goes through.
         LockedCopyHook = nullptr;
-        QCOMPARE(ScalarOf(Db, "update FILLER set cText = 'x' || cText"), QString());
+        QCOMPARE(ExecOnFile(Db, "update FILLER set cText = 'x' || cText", 200), SQLITE_OK);
         QVERIFY(ReadFile(Db) != Before);
     }
 
