@@ -169,11 +169,13 @@ QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now)
     }
     std::sort(Found.begin(), Found.end(),
               [](const auto &A, const auto &B) { return QString::compare(A.first, B.first, Qt::CaseInsensitive) < 0; });
-    // A copy stamped later than now was made while the clock was ahead: its stamp says
-    // nothing of its age, and it goes before any copy that was made in the right time.
+    // A copy stamped more than a day later than now was made while the clock was ahead:
+    // its stamp says nothing of its age, and it goes before any copy that was made in the
+    // right time. Within that day a later stamp is a repeated hour (summer time ending) or
+    // a move across time zones: such copies rank by their stamps.
     if (Now.isValid()) {
-        const QString NowStamp = Now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
-        std::stable_partition(Found.begin(), Found.end(), [&](const auto &F) { return F.second > NowStamp; });
+        const QString AheadStamp = Now.addDays(1).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        std::stable_partition(Found.begin(), Found.end(), [&](const auto &F) { return F.second > AheadStamp; });
     }
     QStringList Paths;
     Paths.reserve(qsizetype(Found.size()));

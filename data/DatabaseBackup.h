@@ -31,8 +31,9 @@ QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
 // extension) and no other, so that a copy the user made of one, or a file of notes
 // beside them, is never taken for one. Only regular files (or links to them, or to
 // nothing: copies that cannot be read) count: a named pipe or a folder is no copy.
-// The stamps order the copies; given the run's clock Now, copies stamped later than Now
-// (made while the clock was ahead) come first, as older than every other copy.
+// The stamps order the copies; given the run's clock Now, copies stamped more than a day
+// later than Now (made while the clock was ahead) come first, as older than every other
+// copy. A copy stamped less than a day ahead (a repeated hour) ranks by its stamp.
 QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now = QDateTime());
 // Where a copy of DatabaseFile is written until it is complete (and, for a backup copy,
 // found sound): "." + the file name + ".backup-part-" + the process number Pid + "-" +

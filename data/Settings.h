@@ -138,7 +138,16 @@ inline int ReadCheckForUpdatesFrequency() { return Setting::CheckForUpdatesFrequ
 inline void WriteCheckForUpdatesFrequency(int Value) { Setting::CheckForUpdatesFrequency.Write(Value); }
 inline QDateTime ReadLastCheckedForUpdates() { return Setting::LastCheckedForUpdates.Read(); }
 inline void WriteLastCheckedForUpdates(const QDateTime &Value) { Setting::LastCheckedForUpdates.Write(Value); }
-inline int ReadDatabaseBackupsToKeep() { return Setting::DatabaseBackupsToKeep.Read(); }
+// The Configuration dialog takes 0 to 10; a stored value outside them (edited by hand,
+// or written by another program) is not usable and reads as the default.
+inline constexpr int MinDatabaseBackupsToKeep = 0;
+inline constexpr int MaxDatabaseBackupsToKeep = 10;
+inline int ReadDatabaseBackupsToKeep()
+{
+    const int Keep = Setting::DatabaseBackupsToKeep.Read();
+    return Keep >= MinDatabaseBackupsToKeep && Keep <= MaxDatabaseBackupsToKeep ? Keep
+                                                                                : Setting::DatabaseBackupsToKeep.Default;
+}
 inline void WriteDatabaseBackupsToKeep(int Value) { Setting::DatabaseBackupsToKeep.Write(Value); }
 inline int ReadOfficePackage() { return Setting::OfficePackage.Read(); }
 inline void WriteOfficePackage(int Value) { Setting::OfficePackage.Write(Value); }

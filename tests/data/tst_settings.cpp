@@ -209,6 +209,27 @@ private slots:
         QCOMPARE(ReadCheckForUpdatesFrequency(), Read);
     }
 
+    // The number of backups to keep is usable from 0 to 10 only: anything else would
+    // make every end delete every copy (or keep a hundred), so it reads as the default.
+    void backupsToKeepRange_data()
+    {
+        QTest::addColumn<QString>("Stored");
+        QTest::addColumn<int>("Read");
+        QTest::newRow("lowest") << "0" << 0;
+        QTest::newRow("highest") << "10" << 10;
+        QTest::newRow("negative") << "-1" << 3;
+        QTest::newRow("above the range") << "11" << 3;
+        QTest::newRow("far above") << "2147483647" << 3;
+    }
+    void backupsToKeepRange()
+    {
+        QFETCH(QString, Stored);
+        QFETCH(int, Read);
+        RawWrite(QStringLiteral("Database Backups To Keep"), Stored);
+        QCOMPARE(ReadDatabaseBackupsToKeep(), Read);
+        QCOMPARE(RawText(QStringLiteral("Database Backups To Keep")), Stored);
+    }
+
     void booleanParsing_data()
     {
         QTest::addColumn<QString>("Stored");

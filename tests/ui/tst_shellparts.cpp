@@ -490,10 +490,12 @@ private slots:
         const QString FirstPass = QStringLiteral("20241027_023000"), Again = QStringLiteral("20241027_021500");
         At("repeated hour, keep 1", Terms, V2, Sound, {D1 + " S", FirstPass + " S"}, 1, {Again}, false, "", "", Again,
            false);
-        // The copy of the first 02:30 is stamped later than the clock says it is: it counts
-        // as made while the clock was ahead, and goes first.
-        At("repeated hour, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", FirstPass + " S"}, 3, {D1, D2, Again},
-           false, "", "", Again, false);
+        // The copy of the first 02:30 is a quarter of an hour old, not made while the clock
+        // was ahead: it ranks by its stamp, and January's copy goes.
+        At("repeated hour, keep 3", Terms, V2, Sound, {D1 + " S", D2 + " S", FirstPass + " S"}, 3,
+           {D2, Again, FirstPass}, false, "", "", Again, false);
+        At("repeated hour, damaged", Terms, V2, Broken, {D1 + " S", FirstPass + " S"}, 3, {D1, FirstPass}, true,
+           FirstPass, Open(FirstPass), Again, false);
         // An empty file passes SQLite's check: no copy of it, no sound copy deleted for it,
         // and never the copy the user is sent to.
         Row("0-byte database", Terms, V2, QByteArray(""), Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));

@@ -334,7 +334,7 @@ void TfrmConfiguration::ValidateInput()
     if (!WholeNumberInRange(edtDefaultExpressionColWidth->text(), 5, 50, N))
         Refuse(tabDatabaseConfigs, edtDefaultExpressionColWidth,
                QStringLiteral("Default Expression Column Width Must Be A Whole Number Between 5 and 50"));
-    if (!WholeNumberInRange(edtNumDbBackupsToKeep->text(), 0, 10, N))
+    if (!WholeNumberInRange(edtNumDbBackupsToKeep->text(), MinDatabaseBackupsToKeep, MaxDatabaseBackupsToKeep, N))
         Refuse(tabUserConfigs1, edtNumDbBackupsToKeep,
                QStringLiteral("Number Of Database Backups To Keep Must Be A Whole Number Between 0 and 10"));
 
@@ -365,7 +365,7 @@ TConfigRec TfrmConfiguration::RecordFromControls(const TConfigRec &Base) const
         R.DefaultGridFontSize = N;
     if (WholeNumberInRange(edtDefaultExpressionColWidth->text(), 5, 50, N))
         R.DefaultExpressionColumnWidth = N;
-    if (WholeNumberInRange(edtNumDbBackupsToKeep->text(), 0, 10, N))
+    if (WholeNumberInRange(edtNumDbBackupsToKeep->text(), MinDatabaseBackupsToKeep, MaxDatabaseBackupsToKeep, N))
         R.DatabaseBackupsToKeep = N;
     const auto Number = [](const QComboBox *Combo, int Old) {
         bool Ok = false;
