@@ -1,7 +1,7 @@
 #include "DatabaseBackup.h"
+#include "DatabaseCopy.h"
 #include "Global.h"
 #include "data/db/DbConnection.h"
-#include "data/db/DbFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,174 +23,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-struct TNameParts {
-    QString Folder; // ends with "/"
-    QString Base;   // file name without folder and extension
-    QString Ext;    // extension with its dot, or ""
-};
-
-TNameParts SplitName(const QString &DatabaseFile)
-{
-    const QFileInfo Info(DatabaseFile);
-    TNameParts P;
-    P.Folder = Info.absolutePath();
-    if (!P.Folder.endsWith(QLatin1Char('/')))
-        P.Folder += QLatin1Char('/');
-    const QString Name = Info.fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    if (Dot > 0) {
-        P.Base = Name.left(Dot);
-        P.Ext = Name.mid(Dot);
-    } else {
-        P.Base = Name;
-    }
-    return P;
-}
-
-// A hidden file of DatabaseFile's own beside it: "." + its file name + Suffix.
-QString HiddenBeside(const QString &DatabaseFile, const QString &Suffix)
-{
-    const TNameParts P = SplitName(DatabaseFile);
-    return P.Folder + QLatin1Char('.') + P.Base + P.Ext + Suffix;
-}
-
-} // namespace
-
-QString FileWriteFailureText(int Errno, const QString &Folder)
-{
-    const QString Where = QDir::toNativeSeparators(Folder);
-    switch (Errno) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("There is not enough free space on the disk of the folder '") + Where
-             + QStringLiteral("'. Free some space there, or choose a folder on another disk.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("You are not allowed to write into the folder '") + Where
-             + QStringLiteral("'. Choose a folder that you may write into.");
-    case EROFS:
-        return QStringLiteral("The folder '") + Where
-             + QStringLiteral("' is on a read-only disk. Choose a folder on a disk that can be written to.");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("The folder '") + Where + QStringLiteral("' does not exist. Choose an existing folder.");
-    default:
-        return qt_error_string(Errno);
-    }
-}
-
-bool IsBackupDatabase(const QString &DatabaseFile)
-{
-    return QFileInfo(DatabaseFile).fileName().contains(QLatin1String(BackupMarker));
-}
-
-QString BackupFileName(const QString &DatabaseFile, const QDateTime &When)
-{
-    const TNameParts P = SplitName(DatabaseFile);
-    return P.Folder + P.Base + QLatin1String(BackupMarker) + When.toString(QStringLiteral("yyyyMMdd_HHmmss")) + P.Ext;
-}
-
-QString PartialBackupName(const QString &DatabaseFile, qint64 Pid, const QString &Tag)
-{
-    QString Name = HiddenBeside(DatabaseFile, QStringLiteral(".backup-part"));
-    if (Pid > 0)
-        Name += QLatin1Char('-') + QString::number(Pid) + QLatin1Char('-') + Tag;
-    return Name;
-}
-
-std::optional<qint64> PartialBackupOwner(const QString &DatabaseFile, const QString &Name)
-{
-    const QString Earlier = QFileInfo(PartialBackupName(DatabaseFile, 0, QString())).fileName();
-    if (Name == Earlier)
-        return 0;
-    if (!Name.startsWith(Earlier + QLatin1Char('-')))
-        return std::nullopt;
-    const QStringView Rest = QStringView(Name).mid(Earlier.size() + 1);
-    const qsizetype Dash = Rest.indexOf(QLatin1Char('-'));
-    if (Dash <= 0)
-        return std::nullopt;
-    bool IsNumber = false;
-    const qint64 Pid = Rest.left(Dash).toLongLong(&IsNumber);
-    const QString Tag = Rest.mid(Dash + 1).toString();
-    // Only what the name is made of reads back as it: "+12" is no process number.
-    if (!IsNumber || Pid <= 0 || Tag.isEmpty()
-        || QFileInfo(PartialBackupName(DatabaseFile, Pid, Tag)).fileName() != Name)
-        return std::nullopt;
-    return Pid;
-}
-
-namespace {
-
-// "yyyymmdd_hhnnss".
-bool IsStamp(QStringView Stamp)
-{
-    if (Stamp.size() != 15)
-        return false;
-    for (qsizetype I = 0; I < Stamp.size(); ++I) {
-        const char16_t C = Stamp[I].unicode();
-        if (I == 8 ? C != u'_' : (C < u'0' || C > u'9'))
-            return false;
-    }
-    return true;
-}
-
-// Whether the folder entry Path may be a copy: a regular file, or a link to one or to
-// nothing (a copy that cannot be read); never a pipe, socket, device or folder.
-bool MayBeCopy(const QString &Path)
-{
-    const QByteArray Name = QFile::encodeName(Path);
-    struct stat St {};
-    if (::lstat(Name.constData(), &St) != 0)
-        return false;
-    if (S_ISREG(St.st_mode))
-        return true;
-    if (!S_ISLNK(St.st_mode))
-        return false;
-    return ::stat(Name.constData(), &St) != 0 || S_ISREG(St.st_mode);
-}
-
-} // namespace
-
-QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now)
-{
-    const TNameParts P = SplitName(DatabaseFile);
-    const QString Prefix = P.Base + QLatin1String(BackupMarker);
-    std::vector<std::pair<QString, QString>> Found; // name, stamp
-    const QStringList Names =
-        QDir(P.Folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &Name : Names) {
-        if (Name.size() != Prefix.size() + 15 + P.Ext.size() || !Name.startsWith(Prefix) || !Name.endsWith(P.Ext))
-            continue;
-        const QStringView Stamp = QStringView(Name).mid(Prefix.size(), 15);
-        if (IsStamp(Stamp) && MayBeCopy(P.Folder + Name))
-            Found.emplace_back(Name, Stamp.toString());
-    }
-    std::sort(Found.begin(), Found.end(),
-              [](const auto &A, const auto &B) { return QString::compare(A.first, B.first, Qt::CaseInsensitive) < 0; });
-    // A copy stamped more than a day later than now was made while the clock was ahead:
-    // its stamp says nothing of its age, and it goes before any copy that was made in the
-    // right time. Within that day a later stamp is a repeated hour (summer time ending) or
-    // a move across time zones: such copies rank by their stamps.
-    if (Now.isValid()) {
-        const QString AheadStamp = Now.addDays(1).toString(QStringLiteral("yyyyMMdd_HHmmss"));
-        std::stable_partition(Found.begin(), Found.end(), [&](const auto &F) { return F.second > AheadStamp; });
-    }
-    QStringList Paths;
-    Paths.reserve(qsizetype(Found.size()));
-    for (const auto &F : Found)
-        Paths << P.Folder + F.first;
-    return Paths;
-}
-
 int BackupLockWaitMs = 60000;
 void (*BackupStepHook)(TBackupStep Step, const QString &File) = nullptr;
 
 namespace {
-
-// How long a copy waits for another program's write to the database to end.
-constexpr int CopyBusyWaitMs = 10000;
 
 // The tables the program reads when it opens a database: a file without them (an empty
 // file passes SQLite's check) is no copy of one, since it could not be opened.
@@ -212,7 +48,7 @@ bool ProcessAlive(pid_t Pid)
 // run on another machine sharing the folder).
 void RemoveLeftovers(const QString &DatabaseFile)
 {
-    const QDir Folder(SplitName(DatabaseFile).Folder);
+    const QDir Folder(QFileInfo(DatabaseFile).absolutePath());
     const QStringList Names = Folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &Name : Names) {
         const std::optional<qint64> Pid = PartialBackupOwner(DatabaseFile, Name);
@@ -238,7 +74,7 @@ class TRotationLock {
 public:
     TRotationLock(const QString &DatabaseFile, int WaitMs)
     {
-        FPath = QFile::encodeName(HiddenBeside(DatabaseFile, QStringLiteral(".backup-lock")));
+        FPath = QFile::encodeName(HiddenFileBeside(DatabaseFile, QStringLiteral(".backup-lock")));
         struct stat Db {};
         const mode_t Mode = ::stat(QFile::encodeName(DatabaseFile).constData(), &Db) == 0
                                 ? (Db.st_mode & 0666) | S_IRUSR | S_IWUSR
@@ -290,189 +126,6 @@ private:
     int FFd = -1;
 };
 
-// A new copy under a name of its own beside Owner (PartialBackupName), open for writing
-// and locked while it is made; removed when it goes out of scope without having been
-// renamed.
-class TPartialCopy {
-public:
-    TPartialCopy(const QString &Owner, mode_t Mode)
-    {
-        // Made only where no file is, never through a symbolic link: a name taken (by
-        // anyone) means another tag.
-        for (int Try = 0; Try < 16 && FFd < 0; ++Try) {
-            const QString Name = PartialBackupName(
-                Owner, ::getpid(),
-                QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
-            FFd =
-                ::open(QFile::encodeName(Name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
-            if (FFd >= 0)
-                FName = Name;
-            else if ((FErrno = errno) != EEXIST)
-                break;
-        }
-        if (FFd >= 0)
-            ::flock(FFd, LOCK_EX | LOCK_NB);
-    }
-    ~TPartialCopy()
-    {
-        if (FFd < 0)
-            return;
-        if (!FKept)
-            ::unlink(QFile::encodeName(FName).constData());
-        ::close(FFd);
-    }
-    TPartialCopy(const TPartialCopy &) = delete;
-    TPartialCopy &operator=(const TPartialCopy &) = delete;
-
-    bool Made() const { return FFd >= 0; }
-    // Why it could not be made.
-    int Errno() const { return FErrno; }
-    int Fd() const { return FFd; }
-    const QString &Name() const { return FName; }
-    // The file has taken another name: it stays.
-    void Keep() { FKept = true; }
-
-private:
-    int FFd = -1;
-    int FErrno = 0;
-    QString FName;
-    bool FKept = false;
-};
-
-// Copies the open file In, of Size bytes when the copy began, into Out, in the kernel
-// where the file system can, and syncs its data to disk. 0 when done; the errno of a
-// failed write; -1 when reading failed, or when the copy's size is not the size the file
-// had when the copy began and still has (another program wrote to it meanwhile).
-int CopySynced(int In, off_t Size, int Out)
-{
-    off_t Copied = 0;
-    bool InKernel = true;
-    for (;;) {
-        if (InKernel) {
-            const ssize_t N = ::copy_file_range(In, nullptr, Out, nullptr, size_t(1) << 30, 0);
-            if (N > 0) {
-                Copied += N;
-                continue;
-            }
-            if (N == 0)
-                break;
-            if (errno == EINTR)
-                continue;
-            // A file system (or kernel) that cannot copy this way: the bytes go through here.
-            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
-                InKernel = false;
-                continue;
-            }
-            return errno == ENOSPC || errno == EDQUOT ? errno : -1;
-        }
-        char Buffer[1 << 16];
-        const ssize_t N = ::read(In, Buffer, sizeof Buffer);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N < 0)
-            return -1;
-        if (N == 0)
-            break;
-        if (const int Failed = WriteAll(Out, Buffer, size_t(N)))
-            return Failed;
-        Copied += N;
-    }
-    struct stat After {};
-    struct stat Copy {};
-    if (::fstat(In, &After) != 0 || ::fstat(Out, &Copy) != 0)
-        return -1;
-    if (Copied != Size || After.st_size != Size || Copy.st_size != Size)
-        return -1;
-    return ::fdatasync(Out) == 0 ? 0 : errno;
-}
-
-// Gives From the name To (replacing a file of that name) and syncs the folder, so that
-// the new name outlasts a power cut.
-bool RenameSynced(const QString &From, const QString &To)
-{
-    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) != 0)
-        return false;
-    const int Dir =
-        ::open(QFile::encodeName(QFileInfo(To).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Dir >= 0) {
-        ::fsync(Dir);
-        ::close(Dir);
-    }
-    return true;
-}
-
-// What became of a copy: fcSound when it took its name; fcDamaged when the database or
-// the copy was found damaged; fcNotChecked when it could not be made (Why says why) or
-// checked.
-struct TCopyMade {
-    TFileCheck Check = fcNotChecked;
-    QString Why;
-};
-
-// The one copy of a database: Source, as it is at one moment, into a new file of its own
-// beside Owner (PartialBackupName), synced, then (when Check, once it is found sound)
-// named Target.
-TCopyMade WriteCopy(const QString &Source, const QString &Owner, const QString &Target, bool Check)
-{
-    TCopyMade R;
-    const QString Folder = QFileInfo(Target).absolutePath();
-    const QByteArray SourcePath = QFile::encodeName(Source);
-    struct stat St {};
-    if (::stat(SourcePath.constData(), &St) != 0) {
-        R.Why = qt_error_string(errno);
-        return R;
-    }
-    if (!S_ISREG(St.st_mode)) {
-        R.Why = QStringLiteral("'") + Source + QStringLiteral("' is not a file.");
-        return R;
-    }
-    // The copy may be read by whoever may read the database, and by no one else; its
-    // owner may change or delete it.
-    TPartialCopy Part(Owner, (St.st_mode & 0666) | S_IWUSR);
-    if (!Part.Made()) {
-        R.Why = FileWriteFailureText(Part.Errno(), Folder);
-        return R;
-    }
-    if (IsSQLiteDatabase(Source)) {
-        const TLockedCopy Copy = CopyDatabaseLocked(Source, Part.Fd(), CopyBusyWaitMs);
-        if (Copy.Result != TLockedCopy::lcCopied) {
-            if (Copy.Result == TLockedCopy::lcDamaged)
-                R.Check = fcDamaged;
-            R.Why = Copy.WriteErrno ? FileWriteFailureText(Copy.WriteErrno, Folder) : Copy.Why;
-            return R;
-        }
-    } else {
-        const int In = ::open(SourcePath.constData(), O_RDONLY | O_CLOEXEC);
-        if (In < 0) {
-            R.Why = qt_error_string(errno);
-            return R;
-        }
-        const int Copied = CopySynced(In, St.st_size, Part.Fd());
-        ::close(In);
-        if (Copied != 0) {
-            R.Why = Copied > 0 ? FileWriteFailureText(Copied, Folder)
-                               : QStringLiteral("The database file '") + Source
-                                     + QStringLiteral("' could not be read, or was changed during the copy.");
-            return R;
-        }
-    }
-    if (BackupStepHook)
-        BackupStepHook(brCopied, Part.Name());
-    if (Check) {
-        R.Check = CheckCopy(Part.Name());
-        if (R.Check != fcSound)
-            return R;
-    }
-    if (!RenameSynced(Part.Name(), Target)) {
-        R.Check = fcNotChecked;
-        R.Why = FileWriteFailureText(errno, Folder);
-        return R;
-    }
-    Part.Keep();
-    R.Check = fcSound;
-    return R;
-}
-
 // The outcome for a damaged database: its copies, and the newest of them that is sound
 // (looked for from the newest back), with what the newer ones are.
 TBackupOutcome DamagedOutcome(const QString &DatabaseFile, const QDateTime &Now)
@@ -494,16 +147,6 @@ TBackupOutcome DamagedOutcome(const QString &DatabaseFile, const QDateTime &Now)
 
 } // namespace
 
-bool CopyDatabaseFile(const QString &Source, const QString &Target, QString *ErrorText)
-{
-    const TCopyMade Copy = WriteCopy(Source, Target, Target, false);
-    if (Copy.Check == fcSound)
-        return true;
-    if (ErrorText)
-        *ErrorText = Copy.Why;
-    return false;
-}
-
 TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateTime &Now, bool DamageMet)
 {
     if (IsBackupDatabase(DatabaseFile))
@@ -523,7 +166,12 @@ TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateT
     QString Made;
     if (Keep > 0) {
         Made = BackupFileName(DatabaseFile, Now);
-        const TCopyMade Copy = WriteCopy(DatabaseFile, DatabaseFile, Made, IsVersion2);
+        // A version-1 database is not SQLite's to check: its copy is taken as it is.
+        const TCopyMade Copy = WriteDatabaseCopy(DatabaseFile, DatabaseFile, Made, [IsVersion2](const QString &Part) {
+            if (BackupStepHook)
+                BackupStepHook(brCopied, Part);
+            return IsVersion2 ? CheckCopy(Part) : fcSound;
+        });
         if (Copy.Check != fcSound)
             return Copy.Check == fcDamaged ? DamagedOutcome(DatabaseFile, Now) : TBackupOutcome();
         if (BackupStepHook)

@@ -1,5 +1,6 @@
 #include "DatabaseSession.h"
 #include "DatabaseBackup.h"
+#include "DatabaseCopy.h"
 #include "Dialogs.h"
 #include "Func.h"
 #include "Global.h"

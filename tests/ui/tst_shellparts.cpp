@@ -12,6 +12,7 @@
 #include "data/db/Exceptions.h"
 #include "ui/shell/CommandLine.h"
 #include "data/DatabaseBackup.h"
+#include "data/DatabaseCopy.h"
 #include "data/db/DbConnection.h"
 #include "data/db/DbFile.h"
 #include "ui/base/EnterEscapeFilter.h"
