@@ -48,7 +48,7 @@ qint64 HeaderPageSize(const unsigned char *Header, qsizetype Length)
     return Stored >= 512 && Stored <= 32768 && (Stored & (Stored - 1)) == 0 ? Stored : 0;
 }
 
-bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Size)
+bool LongEnoughForHeader(const unsigned char *Header, qsizetype Length, qint64 Size)
 {
     const qint64 PageSize = HeaderPageSize(Header, Length);
     if (Length < 100 || !HasSQLiteMagic(Header, Length) || PageSize == 0)
@@ -56,7 +56,8 @@ bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Siz
     const quint32 Pages = BigEndian32(Header + 28);
     if (Pages == 0 || BigEndian32(Header + 24) != BigEndian32(Header + 92))
         return true;
-    return Size == qint64(Pages) * PageSize;
+    // Bytes after the last page are never read: only a file cut short lacks data.
+    return Size >= qint64(Pages) * PageSize;
 }
 
 int WriteAll(int Fd, const char *Data, size_t Size)
@@ -80,7 +81,7 @@ bool IsRegularFile(const QString &Path)
 
 namespace {
 
-// SizeMatchesHeader of File, Size bytes long; nullopt when its header could not be read.
+// LongEnoughForHeader of File, Size bytes long; nullopt when its header could not be read.
 std::optional<bool> FileIsWhole(sqlite3_file *File, sqlite3_int64 Size)
 {
     unsigned char Header[100] = {};
@@ -88,7 +89,7 @@ std::optional<bool> FileIsWhole(sqlite3_file *File, sqlite3_int64 Size)
         return true;
     if (File->pMethods->xRead(File, Header, int(sizeof Header), 0) != SQLITE_OK)
         return std::nullopt;
-    return SizeMatchesHeader(Header, qsizetype(sizeof Header), Size);
+    return LongEnoughForHeader(Header, qsizetype(sizeof Header), Size);
 }
 
 } // namespace

@@ -17,14 +17,15 @@ bool HasSQLiteMagic(const unsigned char *Header, qsizetype Length);
 qint64 HeaderPageSize(const unsigned char *Header, qsizetype Length);
 
 // Whether a database file of Size bytes that begins with Header (Length bytes of it) is
-// as long as its header says. SQLite reads bytes missing at the end of a file as zeros,
-// and its checks pass on a file cut short; but where the header holds a valid page count
-// (not 0, and written by the writer that last changed the file: the change counter at 24
-// equals the number at 92), a whole file is that many pages of the header's page size.
-// A header too short or without a valid count tells nothing: true.
-bool SizeMatchesHeader(const unsigned char *Header, qsizetype Length, qint64 Size);
+// at least as long as its header says. SQLite reads bytes missing at the end of a file
+// as zeros, and its checks pass on a file cut short; but where the header holds a valid
+// page count (not 0, and written by the writer that last changed the file: the change
+// counter at 24 equals the number at 92), a whole file holds that many pages of the
+// header's page size. Bytes after them are never read, and do no harm. A header too
+// short or without a valid count tells nothing: true.
+bool LongEnoughForHeader(const unsigned char *Header, qsizetype Length, qint64 Size);
 
-// SizeMatchesHeader of the main database file of SQLite's connection Db, read through the
+// LongEnoughForHeader of the main database file of SQLite's connection Db, read through the
 // connection's own descriptor; nullopt when the file could not be read.
 std::optional<bool> MainFileIsWhole(sqlite3 *Db);
 
