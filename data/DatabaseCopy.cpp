@@ -28,14 +28,14 @@ QString FileWriteFailureText(int Errno, const QString &Folder)
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("There is not enough free space on the disk of the folder '") + Where
-             + QStringLiteral("'. Free some space there, or choose a folder on another disk.");
+               + QStringLiteral("'. Free some space there, or choose a folder on another disk.");
     case EACCES:
     case EPERM:
         return QStringLiteral("You are not allowed to write into the folder '") + Where
-             + QStringLiteral("'. Choose a folder that you may write into.");
+               + QStringLiteral("'. Choose a folder that you may write into.");
     case EROFS:
         return QStringLiteral("The folder '") + Where
-             + QStringLiteral("' is on a read-only disk. Choose a folder on a disk that can be written to.");
+               + QStringLiteral("' is on a read-only disk. Choose a folder on a disk that can be written to.");
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("The folder '") + Where + QStringLiteral("' does not exist. Choose an existing folder.");
@@ -157,7 +157,6 @@ bool RenameSynced(const QString &From, const QString &To)
     return true;
 }
 
-
 } // namespace
 
 TCopyMade WriteDatabaseCopy(const QString &Source, const QString &Owner, const QString &Target,
@@ -183,7 +182,7 @@ TCopyMade WriteDatabaseCopy(const QString &Source, const QString &Owner, const Q
         return R;
     }
     if (IsSQLiteDatabase(Source)) {
-        const TLockedCopy Copy = CopyDatabaseLocked(Source, Part.Fd(), CopyBusyWaitMs);
+        const TLockedCopy Copy = CopyDatabaseAsRead(Source, Part.Fd(), Part.Name(), CopyBusyWaitMs);
         if (Copy.Result != TLockedCopy::lcCopied) {
             if (Copy.Result == TLockedCopy::lcDamaged)
                 R.Check = fcDamaged;

@@ -146,4 +146,3 @@ QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now)
         Paths << P.Folder + F.first;
     return Paths;
 }
-

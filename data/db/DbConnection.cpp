@@ -27,6 +27,9 @@
 namespace {
 QAtomicInt ConnectionCounter;
 
+// How long a check waits for another program's write to the database to end.
+constexpr int CheckBusyWaitMs = 10000;
+
 // The driver's own answer (SQL_TXN_CAPABLE): only SQL_TC_ALL keeps schema
 // statements inside a transaction; the other answers commit or ignore them.
 bool OdbcDdlInTransactions(const QSqlDatabase &Db)
@@ -49,7 +52,7 @@ bool Writable(const QString &Path)
 
 } // namespace
 
-bool IsDamageError(int Code, const QString &Message)
+bool IsDamageError(int Code, const QString &Message, const QString &FileName)
 {
     switch (Code & 0xff) {
     case SQLITE_CORRUPT:
@@ -58,6 +61,13 @@ bool IsDamageError(int Code, const QString &Message)
     case SQLITE_ERROR:
         return Message.startsWith(QLatin1String("malformed database schema"))
                || Message == QLatin1String("unsupported file format");
+    case SQLITE_READONLY:
+        // SQLite refuses writes also to a file whose header names a write version it does
+        // not know: that is damage when neither the file nor its folder refuses writes.
+        // Its other refusals (a journal that cannot be rolled back, a lock that cannot be
+        // had, a file moved away) never are.
+        return Code == SQLITE_READONLY && !FileName.isEmpty() && Writable(FileName)
+               && Writable(QFileInfo(FileName).absolutePath());
     default:
         return false;
     }
@@ -135,23 +145,18 @@ QString DamagedFileLead(const QString &FileName)
 
 TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables)
 {
-    // Never opened unless a regular file: a named pipe would wait for a writer.
-    if (!IsRegularFile(FileName))
-        return fcNotChecked;
-    sqlite3 *Db = nullptr;
-    const QByteArray Path = QFile::encodeName(FileName);
-    const int Opened = sqlite3_open_v2(Path.constData(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
+    const TDatabaseRead Read(FileName, CheckBusyWaitMs);
     // A failure to open or to check is damage only when SQLite says the file is damaged.
     const auto Failed = [&] {
-        return IsDamageError(sqlite3_extended_errcode(Db), QString::fromUtf8(sqlite3_errmsg(Db))) ? fcDamaged
-                                                                                                  : fcNotChecked;
+        const int Code = Read.Db() ? sqlite3_extended_errcode(Read.Db()) : Read.Result();
+        const QString Text = Read.Db() ? QString::fromUtf8(sqlite3_errmsg(Read.Db())) : QString();
+        return IsDamageError(Code, Text, FileName) ? fcDamaged : fcNotChecked;
     };
-    if (Opened != SQLITE_OK)
+    if (Read.Result() != SQLITE_OK)
         return Failed();
-    sqlite3_extended_result_codes(Db, 1);
+    sqlite3 *Db = Read.Db();
     // A file cut short passes the check below: SQLite reads the bytes it lacks as zeros.
-    const std::optional<bool> Whole = MainFileIsWhole(Db);
+    const std::optional<bool> Whole = Read.Whole();
     if (!Whole)
         return fcNotChecked;
     if (!*Whole)
@@ -224,7 +229,7 @@ EDatabaseError SqlFailure(const QSqlError &Error, const QString &FileName)
 
 EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &FileName)
 {
-    if (IsDamageError(Code, Message))
+    if (IsDamageError(Code, Message, FileName))
         return EDatabaseError(DamagedFileText(FileName), true);
     switch (Code & 0xff) {
     case SQLITE_BUSY:
@@ -233,10 +238,6 @@ EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &Fi
             QStringLiteral("Another program has the database open (perhaps another Quovadrel UE). Close the "
                            "database in that program, then try again."));
     case SQLITE_READONLY:
-        // SQLite refuses writes also to a file whose header names a write version it does
-        // not know: the file or its folder is to blame only when one of them refuses writes.
-        if (!FileName.isEmpty() && Writable(FileName) && Writable(QFileInfo(FileName).absolutePath()))
-            return EDatabaseError(DamagedFileText(FileName), true);
         return EDatabaseError(
             QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
                            "writing to both, or use Database Save As to save a copy in a folder where you may "
@@ -269,10 +270,7 @@ EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &Fi
     return EDatabaseError(Message);
 }
 
-TDbConnection::TDbConnection()
-    : FName(QStringLiteral("qvconn_%1").arg(ConnectionCounter.fetchAndAddOrdered(1)))
-{
-}
+TDbConnection::TDbConnection() : FName(QStringLiteral("qvconn_%1").arg(ConnectionCounter.fetchAndAddOrdered(1))) {}
 
 TDbConnection::~TDbConnection()
 {
@@ -440,7 +438,8 @@ bool TDbConnection::TableExists(const QString &Table, const QString &Column)
         return Q.exec(QStringLiteral("select ") + (Column.isEmpty() ? QStringLiteral("*") : Column)
                       + QStringLiteral(" from ") + Table);
     if (Column.isEmpty()) {
-        Q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ? collate nocase"));
+        Q.prepare(
+            QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ? collate nocase"));
         Q.addBindValue(Table);
     } else {
         Q.prepare(QStringLiteral("select count(*) from pragma_table_info(?) where name = ? collate nocase"));
@@ -520,7 +519,7 @@ bool TDbConnection::TableDamaged(const QString &Table)
     if (!IsCode)
         if (sqlite3 *Db = DriverHandle())
             Code = sqlite3_extended_errcode(Db);
-    return IsDamageError(Code, Error.databaseText());
+    return IsDamageError(Code, Error.databaseText(), FFileName);
 }
 
 // Transaction control is not counted as a statement.

@@ -139,20 +139,24 @@ private:
 QString QuotedIdentifier(const QString &Name, TDbConnection::TDialect Dialect);
 
 // Whether SQLite's result Code (primary or extended), with its text Message, says that
-// the file is no sound database of a format it reads: damaged pages, no database at all,
-// a schema that does not parse, or a format number beyond the ones it knows.
-bool IsDamageError(int Code, const QString &Message);
+// the database file FileName (empty when unknown) is no sound database of a format it
+// reads: damaged pages, no database at all, a schema that does not parse, or a format
+// number beyond the ones it knows (a plain refusal to write, when neither the file nor
+// its folder refuses writes). Every check and copy of a database sorts failures so.
+bool IsDamageError(int Code, const QString &Message, const QString &FileName);
 
 // The first sentence of what the program says of a damaged database file: that the file
 // (FileName, or the database file when empty) is damaged.
 QString DamagedFileLead(const QString &FileName);
 
 // What SQLite's quick check (every page, row and index entry, short of comparing the
-// indexes with their tables) says of the SQLite database file FileName, opened on its
-// own and read-only: sound, damaged, or not checked (the file could not be read for
-// another reason: no access, no memory, a read error of the disk; or it is not a regular
-// file, which is never opened). A file that is not as long as its header says, or that
-// passes the check but lacks one of Tables (an empty file passes it), counts as damaged.
+// indexes with their tables) says of the SQLite database file FileName, read at one
+// moment by a connection of its own (TDatabaseRead: a commit under way is waited for, a
+// crashed writer's journal rolled back): sound, damaged, or not checked (the file could
+// not be read for another reason: no access, a journal that cannot be rolled back, a
+// lock not had in time, no memory, a read error of the disk; or it is not a regular file,
+// which is never opened). A file shorter than its header says, or that passes the check
+// but lacks one of Tables (an empty file passes it), counts as damaged.
 enum TFileCheck { fcSound, fcDamaged, fcNotChecked };
 TFileCheck QuickCheckFile(const QString &FileName, const QStringList &Tables = {});
 

@@ -1,6 +1,7 @@
 #include "DbFile.h"
 #include "DbConnection.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -103,7 +105,83 @@ std::optional<bool> MainFileIsWhole(sqlite3 *Db)
     return FileIsWhole(File, Size);
 }
 
-TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
+void (*DatabaseReadBusyHook)(const QString &FileName) = nullptr;
+
+TDatabaseRead::TDatabaseRead(const QString &FileName, int BusyMs) : FFileName(FileName), FBusyMs(BusyMs)
+{
+    if (!IsRegularFile(FileName)) {
+        FResult = SQLITE_CANTOPEN;
+        return;
+    }
+    FResult = sqlite3_open_v2(QFile::encodeName(FileName).constData(), &FDb,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (FDb)
+        sqlite3_extended_result_codes(FDb, 1);
+    if (FResult != SQLITE_OK) {
+        if (FDb)
+            FResult = sqlite3_extended_errcode(FDb);
+        return;
+    }
+    sqlite3_busy_handler(FDb, &TDatabaseRead::OnBusy, this);
+    // A read inside a transaction takes the lock (or the snapshot), and keeps it until it
+    // ends; a hot journal is rolled back here.
+    if (sqlite3_exec(FDb, "begin; pragma schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        FResult = sqlite3_extended_errcode(FDb);
+        return;
+    }
+    sqlite3_stmt *Mode = nullptr;
+    FResult = sqlite3_prepare_v2(FDb, "pragma journal_mode", -1, &Mode, nullptr);
+    if (FResult == SQLITE_OK && sqlite3_step(Mode) == SQLITE_ROW) {
+        const auto *Text = reinterpret_cast<const char *>(sqlite3_column_text(Mode, 0));
+        FWal = Text && qstricmp(Text, "wal") == 0;
+    }
+    sqlite3_finalize(Mode);
+    if (FResult != SQLITE_OK)
+        FResult = sqlite3_extended_errcode(FDb);
+}
+
+TDatabaseRead::~TDatabaseRead()
+{
+    if (FDb && !sqlite3_get_autocommit(FDb))
+        sqlite3_exec(FDb, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(FDb);
+}
+
+int TDatabaseRead::OnBusy(void *Read, int Count)
+{
+    auto *R = static_cast<TDatabaseRead *>(Read);
+    if (DatabaseReadBusyHook)
+        DatabaseReadBusyHook(R->FFileName);
+    const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+    if (Count == 0 || R->FBusySince < 0)
+        R->FBusySince = Now;
+    if (Now - R->FBusySince >= R->FBusyMs)
+        return 0;
+    sqlite3_sleep(Count < 10 ? 1 + Count : 20);
+    return 1;
+}
+
+std::optional<bool> TDatabaseRead::Whole() const
+{
+    if (FWal)
+        return true;
+    return MainFileIsWhole(FDb);
+}
+
+namespace {
+
+// Sets the copy (open for writing as Fd) of a database in WAL mode to rollback-journal
+// mode: the file format's read and write versions (bytes 18 and 19) 1 in place of 2. Its
+// pages are all in its own file: only the header tells of a log.
+bool SetRollbackJournalMode(int Fd)
+{
+    const unsigned char Rollback[2] = {1, 1};
+    return ::pwrite(Fd, Rollback, 2, 18) == 2;
+}
+
+} // namespace
+
+TLockedCopy CopyDatabaseAsRead(const QString &FileName, int Out, const QString &OutName, int BusyMs)
 {
     TLockedCopy R;
     const auto Failed = [&](TLockedCopy::TResult Result, const QString &Why) {
@@ -113,59 +191,89 @@ TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs)
     };
     const QString CannotRead =
         QStringLiteral("The database file '") + FileName + QStringLiteral("' could not be read to its end.");
-    if (!IsRegularFile(FileName))
-        return Failed(TLockedCopy::lcFailed, SQLiteFailure(SQLITE_CANTOPEN, QString(), FileName).Message());
-    sqlite3 *Db = nullptr;
-    const int Opened = sqlite3_open_v2(QFile::encodeName(FileName).constData(), &Db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    const auto CloseDb = qScopeGuard([&] { sqlite3_close_v2(Db); });
-    // What SQLite said of a failed step, sorted by what the caller does about it.
-    const auto SQLiteFailed = [&] {
-        const int Code = sqlite3_extended_errcode(Db);
-        const EDatabaseError Error = SQLiteFailure(Code, QString::fromUtf8(sqlite3_errmsg(Db)), FileName);
+    const TDatabaseRead Read(FileName, BusyMs);
+    // What SQLite said of a failure, sorted by what the caller does about it.
+    const auto SQLiteFailed = [&](int Code, const QString &Text) {
+        const EDatabaseError Error = SQLiteFailure(Code, Text, FileName);
         if (Error.Damage())
             return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
         const int Primary = Code & 0xff;
         return Failed(Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED ? TLockedCopy::lcBusy : TLockedCopy::lcFailed,
                       Error.Message());
     };
-    if (Opened != SQLITE_OK)
-        return SQLiteFailed();
-    sqlite3_extended_result_codes(Db, 1);
-    sqlite3_busy_timeout(Db, BusyMs);
-    // A read inside a transaction takes the lock, and the lock stays until it ends.
-    if (sqlite3_exec(Db, "begin; pragma schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return SQLiteFailed();
-    const auto EndRead = qScopeGuard([&] { sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr); });
+    if (Read.Result() != SQLITE_OK)
+        return SQLiteFailed(Read.Result(), Read.Db() ? QString::fromUtf8(sqlite3_errmsg(Read.Db())) : QString());
 
-    sqlite3_file *File = MainFile(Db);
-    sqlite3_int64 Size = 0;
-    if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
-        return Failed(TLockedCopy::lcFailed, CannotRead);
-    const std::optional<bool> Whole = FileIsWhole(File, Size);
-    if (!Whole)
-        return Failed(TLockedCopy::lcFailed, CannotRead);
-    if (!*Whole)
-        return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
-
-    std::vector<char> Buffer(size_t(1) << 20);
-    bool First = true;
-    for (sqlite3_int64 Done = 0; Done < Size;) {
-        const int N = int(std::min<sqlite3_int64>(Size - Done, sqlite3_int64(Buffer.size())));
-        if (File->pMethods->xRead(File, Buffer.data(), N, Done) != SQLITE_OK)
-            return Failed(TLockedCopy::lcFailed, CannotRead);
-        if ((R.WriteErrno = WriteAll(Out, Buffer.data(), size_t(N))) != 0)
+    if (Read.Wal()) {
+        // SQLite's online backup, in one step: it keeps the read's moment for the whole
+        // copy (smaller steps start again whenever another program writes).
+        sqlite3 *Dest = nullptr;
+        int Rc = sqlite3_open_v2(QFile::encodeName(OutName).constData(), &Dest,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const auto CloseDest = qScopeGuard([&] { sqlite3_close_v2(Dest); });
+        if (Rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(Dest, 1);
+            // The copy is synced once, as a whole, below; no journal is left beside it.
+            Rc = sqlite3_exec(Dest, "pragma journal_mode = off; pragma synchronous = off", nullptr, nullptr, nullptr);
+        }
+        if (Rc == SQLITE_OK) {
+            if (LockedCopyHook)
+                LockedCopyHook(FileName);
+            sqlite3_backup *Backup = sqlite3_backup_init(Dest, "main", Read.Db(), "main");
+            if (!Backup)
+                Rc = sqlite3_extended_errcode(Dest);
+            else {
+                const int Step = sqlite3_backup_step(Backup, -1);
+                Rc = sqlite3_backup_finish(Backup);
+                if (Rc == SQLITE_OK && Step != SQLITE_DONE)
+                    Rc = Step;
+            }
+        }
+        if (Rc != SQLITE_OK) {
+            const int Code = Dest ? sqlite3_extended_errcode(Dest) : Rc;
+            if ((Code & 0xff) == SQLITE_FULL) {
+                R.WriteErrno = ENOSPC;
+                return Failed(TLockedCopy::lcFailed, QString());
+            }
+            // The backup's failures, the source's included (damaged pages), are the copy's.
+            return SQLiteFailed(Code ? Code : Rc, Dest ? QString::fromUtf8(sqlite3_errmsg(Dest)) : QString());
+        }
+        sqlite3_close_v2(std::exchange(Dest, nullptr));
+        if (!SetRollbackJournalMode(Out)) {
+            R.WriteErrno = errno ? errno : EIO;
             return Failed(TLockedCopy::lcFailed, QString());
-        Done += N;
-        if (First && LockedCopyHook)
-            LockedCopyHook(FileName);
-        First = false;
+        }
+    } else {
+        sqlite3_file *File = MainFile(Read.Db());
+        sqlite3_int64 Size = 0;
+        if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
+            return Failed(TLockedCopy::lcFailed, CannotRead);
+        const std::optional<bool> Whole = FileIsWhole(File, Size);
+        if (!Whole)
+            return Failed(TLockedCopy::lcFailed, CannotRead);
+        if (!*Whole)
+            return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
+
+        std::vector<char> Buffer(size_t(1) << 20);
+        bool First = true;
+        for (sqlite3_int64 Done = 0; Done < Size;) {
+            const int N = int(std::min<sqlite3_int64>(Size - Done, sqlite3_int64(Buffer.size())));
+            if (File->pMethods->xRead(File, Buffer.data(), N, Done) != SQLITE_OK)
+                return Failed(TLockedCopy::lcFailed, CannotRead);
+            if ((R.WriteErrno = WriteAll(Out, Buffer.data(), size_t(N))) != 0)
+                return Failed(TLockedCopy::lcFailed, QString());
+            Done += N;
+            if (First && LockedCopyHook)
+                LockedCopyHook(FileName);
+            First = false;
+        }
+        // A program that writes without SQLite's locks can still have changed the file.
+        sqlite3_int64 After = 0;
+        if (File->pMethods->xFileSize(File, &After) != SQLITE_OK || After != Size)
+            return Failed(TLockedCopy::lcFailed,
+                          QStringLiteral("The database file '") + FileName
+                              + QStringLiteral("' was changed by another program during the copy."));
     }
-    // A program that writes without SQLite's locks can still have changed the file.
-    sqlite3_int64 After = 0;
-    if (File->pMethods->xFileSize(File, &After) != SQLITE_OK || After != Size)
-        return Failed(TLockedCopy::lcFailed, QStringLiteral("The database file '") + FileName
-                                                 + QStringLiteral("' was changed by another program during the copy."));
     if (::fdatasync(Out) != 0) {
         R.WriteErrno = errno;
         return Failed(TLockedCopy::lcFailed, QString());

@@ -38,11 +38,53 @@ int WriteAll(int Fd, const char *Data, size_t Size);
 // or a copy of one, and opening another kind (a named pipe) can wait for ever.
 bool IsRegularFile(const QString &Path);
 
+// A connection of its own on the SQLite database file FileName, in a read transaction:
+// what it reads is one moment of the database as SQLite reads it. In rollback-journal
+// mode the read holds SQLite's lock on the file: a writer in another connection or
+// program waits until the read ends, and a commit under way is waited for (up to BusyMs,
+// then the read fails busy). In WAL mode the read is of the database as it was when the
+// read began, the log included; writers and checkpoints go on beside it.
+// The connection is opened for reading and writing where the file and its folder allow
+// it (read-only otherwise; a file is never made), so that SQLite rolls back the journal
+// a writer that crashed left behind, as any open of a database does. A name that is not
+// a regular file is never opened (a named pipe would wait for ever).
+class TDatabaseRead {
+public:
+    TDatabaseRead(const QString &FileName, int BusyMs);
+    ~TDatabaseRead();
+    TDatabaseRead(const TDatabaseRead &) = delete;
+    TDatabaseRead &operator=(const TDatabaseRead &) = delete;
+
+    // SQLITE_OK once the read is under way, else SQLite's (extended) result code.
+    int Result() const { return FResult; }
+    sqlite3 *Db() const { return FDb; }
+    // Whether the database is in WAL mode: its main file alone is then not the database,
+    // and another program's checkpoint may write to it during the read.
+    bool Wal() const { return FWal; }
+    // Whether the main file is at least as long as its header says (LongEnoughForHeader):
+    // the read's lock keeps a commit from being half-written meanwhile. In WAL mode the
+    // main file is not read for this: true. nullopt when the file could not be read.
+    std::optional<bool> Whole() const;
+
+private:
+    QString FFileName;
+    sqlite3 *FDb = nullptr;
+    int FResult = 0;
+    bool FWal = false;
+    qint64 FBusyMs = 0;
+    qint64 FBusySince = -1;
+    static int OnBusy(void *Read, int Count);
+};
+
+// Called at every wait of a TDatabaseRead for another connection's lock (tests end that
+// connection's write there).
+extern void (*DatabaseReadBusyHook)(const QString &FileName);
+
 // What became of a copy of a database file.
 struct TLockedCopy {
     enum TResult {
-        lcCopied,  // the whole file is in the copy, and on disk
-        lcDamaged, // SQLite says the file is damaged, or it is not as long as its header says
+        lcCopied,  // the whole database is in the copy, and on disk
+        lcDamaged, // SQLite says the file is damaged, or it is shorter than its header says
         lcBusy,    // another program kept the database locked for writing
         lcFailed,  // reading or writing failed, or the file changed size during the copy
     };
@@ -53,15 +95,15 @@ struct TLockedCopy {
     QString Why;
 };
 
-// Copies the SQLite database file FileName, as it is at one moment, into Out (an empty
-// file open for writing) and syncs the copy's data to disk. The file is read under
-// SQLite's read lock, taken by a read-only connection of the copy's own: a writer in
-// another connection or program waits until the copy is done, and a write under way is
-// waited for up to BusyMs. The file's bytes are read through that connection's own
-// descriptor: a descriptor of the file closed anywhere in the process would drop the
-// process's locks on it.
-TLockedCopy CopyDatabaseLocked(const QString &FileName, int Out, int BusyMs);
+// Copies the SQLite database FileName, as SQLite reads it at one moment (TDatabaseRead),
+// into OutName, an empty file of the caller's open for writing as Out, and syncs the copy
+// to disk. In rollback-journal mode the file's bytes are read under the read's lock,
+// through the read's own descriptor (a descriptor of the file closed anywhere in the
+// process would drop the process's locks on it). In WAL mode SQLite's online backup
+// copies the moment, the log's pages included. Either way the copy is a database in
+// rollback-journal mode, with no journal or log beside it.
+TLockedCopy CopyDatabaseAsRead(const QString &FileName, int Out, const QString &OutName, int BusyMs);
 
-// Called once while a copy holds its lock, after its first block is written (tests write
-// to the database there, as another program would).
+// Called once while a copy holds its read, before the last of the database is read (tests
+// write to the database there, as another program would).
 extern void (*LockedCopyHook)(const QString &FileName);

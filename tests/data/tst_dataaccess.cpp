@@ -7,6 +7,7 @@
 #include "data/Func.h"
 #include "data/Global.h"
 #include "data/TableClasses.h"
+#include "data/db/DbConnection.h"
 #include "data/db/DbValue.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace {
 
@@ -983,6 +985,24 @@ private slots:
         // The database learnt of the damage wherever it was met (a read-only file or folder
         // is none).
         QCOMPARE(TestDb().DamageMetIn(File), Message.contains(QStringLiteral("' is damaged")));
+    }
+
+    // Every check and copy sorts SQLite's failures as the messages do: a plain refusal to
+    // write a file and folder that may be written is the unknown write version, damage;
+    // the other refusals (a crashed writer's journal that cannot be rolled back, a lock
+    // not had, a file moved away) never are.
+    void readOnlyRefusalsAreNoDamage()
+    {
+        QTemporaryDir Folder;
+        const QString File = Folder.filePath(QStringLiteral("terms.qvdl2"));
+        TestDb().Create(File);
+        QVERIFY(IsDamageError(SQLITE_READONLY, QString(), File));
+        QVERIFY(SQLiteFailure(SQLITE_READONLY, QString(), File).Damage());
+        for (const int Code : {SQLITE_READONLY_ROLLBACK, SQLITE_READONLY_RECOVERY, SQLITE_READONLY_CANTLOCK,
+                               SQLITE_READONLY_DBMOVED, SQLITE_READONLY_CANTINIT, SQLITE_READONLY_DIRECTORY}) {
+            QVERIFY2(!IsDamageError(Code, QString(), File), qPrintable(QString::number(Code)));
+            QVERIFY2(!SQLiteFailure(Code, QString(), File).Damage(), qPrintable(QString::number(Code)));
+        }
     }
 
     void version1CreateWithoutTemplate()

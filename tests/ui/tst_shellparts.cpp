@@ -101,6 +101,41 @@ int ExecOnFile(const QString &Path, const char *Sql, int BusyMs)
     return Rc;
 }
 
+// The first column of the first row of Sql on the database file Path; -1 when it fails.
+qint64 QueryOnFile(const QString &Path, const char *Sql)
+{
+    sqlite3 *Db = nullptr;
+    qint64 Value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(Path).constData(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *St = nullptr;
+        if (sqlite3_prepare_v2(Db, Sql, -1, &St, nullptr) == SQLITE_OK && sqlite3_step(St) == SQLITE_ROW)
+            Value = sqlite3_column_int64(St, 0);
+        sqlite3_finalize(St);
+    }
+    sqlite3_close(Db);
+    return Value;
+}
+
+// Adds a table FILLER of Rows rows (indexed texts) to the database Db, an open connection.
+int AddFiller(sqlite3 *Db, int Rows)
+{
+    const QByteArray Sql =
+        "create table if not exists FILLER (iNum integer primary key, cText text);"
+        "create index if not exists FILLER_1 on FILLER (cText);"
+        "with recursive N(X) as (select 1 union all select X + 1 from N where X < "
+        + QByteArray::number(Rows)
+        + ") insert into FILLER (cText) select printf('row %d of the filler, long enough to fill some pages', X) "
+          "from N;";
+    return sqlite3_exec(Db, Sql.constData(), nullptr, nullptr, nullptr);
+}
+
+// The file format's read and write versions of the database file Path (bytes 18 and
+// 19): 1 for a rollback journal, 2 for WAL.
+QByteArray JournalVersions(const QString &Path)
+{
+    return ReadFile(Path).mid(18, 2);
+}
+
 bool IsPipe(const QString &Path)
 {
     struct stat St {};
@@ -533,6 +568,9 @@ private slots:
         Row("cut short by 50 bytes", Terms, V2, "cut", Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
         Row("cut short by 50 bytes, keep 1", Terms, V2, "cut", Sound4, 1, {D1, D2, D3, D4}, true, D4, Open(D4));
         Row("cut short by 50 bytes, keep 0", Terms, V2, "cut", Sound4, 0, {D1, D2, D3, D4}, true, D4, Open(D4));
+        // Bytes after the header's last page are never read: such a file is sound.
+        Row("100 bytes longer", Terms, V2, "long", Sound4, 3, {D3, D4, Now}, false, "", "");
+        Row("100 bytes longer, keep 0", Terms, V2, "long", Sound4, 0, {}, false, "", "");
         Row("newest copy cut short", Terms, V2, Broken, {D1 + " S", D2 + " C"}, 3, {D1, D2}, true, D1,
             Left + " The newer one is damaged too. Open '<dir>/Terms_qvdl_backup_" + D1
                 + ".qvdl2', the newest sound backup copy, to go on with the data as it was when that copy was made.");
@@ -606,6 +644,8 @@ private slots:
             WriteFile(Db, ForeignBytes);
         else if (Content == "cut")
             WriteFile(Db, SoundBytes.chopped(50));
+        else if (Content == "long")
+            WriteFile(Db, SoundBytes + QByteArray(100, 'z'));
         else if (Content != "missing")
             WriteFile(Db, Content);
         const QByteArray Bytes = Content == "missing" ? QByteArray() : ReadFile(Db);
@@ -926,6 +966,228 @@ private slots:
         LockedCopyHook = nullptr;
         QCOMPARE(ExecOnFile(Db, "update FILLER set cText = 'x' || cText", 200), SQLITE_OK);
         QVERIFY(ReadFile(Db) != Before);
+    }
+
+    // Another program put the database in WAL mode, and its newest commits are still in
+    // the log: the copy (the end's backup and Save As alike) holds them, is of one moment
+    // while that program writes and checkpoints during the copy, and is a database in
+    // rollback-journal mode, like the program's own, with no log beside it.
+    void copyOfWalDatabase_data()
+    {
+        QTest::addColumn<bool>("SaveAs");
+        QTest::addColumn<bool>("Checkpoint");
+        QTest::newRow("rotation, rows in the log") << false << false;
+        QTest::newRow("save as, rows in the log") << true << false;
+        QTest::newRow("rotation, checkpoint during the copy") << false << true;
+        QTest::newRow("save as, checkpoint during the copy") << true << true;
+    }
+    void copyOfWalDatabase()
+    {
+        QFETCH(bool, SaveAs);
+        QFETCH(bool, Checkpoint);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        static sqlite3 *Writer = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(Db).constData(), &Writer, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const auto CloseWriter = qScopeGuard([] { sqlite3_close(std::exchange(Writer, nullptr)); });
+        QCOMPARE(sqlite3_exec(Writer, "pragma journal_mode = wal; pragma wal_autocheckpoint = 0", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        QCOMPARE(AddFiller(Writer, 5000), SQLITE_OK);
+        QVERIFY(QFileInfo(Db + "-wal").size() > 100000);
+
+        static bool Wrote = false;
+        Wrote = false;
+        if (Checkpoint)
+            LockedCopyHook = [](const QString &) {
+                // Every row changed, 5,000 more, and the log written back into the file.
+                Wrote = sqlite3_exec(Writer,
+                                     "update FILLER set cText = 'x' || cText;"
+                                     "insert into FILLER (cText) select 'new ' || cText from FILLER;"
+                                     "pragma wal_checkpoint(passive);",
+                                     nullptr, nullptr, nullptr)
+                        == SQLITE_OK;
+            };
+        const auto NoHook = qScopeGuard([] { LockedCopyHook = nullptr; });
+        const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
+        QString Copy;
+        if (SaveAs) {
+            Copy = Dir.filePath("Saved.qvdl2");
+            QString Why;
+            QVERIFY2(CopyDatabaseFile(Db, Copy, &Why), qPrintable(Why));
+        } else {
+            QVERIFY(!RotateBackups(Db, 1, When, false).Damaged);
+            Copy = BackupFileName(Db, When);
+            QCOMPARE(FindBackupFiles(Db), QStringList{Copy});
+        }
+        QCOMPARE(Wrote, Checkpoint);
+        QCOMPARE(IntegrityCheck(Copy), QStringLiteral("ok"));
+        QCOMPARE(QueryOnFile(Copy, "select count(*) from FILLER"), qint64(5000));
+        QCOMPARE(QueryOnFile(Copy, "select count(*) from FILLER where cText like 'x%'"), qint64(0));
+        QCOMPARE(JournalVersions(Copy), QByteArray("\x01\x01", 2));
+        // Nothing beside the copy: no log, no journal, no half-made copy.
+        const QString Name = QFileInfo(Copy).fileName();
+        QStringList Want{Name, "Terms.qvdl2", "Terms.qvdl2-shm", "Terms.qvdl2-wal"};
+        Want.sort();
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), Want);
+    }
+
+    // A writer killed in the middle of a change leaves its journal ("hot"), and the file
+    // half changed. The copy rolls the journal back, as any open does, and holds the rows
+    // as they were before the change; where the file cannot be written, the journal stays,
+    // no copy is made and none deleted, and the database is not called damaged. The quick
+    // check sorts the same file the same way.
+    void copyOfHotJournal_data()
+    {
+        QTest::addColumn<QString>("Op");       // "rotate <keep>", "save as" or "check"
+        QTest::addColumn<bool>("ReadOnlyFile"); // the database file refuses writes
+        QTest::addColumn<bool>("Made");         // a copy is made (Keep 0: the copies go; check: sound)
+        QTest::newRow("quick check") << "check" << false << true;
+        QTest::newRow("quick check, read-only file") << "check" << true << false;
+        QTest::newRow("rotation") << "rotate 3" << false << true;
+        QTest::newRow("rotation, keep 0") << "rotate 0" << false << true;
+        QTest::newRow("save as") << "save as" << false << true;
+        QTest::newRow("rotation, read-only file") << "rotate 3" << true << false;
+        QTest::newRow("rotation, keep 0, read-only file") << "rotate 0" << true << false;
+        QTest::newRow("save as, read-only file") << "save as" << true << false;
+    }
+    void copyOfHotJournal()
+    {
+        const QByteArray Child = qgetenv("QV_HOT_JOURNAL");
+        if (!Child.isEmpty()) {
+            // The child: a change too big for its cache is killed half written.
+            sqlite3 *Db = nullptr;
+            QCOMPARE(sqlite3_open_v2(Child.constData(), &Db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(Db, "pragma cache_size = 10; begin; update FILLER set cText = 'x' || cText",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            ::raise(SIGKILL);
+        }
+        QFETCH(QString, Op);
+        QFETCH(bool, ReadOnlyFile);
+        QFETCH(bool, Made);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        {
+            sqlite3 *W = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(Db).constData(), &W, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QCOMPARE(AddFiller(W, 20000), SQLITE_OK);
+            sqlite3_close(W);
+        }
+        const QByteArray Sound = ReadFile(Db);
+        const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, Sound);
+
+        QProcess P;
+        QVERIFY(StartThisTest(P, "QV_HOT_JOURNAL", Db, QStringLiteral("copyOfHotJournal")));
+        const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
+        QVERIFY(P.waitForFinished(120000));
+        QVERIFY2(P.exitStatus() == QProcess::CrashExit, P.readAll().constData());
+        QVERIFY(QFileInfo(Db + "-journal").size() > 0);
+        QVERIFY(ReadFile(Db) != Sound);
+
+        std::unique_ptr<TPermissionsBind> Bound;
+        if (ReadOnlyFile) {
+            QVERIFY(QFile::setPermissions(Db, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            Bound = std::make_unique<TPermissionsBind>();
+            if (::faccessat(AT_FDCWD, QFile::encodeName(Db).constData(), W_OK, AT_EACCESS) == 0)
+                QSKIP("File permissions do not bind this process here");
+        }
+        const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
+        QString Copy;
+        if (Op == "check") {
+            QCOMPARE(QuickCheckFile(Db, {"CONFIG", "SORTCONF"}), Made ? fcSound : fcNotChecked);
+        } else if (Op == "save as") {
+            Copy = Dir.filePath("Saved.qvdl2");
+            QString Why;
+            QCOMPARE(CopyDatabaseFile(Db, Copy, &Why), Made);
+            QVERIFY2(!Why.contains("damaged"), qPrintable(Why));
+            QCOMPARE(FindBackupFiles(Db), QStringList{Old});
+        } else {
+            const int Keep = Op.mid(7).toInt();
+            const TBackupOutcome Outcome = RotateBackups(Db, Keep, When, false);
+            QVERIFY(!Outcome.Damaged);
+            Copy = BackupFileName(Db, When);
+            QStringList Left;
+            if (!Made || Keep > 0)
+                Left << Old;
+            if (Made && Keep > 0)
+                Left << Copy;
+            QCOMPARE(FindBackupFiles(Db), Left);
+        }
+        Bound.reset();
+        QCOMPARE(QFileInfo::exists(Db + "-journal"), !Made);
+        if (Made) {
+            QCOMPARE(ReadFile(Db), Sound);
+            if (Op == "save as" || Op == "rotate 3") {
+                QCOMPARE(IntegrityCheck(Copy), QStringLiteral("ok"));
+                QCOMPARE(QueryOnFile(Copy, "select count(*) from FILLER where cText like 'x%'"), qint64(0));
+                QCOMPARE(QueryOnFile(Copy, "select count(*) from FILLER"), qint64(20000));
+            }
+        } else {
+            QVERIFY(!QFileInfo::exists(Copy));
+        }
+        QVERIFY(PartialCopies(Db).isEmpty());
+    }
+
+    // Another program in the middle of a commit has written the header's new page count,
+    // not yet its pages. The size rule is read under SQLite's lock: the commit is waited
+    // for, and the sound database is never taken for one cut short.
+    void headerAheadWhileAnotherWrites_data()
+    {
+        QTest::addColumn<int>("Keep");
+        QTest::newRow("keep 0") << 0;
+        QTest::newRow("keep 3") << 3;
+    }
+    void headerAheadWhileAnotherWrites()
+    {
+        QFETCH(int, Keep);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        const QByteArray Sound = ReadFile(Db);
+        const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
+        WriteFile(Old, Sound);
+
+        static sqlite3 *Holder = nullptr;
+        static sqlite3_file *HeldFile = nullptr;
+        static unsigned char Header[100];
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(Db).constData(), &Holder, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const auto CloseHolder = qScopeGuard([] { sqlite3_close(std::exchange(Holder, nullptr)); });
+        QCOMPARE(sqlite3_exec(Holder, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        // Written through the writer's own descriptor: a descriptor of ours closed would
+        // drop its lock.
+        QCOMPARE(sqlite3_file_control(Holder, "main", SQLITE_FCNTL_FILE_POINTER, &HeldFile), SQLITE_OK);
+        QCOMPARE(HeldFile->pMethods->xRead(HeldFile, Header, sizeof Header, 0), SQLITE_OK);
+        unsigned char Ahead[4];
+        const quint32 Pages = quint32(Header[28]) << 24 | quint32(Header[29]) << 16 | quint32(Header[30]) << 8 | Header[31];
+        for (int I = 0; I < 4; ++I)
+            Ahead[I] = uchar((Pages + 3) >> (24 - 8 * I));
+        QCOMPARE(HeldFile->pMethods->xWrite(HeldFile, Ahead, 4, 28), SQLITE_OK);
+
+        static int Waits = 0;
+        Waits = 0;
+        // The writer ends its commit once the rotation waits for it.
+        DatabaseReadBusyHook = [](const QString &) {
+            if (Waits++ == 0) {
+                HeldFile->pMethods->xWrite(HeldFile, Header + 28, 4, 28);
+                sqlite3_exec(Holder, "rollback", nullptr, nullptr, nullptr);
+            }
+        };
+        const auto NoHook = qScopeGuard([] { DatabaseReadBusyHook = nullptr; });
+        const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
+        const TBackupOutcome Outcome = RotateBackups(Db, Keep, When, false);
+        QVERIFY(Waits > 0);
+        QVERIFY(!Outcome.Damaged);
+        QStringList Left;
+        if (Keep > 0)
+            Left << Old << BackupFileName(Db, When);
+        QCOMPARE(FindBackupFiles(Db), Left);
+        QCOMPARE(ReadFile(Db), Sound);
     }
 
     // A database that another program changes in size during the copy, writing without
