@@ -992,9 +992,9 @@ private slots:
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(Db).constData(), &Writer, SQLITE_OPEN_READWRITE, nullptr),
                  SQLITE_OK);
         const auto CloseWriter = qScopeGuard([] { sqlite3_close(std::exchange(Writer, nullptr)); });
-        QCOMPARE(sqlite3_exec(Writer, "pragma journal_mode = wal; pragma wal_autocheckpoint = 0", nullptr, nullptr,
-                              nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(Writer, "pragma journal_mode = wal; pragma wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         QCOMPARE(AddFiller(Writer, 5000), SQLITE_OK);
         QVERIFY(QFileInfo(Db + "-wal").size() > 100000);
 
@@ -1041,7 +1041,7 @@ private slots:
     // check sorts the same file the same way.
     void copyOfHotJournal_data()
     {
-        QTest::addColumn<QString>("Op");       // "rotate <keep>", "save as" or "check"
+        QTest::addColumn<QString>("Op");        // "rotate <keep>", "save as" or "check"
         QTest::addColumn<bool>("ReadOnlyFile"); // the database file refuses writes
         QTest::addColumn<bool>("Made");         // a copy is made (Keep 0: the copies go; check: sound)
         QTest::newRow("quick check") << "check" << false << true;
@@ -1060,8 +1060,8 @@ private slots:
             // The child: a change too big for its cache is killed half written.
             sqlite3 *Db = nullptr;
             QCOMPARE(sqlite3_open_v2(Child.constData(), &Db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(Db, "pragma cache_size = 10; begin; update FILLER set cText = 'x' || cText",
-                                  nullptr, nullptr, nullptr),
+            QCOMPARE(sqlite3_exec(Db, "pragma cache_size = 10; begin; update FILLER set cText = 'x' || cText", nullptr,
+                                  nullptr, nullptr),
                      SQLITE_OK);
             ::raise(SIGKILL);
         }
@@ -1164,7 +1164,8 @@ private slots:
         QCOMPARE(sqlite3_file_control(Holder, "main", SQLITE_FCNTL_FILE_POINTER, &HeldFile), SQLITE_OK);
         QCOMPARE(HeldFile->pMethods->xRead(HeldFile, Header, sizeof Header, 0), SQLITE_OK);
         unsigned char Ahead[4];
-        const quint32 Pages = quint32(Header[28]) << 24 | quint32(Header[29]) << 16 | quint32(Header[30]) << 8 | Header[31];
+        const quint32 Pages =
+            quint32(Header[28]) << 24 | quint32(Header[29]) << 16 | quint32(Header[30]) << 8 | Header[31];
         for (int I = 0; I < 4; ++I)
             Ahead[I] = uchar((Pages + 3) >> (24 - 8 * I));
         QCOMPARE(HeldFile->pMethods->xWrite(HeldFile, Ahead, 4, 28), SQLITE_OK);
