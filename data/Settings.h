@@ -145,8 +145,9 @@ inline constexpr int MaxDatabaseBackupsToKeep = 10;
 inline int ReadDatabaseBackupsToKeep()
 {
     const int Keep = Setting::DatabaseBackupsToKeep.Read();
-    return Keep >= MinDatabaseBackupsToKeep && Keep <= MaxDatabaseBackupsToKeep ? Keep
-                                                                                : Setting::DatabaseBackupsToKeep.Default;
+    return Keep >= MinDatabaseBackupsToKeep && Keep <= MaxDatabaseBackupsToKeep
+               ? Keep
+               : Setting::DatabaseBackupsToKeep.Default;
 }
 inline void WriteDatabaseBackupsToKeep(int Value) { Setting::DatabaseBackupsToKeep.Write(Value); }
 inline int ReadOfficePackage() { return Setting::OfficePackage.Read(); }
