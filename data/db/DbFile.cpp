@@ -1,13 +1,13 @@
 #include "DbFile.h"
 #include "DbConnection.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -152,7 +152,9 @@ int TDatabaseRead::OnBusy(void *Read, int Count)
     auto *R = static_cast<TDatabaseRead *>(Read);
     if (DatabaseReadBusyHook)
         DatabaseReadBusyHook(R->FFileName);
-    const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 Now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (Count == 0 || R->FBusySince < 0)
         R->FBusySince = Now;
     if (Now - R->FBusySince >= R->FBusyMs)
