@@ -1,4 +1,5 @@
 #include "DbConnection.h"
+#include "BackupNames.h"
 #include "DbFile.h"
 #include "Exceptions.h"
 #include "SQLiteNative.h"
@@ -65,8 +66,18 @@ bool IsDamageError(int Code, const QString &Message)
 
 namespace {
 
+// Whether FileName's folder holds no backup copy of it; false when the file is not known.
+bool NoBackupCopy(const QString &FileName)
+{
+    return !FileName.isEmpty() && FindBackupFiles(FileName).isEmpty();
+}
+
+const QString NoBackupCopyText = QStringLiteral(" There is no backup copy of it in its folder.");
+
 QString DamagedFileText(const QString &FileName)
 {
+    if (NoBackupCopy(FileName))
+        return DamagedFileLead(FileName) + NoBackupCopyText;
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
@@ -258,8 +269,11 @@ EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &Fi
         if (M.hasMatch())
             return EDatabaseError(
                 QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
-                    + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
-                                     "database (a file whose name holds \"_qvdl_backup_\") to get them back."),
+                    + QStringLiteral(") are missing from the database, which is damaged.")
+                    + (NoBackupCopy(FileName)
+                           ? NoBackupCopyText
+                           : QStringLiteral(" Open a backup copy of the database (a file whose name holds "
+                                            "\"_qvdl_backup_\") to get them back.")),
                 true);
         break;
     }

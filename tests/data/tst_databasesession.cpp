@@ -166,10 +166,10 @@ private slots:
         QTest::addColumn<QString>("Said");    // after the open's lead; "~": the file
         const QString NotADatabase = QStringLiteral("The file '~' is not a Quovadrel UE database: ");
         const QString NoDatabaseFile = NotADatabase + QStringLiteral("it is not a database file.");
-        const QString Damaged = QStringLiteral(
-            "The database file '~' is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
-            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the data as it was "
-            "when the copy was made.");
+        // The folder holds no backup copy.
+        const QString Damaged =
+            QStringLiteral("The database file '~' is damaged, so its data cannot be read or changed safely. There is "
+                           "no backup copy of it in its folder.");
         const auto Case = [](const char *Name, const QString &Content, const QString &Said) {
             QTest::newRow(Name) << Content << Said;
         };
@@ -910,6 +910,37 @@ private slots:
         QCOMPARE(IntegrityCheck(Made), QStringLiteral("ok"));
     }
 
+    // The damage message sends the user to a backup copy only when the database's folder
+    // holds one; the copies of another database do not count.
+    void damageMessageAdvisesCopyInFolder_data()
+    {
+        QTest::addColumn<QString>("Copy"); // a file put in the folder; "": none
+        QTest::addColumn<QString>("Advice");
+        const QString OpenCopy = QStringLiteral(
+            " Open a backup copy of the database (a file in the same folder whose name holds \"_qvdl_backup_\") to go "
+            "on with the data as it was when the copy was made.");
+        const QString NoCopy = QStringLiteral(" There is no backup copy of it in its folder.");
+        QTest::newRow("a backup copy") << "Terms_qvdl_backup_20240101_000000.qvdl2" << OpenCopy;
+        QTest::newRow("no backup copy") << "" << NoCopy;
+        QTest::newRow("a copy of another database") << "Other_qvdl_backup_20240101_000000.qvdl2" << NoCopy;
+    }
+    void damageMessageAdvisesCopyInFolder()
+    {
+        QFETCH(QString, Copy);
+        QFETCH(QString, Advice);
+        QByteArray Sound;
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"), &Sound);
+        if (!Copy.isEmpty())
+            WriteFile(Dir->filePath(Copy), Sound);
+        Session->OpenDatabase(Db, false);
+        QString Said;
+        MeetDamage(Db, &Said);
+        const QString Told = QStringLiteral("The database file '") + Db
+                             + QStringLiteral("' is damaged, so its data cannot be read or changed safely.") + Advice;
+        QCOMPARE(Said, Told);
+        QCOMPARE(TestDb().Connection->DamagedText(), Told);
+    }
+
     // Damage met in a database stays met while the run lasts, through other databases
     // opened meanwhile, whatever spelling of its name opens it again: the end that closes
     // it keeps no copy and says so.
@@ -1018,8 +1049,8 @@ private:
     }
 
     // Reads the rows of DamagedDb's glossary from the open database Db, which the read
-    // tells damaged.
-    void MeetDamage(const QString &Db)
+    // tells damaged; Said, when given, gets what it says.
+    void MeetDamage(const QString &Db, QString *Said = nullptr)
     {
         QVERIFY(!TestDb().DamageMetIn(Db));
         auto E = MakeTable<TExpTable>(TestDb(), DamagedGlosNum);
@@ -1031,6 +1062,8 @@ private:
         QVERIFY2(Error.startsWith(QStringLiteral("The database file '") + Db + QStringLiteral("' is damaged")),
                  qPrintable(Error));
         QVERIFY(TestDb().DamageMetIn(Db));
+        if (Said)
+            *Said = Error;
     }
 
     // A new database file; making it enters it in the recent list, which is emptied again.
