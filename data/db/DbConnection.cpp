@@ -83,6 +83,11 @@ QString DamagedFileText(const QString &FileName)
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
 }
 
+QString NotADatabaseLead(const QString &FileName)
+{
+    return QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
+}
+
 // SQLite's file header: its magic text (16 bytes with the closing zero), then fields of
 // which some have one value or a few. A file with those fields but another beginning is
 // a database whose first bytes were overwritten: damage, which SQLite's open reports.
@@ -102,7 +107,7 @@ bool BeginsAsDatabase(const unsigned char *Header, qint64 Size)
 // locks that another connection of this process holds on the file.
 QString NotADatabaseText(const QString &FileName)
 {
-    const QString Lead = QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
+    const QString Lead = NotADatabaseLead(FileName);
     // Never opened: a named pipe would wait for a writer.
     if (!IsRegularFile(FileName))
         return Lead + QStringLiteral("it is not a database file.");
@@ -330,10 +335,31 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     TieSQLiteHandle(DriverHandle(), this);
     try {
         ApplySQLiteSettings();
+        if (!CreateMissing && !HoldsProgramTables())
+            throw EDatabaseError(NotADatabaseLead(FileName)
+                                 + QStringLiteral("it holds no glossaries of this program."));
     } catch (...) {
         Close();
         throw;
     }
+}
+
+bool TDbConnection::HoldsProgramTables()
+{
+    QSqlQuery Q(Database());
+    Q.setForwardOnly(true);
+    ++FStatementCount;
+    // Every row is read: a schema that cannot be read whole is damage, whatever it names.
+    if (!Q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        throw Failure(Q.lastError());
+    bool Found = false;
+    while (Q.next())
+        for (const char *Table : {"GLOS", "CONFIG", "SORTCONF", "FONTSTYLES"})
+            if (Q.value(0).toString().compare(QLatin1String(Table), Qt::CaseInsensitive) == 0)
+                Found = true;
+    if (Q.lastError().isValid())
+        throw Failure(Q.lastError());
+    return Found;
 }
 
 void TDbConnection::ApplySQLiteSettings()

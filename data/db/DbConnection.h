@@ -28,7 +28,8 @@ public:
 
     // Version 2: opens (creating a missing file when CreateMissing) a SQLite file and
     // applies the connection settings in their fixed order. Unless CreateMissing, a file
-    // that is empty or no SQLite database is refused, untouched. Throws EDatabaseError.
+    // that is empty or no SQLite database is refused, untouched, and so is a SQLite
+    // database whose schema holds none of the program's tables. Throws EDatabaseError.
     void OpenSQLite(const QString &FileName, bool CreateMissing = true);
     // Version 1: an Access file through the ODBC driver manager. Throws EDatabaseError.
     void OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password);
@@ -99,6 +100,9 @@ private:
     // The SQLite handle of the driver; null for another dialect.
     sqlite3 *DriverHandle() const;
     void ApplySQLiteSettings();
+    // Whether the schema of the open SQLite file holds one of the program's tables.
+    // Throws the failure of a schema that cannot be read.
+    bool HoldsProgramTables();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
     // Error, noted when it is damage.

@@ -157,15 +157,21 @@ private slots:
         QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
     }
 
-    // A file that is no database at all is called so, with nothing about backup copies
-    // (it never was a database to have any), and SQLite never writes to it; a database
-    // whose bytes were damaged is still called damaged. The sequence stops either way.
+    // A file that is no database at all, or a SQLite database of another program, is
+    // called so, with nothing about backup copies (it never was a database to have any),
+    // and SQLite never writes to it; a database whose bytes were damaged is still called
+    // damaged, and so is a file whose schema cannot be read. A SQLite file with one of the
+    // program's tables, its name in any case, is taken for one of its databases, which
+    // lacks the others. The sequence stops either way.
     void openNotADatabase_data()
     {
-        QTest::addColumn<QString>("Content"); // "random": random bytes; "database, " + damage: a damaged database
-        QTest::addColumn<QString>("Said");    // after the open's lead; "~": the file
+        // "random": random bytes; "database, " + damage: a damaged database; "sqlite: " +
+        // statements: a SQLite file made by them
+        QTest::addColumn<QString>("Content");
+        QTest::addColumn<QString>("Said"); // after the open's lead; "~": the file
         const QString NotADatabase = QStringLiteral("The file '~' is not a Quovadrel UE database: ");
         const QString NoDatabaseFile = NotADatabase + QStringLiteral("it is not a database file.");
+        const QString NotOurs = NotADatabase + QStringLiteral("it holds no glossaries of this program.");
         // The folder holds no backup copy.
         const QString Damaged =
             QStringLiteral("The database file '~' is damaged, so its data cannot be read or changed safely. There is "
@@ -180,12 +186,21 @@ private slots:
         Case("the start of the header only", QStringLiteral("SQLite format"), NoDatabaseFile);
         Case("database, header text zeroed", QStringLiteral("database, magic"), Damaged);
         Case("database, cut to its first page", QStringLiteral("database, truncated"), Damaged);
+        Case("SQLite file of another program", QStringLiteral("sqlite: create table Notes (cText)"), NotOurs);
+        Case("SQLite file with a program's table name in another case",
+             QStringLiteral("sqlite: create table Notes (cText); create table fontStyles (cName)"),
+             QStringLiteral("no such table: CONFIG"));
+        Case("SQLite file without tables", QStringLiteral("sqlite: pragma user_version = 7"), NotOurs);
+        Case("SQLite file of another program, schema malformed",
+             QStringLiteral("sqlite: create table Notes (cText); pragma writable_schema = on; update sqlite_master set "
+                            "sql = 'create table Notes (' where name = 'Notes'"),
+             Damaged);
     }
     void openNotADatabase()
     {
         QFETCH(QString, Content);
         QFETCH(QString, Said);
-        const bool Damaged = Content.startsWith("database, ");
+        const bool Damaged = Said.startsWith(QStringLiteral("The database file '~' is damaged"));
         const QString Good = NewDb("Good.qvdl2");
         const QString Bad = Dir->filePath("Broken.qvdl2");
         QByteArray Bytes;
@@ -200,6 +215,9 @@ private slots:
                 Bytes.replace(0, 16, QByteArray(16, '\0'));
             else
                 Bytes.truncate(quint8(Bytes.at(16)) << 8 | quint8(Bytes.at(17))); // the page size
+        } else if (Content.startsWith("sqlite: ")) {
+            Bytes = SQLiteFileOf(Content.mid(8).split("; "));
+            QVERIFY(!Bytes.isEmpty());
         } else {
             Bytes = Content.toUtf8();
         }
@@ -1064,6 +1082,31 @@ private:
         QVERIFY(TestDb().DamageMetIn(Db));
         if (Said)
             *Said = Error;
+    }
+
+    // The bytes of a SQLite file made by Statements, run in turn on a new file; empty when
+    // one of them fails.
+    QByteArray SQLiteFileOf(const QStringList &Statements) const
+    {
+        const QString File = Dir->filePath(QStringLiteral("Made.sqlite"));
+        bool Made = true;
+        {
+            QSqlDatabase Raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+            Raw.setDatabaseName(File);
+            Made = Raw.open();
+            QSqlQuery Q(Raw);
+            for (const QString &Statement : Statements)
+                if (Made && !Q.exec(Statement)) {
+                    qWarning("%s: %s", qPrintable(Statement), qPrintable(Q.lastError().text()));
+                    Made = false;
+                }
+            Q.finish();
+            Raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("made"));
+        const QByteArray Bytes = Made ? ReadFile(File) : QByteArray();
+        QFile::remove(File);
+        return Bytes;
     }
 
     // A new database file; making it enters it in the recent list, which is emptied again.
