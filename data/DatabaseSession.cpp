@@ -146,6 +146,10 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         ChooseDatabase();
     }
 
+    // A file cut short opens, and says nothing of it while it is read: the user is told
+    // before working on it.
+    if (OpenedHere && Database.Connection && Database.Connection->CutShort())
+        MessageDlg(Database.Connection->DamagedText(), mtError, mbOK);
     if (OpenedHere)
         WarnIfReadOnly(FileName);
     if (OpenedHere && IsBackupDatabase(FileName))

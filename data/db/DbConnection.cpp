@@ -307,6 +307,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
 {
     Close();
     FDamageMet = false;
+    FCutShort = false;
     if (!CreateMissing) {
         if (!QFileInfo::exists(FileName))
             throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
@@ -341,6 +342,15 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     } catch (...) {
         Close();
         throw;
+    }
+    if (CreateMissing)
+        return;
+    // The settings' read of the schema took SQLite's lock, which the connection keeps: no
+    // commit of another program is half-written in the file now.
+    const std::optional<bool> Whole = MainFileIsWhole(DriverHandle());
+    if (Whole && !*Whole) {
+        FCutShort = true;
+        FDamageMet = true;
     }
 }
 
@@ -391,6 +401,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
 {
     Close();
     FDamageMet = false;
+    FCutShort = false;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FName);
         if (!Db.isValid())

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -237,6 +238,69 @@ private slots:
         QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
         QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
         QCOMPARE(ReadRecentDatabases().value(0), Good);
+    }
+
+    // A database cut short (a copy or a disk that stopped before its end) reads the bytes
+    // it lacks as zeros, without an error: it opens, and the user is told that it is
+    // damaged once, before working on it; the run counts as having met damage. Bytes after
+    // the pages that its header counts are never read: such a file is sound.
+    void openCutShortOrLonger_data()
+    {
+        QTest::addColumn<int>("Change"); // bytes added to the file's end; negative: taken off
+        QTest::addColumn<bool>("Damaged");
+        QTest::newRow("100 bytes appended") << 100 << false;
+        QTest::newRow("cut short by 3000 bytes") << -3000 << true;
+    }
+    void openCutShortOrLonger()
+    {
+        QFETCH(int, Change);
+        QFETCH(bool, Damaged);
+        const QString Db = NewDb(QStringLiteral("Terms.qvdl2"));
+        Session->OpenDatabase(Db, false);
+        const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English"), QStringLiteral("French")});
+        QList<QStringList> Rows;
+        for (int I = 1; I <= 300; ++I)
+            Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
+        AddExpressionRows(GlosNum, Rows);
+        Session->CloseDatabase();
+        QByteArray Bytes = ReadFile(Db);
+        if (Change > 0)
+            Bytes.append(QByteArray(Change, 'x'));
+        else
+            Bytes.chop(-Change);
+        WriteFile(Db, Bytes);
+        Dialogs->OnAsked = [this](const QString &) { Log << QStringLiteral("Told"); };
+        if (Damaged)
+            Dialogs->Expect(QStringLiteral("The database file '") + Db
+                                + QStringLiteral("' is damaged, so its data cannot be read or changed safely. There "
+                                                 "is no backup copy of it in its folder."),
+                            mrOk, mbOK, -2, mtError);
+        Log.clear();
+
+        Session->OpenDatabase(Db, false);
+
+        QCOMPARE(TestDb().FileName, Db);
+        QStringList Told{"Closed", "Opened:Terms.qvdl2", "Recent:Terms.qvdl2", "Finished:Terms.qvdl2"};
+        if (Damaged)
+            Told.insert(3, QStringLiteral("Told"));
+        QCOMPARE(Log, Told);
+        QCOMPARE(TestDb().DamageMetIn(Db), Damaged);
+        // The rows are there as far as the file holds them: those of the pages cut off read blank.
+        auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
+        QVERIFY(E->OpenAll());
+        const TDbField *English = E->DataSet->FieldByName(ExpFieldName(1));
+        QSet<QString> Terms;
+        for (const QStringList &Row : std::as_const(Rows))
+            Terms << Row.first();
+        int Read = 0;
+        for (int Row = 0; Row < E->DataSet->RecordCount(); ++Row)
+            if (Terms.remove(E->DataSet->ValueAt(Row, English).toString()))
+                ++Read;
+        if (Damaged)
+            QVERIFY2(Read > 0 && Read < 300, qPrintable(QString::number(Read)));
+        else
+            QCOMPARE(Read, 300);
+        QCOMPARE(TestDb().DamageMetIn(Db), Damaged);
     }
 
     // ---- The commands' guard ---------------------------------------------------
