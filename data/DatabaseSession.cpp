@@ -292,8 +292,9 @@ void TDatabaseSession::SaveDatabaseAs()
         }
         throw Exception(Failure);
     }
-    // What was met in the file that was at this name is no fact of the copy now there.
-    Database.ForgetDamage(Name);
+    // What was met in the file that was at this name is no fact of the copy now there;
+    // what was met in the database copied is (the close kept it).
+    Database.DamageGoesWithCopy(Source, Name);
     OpenDatabase(Name, false);
 }
 

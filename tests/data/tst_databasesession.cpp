@@ -1023,6 +1023,29 @@ private slots:
         QCOMPARE(TestDb().Connection->DamagedText(), Told);
     }
 
+    // Save As copies the database's pages, damaged ones too: the copy counts as damaged
+    // when the run met damage in the database copied, and as sound otherwise.
+    void saveAsCarriesDamageMet_data()
+    {
+        QTest::addColumn<bool>("Met");
+        QTest::newRow("damage met") << true;
+        QTest::newRow("no damage met") << false;
+    }
+    void saveAsCarriesDamageMet()
+    {
+        QFETCH(bool, Met);
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"));
+        const QString Copy = Dir->filePath(QStringLiteral("Copy.qvdl2"));
+        Session->OpenDatabase(Db, false);
+        if (Met)
+            MeetDamage(Db);
+        Dialogs->ExpectFileName(Copy);
+        Session->SaveDatabaseAs();
+        QCOMPARE(TestDb().FileName, Copy);
+        QCOMPARE(TestDb().DamageMetIn(Copy), Met);
+        QCOMPARE(TestDb().DamageMetIn(Db), Met);
+    }
+
     // Damage met in a database stays met while the run lasts, through other databases
     // opened meanwhile, whatever spelling of its name opens it again: the end that closes
     // it keeps no copy and says so.
