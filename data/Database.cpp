@@ -84,6 +84,14 @@ void TDatabase::ForgetDamage(const QString &Name)
     FDamageMet.remove(DamageKey(Name));
 }
 
+void TDatabase::DamageGoesWithCopy(const QString &Source, const QString &Copy)
+{
+    if (DamageMetIn(Source))
+        FDamageMet.insert(DamageKey(Copy));
+    else
+        ForgetDamage(Copy);
+}
+
 void TDatabase::NotifyDeleted(qint64 GlosNum)
 {
     ++FDeletions[GlosNum];

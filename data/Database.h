@@ -73,6 +73,10 @@ public:
     // The program has put another file at FileName (New Database, Save As over it): the
     // damage met in the file that was there is no longer this name's.
     void ForgetDamage(const QString &FileName);
+    // The program has copied the file Source to Copy (Save As): the copy holds the same
+    // pages, so Copy counts as damaged when damage was met in Source, and as a new file
+    // (ForgetDamage) otherwise.
+    void DamageGoesWithCopy(const QString &Source, const QString &Copy);
 
     // Counts up each time a glossary with this number is deleted; an object that
     // remembers the count it was made with knows whether its glossary still exists

@@ -146,6 +146,10 @@ void TDatabaseSession::OpenDatabase(QString FileName, bool Welcome)
         ChooseDatabase();
     }
 
+    // A file cut short opens, and says nothing of it while it is read: the user is told
+    // before working on it.
+    if (OpenedHere && Database.Connection && Database.Connection->CutShort())
+        MessageDlg(Database.Connection->DamagedText(), mtError, mbOK);
     if (OpenedHere)
         WarnIfReadOnly(FileName);
     if (OpenedHere && IsBackupDatabase(FileName))
@@ -288,8 +292,9 @@ void TDatabaseSession::SaveDatabaseAs()
         }
         throw Exception(Failure);
     }
-    // What was met in the file that was at this name is no fact of the copy now there.
-    Database.ForgetDamage(Name);
+    // What was met in the file that was at this name is no fact of the copy now there;
+    // what was met in the database copied is (the close kept it).
+    Database.DamageGoesWithCopy(Source, Name);
     OpenDatabase(Name, false);
 }
 

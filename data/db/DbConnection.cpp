@@ -1,4 +1,5 @@
 #include "DbConnection.h"
+#include "BackupNames.h"
 #include "DbFile.h"
 #include "Exceptions.h"
 #include "SQLiteNative.h"
@@ -75,11 +76,26 @@ bool IsDamageError(int Code, const QString &Message, const QString &FileName)
 
 namespace {
 
+// Whether FileName's folder holds no backup copy of it; false when the file is not known.
+bool NoBackupCopy(const QString &FileName)
+{
+    return !FileName.isEmpty() && FindBackupFiles(FileName).isEmpty();
+}
+
+const QString NoBackupCopyText = QStringLiteral(" There is no backup copy of it in its folder.");
+
 QString DamagedFileText(const QString &FileName)
 {
+    if (NoBackupCopy(FileName))
+        return DamagedFileLead(FileName) + NoBackupCopyText;
     return DamagedFileLead(FileName)
            + QStringLiteral(" Open a backup copy of the database (a file in the same folder whose name holds "
                             "\"_qvdl_backup_\") to go on with the data as it was when the copy was made.");
+}
+
+QString NotADatabaseLead(const QString &FileName)
+{
+    return QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
 }
 
 // SQLite's file header: its magic text (16 bytes with the closing zero), then fields of
@@ -101,7 +117,7 @@ bool BeginsAsDatabase(const unsigned char *Header, qint64 Size)
 // locks that another connection of this process holds on the file.
 QString NotADatabaseText(const QString &FileName)
 {
-    const QString Lead = QStringLiteral("The file '") + FileName + QStringLiteral("' is not a Quovadrel UE database: ");
+    const QString Lead = NotADatabaseLead(FileName);
     // Never opened: a named pipe would wait for a writer.
     if (!IsRegularFile(FileName))
         return Lead + QStringLiteral("it is not a database file.");
@@ -259,8 +275,11 @@ EDatabaseError SQLiteFailure(int Code, const QString &Message, const QString &Fi
         if (M.hasMatch())
             return EDatabaseError(
                 QStringLiteral("The expressions of this glossary (table ") + M.captured(1)
-                    + QStringLiteral(") are missing from the database, which is damaged. Open a backup copy of the "
-                                     "database (a file whose name holds \"_qvdl_backup_\") to get them back."),
+                    + QStringLiteral(") are missing from the database, which is damaged.")
+                    + (NoBackupCopy(FileName)
+                           ? NoBackupCopyText
+                           : QStringLiteral(" Open a backup copy of the database (a file whose name holds "
+                                            "\"_qvdl_backup_\") to get them back.")),
                 true);
         break;
     }
@@ -286,6 +305,7 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
 {
     Close();
     FDamageMet = false;
+    FCutShort = false;
     if (!CreateMissing) {
         if (!QFileInfo::exists(FileName))
             throw EDatabaseError(QStringLiteral("File '%1' not found").arg(FileName));
@@ -314,10 +334,40 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     TieSQLiteHandle(DriverHandle(), this);
     try {
         ApplySQLiteSettings();
+        if (!CreateMissing && !HoldsProgramTables())
+            throw EDatabaseError(NotADatabaseLead(FileName)
+                                 + QStringLiteral("it holds no glossaries of this program."));
     } catch (...) {
         Close();
         throw;
     }
+    if (CreateMissing)
+        return;
+    // The settings' read of the schema took SQLite's lock, which the connection keeps: no
+    // commit of another program is half-written in the file now.
+    const std::optional<bool> Whole = MainFileIsWhole(DriverHandle());
+    if (Whole && !*Whole) {
+        FCutShort = true;
+        FDamageMet = true;
+    }
+}
+
+bool TDbConnection::HoldsProgramTables()
+{
+    QSqlQuery Q(Database());
+    Q.setForwardOnly(true);
+    ++FStatementCount;
+    // Every row is read: a schema that cannot be read whole is damage, whatever it names.
+    if (!Q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        throw Failure(Q.lastError());
+    bool Found = false;
+    while (Q.next())
+        for (const char *Table : {"GLOS", "CONFIG", "SORTCONF", "FONTSTYLES"})
+            if (Q.value(0).toString().compare(QLatin1String(Table), Qt::CaseInsensitive) == 0)
+                Found = true;
+    if (Q.lastError().isValid())
+        throw Failure(Q.lastError());
+    return Found;
 }
 
 void TDbConnection::ApplySQLiteSettings()
@@ -349,6 +399,7 @@ void TDbConnection::OpenODBC(const QString &FileName, const QString &DriverName,
 {
     Close();
     FDamageMet = false;
+    FCutShort = false;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FName);
         if (!Db.isValid())

@@ -28,7 +28,9 @@ public:
 
     // Version 2: opens (creating a missing file when CreateMissing) a SQLite file and
     // applies the connection settings in their fixed order. Unless CreateMissing, a file
-    // that is empty or no SQLite database is refused, untouched. Throws EDatabaseError.
+    // that is empty or no SQLite database is refused, untouched, and so is a SQLite
+    // database whose schema holds none of the program's tables; a file shorter than its
+    // header says opens, damaged (CutShort). Throws EDatabaseError.
     void OpenSQLite(const QString &FileName, bool CreateMissing = true);
     // Version 1: an Access file through the ODBC driver manager. Throws EDatabaseError.
     void OpenODBC(const QString &FileName, const QString &DriverName, const QString &Password);
@@ -91,6 +93,9 @@ public:
     // Whether an error reported since the last open began said that the file is damaged:
     // the file open, or the one that a failed open was given. Closing keeps the answer.
     bool DamageMet() const { return FDamageMet; }
+    // Whether the SQLite file opened last is shorter than its header's page count: damage
+    // that no read reports (SQLite reads the missing bytes as zeros), met by the open.
+    bool CutShort() const { return FCutShort; }
     // Whether SQLite's quick check of Table (its rows and its indexes) finds damage, or
     // fails because of it. False when the check finds nothing, or for another dialect.
     bool TableDamaged(const QString &Table);
@@ -99,6 +104,9 @@ private:
     // The SQLite handle of the driver; null for another dialect.
     sqlite3 *DriverHandle() const;
     void ApplySQLiteSettings();
+    // Whether the schema of the open SQLite file holds one of the program's tables.
+    // Throws the failure of a schema that cannot be read.
+    bool HoldsProgramTables();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
     // Error, noted when it is damage.
@@ -109,6 +117,7 @@ private:
     TDialect FDialect = dlAccess;
     bool FConnected = false;
     bool FDamageMet = false;
+    bool FCutShort = false;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
     bool FDdlInTransactions = false;

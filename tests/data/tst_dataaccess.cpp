@@ -797,10 +797,10 @@ private slots:
         QTest::addColumn<QString>("Step");
         QTest::addColumn<QString>("Message"); // "~": the database file
         const QString Opening = QStringLiteral("Problem Opening Database '~'.\r");
-        const QString Damaged = QStringLiteral(
-            "The database file '~' is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
-            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the data as it was "
-            "when the copy was made.");
+        // The folder holds no backup copy.
+        const QString Damaged =
+            QStringLiteral("The database file '~' is damaged, so its data cannot be read or changed safely. There is "
+                           "no backup copy of it in its folder.");
         const QString ReadOnly =
             QStringLiteral("The database file or its folder is read-only, so the change cannot be saved. Allow "
                            "writing to both, or use Database Save As to save a copy in a folder where you may write.");

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -157,19 +158,25 @@ private slots:
         QCOMPARE(TestDb().Config.DatabaseVersionForNewDatabases, 0);
     }
 
-    // A file that is no database at all is called so, with nothing about backup copies
-    // (it never was a database to have any), and SQLite never writes to it; a database
-    // whose bytes were damaged is still called damaged. The sequence stops either way.
+    // A file that is no database at all, or a SQLite database of another program, is
+    // called so, with nothing about backup copies (it never was a database to have any),
+    // and SQLite never writes to it; a database whose bytes were damaged is still called
+    // damaged, and so is a file whose schema cannot be read. A SQLite file with one of the
+    // program's tables, its name in any case, is taken for one of its databases, which
+    // lacks the others. The sequence stops either way.
     void openNotADatabase_data()
     {
-        QTest::addColumn<QString>("Content"); // "random": random bytes; "database, " + damage: a damaged database
-        QTest::addColumn<QString>("Said");    // after the open's lead; "~": the file
+        // "random": random bytes; "database, " + damage: a damaged database; "sqlite: " +
+        // statements: a SQLite file made by them
+        QTest::addColumn<QString>("Content");
+        QTest::addColumn<QString>("Said"); // after the open's lead; "~": the file
         const QString NotADatabase = QStringLiteral("The file '~' is not a Quovadrel UE database: ");
         const QString NoDatabaseFile = NotADatabase + QStringLiteral("it is not a database file.");
-        const QString Damaged = QStringLiteral(
-            "The database file '~' is damaged, so its data cannot be read or changed safely. Open a backup copy of the "
-            "database (a file in the same folder whose name holds \"_qvdl_backup_\") to go on with the data as it was "
-            "when the copy was made.");
+        const QString NotOurs = NotADatabase + QStringLiteral("it holds no glossaries of this program.");
+        // The folder holds no backup copy.
+        const QString Damaged =
+            QStringLiteral("The database file '~' is damaged, so its data cannot be read or changed safely. There is "
+                           "no backup copy of it in its folder.");
         const auto Case = [](const char *Name, const QString &Content, const QString &Said) {
             QTest::newRow(Name) << Content << Said;
         };
@@ -180,12 +187,21 @@ private slots:
         Case("the start of the header only", QStringLiteral("SQLite format"), NoDatabaseFile);
         Case("database, header text zeroed", QStringLiteral("database, magic"), Damaged);
         Case("database, cut to its first page", QStringLiteral("database, truncated"), Damaged);
+        Case("SQLite file of another program", QStringLiteral("sqlite: create table Notes (cText)"), NotOurs);
+        Case("SQLite file with a program's table name in another case",
+             QStringLiteral("sqlite: create table Notes (cText); create table fontStyles (cName)"),
+             QStringLiteral("no such table: CONFIG"));
+        Case("SQLite file without tables", QStringLiteral("sqlite: pragma user_version = 7"), NotOurs);
+        Case("SQLite file of another program, schema malformed",
+             QStringLiteral("sqlite: create table Notes (cText); pragma writable_schema = on; update sqlite_master set "
+                            "sql = 'create table Notes (' where name = 'Notes'"),
+             Damaged);
     }
     void openNotADatabase()
     {
         QFETCH(QString, Content);
         QFETCH(QString, Said);
-        const bool Damaged = Content.startsWith("database, ");
+        const bool Damaged = Said.startsWith(QStringLiteral("The database file '~' is damaged"));
         const QString Good = NewDb("Good.qvdl2");
         const QString Bad = Dir->filePath("Broken.qvdl2");
         QByteArray Bytes;
@@ -200,6 +216,9 @@ private slots:
                 Bytes.replace(0, 16, QByteArray(16, '\0'));
             else
                 Bytes.truncate(quint8(Bytes.at(16)) << 8 | quint8(Bytes.at(17))); // the page size
+        } else if (Content.startsWith("sqlite: ")) {
+            Bytes = SQLiteFileOf(Content.mid(8).split("; "));
+            QVERIFY(!Bytes.isEmpty());
         } else {
             Bytes = Content.toUtf8();
         }
@@ -219,6 +238,69 @@ private slots:
         QCOMPARE(Log, (QStringList{"Closed", "Recent:Broken.qvdl2", "Closed"}));
         QCOMPARE(Session->RecentMenuEntries(Bad), QList<int>{0});
         QCOMPARE(ReadRecentDatabases().value(0), Good);
+    }
+
+    // A database cut short (a copy or a disk that stopped before its end) reads the bytes
+    // it lacks as zeros, without an error: it opens, and the user is told that it is
+    // damaged once, before working on it; the run counts as having met damage. Bytes after
+    // the pages that its header counts are never read: such a file is sound.
+    void openCutShortOrLonger_data()
+    {
+        QTest::addColumn<int>("Change"); // bytes added to the file's end; negative: taken off
+        QTest::addColumn<bool>("Damaged");
+        QTest::newRow("100 bytes appended") << 100 << false;
+        QTest::newRow("cut short by 3000 bytes") << -3000 << true;
+    }
+    void openCutShortOrLonger()
+    {
+        QFETCH(int, Change);
+        QFETCH(bool, Damaged);
+        const QString Db = NewDb(QStringLiteral("Terms.qvdl2"));
+        Session->OpenDatabase(Db, false);
+        const int GlosNum = NewGlossary(QStringLiteral("Terms"), {QStringLiteral("English"), QStringLiteral("French")});
+        QList<QStringList> Rows;
+        for (int I = 1; I <= 300; ++I)
+            Rows << QStringList{QStringLiteral("term %1").arg(I), QStringLiteral("terme %1").arg(I)};
+        AddExpressionRows(GlosNum, Rows);
+        Session->CloseDatabase();
+        QByteArray Bytes = ReadFile(Db);
+        if (Change > 0)
+            Bytes.append(QByteArray(Change, 'x'));
+        else
+            Bytes.chop(-Change);
+        WriteFile(Db, Bytes);
+        Dialogs->OnAsked = [this](const QString &) { Log << QStringLiteral("Told"); };
+        if (Damaged)
+            Dialogs->Expect(QStringLiteral("The database file '") + Db
+                                + QStringLiteral("' is damaged, so its data cannot be read or changed safely. There "
+                                                 "is no backup copy of it in its folder."),
+                            mrOk, mbOK, -2, mtError);
+        Log.clear();
+
+        Session->OpenDatabase(Db, false);
+
+        QCOMPARE(TestDb().FileName, Db);
+        QStringList Told{"Closed", "Opened:Terms.qvdl2", "Recent:Terms.qvdl2", "Finished:Terms.qvdl2"};
+        if (Damaged)
+            Told.insert(3, QStringLiteral("Told"));
+        QCOMPARE(Log, Told);
+        QCOMPARE(TestDb().DamageMetIn(Db), Damaged);
+        // The rows are there as far as the file holds them: those of the pages cut off read blank.
+        auto E = MakeTable<TExpTable>(TestDb(), GlosNum);
+        QVERIFY(E->OpenAll());
+        const TDbField *English = E->DataSet->FieldByName(ExpFieldName(1));
+        QSet<QString> Terms;
+        for (const QStringList &Row : std::as_const(Rows))
+            Terms << Row.first();
+        int Read = 0;
+        for (int Row = 0; Row < E->DataSet->RecordCount(); ++Row)
+            if (Terms.remove(E->DataSet->ValueAt(Row, English).toString()))
+                ++Read;
+        if (Damaged)
+            QVERIFY2(Read > 0 && Read < 300, qPrintable(QString::number(Read)));
+        else
+            QCOMPARE(Read, 300);
+        QCOMPARE(TestDb().DamageMetIn(Db), Damaged);
     }
 
     // ---- The commands' guard ---------------------------------------------------
@@ -910,6 +992,60 @@ private slots:
         QCOMPARE(IntegrityCheck(Made), QStringLiteral("ok"));
     }
 
+    // The damage message sends the user to a backup copy only when the database's folder
+    // holds one; the copies of another database do not count.
+    void damageMessageAdvisesCopyInFolder_data()
+    {
+        QTest::addColumn<QString>("Copy"); // a file put in the folder; "": none
+        QTest::addColumn<QString>("Advice");
+        const QString OpenCopy = QStringLiteral(
+            " Open a backup copy of the database (a file in the same folder whose name holds \"_qvdl_backup_\") to go "
+            "on with the data as it was when the copy was made.");
+        const QString NoCopy = QStringLiteral(" There is no backup copy of it in its folder.");
+        QTest::newRow("a backup copy") << "Terms_qvdl_backup_20240101_000000.qvdl2" << OpenCopy;
+        QTest::newRow("no backup copy") << "" << NoCopy;
+        QTest::newRow("a copy of another database") << "Other_qvdl_backup_20240101_000000.qvdl2" << NoCopy;
+    }
+    void damageMessageAdvisesCopyInFolder()
+    {
+        QFETCH(QString, Copy);
+        QFETCH(QString, Advice);
+        QByteArray Sound;
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"), &Sound);
+        if (!Copy.isEmpty())
+            WriteFile(Dir->filePath(Copy), Sound);
+        Session->OpenDatabase(Db, false);
+        QString Said;
+        MeetDamage(Db, &Said);
+        const QString Told = QStringLiteral("The database file '") + Db
+                             + QStringLiteral("' is damaged, so its data cannot be read or changed safely.") + Advice;
+        QCOMPARE(Said, Told);
+        QCOMPARE(TestDb().Connection->DamagedText(), Told);
+    }
+
+    // Save As copies the database's pages, damaged ones too: the copy counts as damaged
+    // when the run met damage in the database copied, and as sound otherwise.
+    void saveAsCarriesDamageMet_data()
+    {
+        QTest::addColumn<bool>("Met");
+        QTest::newRow("damage met") << true;
+        QTest::newRow("no damage met") << false;
+    }
+    void saveAsCarriesDamageMet()
+    {
+        QFETCH(bool, Met);
+        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"));
+        const QString Copy = Dir->filePath(QStringLiteral("Copy.qvdl2"));
+        Session->OpenDatabase(Db, false);
+        if (Met)
+            MeetDamage(Db);
+        Dialogs->ExpectFileName(Copy);
+        Session->SaveDatabaseAs();
+        QCOMPARE(TestDb().FileName, Copy);
+        QCOMPARE(TestDb().DamageMetIn(Copy), Met);
+        QCOMPARE(TestDb().DamageMetIn(Db), Met);
+    }
+
     // Damage met in a database stays met while the run lasts, through other databases
     // opened meanwhile, whatever spelling of its name opens it again: the end that closes
     // it keeps no copy and says so.
@@ -1018,8 +1154,8 @@ private:
     }
 
     // Reads the rows of DamagedDb's glossary from the open database Db, which the read
-    // tells damaged.
-    void MeetDamage(const QString &Db)
+    // tells damaged; Said, when given, gets what it says.
+    void MeetDamage(const QString &Db, QString *Said = nullptr)
     {
         QVERIFY(!TestDb().DamageMetIn(Db));
         auto E = MakeTable<TExpTable>(TestDb(), DamagedGlosNum);
@@ -1031,6 +1167,33 @@ private:
         QVERIFY2(Error.startsWith(QStringLiteral("The database file '") + Db + QStringLiteral("' is damaged")),
                  qPrintable(Error));
         QVERIFY(TestDb().DamageMetIn(Db));
+        if (Said)
+            *Said = Error;
+    }
+
+    // The bytes of a SQLite file made by Statements, run in turn on a new file; empty when
+    // one of them fails.
+    QByteArray SQLiteFileOf(const QStringList &Statements) const
+    {
+        const QString File = Dir->filePath(QStringLiteral("Made.sqlite"));
+        bool Made = true;
+        {
+            QSqlDatabase Raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+            Raw.setDatabaseName(File);
+            Made = Raw.open();
+            QSqlQuery Q(Raw);
+            for (const QString &Statement : Statements)
+                if (Made && !Q.exec(Statement)) {
+                    qWarning("%s: %s", qPrintable(Statement), qPrintable(Q.lastError().text()));
+                    Made = false;
+                }
+            Q.finish();
+            Raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("made"));
+        const QByteArray Bytes = Made ? ReadFile(File) : QByteArray();
+        QFile::remove(File);
+        return Bytes;
     }
 
     // A new database file; making it enters it in the recent list, which is emptied again.

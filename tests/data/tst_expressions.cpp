@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -729,9 +730,25 @@ private slots:
         QCOMPARE(SqlColumn("select count(*) from " + E->TableName()), QStringList({"2"}));
     }
 
+    // The advice of the message follows the folder: a backup copy to open when there is one.
+    void missingExpressionTable_data()
+    {
+        QTest::addColumn<bool>("WithCopy");
+        QTest::addColumn<QString>("Advice");
+        QTest::newRow("a backup copy") << true
+                                       << "Open a backup copy of the database (a file whose name holds "
+                                          "\"_qvdl_backup_\") to get them back.";
+        QTest::newRow("no backup copy") << false << "There is no backup copy of it in its folder.";
+    }
     void missingExpressionTable()
     {
+        QFETCH(bool, WithCopy);
+        QFETCH(QString, Advice);
         NewDatabase();
+        const QString Copy = Dir.filePath(QStringLiteral("exp_qvdl_backup_20240101_000000.qvdl2"));
+        const auto RemoveCopy = qScopeGuard([&] { QFile::remove(Copy); });
+        if (WithCopy)
+            WriteFile(Copy, "a copy");
         const int Num = NewGlossaryInSlots(QStringLiteral("Broken"), SlotsNamed({1}));
         TestDb().Connection->ExecDirect(QStringLiteral("drop table EXP%1").arg(Num));
         auto E = MakeTable<TExpTable>(TestDb(), Num);
@@ -741,10 +758,9 @@ private slots:
                 QFAIL("the table is missing");
             } catch (const EDatabaseError &X) {
                 QCOMPARE(X.Message(), QStringLiteral("The expressions of this glossary (table EXP%1) are missing from "
-                                                     "the database, which is damaged. Open a backup copy of the "
-                                                     "database (a file whose name holds \"_qvdl_backup_\") to get "
-                                                     "them back.")
-                                          .arg(Num));
+                                                     "the database, which is damaged. ")
+                                              .arg(Num)
+                                          + Advice);
             }
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, E->Search(-1, QStringLiteral("cat"), false));
             QVERIFY(E->ParamQueue.isEmpty());
