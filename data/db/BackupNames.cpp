@@ -36,6 +36,34 @@ TNameParts SplitName(const QString &DatabaseFile)
     return P;
 }
 
+// "yyyymmdd_hhnnss".
+bool IsStamp(QStringView Stamp)
+{
+    if (Stamp.size() != 15)
+        return false;
+    for (qsizetype I = 0; I < Stamp.size(); ++I) {
+        const char16_t C = Stamp[I].unicode();
+        if (I == 8 ? C != u'_' : (C < u'0' || C > u'9'))
+            return false;
+    }
+    return true;
+}
+
+// Whether the folder entry Path may be a copy: a regular file, or a link to one or to
+// nothing (a copy that cannot be read); never a pipe, socket, device or folder.
+bool MayBeCopy(const QString &Path)
+{
+    const QByteArray Name = QFile::encodeName(Path);
+    struct stat St {};
+    if (::lstat(Name.constData(), &St) != 0)
+        return false;
+    if (S_ISREG(St.st_mode))
+        return true;
+    if (!S_ISLNK(St.st_mode))
+        return false;
+    return ::stat(Name.constData(), &St) != 0 || S_ISREG(St.st_mode);
+}
+
 } // namespace
 
 QString HiddenFileBeside(const QString &DatabaseFile, const QString &Suffix)
@@ -47,6 +75,16 @@ QString HiddenFileBeside(const QString &DatabaseFile, const QString &Suffix)
 bool IsBackupDatabase(const QString &DatabaseFile)
 {
     return QFileInfo(DatabaseFile).fileName().contains(QLatin1String(BackupMarker));
+}
+
+QString DatabaseOfBackup(const QString &CopyFile)
+{
+    const TNameParts P = SplitName(CopyFile);
+    const qsizetype Marker = P.Base.lastIndexOf(QLatin1String(BackupMarker));
+    if (Marker <= 0 || P.Base.size() != Marker + qsizetype(qstrlen(BackupMarker)) + 15
+        || !IsStamp(QStringView(P.Base).mid(P.Base.size() - 15)))
+        return QString();
+    return P.Folder + P.Base.left(Marker) + P.Ext;
 }
 
 QString BackupFileName(const QString &DatabaseFile, const QDateTime &When)
@@ -83,38 +121,6 @@ std::optional<qint64> PartialBackupOwner(const QString &DatabaseFile, const QStr
         return std::nullopt;
     return Pid;
 }
-
-namespace {
-
-// "yyyymmdd_hhnnss".
-bool IsStamp(QStringView Stamp)
-{
-    if (Stamp.size() != 15)
-        return false;
-    for (qsizetype I = 0; I < Stamp.size(); ++I) {
-        const char16_t C = Stamp[I].unicode();
-        if (I == 8 ? C != u'_' : (C < u'0' || C > u'9'))
-            return false;
-    }
-    return true;
-}
-
-// Whether the folder entry Path may be a copy: a regular file, or a link to one or to
-// nothing (a copy that cannot be read); never a pipe, socket, device or folder.
-bool MayBeCopy(const QString &Path)
-{
-    const QByteArray Name = QFile::encodeName(Path);
-    struct stat St {};
-    if (::lstat(Name.constData(), &St) != 0)
-        return false;
-    if (S_ISREG(St.st_mode))
-        return true;
-    if (!S_ISLNK(St.st_mode))
-        return false;
-    return ::stat(Name.constData(), &St) != 0 || S_ISREG(St.st_mode);
-}
-
-} // namespace
 
 QStringList FindBackupFiles(const QString &DatabaseFile, const QDateTime &Now)
 {

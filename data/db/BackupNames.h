@@ -14,6 +14,9 @@ inline constexpr const char *BackupMarker = "_qvdl_backup_";
 
 // True when the file name (not its folder) contains "_qvdl_backup_".
 bool IsBackupDatabase(const QString &DatabaseFile);
+// The database that the backup copy CopyFile (named as BackupFileName names copies) was
+// made of, in the same folder; empty when CopyFile is named as no copy.
+QString DatabaseOfBackup(const QString &CopyFile);
 // The backup name for a copy made at When (local time).
 QString BackupFileName(const QString &DatabaseFile, const QDateTime &When);
 // The backup copies of DatabaseFile in its folder, oldest first: the files named as the

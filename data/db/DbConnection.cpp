@@ -77,9 +77,16 @@ bool IsDamageError(int Code, const QString &Message, const QString &FileName)
 namespace {
 
 // Whether FileName's folder holds no backup copy of it; false when the file is not known.
+// A backup copy opened has the other copies of its database beside it.
 bool NoBackupCopy(const QString &FileName)
 {
-    return !FileName.isEmpty() && FindBackupFiles(FileName).isEmpty();
+    if (FileName.isEmpty())
+        return false;
+    const QString Database = DatabaseOfBackup(FileName);
+    const QString Own = QFileInfo(FileName).fileName();
+    const QStringList Copies = FindBackupFiles(Database.isEmpty() ? FileName : Database);
+    return std::none_of(Copies.cbegin(), Copies.cend(),
+                        [&](const QString &Copy) { return QFileInfo(Copy).fileName() != Own; });
 }
 
 const QString NoBackupCopyText = QStringLiteral(" There is no backup copy of it in its folder.");

@@ -10,6 +10,7 @@
 #include "data/DatabaseSession.h"
 #include "data/ExpSchema.h"
 #include "data/ExpTable.h"
+#include "data/db/BackupNames.h"
 #include "data/db/DbConnection.h"
 #include "data/Func.h"
 #include "data/Global.h"
@@ -996,24 +997,36 @@ private slots:
     // holds one; the copies of another database do not count.
     void damageMessageAdvisesCopyInFolder_data()
     {
+        QTest::addColumn<QString>("Name"); // the damaged database
         QTest::addColumn<QString>("Copy"); // a file put in the folder; "": none
         QTest::addColumn<QString>("Advice");
         const QString OpenCopy = QStringLiteral(
             " Open a backup copy of the database (a file in the same folder whose name holds \"_qvdl_backup_\") to go "
             "on with the data as it was when the copy was made.");
         const QString NoCopy = QStringLiteral(" There is no backup copy of it in its folder.");
-        QTest::newRow("a backup copy") << "Terms_qvdl_backup_20240101_000000.qvdl2" << OpenCopy;
-        QTest::newRow("no backup copy") << "" << NoCopy;
-        QTest::newRow("a copy of another database") << "Other_qvdl_backup_20240101_000000.qvdl2" << NoCopy;
+        const QString Terms = QStringLiteral("Terms.qvdl2"),
+                      Copy2 = QStringLiteral("Terms_qvdl_backup_20240102_000000.qvdl2");
+        QTest::newRow("a backup copy") << Terms << "Terms_qvdl_backup_20240101_000000.qvdl2" << OpenCopy;
+        QTest::newRow("no backup copy") << Terms << "" << NoCopy;
+        QTest::newRow("a copy of another database") << Terms << "Other_qvdl_backup_20240101_000000.qvdl2" << NoCopy;
+        // A backup copy opened: the other copies of its database are there to go back to.
+        QTest::newRow("a copy opened, another beside it")
+            << Copy2 << "Terms_qvdl_backup_20240101_000000.qvdl2" << OpenCopy;
+        QTest::newRow("the only copy opened") << Copy2 << "" << NoCopy;
     }
     void damageMessageAdvisesCopyInFolder()
     {
+        QFETCH(QString, Name);
         QFETCH(QString, Copy);
         QFETCH(QString, Advice);
         QByteArray Sound;
-        const QString Db = DamagedDb(QStringLiteral("Terms.qvdl2"), &Sound);
+        if (IsBackupDatabase(Name))
+            Dialogs->Expect(BackupWarning, mrOk);
+        const QString Db = DamagedDb(Name, &Sound);
         if (!Copy.isEmpty())
             WriteFile(Dir->filePath(Copy), Sound);
+        if (IsBackupDatabase(Name))
+            Dialogs->Expect(BackupWarning, mrOk);
         Session->OpenDatabase(Db, false);
         QString Said;
         MeetDamage(Db, &Said);
