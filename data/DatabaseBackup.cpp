@@ -6,15 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QThread>
 #include <QDeadlineTimer>
 
 #include <algorithm>
 #include <limits>
-#include <utility>
-#include <vector>
 
 #include <cerrno>
 #include <csignal>

@@ -341,7 +341,8 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     TieSQLiteHandle(DriverHandle(), this);
     try {
         ApplySQLiteSettings();
-        if (!CreateMissing && !HoldsProgramTables())
+        // Reading the schema proves the file is a database and takes the (kept) lock.
+        if (!HoldsProgramTables() && !CreateMissing)
             throw EDatabaseError(NotADatabaseLead(FileName)
                                  + QStringLiteral("it holds no glossaries of this program."));
     } catch (...) {
@@ -350,8 +351,8 @@ void TDbConnection::OpenSQLite(const QString &FileName, bool CreateMissing)
     }
     if (CreateMissing)
         return;
-    // The settings' read of the schema took SQLite's lock, which the connection keeps: no
-    // commit of another program is half-written in the file now.
+    // The read of the schema took SQLite's lock, which the connection keeps: no commit of
+    // another program is half-written in the file now.
     const std::optional<bool> Whole = MainFileIsWhole(DriverHandle());
     if (Whole && !*Whole) {
         FCutShort = true;
@@ -364,17 +365,13 @@ bool TDbConnection::HoldsProgramTables()
     QSqlQuery Q(Database());
     Q.setForwardOnly(true);
     ++FStatementCount;
-    // Every row is read: a schema that cannot be read whole is damage, whatever it names.
-    if (!Q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
+    // The count reads every row: a schema that cannot be read whole is damage, whatever
+    // it names.
+    if (!Q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name collate nocase in "
+                               "('GLOS', 'CONFIG', 'SORTCONF', 'FONTSTYLES')"))
+        || !Q.next())
         throw Failure(Q.lastError());
-    bool Found = false;
-    while (Q.next())
-        for (const char *Table : {"GLOS", "CONFIG", "SORTCONF", "FONTSTYLES"})
-            if (Q.value(0).toString().compare(QLatin1String(Table), Qt::CaseInsensitive) == 0)
-                Found = true;
-    if (Q.lastError().isValid())
-        throw Failure(Q.lastError());
-    return Found;
+    return Q.value(0).toInt() > 0;
 }
 
 void TDbConnection::ApplySQLiteSettings()
@@ -387,8 +384,6 @@ void TDbConnection::ApplySQLiteSettings()
     ExecDirect(QStringLiteral("PRAGMA synchronous = FULL"));
     ExecDirect(QStringLiteral("PRAGMA journal_mode = DELETE"));
     ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // Reading the schema proves the file is a database and takes the (kept) lock.
-    ExecDirect(QStringLiteral("select count(*) from sqlite_master"));
 }
 
 TDbConnection::TWriteBlock TDbConnection::WriteBlock() const

@@ -104,8 +104,8 @@ private:
     // The SQLite handle of the driver; null for another dialect.
     sqlite3 *DriverHandle() const;
     void ApplySQLiteSettings();
-    // Whether the schema of the open SQLite file holds one of the program's tables.
-    // Throws the failure of a schema that cannot be read.
+    // Whether the schema of the open SQLite file holds one of the program's tables, read
+    // whole. Throws the failure of a schema that cannot be read.
     bool HoldsProgramTables();
     void ExecControl(const QString &Sql);
     QString SavepointName() const;
