@@ -116,17 +116,15 @@ qint64 QueryOnFile(const QString &Path, const char *Sql)
     return Value;
 }
 
-// Adds a table FILLER of Rows rows (indexed texts) to the database Db, an open connection.
-int AddFiller(sqlite3 *Db, int Rows)
+// Statements that add a table FILLER of Rows rows (indexed texts) to a database.
+QByteArray FillerSql(int Rows)
 {
-    const QByteArray Sql =
-        "create table if not exists FILLER (iNum integer primary key, cText text);"
-        "create index if not exists FILLER_1 on FILLER (cText);"
-        "with recursive N(X) as (select 1 union all select X + 1 from N where X < "
-        + QByteArray::number(Rows)
-        + ") insert into FILLER (cText) select printf('row %d of the filler, long enough to fill some pages', X) "
-          "from N;";
-    return sqlite3_exec(Db, Sql.constData(), nullptr, nullptr, nullptr);
+    return "create table if not exists FILLER (iNum integer primary key, cText text);"
+           "create index if not exists FILLER_1 on FILLER (cText);"
+           "with recursive N(X) as (select 1 union all select X + 1 from N where X < "
+           + QByteArray::number(Rows)
+           + ") insert into FILLER (cText) select printf('row %d of the filler, long enough to fill some pages', X) "
+             "from N;";
 }
 
 // The file format's read and write versions of the database file Path (bytes 18 and
@@ -923,23 +921,7 @@ private slots:
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms.qvdl2");
         QVERIFY(MakeDatabaseFile(Db));
-        {
-            QSqlDatabase W = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
-            W.setDatabaseName(Db);
-            QVERIFY(W.open());
-            QSqlQuery Q(W);
-            QVERIFY(Q.exec("create table FILLER (iNum integer primary key, cText text)"));
-            QVERIFY(Q.exec("create index FILLER_1 on FILLER (cText)"));
-            QVERIFY(W.transaction());
-            QVERIFY(Q.prepare("insert into FILLER (cText) values (?)"));
-            for (int I = 0; I < 20000; ++I) {
-                Q.addBindValue(QStringLiteral("row %1 of the filler, to make the file longer than one block").arg(I));
-                QVERIFY(Q.exec());
-            }
-            QVERIFY(W.commit());
-            W.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+        QCOMPARE(ExecOnFile(Db, FillerSql(20000).constData(), 0), SQLITE_OK);
         QVERIFY(QFileInfo(Db).size() > 2 << 20);
         const QByteArray Before = ReadFile(Db);
 
@@ -995,7 +977,7 @@ private slots:
         QCOMPARE(
             sqlite3_exec(Writer, "pragma journal_mode = wal; pragma wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
             SQLITE_OK);
-        QCOMPARE(AddFiller(Writer, 5000), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(Writer, FillerSql(5000).constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         QVERIFY(QFileInfo(Db + "-wal").size() > 100000);
 
         static bool Wrote = false;
@@ -1071,12 +1053,7 @@ private slots:
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms.qvdl2");
         QVERIFY(MakeDatabaseFile(Db));
-        {
-            sqlite3 *W = nullptr;
-            QCOMPARE(sqlite3_open_v2(QFile::encodeName(Db).constData(), &W, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            QCOMPARE(AddFiller(W, 20000), SQLITE_OK);
-            sqlite3_close(W);
-        }
+        QCOMPARE(ExecOnFile(Db, FillerSql(20000).constData(), 0), SQLITE_OK);
         const QByteArray Sound = ReadFile(Db);
         const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Old, Sound);
