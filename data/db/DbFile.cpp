@@ -165,8 +165,16 @@ int TDatabaseRead::OnBusy(void *Read, int Count)
 
 std::optional<bool> TDatabaseRead::Whole() const
 {
-    if (FWal)
-        return true;
+    if (FWal) {
+        // In WAL mode only a checkpoint writes to the main file, and it waits for a read
+        // that uses no frame of the log. A read of a log that holds no frame (no more than
+        // its 32-byte header) is such a read; otherwise the main file is not judged.
+        sqlite3_file *Log = nullptr;
+        sqlite3_int64 LogSize = 0;
+        if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_JOURNAL_POINTER, &Log) != SQLITE_OK || !Log || !Log->pMethods
+            || Log->pMethods->xFileSize(Log, &LogSize) != SQLITE_OK || LogSize > 32)
+            return true;
+    }
     return MainFileIsWhole(FDb);
 }
 
@@ -205,6 +213,12 @@ TLockedCopy CopyDatabaseAsRead(const QString &FileName, int Out, const QString &
     };
     if (Read.Result() != SQLITE_OK)
         return SQLiteFailed(Read.Result(), Read.Db() ? QString::fromUtf8(sqlite3_errmsg(Read.Db())) : QString());
+
+    const std::optional<bool> Whole = Read.Whole();
+    if (!Whole)
+        return Failed(TLockedCopy::lcFailed, CannotRead);
+    if (!*Whole)
+        return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
 
     if (Read.Wal()) {
         // SQLite's online backup, in one step: it keeps the read's moment for the whole
@@ -250,11 +264,6 @@ TLockedCopy CopyDatabaseAsRead(const QString &FileName, int Out, const QString &
         sqlite3_int64 Size = 0;
         if (!File || File->pMethods->xFileSize(File, &Size) != SQLITE_OK)
             return Failed(TLockedCopy::lcFailed, CannotRead);
-        const std::optional<bool> Whole = FileIsWhole(File, Size);
-        if (!Whole)
-            return Failed(TLockedCopy::lcFailed, CannotRead);
-        if (!*Whole)
-            return Failed(TLockedCopy::lcDamaged, DamagedFileLead(FileName));
 
         std::vector<char> Buffer(size_t(1) << 20);
         bool First = true;

@@ -63,7 +63,9 @@ public:
     bool Wal() const { return FWal; }
     // Whether the main file is at least as long as its header says (LongEnoughForHeader):
     // the read's lock keeps a commit from being half-written meanwhile. In WAL mode the
-    // main file is not read for this: true. nullopt when the file could not be read.
+    // main file is judged only while the log holds no frame (no checkpoint can write to
+    // the file during the read then); otherwise true. nullopt when the file could not be
+    // read.
     std::optional<bool> Whole() const;
 
 private:

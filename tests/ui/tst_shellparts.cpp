@@ -566,6 +566,11 @@ private slots:
         Row("cut short by 50 bytes", Terms, V2, "cut", Sound4, 3, {D1, D2, D3, D4}, true, D4, Open(D4));
         Row("cut short by 50 bytes, keep 1", Terms, V2, "cut", Sound4, 1, {D1, D2, D3, D4}, true, D4, Open(D4));
         Row("cut short by 50 bytes, keep 0", Terms, V2, "cut", Sound4, 0, {D1, D2, D3, D4}, true, D4, Open(D4));
+        // Another program put it in WAL mode: with no frame in its log, its file is judged
+        // by its header as well.
+        Row("WAL mode, cut short by 50 bytes", Terms, V2, "wal cut", Sound4, 1, {D1, D2, D3, D4}, true, D4, Open(D4));
+        Row("WAL mode, cut short by 50 bytes, keep 0", Terms, V2, "wal cut", Sound4, 0, {D1, D2, D3, D4}, true, D4,
+            Open(D4));
         // Bytes after the header's last page are never read: such a file is sound.
         Row("100 bytes longer", Terms, V2, "long", Sound4, 3, {D3, D4, Now}, false, "", "");
         Row("100 bytes longer, keep 0", Terms, V2, "long", Sound4, 0, {}, false, "", "");
@@ -642,6 +647,8 @@ private slots:
             WriteFile(Db, ForeignBytes);
         else if (Content == "cut")
             WriteFile(Db, SoundBytes.chopped(50));
+        else if (Content == "wal cut")
+            WriteFile(Db, SoundBytes.chopped(50).replace(18, 2, QByteArray("\x02\x02", 2)));
         else if (Content == "long")
             WriteFile(Db, SoundBytes + QByteArray(100, 'z'));
         else if (Content != "missing")
