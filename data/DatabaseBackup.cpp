@@ -2,6 +2,7 @@
 #include "DatabaseCopy.h"
 #include "Global.h"
 #include "data/db/DbConnection.h"
+#include "data/db/DbFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,8 @@ TBackupOutcome RotateBackups(const QString &DatabaseFile, int Keep, const QDateT
     }
     const qsizetype Room = Keep > 0 ? Keep - 1 : 0;
     for (qsizetype I = 0; I < Others.size() - Room; ++I)
-        QFile::remove(Others.at(I));
+        if (QFile::remove(Others.at(I)))
+            RemoveJournalFiles(Others.at(I));
     return {};
 }
 

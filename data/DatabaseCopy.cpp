@@ -209,6 +209,8 @@ TCopyMade WriteDatabaseCopy(const QString &Source, const QString &Owner, const Q
         if (R.Check != fcSound)
             return R;
     }
+    // What SQLite kept beside the file that the copy replaces is that file's.
+    RemoveJournalFiles(Target);
     if (!RenameSynced(Part.Name(), Target)) {
         R.Check = fcNotChecked;
         R.Why = FileWriteFailureText(errno, Folder);

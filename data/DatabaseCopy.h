@@ -23,7 +23,8 @@ struct TCopyMade {
 // SQLite reads it, CopyDatabaseAsRead), into a new file of its own beside Owner
 // (PartialBackupName), synced. Check, when given, judges the complete copy under that
 // name; only a copy it finds sound (any copy, without Check) then takes the name Target,
-// replacing a file of that name, and the folder is synced.
+// replacing a file of that name (and the journal files SQLite kept beside it), and the
+// folder is synced.
 TCopyMade WriteDatabaseCopy(const QString &Source, const QString &Owner, const QString &Target,
                             const std::function<TFileCheck(const QString &Copy)> &Check = {});
 // WriteDatabaseCopy of Source to Target, without a check. False, with the reason, when

@@ -75,6 +75,12 @@ int WriteAll(int Fd, const char *Data, size_t Size)
     return 0;
 }
 
+void RemoveJournalFiles(const QString &FileName)
+{
+    for (const char *Suffix : {"-journal", "-wal", "-shm"})
+        ::unlink((QFile::encodeName(FileName) + Suffix).constData());
+}
+
 bool IsRegularFile(const QString &Path)
 {
     struct stat St {};

@@ -34,6 +34,11 @@ std::optional<bool> MainFileIsWhole(sqlite3 *Db);
 // wrote nothing).
 int WriteAll(int Fd, const char *Data, size_t Size);
 
+// Removes the files SQLite keeps beside the database file FileName: its rollback journal,
+// its log and the log's index (FileName + "-journal", "-wal", "-shm"). They belong to that
+// file alone: left beside another file put at its name, SQLite would play them into it.
+void RemoveJournalFiles(const QString &FileName);
+
 // Whether Path is a regular file, a link to one followed. Nothing else can be a database
 // or a copy of one, and opening another kind (a named pipe) can wait for ever.
 bool IsRegularFile(const QString &Path);

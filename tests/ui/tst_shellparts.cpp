@@ -161,6 +161,23 @@ void EndProcess(QProcess &P)
     }
 }
 
+// Leaves a hot journal beside the database Db (which holds FILLER): a child process,
+// running copyOfHotJournal's child part, is killed in the middle of a change too big for
+// its cache, so that the file is half changed. False when that did not happen.
+bool LeaveHotJournal(const QString &Db)
+{
+    const QByteArray Before = ReadFile(Db);
+    QProcess P;
+    if (!StartThisTest(P, "QV_HOT_JOURNAL", Db, QStringLiteral("copyOfHotJournal")))
+        return false;
+    const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
+    if (!P.waitForFinished(120000) || P.exitStatus() != QProcess::CrashExit) {
+        qWarning("%s", P.readAll().constData());
+        return false;
+    }
+    return QFileInfo(Db + "-journal").size() > 0 && ReadFile(Db) != Before;
+}
+
 // A sound SQLite database of another program: a table of its own, none of ours.
 bool MakeForeignDatabase(const QString &Path)
 {
@@ -1065,13 +1082,7 @@ private slots:
         const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Old, Sound);
 
-        QProcess P;
-        QVERIFY(StartThisTest(P, "QV_HOT_JOURNAL", Db, QStringLiteral("copyOfHotJournal")));
-        const auto EndChild = qScopeGuard([&P] { EndProcess(P); });
-        QVERIFY(P.waitForFinished(120000));
-        QVERIFY2(P.exitStatus() == QProcess::CrashExit, P.readAll().constData());
-        QVERIFY(QFileInfo(Db + "-journal").size() > 0);
-        QVERIFY(ReadFile(Db) != Sound);
+        QVERIFY(LeaveHotJournal(Db));
 
         std::unique_ptr<TPermissionsBind> Bound;
         if (ReadOnlyFile) {
@@ -1115,6 +1126,72 @@ private slots:
             QVERIFY(!QFileInfo::exists(Copy));
         }
         QVERIFY(PartialCopies(Db).isEmpty());
+    }
+
+    // The journal and the log that SQLite keeps beside a database file are that file's: a
+    // copy put at its name (Save As over it, a backup of the same second) or its deletion
+    // takes them away, so that SQLite never plays them into another file.
+    void staleJournalsGoWithTheirFile_data()
+    {
+        QTest::addColumn<QString>("Op");   // "save as" or "rotate <keep>"
+        QTest::addColumn<QString>("Left"); // the file beside which the journal or log lies
+        QTest::addColumn<QString>("Kind"); // "journal": a hot journal; "wal": another database's log
+        QTest::newRow("save as over a file with a hot journal") << "save as"
+                                                                << "Saved.qvdl2"
+                                                                << "journal";
+        QTest::newRow("save as over a file with another database's log") << "save as"
+                                                                         << "Saved.qvdl2"
+                                                                         << "wal";
+        QTest::newRow("rotation replacing a copy of the same second") << "rotate 3"
+                                                                      << "Terms_qvdl_backup_20240315_101112.qvdl2"
+                                                                      << "journal";
+        QTest::newRow("rotation deleting an old copy") << "rotate 1"
+                                                       << "Terms_qvdl_backup_20240101_000000.qvdl2"
+                                                       << "journal";
+    }
+    void staleJournalsGoWithTheirFile()
+    {
+        QFETCH(QString, Op);
+        QFETCH(QString, Left);
+        QFETCH(QString, Kind);
+        QTemporaryDir Dir;
+        const QString Db = Dir.filePath("Terms.qvdl2");
+        QVERIFY(MakeDatabaseFile(Db));
+        QCOMPARE(ExecOnFile(Db, FillerSql(3000).constData(), 0), SQLITE_OK);
+        // The file that was there before, with what SQLite left beside it.
+        const QString Stale = Dir.filePath(Left);
+        QVERIFY(MakeDatabaseFile(Stale));
+        if (Kind == "journal") {
+            QCOMPARE(ExecOnFile(Stale, FillerSql(20000).constData(), 0), SQLITE_OK);
+            QVERIFY(LeaveHotJournal(Stale));
+        } else {
+            const QString Other = Dir.filePath("Other.qvdl2");
+            QVERIFY(MakeDatabaseFile(Other));
+            sqlite3 *W = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(Other).constData(), &W, SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            const auto CloseW = qScopeGuard([&W] { sqlite3_close(W); });
+            QCOMPARE(
+                sqlite3_exec(W, "pragma journal_mode = wal; pragma wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            QCOMPARE(sqlite3_exec(W, FillerSql(5000).constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            WriteFile(Stale + "-wal", ReadFile(Other + "-wal"));
+        }
+        const QString Sidecar = Stale + "-" + Kind;
+        QVERIFY(QFileInfo(Sidecar).size() > 0);
+
+        const QDateTime When(QDate(2024, 3, 15), QTime(10, 11, 12));
+        if (Op == "save as") {
+            QString Why;
+            QVERIFY2(CopyDatabaseFile(Db, Stale, &Why), qPrintable(Why));
+        } else {
+            QVERIFY(!RotateBackups(Db, Op.mid(7).toInt(), When, false).Damaged);
+            QCOMPARE(FindBackupFiles(Db), QStringList{BackupFileName(Db, When)});
+        }
+        QVERIFY(!QFileInfo::exists(Sidecar));
+        const QString Copy = Op == "save as" ? Stale : BackupFileName(Db, When);
+        QCOMPARE(IntegrityCheck(Copy), QStringLiteral("ok"));
+        QCOMPARE(QueryOnFile(Copy, "select count(*) from FILLER"), qint64(3000));
     }
 
     // Another program in the middle of a commit has written the header's new page count,
