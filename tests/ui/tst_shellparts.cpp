@@ -127,6 +127,12 @@ QByteArray FillerSql(int Rows)
              "from N;";
 }
 
+// A database file at Path as the program makes one, with FILLER of Rows rows added.
+bool MakeFilledDatabase(const QString &Path, int Rows)
+{
+    return MakeDatabaseFile(Path) && ExecOnFile(Path, FillerSql(Rows).constData(), 0) == SQLITE_OK;
+}
+
 // The file format's read and write versions of the database file Path (bytes 18 and
 // 19): 1 for a rollback journal, 2 for WAL.
 QByteArray JournalVersions(const QString &Path)
@@ -944,8 +950,7 @@ private slots:
     {
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms.qvdl2");
-        QVERIFY(MakeDatabaseFile(Db));
-        QCOMPARE(ExecOnFile(Db, FillerSql(20000).constData(), 0), SQLITE_OK);
+        QVERIFY(MakeFilledDatabase(Db, 20000));
         QVERIFY(QFileInfo(Db).size() > 2 << 20);
         const QByteArray Before = ReadFile(Db);
 
@@ -1076,8 +1081,7 @@ private slots:
         QFETCH(bool, Made);
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms.qvdl2");
-        QVERIFY(MakeDatabaseFile(Db));
-        QCOMPARE(ExecOnFile(Db, FillerSql(20000).constData(), 0), SQLITE_OK);
+        QVERIFY(MakeFilledDatabase(Db, 20000));
         const QByteArray Sound = ReadFile(Db);
         const QString Old = Dir.filePath("Terms_qvdl_backup_20240101_000000.qvdl2");
         WriteFile(Old, Sound);
@@ -1156,8 +1160,7 @@ private slots:
         QFETCH(QString, Kind);
         QTemporaryDir Dir;
         const QString Db = Dir.filePath("Terms.qvdl2");
-        QVERIFY(MakeDatabaseFile(Db));
-        QCOMPARE(ExecOnFile(Db, FillerSql(3000).constData(), 0), SQLITE_OK);
+        QVERIFY(MakeFilledDatabase(Db, 3000));
         // The file that was there before, with what SQLite left beside it.
         const QString Stale = Dir.filePath(Left);
         QVERIFY(MakeDatabaseFile(Stale));
